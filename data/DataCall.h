@@ -1,0 +1,90 @@
+#pragma once
+
+// The two shapes of a data function, written once.
+//
+// Checked: ping; on failure the shell's connection check, then go on. The body runs guarded; a
+// database exception calls the connection check again, logs "Error: ..." and gives 10.
+// Quick: a failed ping gives 20 at once; an exception is only logged and gives 10.
+// Store: no ping; an exception is handled as in the checked shape (the settings store).
+
+#include "data/DataHooks.h"
+#include "data/DbConnection.h"
+#include "data/ResultCode.h"
+
+#include <mysql++.h>
+
+#include <string>
+#include <utility>
+
+// Step 1 of the checked shape.
+inline void pingOrCheck()
+{
+    if (!dbConnection().ping())
+        dataHooks().checkDbConnection(false);
+}
+
+// Steps 3-4 of the checked shape: runs body (returning an int code) guarded.
+template <class Body>
+int guardedChecked(Body&& body)
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (const mysqlpp::Exception& e) {
+        dataHooks().checkDbConnection(false);
+        logDbError(e);
+        return RC_DB_ERROR;
+    }
+}
+
+template <class Body>
+int checkedCall(Body&& body)
+{
+    pingOrCheck();
+    return guardedChecked(std::forward<Body>(body));
+}
+
+template <class Body>
+int guardedQuick(Body&& body)
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (const mysqlpp::Exception& e) {
+        logDbError(e);
+        return RC_DB_ERROR;
+    }
+}
+
+template <class Body>
+int quickCall(Body&& body)
+{
+    if (!dbConnection().ping())
+        return RC_NO_CONNECTION;
+    return guardedQuick(std::forward<Body>(body));
+}
+
+template <class Body>
+int storeCall(Body&& body)
+{
+    return guardedChecked(std::forward<Body>(body));
+}
+
+// A statement fragment that goes into SQL unquoted. Only fixed texts of the program are of this
+// kind; user text never is.
+struct SqlRaw {
+    const char* text;
+};
+inline constexpr SqlRaw kSqlServerNow{"unix_timestamp(now())"};
+
+inline std::ostream& operator<<(std::ostream& os, const SqlRaw& raw)
+{
+    return os << raw.text;
+}
+
+// A text escaped and quoted by the library, for positional templates ("%1%").
+std::string sqlQuoted(const std::string& text);
+// The text with the LIKE wildcards (% and _) and the escape character escaped, to go inside a
+// LIKE pattern that is then quoted with sqlQuoted.
+std::string sqlLikeEscaped(const std::string& text);
+
+// Runs a statement without rows; returns the affected row count.
+unsigned long long execStatement(const std::string& statement);

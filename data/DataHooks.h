@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Services of the shell that the data model calls. The shell installs them at start-up; without the
+// shell each does the least that keeps the model working, so data/ runs and is tested alone.
+struct DataHooks {
+    // The shell's connection check (may ask for another server and reconnect). Default: ping only.
+    std::function<bool(bool quiet)> checkDbConnection;
+    // A user-interface text by number. Default: empty text.
+    std::function<std::string(unsigned id)> loadLangString;
+    // A message box with a language text and the box's flags; returns the pressed button. Default: 1 (OK).
+    std::function<int(unsigned id, unsigned flags)> langMessageBox;
+    // A message box with a composed text. Default: 1 (OK).
+    std::function<int(const std::string& text, unsigned flags)> messageBox;
+    // Makes an address the program-wide server address and keeps it in the settings file.
+    // Default: only the program-wide value changes.
+    std::function<void(const std::string& address)> setDbServerAddress;
+};
+
+// The hooks in force; never null members (unset ones fall back to the defaults).
+DataHooks& dataHooks();
+// Replaces the hooks; members left empty take the defaults. Tests restore with resetDataHooks().
+void installDataHooks(const DataHooks& hooks);
+void resetDataHooks();

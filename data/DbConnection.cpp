@@ -1,0 +1,202 @@
+#include "data/DbConnection.h"
+
+#include "data/DataHooks.h"
+#include "platform/core/Globals.h"
+
+#include <mysql++.h>
+
+#include <algorithm>
+#include <iostream>
+
+CDbSettings::CDbSettings() : server(appGlobals().dbServerAddress) {}
+
+CDbSettings& CDbSettings::getInstance()
+{
+    static CDbSettings settings;
+    return settings;
+}
+
+CDbConnection::CDbConnection() = default;
+
+CDbConnection::~CDbConnection()
+{
+    close();
+}
+
+bool CDbConnection::connect(const char* database, const char* server, const char* user,
+                            const char* password, unsigned port)
+{
+    close();
+    conn_ = std::make_unique<mysqlpp::Connection>(true);
+    conn_->set_option(new mysqlpp::SetCharsetNameOption("cp1251"));
+    // the client reconnects by itself on ping after an idle time-out or a server restart
+    conn_->set_option(new mysqlpp::ReconnectOption(true));
+    bool ok = conn_->connect(database, server, user, password, port);
+    if (ok) {
+        threadId_ = conn_->thread_id();
+        announce();
+    }
+    return ok;
+}
+
+void CDbConnection::close()
+{
+    if (conn_) {
+        conn_->disconnect();
+        conn_.reset();
+    }
+    threadId_ = 0;
+}
+
+mysqlpp::Query CDbConnection::query(const char* statement)
+{
+    if (!conn_)
+        throw mysqlpp::ConnectionFailed("no connection to the database server");
+    return conn_->query(statement);
+}
+
+mysqlpp::Query CDbConnection::query(const std::string& statement)
+{
+    return query(statement.c_str());
+}
+
+bool CDbConnection::ping()
+{
+    if (!conn_)
+        return false;
+    bool ok = false;
+    try {
+        ok = conn_->ping();
+    } catch (const mysqlpp::Exception&) {
+        ok = false;
+    }
+    if (ok)
+        noteThreadId();
+    return ok;
+}
+
+int CDbConnection::isConnected()
+{
+    return conn_ && conn_->connected() ? 1 : 0;
+}
+
+unsigned long CDbConnection::serverThreadId()
+{
+    return conn_ ? conn_->thread_id() : 0;
+}
+
+void CDbConnection::noteThreadId()
+{
+    unsigned long id = serverThreadId();
+    if (id != 0 && id != threadId_) {
+        bool wasLinked = threadId_ != 0;
+        threadId_ = id;
+        if (wasLinked)
+            announce();
+    }
+}
+
+int CDbConnection::addReconnectListener(Listener listener)
+{
+    int token = nextToken_++;
+    listeners_.push_back({token, std::move(listener)});
+    return token;
+}
+
+void CDbConnection::removeReconnectListener(int token)
+{
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [token](const Entry& e) { return e.token == token; }),
+                     listeners_.end());
+}
+
+void CDbConnection::announce()
+{
+    ++generation_;
+    // a listener may remove itself while it runs
+    auto copy = listeners_;
+    for (auto& e : copy)
+        if (e.fn)
+            e.fn();
+}
+
+CDbConnection& dbConnection()
+{
+    static CDbConnection connection;
+    return connection;
+}
+
+int isDbConnected(CDbConnection& holder)
+{
+    return holder.isConnected();
+}
+
+void disconnectDb(CDbConnection& holder)
+{
+    if (holder.isConnected())
+        holder.close();
+    CDbSettings::getInstance().valid = false;
+}
+
+int getDbSettings(CDBServerRec& rec)
+{
+    const CDbSettings& s = CDbSettings::getInstance();
+    if (!s.valid)
+        return 60;
+    rec.database = s.database;
+    rec.password = s.password;
+    rec.user = s.user;
+    rec.server = s.server;
+    rec.port = s.port;
+    return 0;
+}
+
+void setDbSettings(const CDBServerRec& rec)
+{
+    CDbSettings& s = CDbSettings::getInstance();
+    if (!s.valid) {
+        s.database = rec.database;
+        s.password = rec.password;
+        s.user = rec.user;
+        s.server = rec.server;
+        s.port = rec.port;
+    }
+    s.valid = true;
+}
+
+void setDbServer(const std::string& server)
+{
+    CDbSettings::getInstance().server = server;
+}
+
+void storeDbServer()
+{
+    dataHooks().setDbServerAddress(CDbSettings::getInstance().server);
+}
+
+int connectDb(CDbConnection& holder)
+{
+    CDbSettings& s = CDbSettings::getInstance();
+    try {
+        if (holder.connect(s.database.c_str(), s.server.c_str(), s.user.c_str(), s.password.c_str(),
+                           static_cast<unsigned>(s.port))) {
+            s.valid = true;
+            return 0;
+        }
+        s.valid = false;
+        return 60;
+    } catch (const mysqlpp::Exception& e) {
+        logDbError(e);
+        return 10;
+    }
+}
+
+void logDbError(const std::exception& e)
+{
+    logErrorText(e.what());
+}
+
+void logErrorText(const std::string& text)
+{
+    std::cerr << "Error: " << text << std::endl;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <exception>
+
+namespace mysqlpp {
+class Connection;
+class Query;
+}
+
+// Connection parameters passed between the connection settings, the start-up, the server-address
+// dialog and export and import.
+struct CDBServerRec {
+    std::string database;
+    std::string password;
+    std::string user;
+    std::string server;
+    std::int32_t port = 0;
+};
+
+// The parameters with which the global connection is opened and reopened.
+class CDbSettings {
+public:
+    static CDbSettings& getInstance();
+
+    bool valid = false;
+    std::string database = "eyzcncyo";
+    std::string password = "fendak";
+    std::string user = "root";
+    std::string server;  // the program-wide server address at creation
+    std::int32_t port = 3113;
+
+private:
+    CDbSettings();
+};
+
+// Holder of the database library's connection. One global instance serves the whole program.
+class CDbConnection {
+public:
+    CDbConnection();
+    ~CDbConnection();
+    CDbConnection(const CDbConnection&) = delete;
+    CDbConnection& operator=(const CDbConnection&) = delete;
+
+    // Closes any connection, creates a new one with exceptions enabled and connects it.
+    // The library's exception passes through; the new object stays in the holder either way.
+    bool connect(const char* database, const char* server, const char* user, const char* password,
+                 unsigned port);
+    void close();
+    // A query of the connection holding the statement; throws the library's exception when no
+    // connection object exists.
+    mysqlpp::Query query(const char* statement = nullptr);
+    mysqlpp::Query query(const std::string& statement);
+    // Pings with the client's automatic reconnect; a reconnect is announced to the listeners.
+    bool ping();
+    int isConnected();
+
+    mysqlpp::Connection* connection() { return conn_.get(); }
+
+    // Bumped whenever the connection is (re-)established, by connect() or by the client itself.
+    std::uint64_t generation() const { return generation_; }
+    // The server thread of the current link; changes when the client reconnected by itself.
+    unsigned long serverThreadId();
+    // Notes a reconnect that the client did on its own (seen as a changed server thread).
+    void noteThreadId();
+
+    using Listener = std::function<void()>;
+    // Called after every (re-)establishment; returns a token for removeListener.
+    int addReconnectListener(Listener listener);
+    void removeReconnectListener(int token);
+
+private:
+    void announce();
+
+    std::unique_ptr<mysqlpp::Connection> conn_;
+    unsigned long threadId_ = 0;
+    std::uint64_t generation_ = 0;
+    struct Entry {
+        int token;
+        Listener fn;
+    };
+    std::vector<Entry> listeners_;
+    int nextToken_ = 1;
+};
+
+// The global connection.
+CDbConnection& dbConnection();
+
+int isDbConnected(CDbConnection& holder);
+void disconnectDb(CDbConnection& holder);
+int getDbSettings(CDBServerRec& rec);
+void setDbSettings(const CDBServerRec& rec);
+void setDbServer(const std::string& server);
+void storeDbServer();
+int connectDb(CDbConnection& holder);
+
+// Writes "Error: " + text + a line end to the error log (the standard error stream).
+void logDbError(const std::exception& e);
+void logErrorText(const std::string& text);

@@ -1,0 +1,248 @@
+#include "support/TestServer.h"
+
+#include "data/DataHooks.h"
+#include "data/DbConnection.h"
+#include "platform/core/Globals.h"
+
+#include <mysql++.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace vez::test {
+
+namespace {
+
+const std::string kController = std::string(VEZ_BIN_DIR) + "/vezdm_mysql";
+const std::string kSqlDir = std::string(VEZ_SOURCE_DIR) + "/sql";
+
+int freePort()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+}
+
+std::string testPassword()
+{
+    const char* p = std::getenv("VEZDM_PASSWORD");
+    return p ? p : "fendak";
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& argv, std::string* out, const std::string& stdinText)
+{
+    int inPipe[2], outPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0)
+        return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(inPipe[0], 0);
+        ::dup2(outPipe[1], 1);
+        ::dup2(outPipe[1], 2);
+        // dup2 clears close-on-exec on 0-2 only; the originals close at exec, so a server that the
+        // program leaves running holds no end of our pipes
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    // the controller's output is small; write all input first, then read
+    size_t off = 0;
+    while (off < stdinText.size()) {
+        ssize_t n = ::write(inPipe[1], stdinText.data() + off, stdinText.size() - off);
+        if (n <= 0)
+            break;
+        off += static_cast<size_t>(n);
+    }
+    ::close(inPipe[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(outPipe[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(outPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TestServer::TestServer()
+{
+    char tmpl[] = "/tmp/vezt-XXXXXX";
+    if (!::mkdtemp(tmpl))
+        throw std::runtime_error("cannot make a temporary folder");
+    base_ = std::string(tmpl) + "/srv";
+    socket_ = base_ + "/run/mysqld.sock";
+    ::setenv("VEZDM_THROWAWAY", "1", 1);
+    std::string out;
+    if (runProgram({kController, "init", base_, kSqlDir}, &out) != 0)
+        throw std::runtime_error("test server init failed:\n" + out);
+    start();
+}
+
+TestServer::~TestServer()
+{
+    dbConnection().close();
+    stop();
+    std::error_code ec;
+    fs::remove_all(fs::path(base_).parent_path(), ec);
+}
+
+TestServer& TestServer::instance()
+{
+    static TestServer server;
+    return server;
+}
+
+void TestServer::stop()
+{
+    if (!running_)
+        return;
+    runProgram({kController, "stop", base_});
+    running_ = false;
+}
+
+void TestServer::start()
+{
+    if (running_)
+        return;
+    std::string out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (port_ == 0 || attempt > 0)
+            port_ = freePort();
+        if (runProgram({kController, "start", base_, std::to_string(port_)}, &out) == 0) {
+            running_ = true;
+            return;
+        }
+    }
+    throw std::runtime_error("test server start failed:\n" + out);
+}
+
+void TestServer::adminSql(const std::string& statements)
+{
+    std::string out;
+    int rc = runProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + socket_, "-uroot",
+                         "--default-character-set=cp1251"},
+                        &out, statements);
+    if (rc != 0)
+        throw std::runtime_error("admin statements failed: " + out);
+}
+
+void TestServer::resetDatabase()
+{
+    std::ostringstream sql;
+    sql << "DROP DATABASE IF EXISTS vezdm_db;\nCREATE DATABASE vezdm_db CHARACTER SET cp1251;\nUSE vezdm_db;\n";
+    for (const char* name : {"schema.sql", "first_rows.sql"}) {
+        std::ifstream in(kSqlDir + "/" + name, std::ios::binary);
+        sql << in.rdbuf() << "\n";
+    }
+    adminSql(sql.str());
+}
+
+void TestServer::connectGlobal()
+{
+    disconnectDb(dbConnection());
+    CDBServerRec rec;
+    rec.database = "vezdm_db";
+    rec.user = "rlpht";
+    rec.password = testPassword();
+    rec.server = "127.0.0.1";
+    rec.port = port_;
+    setDbSettings(rec);
+    if (connectDb(dbConnection()) != 0)
+        throw std::runtime_error("cannot connect to the test server");
+}
+
+std::unique_ptr<mysqlpp::Connection> TestServer::secondConnection()
+{
+    auto c = std::make_unique<mysqlpp::Connection>(true);
+    c->set_option(new mysqlpp::SetCharsetNameOption("cp1251"));
+    c->connect("vezdm_db", "127.0.0.1", "rlpht", testPassword().c_str(), static_cast<unsigned>(port_));
+    return c;
+}
+
+void DbTest::SetUpTestSuite()
+{
+    TestServer& s = TestServer::instance();
+    s.start();
+    s.resetDatabase();
+    s.connectGlobal();
+}
+
+void DbTest::SetUp()
+{
+    resetDataHooks();
+    TestServer& s = TestServer::instance();
+    if (!s.running())
+        s.start();
+    if (!dbConnection().ping())
+        s.connectGlobal();
+}
+
+void DbTest::TearDown()
+{
+    resetDataHooks();
+}
+
+struct CerrCapture::Impl {
+    std::ostringstream buffer;
+    std::streambuf* old = nullptr;
+};
+
+CerrCapture::CerrCapture() : impl_(std::make_unique<Impl>())
+{
+    impl_->old = std::cerr.rdbuf(impl_->buffer.rdbuf());
+}
+
+CerrCapture::~CerrCapture()
+{
+    std::cerr.rdbuf(impl_->old);
+}
+
+std::string CerrCapture::text() const
+{
+    return impl_->buffer.str();
+}
+
+int CerrCapture::errorLines() const
+{
+    std::istringstream in(impl_->buffer.str());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        if (line.rfind("Error: ", 0) == 0)
+            ++n;
+    return n;
+}
+
+}  // namespace vez::test

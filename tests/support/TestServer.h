@@ -1,0 +1,77 @@
+#pragma once
+
+// A throwaway database server for the tests of one test program: its own data folder, socket and
+// loopback port, made from sql/ by the program's own server controller, stopped at exit.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mysqlpp {
+class Connection;
+}
+
+namespace vez::test {
+
+class TestServer {
+public:
+    // Starts the server on first use.
+    static TestServer& instance();
+
+    int port() const { return port_; }
+    const std::string& base() const { return base_; }
+    const std::string& socket() const { return socket_; }
+    bool running() const { return running_; }
+
+    void stop();
+    void start();
+    // Drops vezdm_db and creates it anew from sql/.
+    void resetDatabase();
+    // Runs statements as the server's administrator (through the command-line client).
+    void adminSql(const std::string& statements);
+
+    // Points the connection settings at this server and connects the global connection.
+    void connectGlobal();
+    // Another workstation: a separate plain connection as the program's account.
+    std::unique_ptr<mysqlpp::Connection> secondConnection();
+
+    ~TestServer();
+
+private:
+    TestServer();
+    std::string base_;
+    std::string socket_;
+    int port_ = 0;
+    bool running_ = false;
+};
+
+// Runs a program with an argument list (no shell); returns its exit code. Output goes to out.
+int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
+               const std::string& stdinText = std::string());
+
+// Fixture of the database tests: a fresh database per test suite, the global connection to it,
+// default data hooks before every test.
+class DbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Captures what the standard error stream receives while it lives.
+class CerrCapture {
+public:
+    CerrCapture();
+    ~CerrCapture();
+    std::string text() const;
+    // Lines that begin with "Error: ".
+    int errorLines() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vez::test
