@@ -1,0 +1,42 @@
+#pragma once
+
+// Read-only access to a compiled help file (.chm) over chmlib. Object paths are absolute
+// within the file ("/page.html", "/images/pic.png") and compare without regard to case,
+// as the help viewer always treated them.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+
+struct chmFile;
+
+class CChmFile {
+public:
+    CChmFile() = default;
+    explicit CChmFile(const std::filesystem::path& file);
+    ~CChmFile();
+    CChmFile(const CChmFile&) = delete;
+    CChmFile& operator=(const CChmFile&) = delete;
+    CChmFile(CChmFile&& other) noexcept;
+    CChmFile& operator=(CChmFile&& other) noexcept;
+
+    // Closes any file open before; false when the file is missing or not a help file.
+    bool open(const std::filesystem::path& file);
+    void close();
+    bool isOpen() const { return m_handle != nullptr; }
+
+    bool contains(const QString& objectPath) const;
+    // The object's bytes; nothing when it is absent, unreadable or larger than kMaxObjectSize.
+    std::optional<QByteArray> read(const QString& objectPath) const;
+    // Paths of every stored file (no folders, no internal system objects).
+    QStringList objects() const;
+
+    // A damaged file can claim any length; nothing this large belongs in a help page.
+    static constexpr long long kMaxObjectSize = 64LL * 1024 * 1024;
+
+private:
+    chmFile* m_handle = nullptr;
+};
