@@ -22,23 +22,9 @@ int collectObject(chmFile*, chmUnitInfo* ui, void* context)
     return CHM_ENUMERATOR_CONTINUE;
 }
 
-// chmlib matches paths exactly; the viewer did not care about case, and neither do pages
-// written for it, so a miss is retried against the listed names.
 bool resolve(chmFile* h, const QString& objectPath, chmUnitInfo& ui)
 {
-    if (!h)
-        return false;
-    const QByteArray path = normalisedPath(objectPath);
-    if (chm_resolve_object(h, path.constData(), &ui) == CHM_RESOLVE_SUCCESS)
-        return true;
-    const QString wanted = QString::fromUtf8(path);
-    QStringList all;
-    chm_enumerate(h, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collectObject, &all);
-    for (const QString& name : all) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return chm_resolve_object(h, name.toUtf8().constData(), &ui) == CHM_RESOLVE_SUCCESS;
-    }
-    return false;
+    return h && chm_resolve_object(h, normalisedPath(objectPath).constData(), &ui) == CHM_RESOLVE_SUCCESS;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 // Read-only access to a compiled help file (.chm) over chmlib. Object paths are absolute
-// within the file ("/page.html", "/images/pic.png") and compare without regard to case,
-// as the help viewer always treated them.
+// within the file ("/page.html", "/images/pic.png"; a missing leading slash is added) and
+// compare without regard to ASCII case, as chmlib looks them up.
 
 #include <QByteArray>
 #include <QString>

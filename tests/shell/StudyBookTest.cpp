@@ -1,0 +1,223 @@
+#include "shell/StudyBook.h"
+
+#include "platform/core/Globals.h"
+#include "shell/HelpWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const std::filesystem::path kBook =
+    std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures/studybook.chm";
+const std::filesystem::path kMissingBook = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures/absent.chm";
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void press(QWidget* w, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+int countPixels(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+class StudyBookTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        closeAllHelpWindows();
+        flushDeletes();
+        resetAppGlobals();
+    }
+
+    static CHelpWindow* onlyWindow()
+    {
+        const QList<CHelpWindow*> windows = CHelpWindow::openWindows();
+        EXPECT_EQ(windows.size(), 1);
+        return windows.isEmpty() ? nullptr : windows.front();
+    }
+};
+
+}  // namespace
+
+TEST_F(StudyBookTest, EmptyTopicOpensTheStartPage)
+{
+    CStudyBook(kBook).showTopic(0, 0, "");
+    CHelpWindow* w = onlyWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->source().path(), "/nachstr.html");
+    // the start page declares no charset: it reads as 1251
+    EXPECT_TRUE(w->toPlainText().contains(q("Начальная страница")));
+    EXPECT_EQ(w->windowTitle(), q("Учебник"));
+}
+
+TEST_F(StudyBookTest, TopicWithAnchorOpensThatPageThere)
+{
+    // topics come from the database as 1251 text and ignore case, as the file's own viewer did
+    CStudyBook(kBook).showTopic(3, 7, "PAGE2.html#part");
+    CHelpWindow* w = onlyWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->source().path(), "/PAGE2.html");
+    EXPECT_EQ(w->source().fragment(), "part");
+    EXPECT_TRUE(w->toPlainText().contains(q("Раздел ёж")));  // declared UTF-8
+    EXPECT_GT(w->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(StudyBookTest, LinkAndPictureShow)
+{
+    CStudyBook(kBook).showTopic(0, 0, "");
+    CHelpWindow* w = onlyWindow();
+    ASSERT_TRUE(w);
+
+    const QImage shown = w->viewport()->grab().toImage();
+    EXPECT_GE(countPixels(shown, qRgb(255, 0, 0)), 6 * 4);  // the red picture, whole
+
+    // Tab selects the link, Enter follows it, as a user would
+    press(w, Qt::Key_Tab);
+    press(w, Qt::Key_Return);
+    EXPECT_EQ(w->source().path(), "/page2.html");
+    EXPECT_EQ(w->source().fragment(), "part");
+    EXPECT_TRUE(w->toPlainText().contains(q("Вторая страница")));
+}
+
+TEST_F(StudyBookTest, MissingFileOrTopicShowsAMessageNamingIt)
+{
+    struct Case {
+        std::filesystem::path file;
+        std::string topic;
+        int language;
+        QString expected;
+    };
+    const QString book = QString::fromStdString(kBook.string());
+    const QString missing = QString::fromStdString(kMissingBook.string());
+    const Case cases[] = {
+        {kMissingBook, "", 1033, "The help file " + missing + " cannot be opened."},
+        {kMissingBook, "page2.html", 1049, q("Не удаётся открыть файл справки ") + missing + "."},
+        {kBook, "nosuch.html#a", 1033, "The page nosuch.html is not in the help file " + book + "."},
+        {kBook, "\xED\xE5\xF2.html", 1049, q("Страницы нет.html нет в файле справки ") + book + "."},
+    };
+    for (const Case& c : cases) {
+        appGlobals().languageId = c.language;
+        CStudyBook(c.file).showTopic(0, 0, c.topic);
+        CHelpWindow* w = onlyWindow();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->toPlainText().trimmed(), c.expected);
+        closeAllHelpWindows();
+    }
+}
+
+TEST_F(StudyBookTest, LaterTopicsReuseTheFilesWindow)
+{
+    CStudyBook(kBook).showTopic(0, 0, "");
+    QPointer<CHelpWindow> first = onlyWindow();
+    ASSERT_TRUE(first);
+
+    CStudyBook((kBook.parent_path() / "studybook" / ".." / "studybook.chm")).showTopic(0, 0, "page2.html");
+    EXPECT_EQ(CHelpWindow::openWindows(), QList<CHelpWindow*>{first.data()});
+    EXPECT_EQ(first->source().path(), "/page2.html");
+
+    CStudyBook(kMissingBook).showTopic(0, 0, "");
+    EXPECT_EQ(CHelpWindow::openWindows().size(), 2);
+
+    // a closed window is not reused, even before it is deleted
+    first->close();
+    CStudyBook(kBook).showTopic(0, 0, "");
+    flushDeletes();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(CHelpWindow::openWindows().size(), 2);
+}
+
+TEST_F(StudyBookTest, CloseAllClosesEveryWindow)
+{
+    CStudyBook(kBook).showTopic(0, 0, "");
+    CStudyBook(kMissingBook).showTopic(0, 0, "");
+    QList<QPointer<CHelpWindow>> windows;
+    for (CHelpWindow* w : CHelpWindow::openWindows())
+        windows.append(w);
+    ASSERT_EQ(windows.size(), 2);
+
+    closeAllHelpWindows();
+    EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
+    flushDeletes();
+    for (const auto& w : windows)
+        EXPECT_FALSE(w);
+
+    CStudyBook(kBook).showTopic(0, 0, "");
+    ASSERT_TRUE(onlyWindow());
+    EXPECT_TRUE(onlyWindow()->isVisible());
+}
+
+TEST_F(StudyBookTest, WindowIsOwnedByTheActiveWindow)
+{
+    auto main = std::make_unique<QWidget>();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_EQ(QApplication::activeWindow(), main.get());
+
+    CStudyBook(kBook).showTopic(0, 0, "");
+    QPointer<CHelpWindow> help = onlyWindow();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->parentWidget(), main.get());
+
+    // with the help window in front, another book still belongs to the main window
+    QApplication::setActiveWindow(help);
+    CStudyBook(kMissingBook).showTopic(0, 0, "");
+    for (CHelpWindow* w : CHelpWindow::openWindows())
+        EXPECT_EQ(w->parentWidget(), main.get());
+
+    // the owner takes its help windows with it; the book then opens a new one
+    main.reset();
+    EXPECT_FALSE(help);
+    EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
+    CStudyBook(kBook).showTopic(0, 0, "");
+    ASSERT_TRUE(onlyWindow());
+    EXPECT_EQ(onlyWindow()->parentWidget(), nullptr);
+}
+
+TEST(HelpPageDecoding, DeclaredCharsetOr1251)
+{
+    struct Case {
+        QByteArray bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<html><body>\xCF\xF0\xE8\xE2\xE5\xF2</body></html>", "Привет"},
+        {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
+         "<body>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</body></html>",
+         "Привет"},
+        {"<meta charset='Windows-1251'><body>\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {"<META CHARSET=x-unknown-set><body>\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {"\xEF\xBB\xBF<meta charset=windows-1251><body>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+         "Привет"},
+    };
+    for (const Case& c : cases) {
+        const QString text = decodeHelpPage(c.bytes);
+        EXPECT_TRUE(text.contains(q(c.expected))) << text.toStdString();
+        EXPECT_FALSE(text.startsWith(QChar(0xFEFF)));
+    }
+}
