@@ -1,0 +1,134 @@
+#include "shell/InstallCheck.h"
+
+#include "platform/core/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class InstallCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "vez_install_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        dir = root / "vez";
+        // The program folder: files at several depths, one file only behind a folder link.
+        touch("vez");
+        touch("vez.ini");
+        touch("Languages/vezrus.lng");
+        touch("Languages/vezeng.lng");
+        touch("MySQL_Server/bin/deep/er/mariadbd");
+        touch("../outside/only-outside.dll");
+        fs::create_directory_symlink(root / "outside", dir / "linked");
+        fs::create_directory_symlink(dir, dir / "Languages" / "loop");
+        resetAppGlobals();
+    }
+    void TearDown() override
+    {
+        fs::remove_all(root);
+        resetAppGlobals();
+    }
+
+    void touch(const std::string& name)
+    {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name) << "x";
+    }
+    void list(const std::string& text) { std::ofstream(dir / "files.txt", std::ios::binary) << text; }
+
+    bool check()
+    {
+        reported.clear();
+        return checkInstalledFiles(dir, [this](const std::string& name) { reported.push_back(name); });
+    }
+
+    fs::path root;
+    fs::path dir;
+    std::vector<std::string> reported;
+};
+
+} // namespace
+
+TEST_F(InstallCheckTest, NamesAndPatterns)
+{
+    const struct {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"vez", true},
+        {"mariadbd", true},  // four levels down
+        {"deep/er/mariadbd", true},
+        {"MySQL_Server/bin/deep/er/mariadbd", true},
+        {"bin/er/mariadbd", false},
+        {"*.lng", true},
+        {"Languages/vez???.lng", true},
+        {"Languages/*", true},
+        {"v?z.ini", true},
+        {"vez*", true},
+        {"*.dll", false},  // only behind a folder link
+        {"only-outside.dll", false},
+        {"VEZ.INI", false},
+        {"vez.in", false},
+        {"*.lngx", false},
+        {"Languages/", false},
+        {"missing", false},  // also walks the link loop and ends
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkFileInTree(dir, c.name), c.found) << c.name;
+}
+
+TEST_F(InstallCheckTest, ListOutcomes)
+{
+    const struct {
+        const char* name;
+        const char* list;
+        bool passes;
+        std::vector<std::string> reported;
+    } cases[] = {
+        {"every line found", "vez\nLanguages/vezrus.lng\nmariadbd\n", true, {}},
+        {"CRLF and backslashes", "vez\r\nLanguages\\vezeng.lng\r\n\r\n", true, {}},
+        {"no line break at the end", "vez.ini", true, {}},
+        {"only empty lines", "\n\r\n\n", true, {}},
+        {"first missing line reported, then stop", "vez\nvezres.dll\nvezrtm.dll\n", false, {"vezres.dll"}},
+        {"line reported as written", "Languages\\vezlat.lng\n", false, {"Languages\\vezlat.lng"}},
+        {"empty list ends silently", "", false, {}},
+    };
+    for (const auto& c : cases) {
+        list(c.list);
+        EXPECT_EQ(check(), c.passes) << c.name;
+        EXPECT_EQ(reported, c.reported) << c.name;
+    }
+    EXPECT_EQ(appGlobals().installCheckFolder, dir.string() + "/");
+}
+
+TEST_F(InstallCheckTest, MissingListIsReportedWithItsPath)
+{
+    EXPECT_FALSE(check());
+    EXPECT_EQ(reported, std::vector<std::string>{dir.string() + "/files.txt"});
+    EXPECT_EQ(appGlobals().installCheckFolder, "");
+
+    fs::create_directory(dir / "files.txt");
+    EXPECT_FALSE(check());
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST_F(InstallCheckTest, FilesPresent)
+{
+    std::vector<std::string> missing;
+    const auto report = [&missing](const std::string& name) { missing.push_back(name); };
+    EXPECT_TRUE(checkFilesPresent(dir, {"vez", "Languages/vezrus.lng"}, report));
+    EXPECT_TRUE(checkFilesPresent(dir, {}, report));
+    EXPECT_FALSE(checkFilesPresent(dir, {"vez", "7zz", "none", "vez.ini"}, report));
+    EXPECT_FALSE(checkFilesPresent(dir, {"Languages"}, report));
+    EXPECT_EQ(missing, (std::vector<std::string>{dir.string() + "/7zz", dir.string() + "/Languages"}));
+}
