@@ -1,0 +1,15 @@
+#pragma once
+
+// The database server's clock.
+
+#include <cstdint>
+#include <functional>
+
+// The server's current time in Unix seconds, asked on the global connection without a ping.
+// When the query fails (one "Error: " line) or gives no row: the local clock. Never throws.
+std::int64_t getServerTime();
+
+// The local clock the fallback reads; tests replace it (an empty function puts the system clock
+// back).
+std::int64_t localClockNow();
+void setLocalClock(std::function<std::int64_t()> clock);
