@@ -1,0 +1,217 @@
+#include "data/SettingsStore.h"
+
+#include "data/DataCall.h"
+#include "data/ServerTime.h"
+
+#include <mysql++.h>
+
+#include <charconv>
+#include <climits>
+#include <ctime>
+#include <map>
+#include <string_view>
+
+namespace {
+
+// Key text -> value text, case-sensitive. Mirrors the table as of the last successful reload.
+std::map<std::string, std::string>& cache()
+{
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
+std::string decimal(long long value)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+bool isCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Leading blanks skipped and one '+' taken off, for from_chars, which reads neither.
+std::string_view numberStart(std::string_view text)
+{
+    while (!text.empty() && isCSpace(text.front()))
+        text.remove_prefix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    return text;
+}
+
+long long parseLeadingInteger(std::string_view text, long long low, long long high)
+{
+    text = numberStart(text);
+    long long value = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec == std::errc::result_out_of_range)
+        return (!text.empty() && text.front() == '-') ? low : high;
+    if (r.ec != std::errc())
+        return 0;
+    if (value < low)
+        return low;
+    if (value > high)
+        return high;
+    return value;
+}
+
+double parseLeadingDouble(std::string_view text)
+{
+    text = numberStart(text);
+    double value = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc())
+        return 0;
+    return value;
+}
+
+// The cached value after a reload; an absent key gets an empty entry (until the next reload).
+const std::string* lookUp(const std::string& key)
+{
+    loadKeyValues();
+    auto& values = cache();
+    auto it = values.find(key);
+    if (it == values.end()) {
+        values.emplace(key, std::string());
+        return nullptr;
+    }
+    return &it->second;
+}
+
+int deleteCounters()
+{
+    return storeCall([] {
+        execStatement("DELETE FROM keyvalue_rec WHERE key_name LIKE '%:%';");
+        cache().clear();
+        return int(RC_OK);
+    });
+}
+
+}  // namespace
+
+int loadKeyValues()
+{
+    return storeCall([] {
+        mysqlpp::StoreQueryResult rows = dbConnection().query("SELECT * FROM keyvalue_rec;").store();
+        std::map<std::string, std::string> fresh;
+        for (const mysqlpp::Row& row : rows) {
+            const mysqlpp::String& value = row["value"];
+            fresh[std::string(row["key_name"].data(), row["key_name"].length())] =
+                value.is_null() ? std::string() : std::string(value.data(), value.length());
+        }
+        // Replaced, not merged: rows deleted at another workstation must not linger here.
+        cache() = std::move(fresh);
+        return int(rows.num_rows() == 0 ? RC_NOT_FOUND : RC_OK);
+    });
+}
+
+int getKeyInt(const std::string& key)
+{
+    const std::string* value = lookUp(key);
+    return value ? static_cast<int>(parseLeadingInteger(*value, INT_MIN, INT_MAX)) : 0;
+}
+
+bool getKeyBool(const std::string& key)
+{
+    const std::string* value = lookUp(key);
+    return value && (*value == "true" || *value == "1");
+}
+
+double getKeyDouble(const std::string& key)
+{
+    const std::string* value = lookUp(key);
+    return value ? parseLeadingDouble(*value) : 0.0;
+}
+
+std::string getKeyString(const std::string& key)
+{
+    const std::string* value = lookUp(key);
+    return value ? *value : std::string();
+}
+
+bool hasKey(const std::string& key)
+{
+    loadKeyValues();
+    return cache().count(key) != 0;
+}
+
+int upsertKeyValue(const std::string& key, const std::string& value)
+{
+    return storeCall([&] {
+        const std::string k = sqlQuoted(key);
+        const std::string v = sqlQuoted(value);
+        execStatement("INSERT INTO vezdm_db.keyvalue_rec (key_name, value) VALUES (" + k + ", " + v +
+                      ") ON DUPLICATE KEY UPDATE key_name = " + k + ", value = " + v + ";");
+        return int(RC_OK);
+    });
+}
+
+int setKeyString(const std::string& value, const std::string& key)
+{
+    return upsertKeyValue(key, value);
+}
+
+int setKeyInt(int value, const std::string& key)
+{
+    return upsertKeyValue(key, decimal(value));
+}
+
+int setKeyDouble(double value, const std::string& key)
+{
+    char buf[400];  // the largest double in fixed notation with six decimals fits
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    if (r.ec != std::errc())
+        return upsertKeyValue(key, "0.000000");
+    return upsertKeyValue(key, std::string(buf, r.ptr));
+}
+
+void deleteDailyCounters()
+{
+    deleteCounters();
+}
+
+std::int64_t getLastSessionStart()
+{
+    std::int64_t start = 0;
+    storeCall([&] {
+        mysqlpp::StoreQueryResult rows =
+            dbConnection()
+                .query("SELECT tnach FROM time_rec WHERE is_deleted=0 ORDER BY tnach DESC LIMIT 1;")
+                .store();
+        if (rows.num_rows() > 0)
+            start = static_cast<std::int64_t>(rows[0]["tnach"]);
+        return int(RC_OK);
+    });
+    return start;
+}
+
+void resetDailyCountersIfNewDay()
+{
+    std::int64_t last = getLastSessionStart();
+    // Without the time of the last reset, every ticket-list opening after midnight would delete
+    // the counters again until a session of the new day starts.
+    const std::int64_t lastReset =
+        parseLeadingInteger(getKeyString(kDailyResetTimeKey), LLONG_MIN, LLONG_MAX);
+    if (lastReset > last)
+        last = lastReset;
+    const std::int64_t now = getServerTime();
+
+    const std::time_t lastTime = static_cast<std::time_t>(last);
+    const std::time_t nowTime = static_cast<std::time_t>(now);
+    std::tm lastTm{};
+    std::tm nowTm{};
+    if (!localtime_r(&lastTime, &lastTm) || !localtime_r(&nowTime, &nowTm))
+        return;
+    if (nowTm.tm_yday > lastTm.tm_yday || nowTm.tm_year > lastTm.tm_year) {
+        if (deleteCounters() == RC_OK)
+            upsertKeyValue(kDailyResetTimeKey, decimal(now));
+    }
+}
+
+std::string dailyCounterKey(int pupilId, int ticketId)
+{
+    return decimal(pupilId) + ":" + decimal(ticketId);
+}
