@@ -1,0 +1,119 @@
+#include "data/StudentLock.h"
+
+#include "data/DataCall.h"
+
+#include <set>
+
+namespace {
+
+struct HeldLocks {
+    std::set<int> ids;
+    bool listening = false;
+};
+
+HeldLocks& held()
+{
+    static HeldLocks locks;
+    return locks;
+}
+
+// One statement of the form "SELECT FN(name...)" answering an integer; 0 for NULL.
+long long lockAnswer(const char* function, const std::string& name, bool noWait)
+{
+    mysqlpp::Query q = dbConnection().query();
+    q << "SELECT " << function << "(" << mysqlpp::quote << name;
+    if (noWait)
+        q << ", 0";
+    q << ")";
+    mysqlpp::StoreQueryResult r = q.store();
+    if (r.empty() || r[0][0].is_null())
+        return 0;
+    return r[0][0].conv<long long>(0);
+}
+
+// The common step of the three operations: ping (a failed ping calls the connection check and
+// answers 0 without a statement), then the statement, guarded.
+long long checkedLockAnswer(const char* function, const std::string& name, bool noWait)
+{
+    if (!dbConnection().ping()) {
+        dataHooks().checkDbConnection(false);
+        return 0;
+    }
+    long long answer = 0;
+    guardedChecked([&] {
+        answer = lockAnswer(function, name, noWait);
+        return RC_OK;
+    });
+    return answer;
+}
+
+// After a reconnection the server has dropped every lock of the old link: take them again,
+// directly on the connection (no ping, no connection check, so this cannot recurse).
+void retakeHeldLocks()
+{
+    HeldLocks& h = held();
+    for (auto it = h.ids.begin(); it != h.ids.end();) {
+        long long answer = 0;
+        try {
+            answer = lockAnswer("GET_LOCK", studentLockName(*it), true);
+        } catch (const mysqlpp::Exception& e) {
+            logDbError(e);
+        }
+        if (answer == 1) {
+            ++it;
+        } else {
+            logErrorText("the lock of student " + std::to_string(*it) +
+                         " could not be taken again after a reconnection");
+            it = h.ids.erase(it);
+        }
+    }
+}
+
+void listenForReconnects()
+{
+    HeldLocks& h = held();
+    if (h.listening)
+        return;
+    dbConnection().addReconnectListener(retakeHeldLocks);
+    h.listening = true;
+}
+
+}  // namespace
+
+std::string studentLockName(int pupilId)
+{
+    return CDbSettings::getInstance().database + ":student:" + std::to_string(pupilId);
+}
+
+bool CStudentLock::lock(const CUserRec& student)
+{
+    const int id = student.Pupil_ID;
+    if (id < 1)
+        return false;
+    HeldLocks& h = held();
+    // server locks count recursively; taking it once keeps one unlock enough
+    if (h.ids.count(id))
+        return true;
+    if (checkedLockAnswer("GET_LOCK", studentLockName(id), true) != 1)
+        return false;
+    listenForReconnects();
+    h.ids.insert(id);
+    return true;
+}
+
+void CStudentLock::unlock(const CUserRec& student)
+{
+    const int id = student.Pupil_ID;
+    if (id < 1)
+        return;
+    held().ids.erase(id);
+    checkedLockAnswer("RELEASE_LOCK", studentLockName(id), false);
+}
+
+bool CStudentLock::isLocked(const CUserRec& student)
+{
+    const int id = student.Pupil_ID;
+    if (id < 1)
+        return true;
+    return checkedLockAnswer("IS_FREE_LOCK", studentLockName(id), false) == 0;
+}

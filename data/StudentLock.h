@@ -1,0 +1,27 @@
+#pragma once
+
+// Per-student named locks of the database server: they keep one student from being signed in at
+// two workstations at once. A lock lives with the connection that took it; the locks this program
+// holds are taken again whenever its connection is re-established.
+
+#include "data/Records.h"
+
+#include <string>
+
+// No data of its own: the locks held are kept process-wide, so any instance may release what
+// another took.
+class CStudentLock {
+public:
+    // Takes the student's lock without waiting. True when this program holds it afterwards (also
+    // when it held it already); false when another workstation holds it, for an id below 1, and
+    // when the server cannot be reached.
+    bool lock(const CUserRec& student);
+    // Releases the student's lock; nothing for an id below 1.
+    void unlock(const CUserRec& student);
+    // True when the lock is not free (whoever holds it), for an id below 1, and on any failure.
+    bool isLocked(const CUserRec& student);
+};
+
+// The server-wide name of a student's lock: the connection's database and the id only, so that
+// no personal data is visible server-wide and a renamed student still releases his lock.
+std::string studentLockName(int pupilId);
