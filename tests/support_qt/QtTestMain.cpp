@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support_qt/ModalSeamListener.h"
+
 #include <clocale>
 
 int main(int argc, char** argv)
@@ -11,5 +13,6 @@ int main(int argc, char** argv)
     // numbers in files and statements never follow the user's locale
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalSeamListener);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,39 @@
+#include "shell/DialogBase.h"
+
+#include "platform/qt/ControlLoader.h"
+#include "platform/qt/ModalSeam.h"
+#include "platform/qt/ResourceLibrary.h"
+
+#include <QAbstractButton>
+
+CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId)
+{
+    if (const auto ui = resourceSearch().data(ResourceKind::Dialog, templateId))
+        m_loaded = loadLayoutInto(*this, *ui);
+    if (auto* ok = control<QAbstractButton>(IDOK))
+        connect(ok, &QAbstractButton::clicked, this, [this] { OnOK(); });
+    if (auto* cancel = control<QAbstractButton>(IDCANCEL))
+        connect(cancel, &QAbstractButton::clicked, this, [this] { OnCancel(); });
+}
+
+CDialogBase::~CDialogBase() = default;
+
+QWidget* CDialogBase::control(int id) const
+{
+    return findControl(*this, id);
+}
+
+bool CDialogBase::initDialog()
+{
+    if (m_initialised)
+        return true;
+    m_initialised = true;
+    return OnInitDialog();
+}
+
+int CDialogBase::DoModal()
+{
+    initDialog();
+    modal::setIdentity(*this, QString::number(m_templateId), windowTitle());
+    return modal::runModal(*this);
+}
