@@ -1,0 +1,394 @@
+#include "data/Section.h"
+
+#include "data/DataCall.h"
+#include "data/DbTransaction.h"
+#include "data/RowIO.h"
+#include "data/Rows.h"
+#include "data/detail/SectionQuery.h"
+#include "platform/core/TextFormat.h"
+
+#include <mysql++.h>
+
+#include <algorithm>
+
+namespace {
+
+template <class N>
+std::string num(N n)
+{
+    return std::to_string(n);
+}
+
+CRazdelRec toRecord(const section& row)
+{
+    CRazdelRec rec;
+    rec.razdel = row.razdel;
+    rec.id = static_cast<std::int32_t>(row.id);
+    rec.id_parent = row.id_parent;
+    rec.file = row.file;
+    rec.tree_lvl = static_cast<signed char>(row.tree_lvl);
+    rec.numb_vopr = row.numb_vopr;
+    rec.situation = static_cast<signed char>(row.situation) != 0;
+    rec.sec_uuid = row.sec_uuid;
+    rec.sec_parent_uuid = row.sec_parent_uuid;
+    return rec;
+}
+
+const char kNoUuid[] = "0";
+
+void insertTrack(const std::string& oldUuid, const std::string& newUuid)
+{
+    insertRow(uuid_track(oldUuid, newUuid), kUuidTrackTable);
+}
+
+bool hasTrackFor(const std::string& uuid)
+{
+    return !selectRows<uuid_track>(kUuidTrackTable, " WHERE new_uuid = " + sqlQuoted(uuid)).empty();
+}
+
+// Sorted, without duplicates.
+void normalise(std::vector<std::int32_t>& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// Appends every ancestor of the nodes in list, level by level, each level in ascending id order.
+int completeParents(std::vector<CRazdelRec>& list)
+{
+    if (list.empty())
+        return RC_EMPTY;
+    std::vector<std::int32_t> level;
+    for (const CRazdelRec& rec : list)
+        if (rec.id_parent != -1)
+            level.push_back(rec.id_parent);
+    normalise(level);
+
+    std::vector<std::int32_t> visited;
+    while (!level.empty()) {
+        std::vector<std::int32_t> next;
+        for (std::int32_t id : level) {
+            visited.push_back(id);
+            CSection parent;
+            CRazdelRec rec;
+            // An id that names no node (an orphan's deleted parent) loads as nothing: skip it,
+            // so no empty record reaches the list.
+            if (parent.load(id) != RC_OK || parent.getInfo(rec) != RC_OK)
+                continue;
+            if (rec.id_parent != -1 && std::find(visited.begin(), visited.end(), rec.id_parent) == visited.end())
+                next.push_back(rec.id_parent);
+            list.push_back(std::move(rec));
+        }
+        normalise(next);
+        level = std::move(next);
+    }
+    return RC_OK;
+}
+
+// Situation, plus 2 for a node that is some listed node's parent.
+void computeNodeKinds(std::vector<CRazdelRec>& list)
+{
+    std::vector<std::int32_t> parents;
+    for (const CRazdelRec& rec : list)
+        parents.push_back(rec.id_parent);
+    normalise(parents);
+    for (CRazdelRec& rec : list) {
+        const bool hasChildren = std::binary_search(parents.begin(), parents.end(), rec.id);
+        rec.nodeKind = (rec.situation ? 1 : 0) + (hasChildren ? 2 : 0);
+    }
+}
+
+// Only this level's result counts. A node walked before is not walked again, so a damaged tree
+// with a cycle ends.
+int loadSubtree(int id, std::set<int>& ids, std::set<int>& walked)
+{
+    ids.insert(id);
+    walked.insert(id);
+    std::vector<CRazdelRec> children;
+    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id_parent = " + num(id) + ";", children);
+    if (rc != RC_OK)
+        return rc;
+    for (const CRazdelRec& child : children)
+        if (walked.count(child.id) == 0)
+            loadSubtree(child.id, ids, walked);
+    return rc;
+}
+
+// The node's identifier as stored, or nothing when no node has the id.
+bool readUuid(int id, std::string& uuid)
+{
+    const mysqlpp::StoreQueryResult r =
+        dbConnection().query("SELECT sec_uuid FROM razdel_rec WHERE id = " + num(id)).store();
+    if (r.num_rows() == 0)
+        return false;
+    uuid.assign(r[0][0].data(), r[0][0].length());
+    return true;
+}
+
+}  // namespace
+
+// ---- razdel_rec ----
+
+int loadSections(const std::string& select, std::vector<CRazdelRec>& list)
+{
+    return quickCall([&] {
+        std::vector<section> rows;
+        dbConnection().query(select).storein(rows);
+        for (const section& row : rows)
+            list.push_back(toRecord(row));
+        return static_cast<int>(RC_OK);
+    });
+}
+
+int loadSectionList(int type, std::vector<CRazdelRec>& list)
+{
+    std::string select = "SELECT * FROM razdel_rec";
+    if (type == kSectionListSimulator)
+        select += " WHERE situation = 1 OR (situation = 0 AND numb_vopr = 0 )";
+    else if (type == kSectionListOrdinary)
+        select += " WHERE situation = 0";
+    return loadSections(select, list);
+}
+
+int loadSectionById(int id, CRazdelRec& rec)
+{
+    if (id < 1)
+        return RC_BAD_ARG;
+    std::vector<CRazdelRec> found;
+    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id = " + num(id), found);
+    if (!found.empty())
+        rec = found.front();
+    return rc;
+}
+
+int loadSectionSubtree(int id, std::set<int>& ids)
+{
+    std::set<int> walked;
+    return loadSubtree(id, ids, walked);
+}
+
+int updateSection(const CRazdelRec& rec)
+{
+    if (rec.id < 1)
+        return RC_BAD_ARG;
+    return quickCall([&] {
+        execStatement("UPDATE razdel_rec SET file = " + sqlQuoted(rec.file) + ", id_parent = " + num(rec.id_parent) +
+                      ", numb_vopr = " + num(rec.numb_vopr) + ", razdel = " + sqlQuoted(rec.razdel) +
+                      ", situation = " + (rec.situation ? "1" : "0") + ", tree_lvl = " + num(rec.tree_lvl) +
+                      " WHERE id = " + num(rec.id));
+        return static_cast<int>(RC_OK);
+    });
+}
+
+int storeSection(const CRazdelRec& rec)
+{
+    return updateSection(rec);
+}
+
+int insertSection(const CRazdelRec& rec, int& newId)
+{
+    return quickCall([&] {
+        newId = 0;
+        const new_section row(rec.razdel, rec.file, mysqlpp::sql_tinyint(rec.situation ? 1 : 0), rec.id_parent,
+                              mysqlpp::sql_tinyint(static_cast<signed char>(rec.tree_lvl)),
+                              static_cast<mysqlpp::sql_smallint>(rec.numb_vopr), std::string(), std::string());
+        newId = static_cast<int>(insertRow(row, kSectionTable));
+        // Logs its own failure; the node then stays without identifier.
+        std::string uuid;
+        syncSectionUuid(newId, kUuidCreated, uuid);
+        return static_cast<int>(RC_OK);
+    });
+}
+
+int deleteSection(int id)
+{
+    if (id < 1)
+        return RC_BAD_ARG;
+    return quickCall([&] {
+        std::string uuid;
+        syncSectionUuid(id, kUuidDeleted, uuid);
+        execStatement("DELETE FROM razdel_rec WHERE id = " + num(id));
+        return static_cast<int>(RC_OK);
+    });
+}
+
+int syncSectionUuid(int id, int mode, std::string& text)
+{
+    if (!dbConnection().ping()) {
+        text.clear();
+        return RC_NO_CONNECTION;
+    }
+    try {
+        // The identifier and its change record are written together or not at all.
+        CDbTransaction tx;
+        int result = RC_OK;
+        const auto nodes = selectRows<section>(kSectionTable, " WHERE id = " + num(id));
+        const bool found = !nodes.empty();
+        std::int32_t parentId = 0;
+        if (found) {
+            text = nodes.front().sec_uuid;
+            parentId = nodes.front().id_parent;
+        }
+
+        switch (mode) {
+        case kUuidCreated:
+            if (found) {
+                const std::string uuid = newGuidString();
+                std::string parentUuid;
+                result = syncSectionUuid(parentId, kUuidRead, parentUuid);
+                execStatement("UPDATE razdel_rec SET sec_uuid = " + sqlQuoted(uuid) +
+                              ", sec_parent_uuid = " + sqlQuoted(parentUuid) + " WHERE id = " + num(id));
+                insertTrack(kNoUuid, uuid);
+                text = uuid;
+            }
+            break;
+        case kUuidChanged:
+            // A node without identifier has nothing to record.
+            if (!text.empty() && !hasTrackFor(text))
+                insertTrack(text, text);
+            break;
+        case kUuidRead:
+            readUuid(id, text);
+            break;
+        case kUuidDeleted:
+            if (text.empty())
+                break;
+            if (hasTrackFor(text)) {
+                execStatement("UPDATE uuid_track SET new_uuid = " + sqlQuoted(kNoUuid) +
+                              " WHERE new_uuid = " + sqlQuoted(text));
+            } else {
+                insertTrack(text, kNoUuid);
+                text = kNoUuid;
+            }
+            break;
+        default:
+            break;
+        }
+
+        // A node created and deleted here leaves nothing behind.
+        execStatement("DELETE FROM uuid_track WHERE new_uuid = " + sqlQuoted(kNoUuid) +
+                      " AND old_uuid = " + sqlQuoted(kNoUuid));
+        tx.commit();
+        return result;
+    } catch (const mysqlpp::Exception& e) {
+        logDbError(e);
+        text.clear();
+        return RC_DB_ERROR;
+    }
+}
+
+// ---- CSection ----
+
+CSection::CSection(const CRazdelRec& rec)
+    : situation_(rec.situation),
+      selectedCount_(rec.selectedCount),
+      questionCount_(rec.numb_vopr),
+      specialityCount_(static_cast<std::int32_t>(rec.specialityCount)),
+      treeLevel_(rec.tree_lvl),
+      id_(rec.id),
+      parentId_(rec.id_parent),
+      checkState_(rec.checkState),
+      nodeKind_(rec.nodeKind),
+      file_(rec.file),
+      name_(rec.razdel),
+      uuid_(rec.sec_uuid),
+      parentUuid_(rec.sec_parent_uuid)
+{
+}
+
+int CSection::load(int id)
+{
+    if (id <= 0)
+        return RC_BAD_ARG;
+    std::vector<CRazdelRec> found;
+    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id = " + num(id), found);
+    if (!found.empty()) {
+        const CRazdelRec& rec = found.front();
+        id_ = rec.id;
+        parentId_ = rec.id_parent;
+        situation_ = rec.situation;
+        file_ = rec.file;
+        name_ = rec.razdel;
+        treeLevel_ = rec.tree_lvl;
+        questionCount_ = rec.numb_vopr;
+        uuid_ = rec.sec_uuid;
+        parentUuid_ = rec.sec_parent_uuid;
+    }
+    return rc;
+}
+
+int CSection::getInfo(CRazdelRec& rec) const
+{
+    if (id_ <= 0)
+        return RC_NOT_LOADED;
+    rec.situation = situation_;
+    rec.selectedCount = selectedCount_;
+    rec.numb_vopr = questionCount_;
+    rec.specialityCount = static_cast<std::uint32_t>(specialityCount_);
+    rec.tree_lvl = treeLevel_;
+    rec.id = id_;
+    rec.id_parent = parentId_;
+    rec.checkState = checkState_;
+    rec.nodeKind = nodeKind_;
+    rec.file = file_;
+    rec.razdel = name_;
+    rec.sec_uuid = uuid_;
+    rec.sec_parent_uuid = parentUuid_;
+    return RC_OK;
+}
+
+int CSection::save(const CRazdelRec& rec) const
+{
+    CRazdelRec copy = rec;
+    copy.id = id_;
+    return updateSection(copy);
+}
+
+int CSection::selectSections(const CSectionSelectRec& request, std::vector<CRazdelRec>& list)
+{
+    std::string select = "SELECT * FROM razdel_rec";
+    switch (request.mode) {
+    case 1:
+    case 4:
+        break;
+    case 5:
+    case 6:
+        select += ", listquest_rec WHERE razdel_rec.id = listquest_rec.kod_vopros AND listquest_rec.kod_spec = " +
+                  num(request.specialityKod) + " AND razdel_rec.situation = " + num(unsigned(request.situation));
+        break;
+    default:
+        return RC_NOT_ALLOWED;
+    }
+    int result = loadSections(select, list);
+    if (result != RC_OK)
+        return result;
+    if (request.mode == 5)
+        result = completeParents(list);
+    if (request.mode != 6 && result == RC_OK)
+        computeNodeKinds(list);
+    return result;
+}
+
+// ---- CQuestion ----
+
+CQuestion::CQuestion(CSection* section, std::int32_t number, CCard* owner)
+    : number_(number), section_(section), owner_(owner)
+{
+}
+
+CQuestion::~CQuestion()
+{
+    // Nothing makes an answer object yet: it comes with the storing of answers, and this is
+    // where the question then deletes it.
+}
+
+int CQuestion::getInfo(CQuestionRec& rec) const
+{
+    CRazdelRec info;
+    if (section_)
+        section_->getInfo(info);
+    rec.questNum = number_;
+    rec.sectionId = info.id;
+    rec.text = info.razdel;
+    return RC_OK;
+}
