@@ -1,0 +1,116 @@
+#include "data/Rating.h"
+
+#include "data/DataCall.h"
+#include "data/SettingsStore.h"
+
+#include <mysql++.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+template <class N>
+std::string num(N n)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+CRating::~CRating() = default;
+
+int CRating::getCoefficients(CRatingCoefficients& out)
+{
+    k_.k_err = getKeyDouble(kKeyErr);
+    k_.k_help = getKeyDouble(kKeyHelp);
+    k_.k_text = getKeyDouble(kKeyText);
+    k_.k_cod = getKeyDouble(kKeyCod);
+    k_.k_book = getKeyDouble(kKeyBook);
+    out = k_;
+    return RC_OK;
+}
+
+int CRating::setCoefficients(const CRatingCoefficients& in)
+{
+    k_ = in;
+    const std::pair<double, const char*> values[] = {
+        {in.k_err, kKeyErr}, {in.k_help, kKeyHelp}, {in.k_text, kKeyText},
+        {in.k_cod, kKeyCod}, {in.k_book, kKeyBook},
+    };
+    int result = RC_OK;
+    for (const auto& [value, key] : values) {
+        const int rc = setKeyDouble(value, key);
+        if (result == RC_OK)
+            result = rc;
+    }
+    return result;
+}
+
+int loadAutoMarkSettings(int& bound2, int& bound3, int& bound4, int& isAutoMark)
+{
+    bound2 = getKeyInt(kKeyBound2);
+    bound3 = getKeyInt(kKeyBound3);
+    bound4 = getKeyInt(kKeyBound4);
+    isAutoMark = getKeyBool(kKeyAutoMark) ? 1 : 0;
+    return RC_OK;
+}
+
+int saveAutoMarkSettings(int bound2, int bound3, int bound4, int isAutoMark)
+{
+    const int results[] = {
+        setKeyString(isAutoMark ? "true" : "false", kKeyAutoMark),
+        setKeyInt(bound2, kKeyBound2),
+        setKeyInt(bound3, kKeyBound3),
+        setKeyInt(bound4, kKeyBound4),
+    };
+    for (int rc : results)
+        if (rc != RC_OK)
+            return rc;
+    return RC_OK;
+}
+
+int calcAutoMark(int answers, int wrong)
+{
+    int bound2 = 0, bound3 = 0, bound4 = 0, isAutoMark = 0;
+    loadAutoMarkSettings(bound2, bound3, bound4, isAutoMark);
+    if (!isAutoMark)
+        return 0;
+    // The examination window gives 2 itself when nothing was answered; never divide by zero.
+    if (answers < 1)
+        return 2;
+    const double p = static_cast<double>(answers - wrong) / answers * 100.0;
+    if (p < bound2)
+        return 2;
+    if (p >= bound4)
+        return 5;
+    if (p >= bound3)
+        return 4;
+    return 3;
+}
+
+int updateControlMark(const CKontrMark& mark)
+{
+    return checkedCall([&] {
+        mysqlpp::StoreQueryResult rows =
+            dbConnection()
+                .query("SELECT * FROM kontr_rec k WHERE k.is_deleted=0 AND k.id = " + num(mark.resultId))
+                .store();
+        if (rows.num_rows() == 0)
+            return int(RC_NOT_FOUND);
+        execStatement("UPDATE kontr_rec SET ocenka = " + num(mark.mark) +
+                      ", prepod_remark = " + sqlQuoted(mark.remark) + " WHERE id = " + num(mark.resultId));
+        return int(RC_OK);
+    });
+}
+
+std::string floatText(float value)
+{
+    if (!std::isfinite(value))
+        return "0";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
