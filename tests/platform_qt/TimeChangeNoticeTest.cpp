@@ -1,0 +1,49 @@
+#include "platform/qt/TimeChangeNotice.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+// Runs the event loop until the count reaches want or the time is up.
+void waitFor(const int& count, int want, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (count < want && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+}  // namespace
+
+// Setting the clock to the time it already shows is a clock change to the kernel. Needs the right
+// to set the clock; skipped without it.
+TEST(TimeChangeNotice, SettingTheClockIsNoticedEveryTime)
+{
+    TimeChangeNotice notice;
+    ASSERT_TRUE(notice.isActive());
+    int count = 0;
+    QObject::connect(&notice, &TimeChangeNotice::timeChanged, [&] { ++count; });
+    for (int round = 1; round <= 2; ++round) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (clock_settime(CLOCK_REALTIME, &now) != 0)
+            GTEST_SKIP() << "the clock cannot be set here (errno " << errno << ")";
+        waitFor(count, round, 2000);
+        EXPECT_EQ(count, round);
+    }
+}
+
+TEST(TimeChangeNotice, QuietWhileTheClockRuns)
+{
+    TimeChangeNotice notice;
+    int count = 0;
+    QObject::connect(&notice, &TimeChangeNotice::timeChanged, [&] { ++count; });
+    waitFor(count, 1, 50);
+    EXPECT_EQ(count, 0);
+}
