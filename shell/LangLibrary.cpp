@@ -1,5 +1,6 @@
 #include "shell/LangLibrary.h"
 
+#include "data/SettingsStore.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/ControlLoader.h"
@@ -294,6 +295,16 @@ int languageIndexFromId(int id)
     case 1063: return 3;
     }
     return id;
+}
+
+int getLanguageId()
+{
+    return languageIdFromIndex(getKeyInt("lang_id"));
+}
+
+void setLanguageId(int id)
+{
+    setKeyInt(languageIndexFromId(id), "lang_id");
 }
 
 std::locale makeLanguageLocale()

@@ -62,6 +62,10 @@ QString missingComponentsMessage(const QString& text);
 // Language index (the stored setting lang_id) <-> language id: 1 1049, 2 1033, 3 1063; others unchanged.
 int languageIdFromIndex(int index);
 int languageIndexFromId(int id);
+// The stored interface language (setting lang_id) as an id; 0 when the setting is absent.
+int getLanguageId();
+// Stores an id as its index.
+void setLanguageId(int id);
 
 // A locale with our Windows-1251 case and collation tables, the same for every language. Never throws.
 std::locale makeLanguageLocale();

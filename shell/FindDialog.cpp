@@ -1,0 +1,109 @@
+#include "shell/FindDialog.h"
+
+#include "shell/LangLibrary.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W>
+W* named(W* widget, int id)
+{
+    widget->setObjectName(QStringLiteral("c%1").arg(id));
+    return widget;
+}
+
+}  // namespace
+
+CFindDialog::CFindDialog(QWidget* owner, const QString& findWhat, bool searchDown, Options options)
+    : QDialog(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto* label = named(new QLabel(this), 0xFFFF);
+    m_edit = named(new QLineEdit(findWhat, this), 1152);
+    label->setBuddy(m_edit);
+    m_wholeWord = named(new QCheckBox(this), 1040);
+    m_matchCase = named(new QCheckBox(this), 1041);
+    auto* direction = named(new QGroupBox(this), 1072);
+    m_up = named(new QRadioButton(direction), 1056);
+    m_down = named(new QRadioButton(direction), 1057);
+    (searchDown ? m_down : m_up)->setChecked(true);
+    auto* directionLayout = new QHBoxLayout(direction);
+    directionLayout->addWidget(m_up);
+    directionLayout->addWidget(m_down);
+    m_findNext = named(new QPushButton(this), 1);
+    m_findNext->setDefault(true);
+    auto* cancel = named(new QPushButton(this), 2);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(m_edit, 0, 1, 1, 2);
+    grid->addWidget(m_findNext, 0, 3);
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(m_wholeWord);
+    checks->addWidget(m_matchCase);
+    grid->addLayout(checks, 1, 0, 1, 2);
+    grid->addWidget(direction, 1, 2);
+    grid->addWidget(cancel, 1, 3, Qt::AlignTop);
+
+    if (options & DisableDirection)
+        direction->setEnabled(false);
+    if (options & DisableWholeWord)
+        m_wholeWord->setEnabled(false);
+
+    m_findNext->setEnabled(!findWhat.isEmpty());
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_findNext->setEnabled(!text.isEmpty()); });
+    connect(m_findNext, &QPushButton::clicked, this, [this] {
+        if (!m_edit->text().isEmpty())
+            emit findNext();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+
+    localizeStandardDialog(this);
+}
+
+QString CFindDialog::findString() const
+{
+    return m_edit->text();
+}
+
+bool CFindDialog::matchCase() const
+{
+    return m_matchCase->isChecked();
+}
+
+bool CFindDialog::matchWholeWord() const
+{
+    return m_wholeWord->isChecked();
+}
+
+bool CFindDialog::searchDown() const
+{
+    return m_down->isChecked();
+}
+
+void CFindDialog::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        emit closing();
+    }
+    // not QDialog's: that would call reject(), which closes again
+    event->accept();
+}
+
+void CFindDialog::reject()
+{
+    close();
+}

@@ -1,0 +1,96 @@
+#include "shell/LangDlg.h"
+
+#include "platform/core/Globals.h"
+#include "platform/qt/ResourceLibrary.h"
+#include "shell/LangLibrary.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+
+namespace {
+
+constexpr int kNames = 1011;
+constexpr int kPaths = 1214;
+constexpr int kUserLanguage = 1003;
+constexpr int kMaxNameLength = 79;
+
+}  // namespace
+
+CLangDlg::CLangDlg(QWidget* parent, const QString& folder)
+    : CDialogBase(377, parent), m_folder(folder.isEmpty() ? languageFolder() : folder)
+{
+    if (auto* names = control<QComboBox>(kNames))
+        connect(names, &QComboBox::currentIndexChanged, this, [this] { applySelection(); });
+}
+
+bool CLangDlg::OnInitDialog()
+{
+    auto* names = control<QComboBox>(kNames);
+    auto* paths = control<QComboBox>(kPaths);
+    if (!names || !paths)
+        return false;
+    const QStringList files = languageFiles(m_folder);
+    if (files.isEmpty()) {
+        langMessageBox(311, MB_ICONERROR);
+        return false;
+    }
+    {
+        const QSignalBlocker quiet(names);
+        for (const QString& path : files) {
+            const auto library = ResourceLibrary::load(path);
+            const std::optional<int> id = library ? libraryLanguageId(*library, 49) : std::nullopt;
+            if (!id)
+                continue;
+            names->addItem(languageName(*id).left(kMaxNameLength));
+            paths->addItem(path, *id);
+        }
+    }
+    if (auto* user = control<QLabel>(kUserLanguage))
+        user->setText(QLocale::languageToString(QLocale::system().language()));
+
+    const int stored = getLanguageId();
+    int selection = -1;
+    if (stored == -1) {
+        selection = names->count() > 0 ? 0 : -1;
+    } else {
+        const QString prefix = languageName(stored);
+        for (int i = 0; i < names->count() && selection < 0; ++i)
+            if (names->itemText(i).startsWith(prefix, Qt::CaseInsensitive))
+                selection = i;
+    }
+    {
+        const QSignalBlocker quiet(names);
+        names->setCurrentIndex(selection);
+    }
+    applySelection();
+    return true;
+}
+
+void CLangDlg::applySelection()
+{
+    auto* names = control<QComboBox>(kNames);
+    auto* paths = control<QComboBox>(kPaths);
+    const int pos = names ? names->currentIndex() : -1;
+    if (!paths || pos < 0 || pos >= paths->count()) {
+        m_selectedPath.clear();
+        m_selectedId = 0;
+        return;
+    }
+    paths->setCurrentIndex(pos);
+    m_selectedPath = paths->itemText(pos);
+    m_selectedId = paths->itemData(pos).toInt();
+}
+
+void chooseInterfaceLanguage(const QString& folder)
+{
+    CLangDlg dialog(nullptr, folder);
+    if (dialog.DoModal() != IDOK || dialog.selectedLanguageId() == 0)
+        return;
+    const int chosen = dialog.selectedLanguageId();
+    if (chosen == getLanguageId())
+        return;
+    setLanguageId(chosen);
+    if (chosen != appGlobals().languageId)
+        langMessageBox(340, MB_OK | MB_ICONINFORMATION);
+}

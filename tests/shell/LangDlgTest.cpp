@@ -1,0 +1,140 @@
+#include "shell/LangDlg.h"
+
+#include "LangFixture.h"
+#include "data/SettingsStore.h"
+#include "platform/qt/ModalSeam.h"
+#include "support/TestServer.h"
+#include "support_qt/RccWriter.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using modal::Answer;
+
+namespace {
+
+// The stored language on the test server, with the built libraries copied into a language folder.
+class LangDbTest : public vez::test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        vez::test::TestServer::instance().adminSql("DELETE FROM vezdm_db.keyvalue_rec WHERE key_name = 'lang_id';");
+        ASSERT_TRUE(loadLanguageLibrary(builtLibrary("Languages/vezrus.lng")));
+        for (const char* name : {"vezrus.lng", "vezeng.lng", "vezlat.lng"})
+            ASSERT_TRUE(QFile::copy(builtLibrary(QStringLiteral("Languages/") + name), folder.filePath(name)));
+        QFile noId(folder.filePath("a-no-id.lng"));
+        ASSERT_TRUE(noId.open(QIODevice::WriteOnly));
+        noId.write(rccwriter::makeRcc({{"string/1", "x"}}));
+    }
+    void TearDown() override
+    {
+        resourceSearch().reset();
+        resetAppGlobals();
+        DbTest::TearDown();
+    }
+
+    // Answers the dialog by choosing the entry with that name (none for an empty name) and OK.
+    static Answer choose(const QString& name)
+    {
+        return Answer::action("377", [name](QDialog& d) {
+            auto* names = d.findChild<QComboBox*>("c1011");
+            ASSERT_TRUE(names);
+            names->setCurrentIndex(name.isEmpty() ? -1 : names->findText(name));
+            d.findChild<QPushButton*>("c1")->click();
+        });
+    }
+
+    QTemporaryDir folder;
+};
+
+}  // namespace
+
+TEST_F(LangDbTest, StoredLanguageIsAnIndex)
+{
+    EXPECT_EQ(getLanguageId(), 0);  // absent
+    struct Row {
+        int id;
+        int stored;
+    };
+    for (const Row& row : {Row{1033, 2}, Row{1063, 3}, Row{1049, 1}, Row{1058, 1058}}) {
+        setLanguageId(row.id);
+        EXPECT_EQ(getKeyInt("lang_id"), row.stored);
+        EXPECT_EQ(getLanguageId(), row.id);
+    }
+    setKeyInt(2, "lang_id");
+    EXPECT_EQ(getLanguageId(), 1033);
+}
+
+TEST_F(LangDbTest, ListsTheLanguagesOfTheFolderAndSelectsTheStoredOne)
+{
+    setLanguageId(1063);
+    CLangDlg dlg(nullptr, folder.path());
+    ASSERT_TRUE(dlg.initDialog());
+    auto* names = dlg.control<QComboBox>(1011);
+    auto* paths = dlg.control<QComboBox>(1214);
+    ASSERT_EQ(names->count(), 3);  // the library without an id is left out
+    EXPECT_EQ(names->itemText(0), "English");
+    EXPECT_EQ(names->itemText(1), "Latvian");
+    EXPECT_EQ(names->itemText(2), "Russian");
+    EXPECT_EQ(paths->itemText(1), folder.filePath("vezlat.lng"));
+    EXPECT_EQ(paths->itemData(2).toInt(), 1049);
+    EXPECT_EQ(names->currentIndex(), 1);
+    EXPECT_EQ(dlg.selectedLanguageId(), 1063);
+    EXPECT_EQ(dlg.selectedPath(), folder.filePath("vezlat.lng"));
+    EXPECT_FALSE(dlg.control<QLabel>(1003)->text().isEmpty());
+
+    names->setCurrentIndex(0);
+    EXPECT_EQ(dlg.selectedLanguageId(), 1033);
+    EXPECT_EQ(dlg.selectedPath(), folder.filePath("vezeng.lng"));
+}
+
+TEST_F(LangDbTest, WithoutAStoredLanguageNothingIsSelectedAndOkStoresNothing)
+{
+    CLangDlg dlg(nullptr, folder.path());
+    ASSERT_TRUE(dlg.initDialog());
+    EXPECT_EQ(dlg.control<QComboBox>(1011)->currentIndex(), -1);
+    EXPECT_EQ(dlg.selectedLanguageId(), 0);
+
+    modal::queueAnswer(choose(QString()));
+    chooseInterfaceLanguage(folder.path());
+    EXPECT_FALSE(hasKey("lang_id"));
+}
+
+TEST_F(LangDbTest, AChangedChoiceIsStoredAndTakesEffectAtTheNextStart)
+{
+    // differs from the stored and the running language: stored, and the user is told
+    modal::queueAnswer(choose("English"));
+    modal::queueAnswer(Answer::button(loadLangString(340), IDOK));
+    chooseInterfaceLanguage(folder.path());
+    EXPECT_EQ(getKeyInt("lang_id"), 2);
+
+    // the stored one again: nothing happens
+    modal::queueAnswer(choose("English"));
+    chooseInterfaceLanguage(folder.path());
+
+    // back to the running language: stored without a word
+    modal::queueAnswer(choose("Russian"));
+    chooseInterfaceLanguage(folder.path());
+    EXPECT_EQ(getKeyInt("lang_id"), 1);
+
+    // Cancel changes nothing
+    modal::queueAnswer(Answer::button("377", IDCANCEL));
+    chooseInterfaceLanguage(folder.path());
+    EXPECT_EQ(getKeyInt("lang_id"), 1);
+}
+
+TEST_F(LangDbTest, AnEmptyFolderSaysSoAndOpensWithEmptyLists)
+{
+    QTemporaryDir empty;
+    modal::queueAnswer(Answer::button(loadLangString(311), IDOK));
+    modal::queueAnswer(Answer::action("377", [](QDialog& d) {
+        EXPECT_EQ(d.findChild<QComboBox*>("c1011")->count(), 0);
+        d.findChild<QPushButton*>("c1")->click();
+    }));
+    chooseInterfaceLanguage(empty.path());
+    EXPECT_FALSE(hasKey("lang_id"));
+}

@@ -1,0 +1,131 @@
+#include "shell/SplashWnd.h"
+
+#include "LangFixture.h"
+#include "platform/qt/CommandEvent.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// A main frame that records the commands it receives.
+class Frame : public QWidget {
+public:
+    std::vector<int> commands;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == CommandEvent::eventType()) {
+            commands.push_back(static_cast<CommandEvent*>(e)->id());
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+class SplashTest : public LangTest {
+protected:
+    void SetUp() override
+    {
+        useLanguage("rus");
+        frame.resize(800, 600);
+        frame.show();
+    }
+    void TearDown() override
+    {
+        CSplashWnd::hideSplash();
+        CSplashWnd::enableSplash(true);
+        CSplashWnd::setAutoRegSource(nullptr);
+        CSplashWnd::setTimerPeriod(CSplashWnd::kDefaultPeriodMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LangTest::TearDown();
+    }
+    static bool waitUntilClosed(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (CSplashWnd::current() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !CSplashWnd::current();
+    }
+
+    Frame frame;
+};
+
+}  // namespace
+
+TEST_F(SplashTest, AKeyClosesItIsSwallowedAndSignsInOnce)
+{
+    CSplashWnd::setAutoRegSource([] { return true; });
+    CSplashWnd::showSplash(&frame);
+    CSplashWnd* splash = CSplashWnd::current();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->size(), resourceSearch().bitmap(392).size());
+    EXPECT_LE((splash->geometry().center() - frame.geometry().center()).manhattanLength(), 2);
+    CSplashWnd::showSplash(&frame);  // one at a time
+    EXPECT_EQ(CSplashWnd::current(), splash);
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_FALSE(CSplashWnd::preTranslateAppMessage(&frame, &move));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    EXPECT_TRUE(CSplashWnd::preTranslateAppMessage(&frame, &key));
+    EXPECT_EQ(CSplashWnd::current(), nullptr);
+    EXPECT_FALSE(CSplashWnd::isEnabled());
+    EXPECT_TRUE(frame.commands.empty());  // posted, not sent
+    QCoreApplication::sendPostedEvents(&frame);
+    EXPECT_EQ(frame.commands, std::vector<int>({CSplashWnd::kSignInCommand}));
+
+    // later presses go their way, and it never comes back
+    EXPECT_FALSE(CSplashWnd::preTranslateAppMessage(&frame, &key));
+    CSplashWnd::showSplash(&frame);
+    EXPECT_EQ(CSplashWnd::current(), nullptr);
+    QCoreApplication::sendPostedEvents(&frame);
+    EXPECT_EQ(frame.commands.size(), 1u);
+}
+
+TEST_F(SplashTest, MouseButtonsCloseItToo)
+{
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        CSplashWnd::enableSplash(true);
+        CSplashWnd::showSplash(&frame);
+        QMouseEvent press(QEvent::NonClientAreaMouseButtonPress, QPointF(1, 1), QPointF(1, 1), button, button,
+                          Qt::NoModifier);
+        EXPECT_TRUE(CSplashWnd::preTranslateAppMessage(CSplashWnd::current(), &press)) << button;
+        EXPECT_EQ(CSplashWnd::current(), nullptr);
+    }
+    QCoreApplication::sendPostedEvents(&frame);
+    EXPECT_TRUE(frame.commands.empty());  // no automatic sign-in
+}
+
+TEST_F(SplashTest, ItsTimerClosesIt)
+{
+    CSplashWnd::setTimerPeriod(30);
+    CSplashWnd::setAutoRegSource([] { return true; });
+    CSplashWnd::showSplash(&frame);
+    ASSERT_TRUE(CSplashWnd::current());
+    EXPECT_TRUE(waitUntilClosed(5000));
+    EXPECT_FALSE(CSplashWnd::isEnabled());
+    QCoreApplication::sendPostedEvents(&frame);
+    EXPECT_EQ(frame.commands.size(), 1u);
+}
+
+TEST_F(SplashTest, WithoutItsBitmapItIsEmptyAndStillCloses)
+{
+    resourceSearch().reset();
+    CSplashWnd::setTimerPeriod(30);
+    CSplashWnd::showSplash(&frame);
+    ASSERT_TRUE(CSplashWnd::current());
+    EXPECT_EQ(CSplashWnd::current()->size(), QSize(0, 0));
+    EXPECT_TRUE(waitUntilClosed(5000));
+}
+
+TEST_F(SplashTest, SwitchedOffItIsNeverShown)
+{
+    CSplashWnd::enableSplash(false);
+    CSplashWnd::showSplash(&frame);
+    EXPECT_EQ(CSplashWnd::current(), nullptr);
+}
