@@ -1,0 +1,117 @@
+#include "shell/DbReconnect.h"
+
+#include "data/DataHooks.h"
+#include "data/ResultCode.h"
+#include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "shell/DBServerAdressDlg.h"
+#include "shell/LangLibrary.h"
+#include "shell/SettingsFile.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+constexpr char kProgramVersion[] = "5.4 build 38";
+constexpr int kTextDbTooOld = 208;
+
+ConnectionCheckHooks& hooks()
+{
+    static ConnectionCheckHooks h;
+    return h;
+}
+
+bool onUserInterfaceThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Set while the check's dialog runs: a data function called from inside it gets the ping only.
+bool g_dialogOpen = false;
+
+}  // namespace
+
+void fillConnectionParams(CDBServerRec& out)
+{
+    const DbAccountSettings& account = dbAccountSettings();
+    out.database = "vezdm_db";
+    out.password = account.password;
+    out.user = account.user;
+    out.server = appGlobals().dbServerAddress;
+    out.port = account.port;
+}
+
+int connectDatabase()
+{
+    CDBServerRec params;
+    fillConnectionParams(params);
+    setDbSettings(params);
+    if (CDbSettings::getInstance().server.empty()) {
+        dbConnection().close();
+        return RC_NOT_LOADED;
+    }
+    return connectDb(dbConnection());
+}
+
+void disconnectDatabase()
+{
+    disconnectDb(dbConnection());
+}
+
+bool checkDbVersion()
+{
+    if (getKeyInt("db_version") > 3)
+        return true;
+    messageBox(formatLangText(loadLangString(kTextDbTooOld), kProgramVersion), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void installConnectionCheckHooks(const ConnectionCheckHooks& h)
+{
+    hooks() = h;
+}
+
+void resetConnectionCheckHooks()
+{
+    hooks() = ConnectionCheckHooks();
+}
+
+bool checkDbConnection(bool quiet)
+{
+    const bool alive = dbConnection().ping();
+    if (quiet || g_dialogOpen || !onUserInterfaceThread())
+        return alive;
+    const ConnectionCheckHooks& h = hooks();
+    if (alive || !h.mainWindowExists || !h.mainWindowExists())
+        return true;
+
+    if (h.connectionLost)
+        h.connectionLost();
+    int result;
+    {
+        struct Open {
+            Open() { g_dialogOpen = true; }
+            ~Open() { g_dialogOpen = false; }
+        } open;
+        CDBServerAdressDlg dialog(nullptr, true);
+        result = dialog.DoModal();
+    }
+    if (result == IDCANCEL) {
+        if (hooks().closeProgram)
+            hooks().closeProgram();
+        return false;
+    }
+    if (hooks().connectionRestored)
+        hooks().connectionRestored();
+    return true;
+}
+
+void installConnectionCheck()
+{
+    DataHooks h = dataHooks();
+    h.checkDbConnection = [](bool quiet) { return checkDbConnection(quiet); };
+    installDataHooks(h);
+}

@@ -1,0 +1,319 @@
+#include "shell/VEZAdmin.h"
+
+#include "data/DataCall.h"
+#include "data/Rows.h"
+#include "data/Session.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kHashPrefix[] = "$argon2id$";
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// The first row of password_rec; 30 when there is none.
+int readStoredPassword(std::string& stored)
+{
+    std::vector<instructor_password> rows;
+    dbConnection().query("SELECT * FROM password_rec").storein(rows);
+    if (rows.empty())
+        return RC_NOT_FOUND;
+    stored = rows.front().password;
+    return RC_OK;
+}
+
+bool matchesStored(const std::string& stored, const std::string& text)
+{
+    if (isPasswordHash(stored)) {
+        if (!sodiumReady())
+            return false;
+        return crypto_pwhash_str_verify(stored.c_str(), text.data(),
+                                        static_cast<unsigned long long>(text.size())) == 0;
+    }
+    return stored == text;
+}
+
+// A plain stored password that matched is replaced by its hash. Only the first row counts, and
+// the statement names no plain text, so no error message can carry it.
+void migrateStoredPassword(const std::string& text)
+{
+    const std::string hash = hashPassword(text);
+    if (hash.empty())
+        return;
+    guardedChecked([&] {
+        execStatement("UPDATE password_rec SET password = " + sqlQuoted(hash) + " LIMIT 1");
+        return RC_OK;
+    });
+}
+
+}  // namespace
+
+bool isPasswordHash(const std::string& stored)
+{
+    return stored.compare(0, sizeof kHashPrefix - 1, kHashPrefix) == 0;
+}
+
+std::string hashPassword(const std::string& password)
+{
+    if (!sodiumReady())
+        return std::string();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), static_cast<unsigned long long>(password.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return std::string();
+    return std::string(out);
+}
+
+VEZAdmin::VEZAdmin() = default;
+
+VEZAdmin::~VEZAdmin()
+{
+    // at exit the windows behind the listeners are gone already
+    m_destroying = true;
+    m_listeners.clear();
+}
+
+VEZAdmin& VEZAdmin::getInstance()
+{
+    static VEZAdmin instance;
+    return instance;
+}
+
+// ---- session ----
+
+int VEZAdmin::openSession(int pupilId)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::closeSession()
+{
+    if (!m_session)
+        return RC_NOT_LOADED;
+    m_session.reset();
+    notify(Event::SessionClosed);
+    return RC_OK;
+}
+
+int VEZAdmin::getStudentData(CUserRec&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getSessionInfo(CTimeRec&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::startAssesment(int)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getAssesmentMode()
+{
+    return kRunKindNone;
+}
+
+int VEZAdmin::checkAttestAttempts(int)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::beginCard(int)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getAvailableCards(int, bool, std::vector<CBiletRec>& out)
+{
+    out.clear();
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getCurrentCardInfo(CBiletRec&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::loadCurrentQuestionTexts(std::vector<CQuestionRec>&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::submitAnswer(const CQuestResultRow&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::saveAssesment(const CKontrDetailRec&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::closeAssesment()
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getAssesments(std::vector<CKontrRec>&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getLastAssesmentInfo(CKontrRec&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getLastCardInfo(CBiletRec&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::collectLastAnswers(std::vector<CQuestResultRow>&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::startLearning(const std::string&, const std::string&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::nextLearning(const std::string&, const std::string&)
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::stopLearning()
+{
+    return RC_NOT_LOADED;
+}
+
+int VEZAdmin::getLearnings(std::vector<CObutsRec>&)
+{
+    return RC_NOT_LOADED;
+}
+
+// ---- instructor ----
+
+int VEZAdmin::checkAdminPassword(const std::string& text)
+{
+    return checkedCall([&]() -> int {
+        std::string stored;
+        if (int rc = readStoredPassword(stored); rc != RC_OK)
+            return rc;
+        const bool plain = !isPasswordHash(stored);
+        if (!matchesStored(stored, text))
+            return RC_BAD_ARG;
+        if (plain)
+            migrateStoredPassword(text);
+        setLoggedIn(true);
+        return RC_OK;
+    });
+}
+
+int VEZAdmin::logoutInstructor()
+{
+    if (!isInstructorLoggedIn())
+        return RC_NOT_LOADED;
+    setLoggedIn(false);
+    return RC_OK;
+}
+
+bool VEZAdmin::isInstructorLoggedIn() const
+{
+    return m_loggedIn;
+}
+
+void VEZAdmin::setLoggedIn(bool loggedIn)
+{
+    if (m_loggedIn == loggedIn)
+        return;
+    m_loggedIn = loggedIn;
+    notify(Event::LoginChanged);
+}
+
+int VEZAdmin::listTickets(CTicketListRequest&, std::vector<CBiletRec>&)
+{
+    return RC_NOT_LOADED;
+}
+
+// ---- parent dialogs ----
+
+void VEZAdmin::registerParentDialog(IParentDialog* dialog)
+{
+    if (dialog)
+        m_parentDialogs.push_back(dialog);
+}
+
+void VEZAdmin::unregisterParentDialog(IParentDialog* dialog)
+{
+    const auto it = std::find(m_parentDialogs.begin(), m_parentDialogs.end(), dialog);
+    if (it != m_parentDialogs.end())
+        m_parentDialogs.erase(it);
+}
+
+bool VEZAdmin::isRegistered(IParentDialog* dialog) const
+{
+    return std::find(m_parentDialogs.begin(), m_parentDialogs.end(), dialog) != m_parentDialogs.end();
+}
+
+void VEZAdmin::hideParentDialogs()
+{
+    // a dialog may unregister itself (or another) while it hides
+    const auto copy = m_parentDialogs;
+    for (IParentDialog* d : copy)
+        if (isRegistered(d))
+            d->hideDialog();
+}
+
+void VEZAdmin::showParentDialogs()
+{
+    const auto copy = m_parentDialogs;
+    for (IParentDialog* d : copy)
+        if (isRegistered(d))
+            d->showDialog();
+}
+
+// ---- listeners ----
+
+int VEZAdmin::addListener(Listener listener)
+{
+    const int token = m_nextToken++;
+    m_listeners.push_back({token, std::move(listener)});
+    return token;
+}
+
+void VEZAdmin::removeListener(int token)
+{
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
+                                     [token](const Entry& e) { return e.token == token; }),
+                      m_listeners.end());
+}
+
+void VEZAdmin::notify(Event event)
+{
+    if (m_destroying)
+        return;
+    const auto copy = m_listeners;
+    for (const Entry& e : copy)
+        if (e.fn)
+            e.fn(event);
+}
+
+void VEZAdmin::resetForTests()
+{
+    m_session.reset();
+    m_loggedIn = false;
+    m_parentDialogs.clear();
+}

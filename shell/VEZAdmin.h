@@ -1,0 +1,139 @@
+#pragma once
+
+// The session facade: the one object through which the windows reach the signed-in student's
+// session (assessments, tickets, answers, learning runs), with the attestation attempt limit in
+// front of beginning a ticket; the instructor's password log-in and log-out; the ticket listing of
+// the instructor's ticket lists; and the open parent dialogs, hidden while a window opened from them
+// is open. User-interface thread only.
+//
+// Listeners are told when a session opens or closes and when the instructor's log-in flag changes;
+// the status panes and the enabling of commands hang on them.
+
+#include "data/Records.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSession;
+struct CTimeRec;
+struct CObutsRec;
+
+// A modeless dialog that hides while a window opened from it is open. It registers itself when its
+// window is initialised and unregisters when destroyed or cancelled.
+class IParentDialog {
+public:
+    virtual void showDialog() = 0;  // show again, refreshing what it shows
+    virtual void hideDialog() = 0;
+
+protected:
+    ~IParentDialog() = default;
+};
+
+// What the instructor's ticket list asks for.
+struct CTicketListRequest {
+    bool checkMarkMode = false;
+    std::int32_t specialityId = 0;
+    std::int32_t kitId = 0;
+    std::uint8_t simulator = 0;  // 1: simulator tickets
+    std::int32_t sortMode = 0;   // the order codes of the ticket listing
+    std::vector<CBiletRec> list; // the kit listing's output
+};
+
+class VEZAdmin {
+public:
+    static VEZAdmin& getInstance();
+    virtual ~VEZAdmin();
+    VEZAdmin(const VEZAdmin&) = delete;
+    VEZAdmin& operator=(const VEZAdmin&) = delete;
+
+    // ---- the student's session; each gives 60 without a session unless said otherwise ----
+    // Replaces the current session by a new one and starts it; a failed start leaves no session.
+    int openSession(int pupilId);
+    // Ends the session's row and releases the session whatever the result.
+    int closeSession();
+    bool hasSession() const { return static_cast<bool>(m_session); }
+    std::shared_ptr<CSession> session() const { return m_session; }
+
+    // 60 also when the student is not loaded.
+    int getStudentData(CUserRec& out);
+    int getSessionInfo(CTimeRec& out);
+    int startAssesment(int runKind);
+    // The current assessment's run kind; 4 without a session or assessment.
+    int getAssesmentMode();
+    // 81 when the attestation's attempt limit for the ticket is used up, else 0; 60 also without an
+    // assessment.
+    int checkAttestAttempts(int ticketId);
+    // Begins the ticket in the current assessment, counting the attempt first when the limit
+    // applies; 81 (nothing begun or counted) when it is used up.
+    int beginCard(int ticketId);
+    // Empties the list, then the current assessment's ticket listing.
+    int getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& out);
+    int getCurrentCardInfo(CBiletRec& out);
+    // Builds the run's question list of the current ticket and returns it with the texts.
+    int loadCurrentQuestionTexts(std::vector<CQuestionRec>& out);
+    int submitAnswer(const CQuestResultRow& row);
+    int saveAssesment(const CKontrDetailRec& detail);
+    int closeAssesment();
+    int getAssesments(std::vector<CKontrRec>& out);
+    int getLastAssesmentInfo(CKontrRec& out);
+    int getLastCardInfo(CBiletRec& out);
+    int collectLastAnswers(std::vector<CQuestResultRow>& out);
+    int startLearning(const std::string& first, const std::string& second);
+    int nextLearning(const std::string& first, const std::string& second);
+    int stopLearning();
+    int getLearnings(std::vector<CObutsRec>& out);
+
+    // ---- the instructor ----
+    // text in Windows-1251, as typed. 0 and logged in when it matches the stored password; 50 when
+    // it does not; 30 without a stored password; 10 on a database error. Never logs the text.
+    int checkAdminPassword(const std::string& text);
+    // Clears the log-in flag; 60 when nobody was logged in.
+    int logoutInstructor();
+    bool isInstructorLoggedIn() const;
+    // The ticket list of the instructor's ticket lists.
+    int listTickets(CTicketListRequest& request, std::vector<CBiletRec>& out);
+
+    // ---- parent dialogs ----
+    void registerParentDialog(IParentDialog* dialog);  // null is ignored
+    // Removes the first entry equal to it.
+    void unregisterParentDialog(IParentDialog* dialog);
+    void hideParentDialogs();
+    void showParentDialogs();
+    const std::vector<IParentDialog*>& parentDialogs() const { return m_parentDialogs; }
+
+    // ---- listeners ----
+    enum class Event { SessionOpened, SessionClosed, LoginChanged };
+    using Listener = std::function<void(Event)>;
+    // Returns a token for removeListener. A listener may remove itself while it runs.
+    int addListener(Listener listener);
+    void removeListener(int token);
+
+    // Tests: no session, nobody logged in, no parent dialogs (listeners stay).
+    void resetForTests();
+
+private:
+    VEZAdmin();
+    void notify(Event event);
+    void setLoggedIn(bool loggedIn);
+    bool isRegistered(IParentDialog* dialog) const;
+
+    std::shared_ptr<CSession> m_session;
+    std::vector<IParentDialog*> m_parentDialogs;
+    struct Entry {
+        int token;
+        Listener fn;
+    };
+    std::vector<Entry> m_listeners;
+    int m_nextToken = 1;
+    bool m_destroying = false;
+    bool m_loggedIn = false;  // until the instructor object holds it
+};
+
+// A stored password that is not a password hash of ours (a plain text of an old database): it is
+// compared byte for byte once and replaced by its hash on success.
+bool isPasswordHash(const std::string& stored);
+// The hash stored for a password (Argon2id, interactive limits); empty when hashing fails.
+std::string hashPassword(const std::string& password);
