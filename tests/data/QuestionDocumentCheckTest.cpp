@@ -1,0 +1,102 @@
+#include "data/QuestionDocumentCheck.h"
+#include "TicketFixture.h"
+
+#include <string>
+#include <vector>
+
+using vez::test::CerrCapture;
+using vez::test::TestServer;
+
+namespace {
+
+class QuestionDocumentCheckTest : public vez::test::TicketTest {
+protected:
+    // A header for the node; its id.
+    static int addHeader(int node, const std::string& version = "v3.1", int lastQuest = 0, unsigned color = 0,
+                         int count = 0)
+    {
+        mysqlpp::Query q = dbConnection().query();
+        q << "INSERT INTO file_info (bg_color, last_quest_num, object_count, razdel_id, version) VALUES (" << color
+          << ", " << lastQuest << ", " << count << ", " << node << ", " << mysqlpp::quote << version << ")";
+        return static_cast<int>(q.execute().insert_id());
+    }
+
+    // Items of a header, one per flag.
+    static void addItems(int header, const std::vector<int>& flashFlags)
+    {
+        int quest = 1;
+        for (int flag : flashFlags)
+            execStatement("INSERT INTO file_data (data, info_id, is_flash, parent_id) VALUES ('item', " +
+                          std::to_string(header) + ", " + std::to_string(flag) + ", " + std::to_string(quest++) + ")");
+    }
+};
+
+TEST_F(QuestionDocumentCheckTest, ResultFollowsTheStoredItems)
+{
+    addItems(addHeader(kNodeA), {0, 1, 0});  // a Flash row among others
+    addItems(addHeader(kNodeB), {0, 0});
+    addHeader(kNodeC);                       // a document without items
+    addItems(addHeader(kFolder), {0});
+    addItems(addHeader(kFolder), {1});       // a second header of a node is not looked at
+    struct Case {
+        int node;
+        int result;
+    };
+    const Case cases[] = {
+        {kNodeA, 82}, {kNodeB, 0}, {kNodeC, 0}, {kFolder, 0}, {kSimNode, 61}, {404, 61},
+    };
+    CerrCapture err;
+    for (const Case& c : cases)
+        EXPECT_EQ(checkQuestionDocument(c.node), c.result) << "node " << c.node;
+    EXPECT_EQ(err.errorLines(), 0);
+}
+
+TEST_F(QuestionDocumentCheckTest, AHeaderWithoutIdGives50)
+{
+    execStatement("SET @old_mode = @@SESSION.sql_mode");
+    execStatement("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_AUTO_VALUE_ON_ZERO')");
+    execStatement("INSERT INTO file_info (id, razdel_id, version) VALUES (0, 3, 'v3.1')");
+    execStatement("SET SESSION sql_mode = @old_mode");
+    EXPECT_EQ(checkQuestionDocument(kNodeA), 50);
+}
+
+TEST_F(QuestionDocumentCheckTest, SelectFileInfoReadsTheFirstHeader)
+{
+    const int first = addHeader(kNodeA, "v3.1", 7, 0xC0C0C0, 3);
+    addHeader(kNodeA, "v2", 1, 1, 1);
+    CQuestHeader header;
+    EXPECT_EQ(selectFileInfo(header, kNodeA), 0);
+    EXPECT_EQ(header.version, "v3.1");
+    EXPECT_EQ(header.lastQuestNum, 7);
+    EXPECT_EQ(header.bgColor, 0xC0C0C0u);
+    EXPECT_EQ(header.objectCount, 3);
+    EXPECT_EQ(header.infoId, first);
+
+    CQuestHeader none;
+    none.version = "kept";
+    EXPECT_EQ(selectFileInfo(none, kNodeB), 30);
+    EXPECT_EQ(none.version, "kept");
+}
+
+TEST_F(QuestionDocumentCheckTest, AStoppedServerGives10)
+{
+    addItems(addHeader(kNodeA), {0});
+    int checks = 0;
+    DataHooks hooks;
+    hooks.checkDbConnection = [&](bool quiet) {
+        EXPECT_FALSE(quiet);
+        ++checks;
+        return false;
+    };
+    installDataHooks(hooks);
+    TestServer::instance().stop();
+    CerrCapture err;
+    EXPECT_EQ(checkQuestionDocument(kNodeA), 10);
+    EXPECT_EQ(checks, 2) << "before the read and after its failure";
+    EXPECT_EQ(err.errorLines(), 1);
+    CQuestHeader header;
+    EXPECT_EQ(selectFileInfo(header, kNodeA), 10);
+    TestServer::instance().start();
+}
+
+}  // namespace
