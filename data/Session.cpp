@@ -1,6 +1,134 @@
 #include "data/Session.h"
 
+#include "data/DataCall.h"
+#include "data/ServerTime.h"
 #include "data/SettingsStore.h"
+
+#include <mysql++.h>
+
+#include <charconv>
+#include <new>
+
+namespace {
+
+template <class N>
+std::string num(N n)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+CSession::CSession() = default;
+
+CSession::~CSession() = default;
+
+int CSession::start(std::int32_t pupilId)
+{
+    // Checked before the insert: a session of student 0 would also move the day of the last session.
+    if (pupilId < 1)
+        return RC_BAD_ARG;
+    learnings_.clear();
+    resetDailyCountersIfNewDay();
+    start_ = getServerTime();
+    return insertSessionRow(pupilId);
+}
+
+int CSession::insertSessionRow(std::int32_t pupilId)
+{
+    return checkedCall([&] {
+        mysqlpp::SimpleResult r =
+            dbConnection()
+                .query("INSERT INTO time_rec(man_id, tnach, tcon) VALUES (" + num(pupilId) + ", " +
+                       kSqlServerNow.text + ", " + kSqlServerNow.text + "+3600);")
+                .execute();
+        id_ = static_cast<std::int32_t>(r.insert_id());
+        mysqlpp::StoreQueryResult rows =
+            dbConnection().query("SELECT * FROM time_rec WHERE is_deleted=0 AND id = " + num(id_) + ";").store();
+        if (rows.num_rows() == 0 || static_cast<std::int64_t>(rows[0]["man_id"]) != pupilId)
+            return int(RC_NOT_LOADED);
+        return int(RC_OK);
+    });
+}
+
+int CSession::endSession()
+{
+    const std::string statement = "update time_rec set tcon=unix_timestamp(now()) where id=" + num(id_) + ";";
+    end_ = getServerTime();
+    return checkedCall([&] {
+        execStatement(statement);
+        return int(RC_OK);
+    });
+}
+
+int CSession::getInfo(CTimeRec& out) const
+{
+    if (id_ == 0)
+        return RC_NOT_LOADED;
+    out.id = id_;
+    out.tcon = end_;
+    out.tnach = start_;
+    return RC_OK;
+}
+
+// ---- learning runs ----
+
+int CSession::finishCurrentLearning()
+{
+    const int rc = learning_->stop();
+    if (rc == RC_OK)
+        learnings_.push_back(std::move(learning_));
+    learning_.reset();
+    return rc;
+}
+
+int CSession::startLearning(const CLearningTexts& texts)
+{
+    if (learning_)
+        finishCurrentLearning();
+    std::unique_ptr<CLearning> run(new (std::nothrow) CLearning(this));
+    if (!run)
+        return RC_NOT_LOADED;
+    const int rc = run->start(texts);
+    if (rc == RC_OK)
+        learning_ = std::move(run);
+    return rc;
+}
+
+int CSession::nextLearning(const CLearningTexts& texts)
+{
+    if (!learning_)
+        return RC_NOT_LOADED;
+    const int stopped = finishCurrentLearning();
+    learning_.reset(new (std::nothrow) CLearning(this));
+    if (!learning_)
+        return stopped;
+    return learning_->start(texts);
+}
+
+int CSession::stopLearning()
+{
+    if (!learning_)
+        return RC_NOT_LOADED;
+    finishCurrentLearning();
+    return RC_OK;
+}
+
+int CSession::getLearnings(std::vector<CObutsRec>& list) const
+{
+    int result = RC_EMPTY;
+    for (const auto& run : learnings_) {
+        CObutsRec rec;
+        result = run->getInfo(rec);
+        if (result == RC_OK)
+            list.push_back(std::move(rec));
+    }
+    return result;
+}
+
+// ---- per-day attempt counters ----
 
 int CSession::getAttemptCount(int ticketId, int pupilId)
 {

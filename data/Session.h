@@ -1,13 +1,64 @@
 #pragma once
 
-// A signed-in student's session. For now only the per-day attempt counters of attestations,
-// kept in the settings store under "<Pupil_ID>:<ticket id>".
+// A signed-in student's session: its time_rec row, its learning runs, and the per-day attempt
+// counters of attestations (kept in the settings store under "<Pupil_ID>:<ticket id>").
 
-class CSession {
+#include "data/Learning.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One session as a flat record.
+struct CTimeRec {
+    std::int32_t id = 0;
+    std::int64_t tcon = 0;   // end
+    std::int64_t tnach = 0;  // start
+};
+
+// Always held by a shared pointer: assessments keep a weak reference to it.
+class CSession : public std::enable_shared_from_this<CSession> {
 public:
+    CSession();
+    virtual ~CSession();
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    // Opens the session for the student: resets the day's counters when the day changed,
+    // inserts the row (provisional end: one hour after the start). 50 for an id below 1, before
+    // anything is written; 60 when the row cannot be read back under this student.
+    int start(std::int32_t pupilId);
+    // Writes the real end (server's now) into the row; the end time is kept even when that fails.
+    int endSession();
+    // 60 while the session has no row.
+    int getInfo(CTimeRec& out) const;
+    std::int32_t getId() const { return id_; }
+
+    // A current run is stopped first (as nextLearning does); the new run becomes current only
+    // when its start succeeds. 60 when it cannot be created.
+    int startLearning(const CLearningTexts& texts);
+    // Stops the current run (kept when its stop succeeded, else discarded) and starts a new one,
+    // which stays current even when its start failed. 60 without a current run.
+    int nextLearning(const CLearningTexts& texts);
+    // 60 without a current run, else 0 whatever the stop reported.
+    int stopLearning();
+    // Appends the finished runs; 61 when there is none.
+    int getLearnings(std::vector<CObutsRec>& list) const;
+
     // The student's attempts on the ticket since the counters were last reset; creates the
     // counter with "0" when there is none.
     static int getAttemptCount(int ticketId, int pupilId);
     // Stores the count; 0, or 10 on a database error.
     static int setAttemptCount(int ticketId, int pupilId, int count);
+
+private:
+    int insertSessionRow(std::int32_t pupilId);
+    // The current run is stopped and moved to the finished runs, or dropped when its stop failed.
+    int finishCurrentLearning();
+
+    std::int32_t id_ = 0;
+    std::int64_t start_ = 0;
+    std::int64_t end_ = 0;
+    std::unique_ptr<CLearning> learning_;
+    std::vector<std::unique_ptr<CLearning>> learnings_;
 };
