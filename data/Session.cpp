@@ -1,6 +1,7 @@
 #include "data/Session.h"
 
 #include "data/DataCall.h"
+#include "data/DbTransaction.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
 
@@ -141,4 +142,19 @@ int CSession::getAttemptCount(int ticketId, int pupilId)
 int CSession::setAttemptCount(int ticketId, int pupilId, int count)
 {
     return setKeyInt(count, dailyCounterKey(pupilId, ticketId));
+}
+
+int deletePupilSessions(std::int32_t pupilId)
+{
+    if (pupilId < 1)
+        return RC_BAD_ARG;
+    return checkedCall([&] {
+        // Statistics count live assessments: never leave them live under deleted sessions.
+        CDbTransaction transaction;
+        execStatement("UPDATE time_rec SET is_deleted=1 WHERE man_id = " + num(pupilId));
+        execStatement("UPDATE kontr_rec SET is_deleted=1 WHERE id_time_rec IN  (SELECT id FROM time_rec WHERE man_id = " +
+                      num(pupilId) + " );");
+        transaction.commit();
+        return int(RC_OK);
+    });
 }

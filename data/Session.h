@@ -62,3 +62,7 @@ private:
     std::unique_ptr<CLearning> learning_;
     std::vector<std::unique_ptr<CLearning>> learnings_;
 };
+
+// Marks every session of the student and every assessment of those sessions deleted, both or
+// neither; 50 for an id below 1.
+int deletePupilSessions(std::int32_t pupilId);

@@ -2,7 +2,7 @@
 #include "data/Learning.h"
 #include "data/Session.h"
 #include "data/detail/SessionQuery.h"
-#include "support/TestServer.h"
+#include "SessionFixture.h"
 
 #include <mysql++.h>
 
@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+using namespace sesstest;
 using vez::test::DbTest;
 
 namespace {
 
 constexpr std::int64_t kT0 = 1700000000;
-
-// The server's clock, which both the rows and getServerTime read.
-void setServerClock(std::int64_t t)
-{
-    execStatement("SET timestamp = " + std::to_string(t));
-}
 
 struct StoredRun {
     bool found = false;
@@ -57,17 +52,19 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        execStatement("DELETE FROM obuts_rec");
+        emptyTables();
+        pupil = addStudent();
         setServerClock(kT0);
         session = std::make_shared<CSession>();
-        ASSERT_EQ(session->start(7), 0);
+        ASSERT_EQ(session->start(pupil), 0);
     }
     void TearDown() override
     {
-        execStatement("SET timestamp = DEFAULT");
+        resetServerClock();
         DbTest::TearDown();
     }
 
+    std::int32_t pupil = 0;
     std::shared_ptr<CSession> session;
 };
 
@@ -196,7 +193,7 @@ TEST_F(LearningTest, ReportRowsAreAppended)
     std::vector<CObutsRec> list(1);
     list[0].razdel = "kept";
     EXPECT_EQ(loadLearningRows("SELECT DISTINCT * FROM OBUTS_REC, TIME_REC WHERE OBUTS_REC.id_time_rec = "
-                               "TIME_REC.id  AND TIME_REC.man_id = 7",
+                               "TIME_REC.id  AND TIME_REC.man_id = " + std::to_string(pupil),
                                list),
               0);
     ASSERT_EQ(list.size(), 2u);
