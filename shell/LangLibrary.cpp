@@ -67,14 +67,14 @@ StandardIcon iconFor(unsigned flags)
     return StandardIcon::None;
 }
 
-int showBox(const QString& text, const LangBoxSpec& spec)
+int showBox(const QString& text, const LangBoxSetup& setup)
 {
     CTcxMsgBox box;
     box.setText(text);
-    for (const LangBoxButton& b : spec.buttons)
-        box.addButton(b.id, b.id == spec.defaultId, b.id == spec.escapeId, b.textId);
-    box.metrics.iconTextGap = spec.iconTextGap;
-    box.setStandardIcon(spec.icon);
+    for (const LangBoxButton& b : setup.buttons)
+        box.addButton(b.id, b.id == setup.defaultId, b.id == setup.escapeId, b.textId);
+    box.metrics.iconTextGap = setup.iconTextGap;
+    box.setStandardIcon(setup.icon);
     return box.DoModal();
 }
 
@@ -209,42 +209,42 @@ std::string loadLangString1251(unsigned id)
     return fromQString(loadLangString(static_cast<int>(id)));
 }
 
-LangBoxSpec langBoxSpec(unsigned flags)
+LangBoxSetup langBoxSetup(unsigned flags)
 {
-    LangBoxSpec spec;
-    spec.buttons = buttonsFor(flags);
-    spec.defaultId = spec.buttons.size() == 1 ? IDOK : (spec.buttons.back().id == IDNO ? IDNO : IDCANCEL);
-    spec.escapeId = -1;
-    spec.icon = iconFor(flags);
-    spec.iconTextGap = spec.buttons.size() == 3 ? -20 : MsgBoxMetrics().iconTextGap;
-    return spec;
+    LangBoxSetup setup;
+    setup.buttons = buttonsFor(flags);
+    setup.defaultId = setup.buttons.size() == 1 ? IDOK : (setup.buttons.back().id == IDNO ? IDNO : IDCANCEL);
+    setup.escapeId = -1;
+    setup.icon = iconFor(flags);
+    setup.iconTextGap = setup.buttons.size() == 3 ? -20 : MsgBoxMetrics().iconTextGap;
+    return setup;
 }
 
-LangBoxSpec frameworkBoxSpec(unsigned flags)
+LangBoxSetup frameworkBoxSetup(unsigned flags)
 {
-    LangBoxSpec spec;
-    spec.buttons = buttonsFor(flags);
-    spec.defaultId = spec.buttons.front().id;
-    spec.escapeId = -1;
-    for (const LangBoxButton& b : spec.buttons)
+    LangBoxSetup setup;
+    setup.buttons = buttonsFor(flags);
+    setup.defaultId = setup.buttons.front().id;
+    setup.escapeId = -1;
+    for (const LangBoxButton& b : setup.buttons)
         if (b.id == IDCANCEL)
-            spec.escapeId = IDCANCEL;
-    if (spec.buttons.size() == 1)
-        spec.escapeId = IDOK;
-    spec.icon = iconFor(flags);
-    spec.iconTextGap = MsgBoxMetrics().iconTextGap;
-    return spec;
+            setup.escapeId = IDCANCEL;
+    if (setup.buttons.size() == 1)
+        setup.escapeId = IDOK;
+    setup.icon = iconFor(flags);
+    setup.iconTextGap = MsgBoxMetrics().iconTextGap;
+    return setup;
 }
 
 int langMessageBox(int id, unsigned flags)
 {
     const QString text = resourceSearch().languageLibrary() ? loadLangString(id) : QString::fromLatin1(kNoLibraryText);
-    return showBox(text, langBoxSpec(flags));
+    return showBox(text, langBoxSetup(flags));
 }
 
 int messageBox(const QString& text, unsigned flags)
 {
-    return showBox(text, frameworkBoxSpec(flags));
+    return showBox(text, frameworkBoxSetup(flags));
 }
 
 int messageBox(int textId, unsigned flags)

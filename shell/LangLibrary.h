@@ -41,16 +41,16 @@ struct LangBoxButton {
     int id;
     int textId;
 };
-struct LangBoxSpec {
+struct LangBoxSetup {
     std::vector<LangBoxButton> buttons;
     int defaultId;
     int escapeId;
     StandardIcon icon;
     int iconTextGap;  // dialog units; -20 in the three-button box
 };
-LangBoxSpec langBoxSpec(unsigned flags);
+LangBoxSetup langBoxSetup(unsigned flags);
 // The framework's box for flags (see messageBox).
-LangBoxSpec frameworkBoxSpec(unsigned flags);
+LangBoxSetup frameworkBoxSetup(unsigned flags);
 
 // Gives our find dialog (it has the label c65535) its caption and control texts; others untouched.
 void localizeStandardDialog(QWidget* dialog);

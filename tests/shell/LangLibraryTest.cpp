@@ -151,7 +151,7 @@ TEST_F(LangTest, AFailedLoadShowsItsBoxAndKeepsThePreviousLibrary)
     EXPECT_TRUE(CDialogBase(377).isLoaded());
 }
 
-TEST(LangBoxSpec, FlagsChooseButtonsDefaultIconAndGap)
+TEST(LangBoxSetup, FlagsChooseButtonsDefaultIconAndGap)
 {
     struct Row {
         unsigned flags;
@@ -172,15 +172,15 @@ TEST(LangBoxSpec, FlagsChooseButtonsDefaultIconAndGap)
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.flags);
-        const LangBoxSpec spec = langBoxSpec(row.flags);
+        const LangBoxSetup setup = langBoxSetup(row.flags);
         std::vector<int> ids;
-        for (const auto& b : spec.buttons)
+        for (const auto& b : setup.buttons)
             ids.push_back(b.id);
         EXPECT_EQ(ids, row.buttons);
-        EXPECT_EQ(spec.defaultId, row.defaultId);
-        EXPECT_EQ(spec.escapeId, -1);
-        EXPECT_EQ(spec.icon, row.icon);
-        EXPECT_EQ(spec.iconTextGap, row.gap);
+        EXPECT_EQ(setup.defaultId, row.defaultId);
+        EXPECT_EQ(setup.escapeId, -1);
+        EXPECT_EQ(setup.icon, row.icon);
+        EXPECT_EQ(setup.iconTextGap, row.gap);
     }
 }
 
@@ -224,8 +224,8 @@ TEST_F(LangTest, FrameworkBoxEscapesToCancelOrTheLoneOk)
     };
     for (const Row& row : {Row{MB_OK, IDOK}, Row{MB_OKCANCEL, IDCANCEL}, Row{MB_YESNOCANCEL, IDCANCEL}, Row{MB_YESNO, -1}}) {
         SCOPED_TRACE(row.flags);
-        const LangBoxSpec spec = frameworkBoxSpec(row.flags);
-        EXPECT_EQ(spec.defaultId, spec.buttons.front().id);
+        const LangBoxSetup setup = frameworkBoxSetup(row.flags);
+        EXPECT_EQ(setup.defaultId, setup.buttons.front().id);
         modal::queueAnswer(Answer::action("Sure?", [row](QDialog& d) {
             auto& box = static_cast<CTcxMsgBox&>(d);
             EXPECT_EQ(box.focusWidget(), box.button(box.buttons().front().id));
