@@ -1,0 +1,429 @@
+#include "data/Group.h"
+
+#include "data/DataCall.h"
+#include "data/RowIO.h"
+#include "data/Rows.h"
+#include "data/Student.h"
+#include "data/detail/GroupQuery.h"
+#include "platform/core/TextOrder.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+// ---- the unnamed group ----
+
+CUnnamedGroup::CUnnamedGroup()
+{
+    // "Безымянная" in Windows-1251, the same in every language
+    stored_[0] = "\xC1\xE5\xE7\xFB\xEC\xFF\xED\xED\xE0\xFF";
+}
+
+CUnnamedGroup& CUnnamedGroup::getInstance()
+{
+    static CUnnamedGroup holder;
+    return holder;
+}
+
+std::string CUnnamedGroup::storedName(int slot) const
+{
+    return slot == 0 || slot == 1 ? stored_[slot] : std::string();
+}
+
+std::string CUnnamedGroup::displayName(int slot) const
+{
+    return slot == 0 || slot == 1 ? display_[slot] : std::string();
+}
+
+void CUnnamedGroup::setDisplayName(const std::string& name)
+{
+    display_[0] = name;
+}
+
+std::string unnamedGroupStoredName(int slot)
+{
+    return CUnnamedGroup::getInstance().storedName(slot);
+}
+
+std::string unnamedGroupDisplayName(int slot)
+{
+    return CUnnamedGroup::getInstance().displayName(slot);
+}
+
+void setUnnamedGroupDisplayName(const std::string& name)
+{
+    CUnnamedGroup::getInstance().setDisplayName(name);
+}
+
+std::string toStoredGroupName(const std::string& name)
+{
+    const std::string display = unnamedGroupDisplayName(0);
+    if (display.empty())
+        throw std::runtime_error("Current locale value for Unnamed group is not set!!!");
+    return name == display ? unnamedGroupStoredName(0) : name;
+}
+
+std::string toDisplayGroupName(const std::string& name)
+{
+    return name == unnamedGroupStoredName(0) ? unnamedGroupDisplayName(0) : name;
+}
+
+// ---- loading ----
+
+namespace {
+
+using QueryBuilder = std::function<void(mysqlpp::Query&)>;
+
+// The loader behind every group list. The statement is built inside the guarded block: quoting
+// needs the connection, which may be gone.
+int loadGroupRecs(const QueryBuilder& build, std::vector<CGroupRec>& out)
+{
+    return checkedCall([&] {
+        mysqlpp::Query q = dbConnection().query();
+        build(q);
+        std::vector<group> rows;
+        q.storein(rows);
+        for (const group& row : rows) {
+            CGroupRec rec;
+            rec.createTime = row.gr_create;
+            rec.name = toStoredGroupName(row.gr_name);
+            rec.parentId = static_cast<std::int32_t>(row.gr_parent_id);
+            rec.id = static_cast<std::int32_t>(row.gr_id);
+            out.push_back(rec);
+        }
+        return RC_OK;
+    });
+}
+
+QueryBuilder allGroups()
+{
+    return [](mysqlpp::Query& q) { q << "SELECT * FROM groups_rec"; };
+}
+
+QueryBuilder groupsNamed(const std::string& storedName)
+{
+    return [storedName](mysqlpp::Query& q) {
+        q << "SELECT * FROM groups_rec WHERE gr_name = " << mysqlpp::quote << storedName;
+    };
+}
+
+QueryBuilder childrenOf(std::int32_t id)
+{
+    return [id](mysqlpp::Query& q) { q << "SELECT * FROM groups_rec WHERE gr_parent_id = " << id; };
+}
+
+}  // namespace
+
+int loadGroupsByQuery(const std::string& select, std::vector<CGroupRec>& out)
+{
+    return loadGroupRecs([&select](mysqlpp::Query& q) { q << select; }, out);
+}
+
+// ---- CGroup ----
+
+CGroup::CGroup(const std::string& name) : name_(toStoredGroupName(name)) {}
+
+CGroup::CGroup(const CGroupRec& rec)
+    : createTime_(rec.createTime), name_(toStoredGroupName(rec.name)), parentId_(rec.parentId)
+{
+    if (rec.id != 0)
+        id_ = rec.id;
+    else
+        insert();
+}
+
+std::string CGroup::getName() const
+{
+    return toDisplayGroupName(name_);
+}
+
+int CGroup::getInfo(CGroupRec& out) const
+{
+    out.createTime = createTime_;
+    out.id = id_;
+    out.parentId = parentId_;
+    out.name = getName();
+    return RC_OK;
+}
+
+int CGroup::insert()
+{
+    return checkedCall([&] {
+        new_group row(static_cast<mysqlpp::sql_int_unsigned>(createTime_), name_,
+                      static_cast<mysqlpp::sql_int_unsigned>(parentId_));
+        id_ = static_cast<std::int32_t>(insertRow(row, kGroupTable));
+        return RC_OK;
+    });
+}
+
+int CGroup::remove()
+{
+    return checkedCall([&] {
+        mysqlpp::Query q = dbConnection().query();
+        q << "DELETE FROM groups_rec WHERE gr_id = " << id_;
+        q.execute();
+        return RC_OK;
+    });
+}
+
+int CGroup::rename(const std::string& newName, std::string& oldStoredName)
+{
+    oldStoredName = toStoredGroupName(toDisplayGroupName(name_));
+    name_ = toStoredGroupName(toDisplayGroupName(newName));
+    return checkedCall([&] {
+        std::vector<group> rows = selectRows<group>(kGroupTable, " WHERE gr_id = " + std::to_string(id_));
+        if (rows.empty())
+            return RC_NOT_FOUND;
+        group row = rows.front();
+        row.gr_name = name_;
+        updateRowByKey(row, kGroupTable, "gr_id", row.gr_id);
+        return RC_OK;
+    });
+}
+
+void CGroup::assign(const CGroupRec& storedRec)
+{
+    createTime_ = storedRec.createTime;
+    name_ = storedRec.name;
+    parentId_ = storedRec.parentId;
+    id_ = storedRec.id;
+}
+
+int CGroup::lookUpByName(const std::string& storedName)
+{
+    std::vector<CGroupRec> found;
+    const int rc = loadGroupRecs(groupsNamed(storedName), found);
+    if (rc != RC_OK)
+        return rc;
+    if (found.empty())
+        return RC_NOT_FOUND;
+    assign(found.front());
+    return RC_OK;
+}
+
+int CGroup::findByName(const std::string& storedName)
+{
+    if (lookUpByName(storedName) != RC_OK)
+        throw std::runtime_error("Fail to get group from database, name " + toDisplayGroupName(storedName));
+    return RC_OK;
+}
+
+bool operator<(const CGroup& a, const CGroup& b)
+{
+    return textTokensLess(a.getName(), b.getName());
+}
+
+// ---- free functions ----
+
+int loadGroupObjects(std::vector<CGroup>& out)
+{
+    std::vector<CGroupRec> recs;
+    const int rc = loadGroupRecs(allGroups(), recs);
+    for (const CGroupRec& stored : recs) {
+        CGroupRec rec;
+        rec.createTime = stored.createTime;
+        rec.name = toDisplayGroupName(stored.name);
+        rec.id = stored.id;
+        rec.parentId = stored.parentId;
+        rec.flag = false;
+        out.push_back(CGroup(rec));  // the id is never 0: nothing is inserted
+    }
+    return rc;
+}
+
+int loadLeafGroups(std::vector<CGroupRec>& out)
+{
+    std::vector<CGroupRec> all;
+    const int rc = loadGroupRecs(allGroups(), all);
+    std::map<std::int32_t, CGroupRec> byId;
+    std::set<std::int32_t> parents;
+    for (const CGroupRec& rec : all) {
+        byId.emplace(rec.id, rec);
+        parents.insert(rec.parentId);
+    }
+    for (const auto& [id, rec] : byId)
+        if (parents.count(id) == 0)
+            out.push_back(rec);
+    return rc;
+}
+
+int loadGroupsTree(std::vector<CGroupRec>& out)
+{
+    return loadLeafGroups(out);
+}
+
+int loadAllGroups(std::vector<CGroupRec>& out)
+{
+    return loadGroupRecs(allGroups(), out);
+}
+
+int findGroupByName(const std::string& storedName, CGroupRec& out)
+{
+    std::vector<CGroupRec> found;
+    const int rc = loadGroupRecs(groupsNamed(storedName), found);
+    if (!found.empty()) {
+        out.createTime = found.front().createTime;
+        out.name = found.front().name;
+        out.parentId = found.front().parentId;
+        out.id = found.front().id;
+    }
+    return rc;
+}
+
+int loadChildGroups(const std::string& storedName, std::vector<CGroupRec>& out)
+{
+    CGroupRec parent;
+    findGroupByName(storedName, parent);
+    return loadGroupRecs(childrenOf(parent.id), out);
+}
+
+namespace {
+
+// Names are not unique and parents may form a cycle, so walks go by id and visit each group once.
+void appendLeavesUnder(std::int32_t id, std::set<std::int32_t>& visited, std::vector<CGroupRec>& out)
+{
+    std::vector<CGroupRec> children;
+    loadGroupRecs(childrenOf(id), children);
+    for (const CGroupRec& child : children) {
+        if (!visited.insert(child.id).second)
+            continue;
+        std::vector<CGroupRec> grandChildren;
+        loadGroupRecs(childrenOf(child.id), grandChildren);
+        if (grandChildren.empty())
+            out.push_back(child);
+        else
+            appendLeavesUnder(child.id, visited, out);
+    }
+}
+
+}  // namespace
+
+int loadLeafGroupsUnder(const std::string& storedName, std::vector<CGroupRec>& out)
+{
+    CGroupRec start;
+    if (findGroupByName(storedName, start) != RC_OK)
+        return RC_OK;
+    std::set<std::int32_t> visited{start.id};
+    appendLeavesUnder(start.id, visited, out);
+    return RC_OK;
+}
+
+int loadGroupSubtree(const std::string& storedName, std::vector<CGroupRec>& out)
+{
+    std::vector<CGroupRec> found;
+    int rc = loadGroupRecs(groupsNamed(storedName), found);
+    if (rc != RC_OK)
+        return rc;
+    if (found.empty())
+        return RC_NOT_FOUND;
+    std::set<std::int32_t> visited{found.front().id};
+    std::deque<std::int32_t> pending{found.front().id};
+    out.push_back(found.front());
+    while (!pending.empty()) {
+        std::vector<CGroupRec> children;
+        rc = loadGroupRecs(childrenOf(pending.front()), children);
+        pending.pop_front();
+        if (rc != RC_OK)
+            return rc;
+        for (const CGroupRec& child : children) {
+            if (!visited.insert(child.id).second)
+                continue;
+            out.push_back(child);
+            pending.push_back(child.id);
+        }
+    }
+    return RC_OK;
+}
+
+int insertGroup(const CGroupRec& rec)
+{
+    int id = 0;
+    const int rc = checkedCall([&] {
+        mysqlpp::Query q = dbConnection().query();
+        q << "INSERT INTO groups_rec (gr_create, gr_name, gr_parent_id) VALUES (" << kSqlServerNow << ", "
+          << mysqlpp::quote << rec.name << ", " << static_cast<mysqlpp::sql_int_unsigned>(rec.parentId) << ")";
+        id = static_cast<int>(q.execute().insert_id());
+        return RC_OK;
+    });
+    return rc == RC_OK ? id : 0;
+}
+
+int updateGroup(const CGroupRec& rec)
+{
+    return checkedCall([&] {
+        std::vector<group> rows = selectRows<group>(kGroupTable, " WHERE gr_id = " + std::to_string(rec.id));
+        if (rows.empty())
+            return RC_NOT_FOUND;
+        group row = rows.front();
+        row.gr_create = static_cast<mysqlpp::sql_int_unsigned>(rec.createTime);
+        row.gr_name = rec.name;
+        row.gr_parent_id = static_cast<mysqlpp::sql_int_unsigned>(rec.parentId);
+        updateRowByKey(row, kGroupTable, "gr_id", row.gr_id);
+        return RC_OK;
+    });
+}
+
+int renameGroupInUsers(const std::string& oldStoredName, const std::string& newStoredName)
+{
+    return checkedCall([&] {
+        mysqlpp::Query q = dbConnection().query();
+        q << "UPDATE users SET Cluster = " << mysqlpp::quote << newStoredName << " WHERE Cluster = "
+          << mysqlpp::quote << oldStoredName;
+        q.execute();
+        return RC_OK;
+    });
+}
+
+bool groupHasMembers(const std::string& storedName)
+{
+    std::vector<CUserRec> members;
+    loadStudentsOfGroups(members, {storedName}, 3);
+    return !members.empty();
+}
+
+int loadStudentGroupNames(std::vector<std::string>& out)
+{
+    std::vector<CUserRec> students;
+    loadStudentsOfGroups(students, {}, 3);
+    std::vector<std::string> names;
+    names.reserve(students.size());
+    for (const CUserRec& s : students)
+        names.push_back(toDisplayGroupName(s.Cluster));
+    // std::string compares its bytes as unsigned char: plain byte order
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names)
+        out.push_back(toStoredGroupName(name));
+    return RC_OK;
+}
+
+int ensureUnnamedGroup(const std::string& displayName)
+{
+    if (displayName.empty())
+        return RC_BAD_ARG;
+    setUnnamedGroupDisplayName(displayName);
+    const std::string stored = unnamedGroupStoredName(0);
+    CGroupRec found;
+    int rc = findGroupByName(stored, found);
+    // a failed look-up must not add a second unnamed group
+    if (rc != RC_OK)
+        return rc;
+    if (found.id <= 0) {
+        CGroupRec rec;
+        rec.name = toStoredGroupName(stored);
+        rec.parentId = 0;
+        return insertGroup(rec) > 0 ? RC_OK : RC_DB_ERROR;
+    }
+    std::vector<CGroupRec> children;
+    rc = loadChildGroups(stored, children);
+    for (CGroupRec& child : children) {
+        child.parentId = 0;
+        const int r = updateGroup(child);
+        if (rc == RC_OK)
+            rc = r;
+    }
+    return rc;
+}

@@ -1,0 +1,336 @@
+#include "data/Student.h"
+
+#include "data/DataCall.h"
+#include "data/DbTransaction.h"
+#include "data/Group.h"
+#include "data/RowIO.h"
+#include "data/Rows.h"
+#include "data/Speciality.h"
+#include "data/detail/StudentQuery.h"
+#include "platform/core/TextOrder.h"
+
+#include <functional>
+
+namespace {
+
+using QueryBuilder = std::function<void(mysqlpp::Query&)>;
+
+CUserRec toUserRec(const student& row)
+{
+    CUserRec rec;
+    rec.Name = row.Name;
+    rec.Patronymic = row.Patronymic;
+    rec.Surname = row.Surname;
+    rec.birthYear = row.Birth_time.year();
+    rec.birthMonth = row.Birth_time.month();
+    rec.birthDay = row.Birth_time.day();
+    rec.Sex = static_cast<int>(row.Sex) != 0;
+    rec.Education = row.Education;
+    // turns the unnamed group's display name, should it be stored, into its stored name
+    rec.Cluster = toStoredGroupName(row.Cluster);
+    rec.speciality = row.speciality;
+    rec.spec_fullname = row.spec_fullname;
+    rec.kod_spec = row.kod_spec;
+    rec.Pupil_ID = static_cast<std::int32_t>(row.Pupil_ID);
+    rec.Inn = row.Inn;
+    return rec;
+}
+
+// The loader behind every list and look-up of students. Unlike the other data functions it also
+// turns any other exception (a group name that cannot be converted yet) into 10, unlogged.
+int loadStudentRows(const QueryBuilder& build, std::vector<CUserRec>& out)
+{
+    pingOrCheck();
+    try {
+        mysqlpp::Query q = dbConnection().query();
+        build(q);
+        std::vector<student> rows;
+        q.storein(rows);
+        for (const student& row : rows)
+            out.push_back(toUserRec(row));
+        return RC_OK;
+    } catch (const mysqlpp::Exception& e) {
+        dataHooks().checkDbConnection(false);
+        logDbError(e);
+        return RC_DB_ERROR;
+    } catch (const std::exception&) {
+        dataHooks().checkDbConnection(false);
+        return RC_DB_ERROR;
+    }
+}
+
+// A live student with his speciality row.
+QueryBuilder liveStudentById(int id)
+{
+    return [id](mysqlpp::Query& q) {
+        q << "SELECT m.*, s.spec_fullname, s.speciality FROM users m, spec_rec s WHERE m.is_deleted = 0 "
+             "AND m.kod_spec = s.kod AND m.Pupil_ID = "
+          << id;
+    };
+}
+
+// The birth date at 00:00:00; no birth date is the zero date.
+mysqlpp::DateTime birthTime(const CUserRec& rec)
+{
+    return mysqlpp::DateTime(static_cast<unsigned short>(rec.birthYear), static_cast<unsigned char>(rec.birthMonth),
+                             static_cast<unsigned char>(rec.birthDay), 0, 0, 0);
+}
+
+}  // namespace
+
+int loadStudents(const std::string& select, std::vector<CUserRec>& out)
+{
+    return loadStudentRows([&select](mysqlpp::Query& q) { q << select; }, out);
+}
+
+// ---- CStudent ----
+
+CStudent::CStudent() = default;
+
+CStudent::~CStudent() = default;
+
+int CStudent::load(int id)
+{
+    if (id < 1)
+        return RC_BAD_ARG;
+    Pupil_ID_ = id;
+    std::vector<CUserRec> found;
+    const int rc = loadStudentRows(liveStudentById(id), found);
+    if (rc != RC_OK)
+        return rc;
+    if (found.empty())
+        return RC_NOT_FOUND;
+    const CUserRec& rec = found.front();
+    birthYear_ = static_cast<std::uint32_t>(rec.birthYear);
+    birthMonth_ = rec.birthMonth;
+    birthDay_ = rec.birthDay;
+    education_ = rec.Education;
+    name_ = rec.Name;
+    sex_ = rec.Sex;
+    patronymic_ = rec.Patronymic;
+    surname_ = rec.Surname;
+
+    auto speciality = std::make_shared<CJTSpeciality>(static_cast<int>(rec.kod_spec));
+    speciality->load();
+    speciality_ = speciality;
+
+    // An empty Cluster is how a student without a group is saved, and a group may be gone: both
+    // give a group of that name without a row.
+    auto group = std::make_shared<CGroup>();
+    const int grc = group->lookUpByName(rec.Cluster);
+    if (grc == RC_NOT_FOUND)
+        *group = CGroup(rec.Cluster);
+    else if (grc != RC_OK)
+        return grc;
+    group_ = group;
+    return RC_OK;
+}
+
+int CStudent::getData(CUserRec& out) const
+{
+    out.birthYear = static_cast<std::int32_t>(birthYear_);
+    out.birthMonth = birthMonth_;
+    out.birthDay = birthDay_;
+    out.Education = education_;
+    out.Name = name_;
+    out.Sex = sex_;
+    out.Patronymic = patronymic_;
+    out.Surname = surname_;
+    out.Pupil_ID = Pupil_ID_;
+    if (group_)
+        out.Cluster = toStoredGroupName(group_->getName());
+    if (speciality_) {
+        CSpecRec spec;
+        speciality_->getData(spec);
+        out.speciality = spec.speciality;
+        out.kod_spec = spec.kod;
+        out.spec_fullname = spec.spec_fullname;
+    }
+    return RC_OK;
+}
+
+// ---- lists and look-ups ----
+
+int loadStudentById(int id, CUserRec& out)
+{
+    if (id < 1)
+        return RC_BAD_ARG;
+    std::vector<CUserRec> found;
+    const int rc = loadStudentRows(liveStudentById(id), found);
+    if (!found.empty())
+        out = found.front();
+    return rc;
+}
+
+int loadStudentsOfGroups(std::vector<CUserRec>& out, const std::vector<std::string>& groupNames, unsigned sortKey)
+{
+    out.clear();
+    const int rc = loadStudentRows(
+        [&groupNames](mysqlpp::Query& q) {
+            q << "SELECT * FROM users u, spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0";
+            if (!groupNames.empty()) {
+                q << " AND u.Cluster IN (";
+                for (size_t i = 0; i < groupNames.size(); ++i)
+                    q << (i ? ", " : "") << mysqlpp::quote << groupNames[i];
+                q << ")";
+            }
+        },
+        out);
+    sortStudents(sortKey, out);
+    return rc;
+}
+
+namespace {
+
+bool naturalLess(const std::string& a, const std::string& b)
+{
+    return textTokensLess(a, b);
+}
+
+bool byteLess(const std::string& a, const std::string& b)
+{
+    // std::string compares its bytes as unsigned char
+    return a.compare(b) < 0;
+}
+
+std::string groupShown(const CUserRec& r)
+{
+    return toDisplayGroupName(r.Cluster);
+}
+
+}  // namespace
+
+int sortStudents(unsigned sortKey, std::vector<CUserRec>& list)
+{
+    using Key = std::function<std::string(const CUserRec&)>;
+    using Cmp = bool (*)(const std::string&, const std::string&);
+    Key key;
+    Cmp less = naturalLess;
+    bool descending = false;
+    switch (sortKey) {
+    case 1: key = [](const CUserRec& r) { return r.Name; }; break;
+    case 2: key = [](const CUserRec& r) { return r.Patronymic; }; break;
+    case 3: key = [](const CUserRec& r) { return r.Surname; }; less = byteLess; break;
+    case 4: key = groupShown; break;
+    case 5: key = [](const CUserRec& r) { return r.speciality; }; break;
+    case 10: key = [](const CUserRec& r) { return r.Name; }; descending = true; break;
+    case 11: key = [](const CUserRec& r) { return r.Patronymic; }; descending = true; break;
+    case 12: key = [](const CUserRec& r) { return r.Surname; }; descending = true; break;
+    case 13: key = groupShown; descending = true; break;
+    case 14: key = [](const CUserRec& r) { return r.speciality; }; descending = true; break;
+    case 32: key = [](const CUserRec& r) { return r.Inn; }; break;
+    case 33: key = [](const CUserRec& r) { return r.Inn; }; descending = true; break;
+    default: return RC_OK;
+    }
+    stableMergeSort(list, [&](const CUserRec& a, const CUserRec& b) {
+        return descending ? less(key(b), key(a)) : less(key(a), key(b));
+    });
+    return RC_OK;
+}
+
+bool studentExists(const CUserRec& rec)
+{
+    std::vector<CUserRec> found;
+    loadStudentRows(
+        [&rec](mysqlpp::Query& q) {
+            q << "SELECT * FROM users WHERE is_deleted = 0 AND Surname = " << mysqlpp::quote << rec.Surname
+              << " AND Name = " << mysqlpp::quote << rec.Name << " AND Patronymic = " << mysqlpp::quote
+              << rec.Patronymic << " AND Birth_time = " << mysqlpp::quote << birthTime(rec);
+        },
+        found);
+    return !found.empty();
+}
+
+bool studentExistsInSpeciality(const CUserRec& rec)
+{
+    bool exists = true;  // a failed check counts as a duplicate
+    checkedCall([&] {
+        mysqlpp::Query q = dbConnection().query();
+        q << "SELECT * FROM users WHERE is_deleted = 0 AND Surname = " << mysqlpp::quote << rec.Surname
+          << " AND Name = " << mysqlpp::quote << rec.Name << " AND Patronymic = " << mysqlpp::quote
+          << rec.Patronymic << " AND kod_spec = " << rec.kod_spec;
+        exists = !q.store().empty();
+        return RC_OK;
+    });
+    return exists;
+}
+
+bool specialityExists(int kod)
+{
+    CSpecRec spec;
+    return findSpecialityByKod(kod, spec) == RC_OK;
+}
+
+bool studentSpecialityExists(const CUserRec& rec)
+{
+    return specialityExists(static_cast<int>(rec.kod_spec));
+}
+
+int addStudent(const CUserRec& rec)
+{
+    if (!studentSpecialityExists(rec) || studentExistsInSpeciality(rec))
+        return 0;
+    CUserRec copy = rec;
+    return insertStudent(copy) == RC_OK ? copy.Pupil_ID : 0;
+}
+
+int insertStudent(CUserRec& rec)
+{
+    return checkedCall([&] {
+        new_student row(birthTime(rec), rec.Education, rec.Name, rec.Sex ? 1 : 0, rec.Cluster, rec.Patronymic,
+                        rec.kod_spec, rec.Surname, rec.Inn, 0);
+        rec.Pupil_ID = static_cast<std::int32_t>(insertRow(row, kStudentTable) & 0xFFFFFFFFu);
+        return RC_OK;
+    });
+}
+
+int updateStudent(const CUserRec& rec)
+{
+    return checkedCall([&] {
+        mysqlpp::Query q = dbConnection().query();
+        q << "UPDATE users SET Birth_time = " << mysqlpp::quote << birthTime(rec) << ", Education = "
+          << mysqlpp::quote << rec.Education << ", Name = " << mysqlpp::quote << rec.Name
+          << ", Cluster = " << mysqlpp::quote << rec.Cluster << ", kod_spec = " << rec.kod_spec
+          << ", Patronymic = " << mysqlpp::quote << rec.Patronymic << ", Surname = " << mysqlpp::quote
+          << rec.Surname << ", Sex = " << (rec.Sex ? 1 : 0) << ", Inn = " << mysqlpp::quote << rec.Inn
+          << " WHERE is_deleted = 0 AND Pupil_ID = " << rec.Pupil_ID;
+        q.execute();
+        return RC_OK;
+    });
+}
+
+int setStudentGroup(int id, const std::string& storedGroupName)
+{
+    return checkedCall([&] {
+        mysqlpp::Query q = dbConnection().query();
+        q << "UPDATE users SET Cluster = " << mysqlpp::quote << storedGroupName << " WHERE Pupil_ID = " << id;
+        q.execute();
+        return RC_OK;
+    });
+}
+
+int deleteStudent(int id)
+{
+    pingOrCheck();
+    if (id < 1)
+        return RC_BAD_ARG;
+    return guardedChecked([&] {
+        const std::string sid = std::to_string(id);
+        CDbTransaction transaction;
+        execStatement("UPDATE users SET is_deleted=1 WHERE Pupil_ID = " + sid);
+        execStatement("UPDATE kontr_rec SET is_deleted=1 WHERE id_time_rec IN "
+                      " (SELECT id FROM time_rec WHERE man_id = " + sid + " );");
+        execStatement("UPDATE time_rec SET is_deleted=1 WHERE man_id = " + sid + ";");
+        transaction.commit();
+        return RC_OK;
+    });
+}
+
+bool hasStudentsOfSpeciality(int kod)
+{
+    std::vector<CUserRec> found;
+    loadStudentRows([kod](mysqlpp::Query& q) {
+        q << "SELECT * FROM users WHERE users.is_deleted = 0 AND users.kod_spec = " << kod;
+    }, found);
+    return !found.empty();
+}
