@@ -1,0 +1,169 @@
+#include "StudentFixture.h"
+
+#include "data/PersonnelNumber.h"
+#include "data/StudentLock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace studtest;
+using vez::test::CerrCapture;
+using vez::test::TestServer;
+
+// A is this program on the global connection; B, another workstation, is a plain connection.
+class StudentLockDb : public StudentDbTest {
+protected:
+    void SetUp() override
+    {
+        StudentDbTest::SetUp();
+        student = person(cp(u8"Иванов"), cp(u8"Иван"), cp(u8"Иванович"), kDriver);
+        student.Pupil_ID = insert(student);
+        b = TestServer::instance().secondConnection();
+    }
+
+    void TearDown() override
+    {
+        CStudentLock().unlock(student);
+        b.reset();
+        StudentDbTest::TearDown();
+    }
+
+    long long onB(const std::string& function, bool noWait = false)
+    {
+        mysqlpp::Query q = b->query();
+        q << "SELECT " << function << "(" << mysqlpp::quote << studentLockName(student.Pupil_ID)
+          << (noWait ? ", 0" : "") << ")";
+        mysqlpp::StoreQueryResult r = q.store();
+        return r[0][0].is_null() ? -1 : static_cast<long long>(r[0][0]);
+    }
+
+    bool freeOnB() { return onB("IS_FREE_LOCK") == 1; }
+
+    long long connectionOf(mysqlpp::Connection& c)
+    {
+        return static_cast<long long>(c.query("SELECT CONNECTION_ID()").store()[0][0]);
+    }
+
+    CUserRec student;
+    std::unique_ptr<mysqlpp::Connection> b;
+};
+
+TEST_F(StudentLockDb, TheNameCarriesDatabaseAndIdOnly)
+{
+    EXPECT_EQ(studentLockName(42), "vezdm_db:student:42");
+}
+
+TEST_F(StudentLockDb, OneWorkstationAtATime)
+{
+    CStudentLock a;
+    EXPECT_FALSE(a.isLocked(student));
+    EXPECT_TRUE(a.lock(student));
+    EXPECT_TRUE(a.isLocked(student));  // not free, whoever holds it
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(onB("GET_LOCK", true), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(freeOnB());
+
+    a.unlock(student);
+    EXPECT_EQ(onB("GET_LOCK", true), 1);
+
+    // now B holds it: A's lock answers false at once, and the list marks the student
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_FALSE(a.lock(student));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(1));
+    EXPECT_TRUE(a.isLocked(student));
+    a.unlock(student);  // releases nothing of B's
+    EXPECT_FALSE(freeOnB());
+    EXPECT_EQ(onB("RELEASE_LOCK"), 1);
+}
+
+TEST_F(StudentLockDb, OneUnlockFreesALockTakenTwice)
+{
+    CStudentLock first, second;
+    EXPECT_TRUE(first.lock(student));
+    EXPECT_TRUE(second.lock(student));
+    first.unlock(student);
+    EXPECT_TRUE(freeOnB());
+}
+
+TEST_F(StudentLockDb, ARenamedStudentStillReleases)
+{
+    CStudentLock a;
+    EXPECT_TRUE(a.lock(student));
+    CUserRec renamed = student;
+    renamed.Name = cp(u8"Пётр");
+    renamed.Patronymic = "O'Neil";
+    ASSERT_EQ(updateStudent(renamed), 0);
+    a.unlock(renamed);
+    EXPECT_TRUE(freeOnB());
+}
+
+TEST_F(StudentLockDb, AReconnectionTakesTheLockAgain)
+{
+    CStudentLock a;
+    ASSERT_TRUE(a.lock(student));
+    const long long oldLink = connectionOf(*dbConnection().connection());
+    killConnection(*b, oldLink);
+    EXPECT_TRUE(freeOnB());  // the server dropped it with the link
+
+    getPupilInn(student.Pupil_ID);  // any data call pings, and the client reconnects
+    const long long newLink = connectionOf(*dbConnection().connection());
+    ASSERT_NE(newLink, oldLink);
+    EXPECT_EQ(onB("IS_USED_LOCK"), newLink);
+    a.unlock(student);
+    EXPECT_TRUE(freeOnB());
+}
+
+TEST_F(StudentLockDb, ALockTakenMeanwhileIsLostWithAnErrorLine)
+{
+    CStudentLock a;
+    ASSERT_TRUE(a.lock(student));
+    killConnection(*b, connectionOf(*dbConnection().connection()));
+    ASSERT_EQ(onB("GET_LOCK", true), 1);
+    {
+        CerrCapture err;
+        getPupilInn(student.Pupil_ID);
+        EXPECT_EQ(err.errorLines(), 1) << err.text();
+        EXPECT_NE(err.text().find("student " + std::to_string(student.Pupil_ID)), std::string::npos) << err.text();
+    }
+    a.unlock(student);
+    EXPECT_EQ(onB("IS_USED_LOCK"), connectionOf(*b));
+    // A no longer counts it as held: a new lock asks the server
+    EXPECT_FALSE(a.lock(student));
+    EXPECT_EQ(onB("RELEASE_LOCK"), 1);
+}
+
+TEST_F(StudentLockDb, NoStatementForIdZeroOrWithoutServer)
+{
+    CStudentLock a;
+    CheckCounter counter;
+    counter.install();
+    CUserRec nobody = student;
+    nobody.Pupil_ID = 0;
+    {
+        CerrCapture err;
+        EXPECT_TRUE(a.isLocked(nobody));
+        EXPECT_FALSE(a.lock(nobody));
+        a.unlock(nobody);
+        EXPECT_EQ(counter.calls, 0);
+        EXPECT_EQ(err.errorLines(), 0);
+    }
+
+    b.reset();
+    TestServer::instance().stop();
+    {
+        CerrCapture err;
+        EXPECT_TRUE(a.isLocked(student));
+        EXPECT_FALSE(a.lock(student));
+        a.unlock(student);
+        EXPECT_EQ(counter.calls, 3);  // one connection check each, then no statement
+        EXPECT_EQ(err.errorLines(), 0) << err.text();
+    }
+    TestServer::instance().start();
+    TestServer::instance().connectGlobal();
+    b = TestServer::instance().secondConnection();
+    EXPECT_TRUE(freeOnB());
+}
