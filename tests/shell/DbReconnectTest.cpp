@@ -1,0 +1,213 @@
+#include "shell/DbReconnect.h"
+
+#include "ShellDbFixture.h"
+#include "data/DataCall.h"
+#include "data/DataHooks.h"
+#include "data/SettingsStore.h"
+#include "data/StudentLock.h"
+#include "platform/core/Globals.h"
+#include "shell/DBServerAdressDlg.h"
+#include "shell/SettingsFile.h"
+
+#include <mysql++.h>
+
+#include <thread>
+
+using modal::Answer;
+
+namespace {
+
+// The main frame's side as the check sees it, counting what it was asked to do.
+struct FakeFrame {
+    bool mainWindow = true;
+    int lost = 0;
+    int restored = 0;
+    int closed = 0;
+
+    ConnectionCheckHooks hooks()
+    {
+        ConnectionCheckHooks h;
+        h.mainWindowExists = [this] { return mainWindow; };
+        h.connectionLost = [this] { ++lost; };
+        h.connectionRestored = [this] { ++restored; };
+        h.closeProgram = [this] { ++closed; };
+        return h;
+    }
+};
+
+class DbReconnectTest : public ShellDbTest {
+protected:
+    void SetUp() override
+    {
+        ShellDbTest::SetUp();
+        installConnectionCheck();
+        installConnectionCheckHooks(frame.hooks());
+    }
+    void TearDown() override
+    {
+        dbAccountSettings() = DbAccountSettings();
+        ShellDbTest::TearDown();
+    }
+
+    static void testAndConfirm(QDialog& d, const char* address)
+    {
+        auto& dlg = static_cast<CDBServerAdressDlg&>(d);
+        dlg.addressControl()->setAddress(*parseDottedAddress(address));
+        click(d, 1261);
+        click(d, 1015);
+    }
+
+    FakeFrame frame;
+};
+
+int isFreeLock(int pupilId)
+{
+    auto other = vez::test::TestServer::instance().secondConnection();
+    mysqlpp::Query q = other->query();
+    q << "SELECT IS_FREE_LOCK(" << mysqlpp::quote << studentLockName(pupilId) << ")";
+    return q.store()[0][0].conv<int>(-1);
+}
+
+}  // namespace
+
+TEST_F(DbReconnectTest, StartUpParametersComeFromTheSettingsFile)
+{
+    DbAccountSettings& account = dbAccountSettings();
+    account.user = "someone";
+    account.password = "pw";
+    account.port = 4242;
+    appGlobals().dbServerAddress = "10.1.2.3";
+    CDBServerRec rec;
+    fillConnectionParams(rec);
+    EXPECT_EQ(rec.database, "vezdm_db");
+    EXPECT_EQ(rec.user, "someone");
+    EXPECT_EQ(rec.password, "pw");
+    EXPECT_EQ(rec.server, "10.1.2.3");
+    EXPECT_EQ(rec.port, 4242);
+
+    dbAccountSettings() = DbAccountSettings();
+    fillConnectionParams(rec);
+    EXPECT_EQ(rec.user, "rlpht");
+    EXPECT_EQ(rec.password, "fendak");
+    EXPECT_EQ(rec.port, 3170);
+}
+
+TEST_F(DbReconnectTest, ConnectsWithTheStartUpParametersAfreshAfterADisconnect)
+{
+    DbAccountSettings& account = dbAccountSettings();
+    account.password = CDbSettings::getInstance().password;
+    account.port = vez::test::TestServer::instance().port();
+
+    // valid settings are kept: the address of the file does not replace them
+    appGlobals().dbServerAddress = "127.0.0.2";
+    EXPECT_EQ(connectDatabase(), 0);
+    EXPECT_EQ(CDbSettings::getInstance().server, "127.0.0.1");
+
+    disconnectDatabase();
+    EXPECT_FALSE(dbConnection().ping());
+    EXPECT_FALSE(CDbSettings::getInstance().valid);
+    appGlobals().dbServerAddress = "127.0.0.1";
+    EXPECT_EQ(connectDatabase(), 0);
+    EXPECT_TRUE(dbConnection().ping());
+
+    // no address at all is never tried (the client would take its local socket)
+    disconnectDatabase();
+    appGlobals().dbServerAddress = "";
+    EXPECT_EQ(connectDatabase(), 60);
+    EXPECT_EQ(dbConnection().isConnected(), 0);
+}
+
+TEST_F(DbReconnectTest, RefusesDatabasesOlderThanVersion4)
+{
+    struct Case {
+        const char* value;  // nullptr: no row
+        bool accepted;
+    };
+    const Case cases[] = {{nullptr, false}, {"3", false}, {"0", false}, {"4", true}, {"5", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "absent");
+        execStatement("DELETE FROM keyvalue_rec WHERE key_name = 'db_version'");
+        if (c.value) {
+            ASSERT_EQ(setKeyString(c.value, "db_version"), 0);
+        }
+        if (!c.accepted)
+            modal::queueAnswer(Answer::action("5.4 build 38", [](QDialog& d) { d.reject(); }));
+        EXPECT_EQ(checkDbVersion(), c.accepted);
+    }
+    ASSERT_EQ(setKeyString("4", "db_version"), 0);
+}
+
+TEST_F(DbReconnectTest, QuietOrBeforeTheMainWindowNoDialog)
+{
+    EXPECT_TRUE(checkDbConnection(true));
+    EXPECT_TRUE(checkDbConnection(false));
+    loseConnection();
+    EXPECT_FALSE(checkDbConnection(true));
+    frame.mainWindow = false;
+    EXPECT_TRUE(checkDbConnection(false));
+    EXPECT_EQ(frame.lost, 0);
+}
+
+TEST_F(DbReconnectTest, ALostConnectionIsTakenUpAgainThroughTheDialog)
+{
+    CStudentLock lock;
+    CUserRec student;
+    student.Pupil_ID = 41;
+    ASSERT_TRUE(lock.lock(student));
+    loseConnection();
+    EXPECT_EQ(isFreeLock(41), 1);  // the lock went with the connection
+
+    // a data function notices, the check shows the dialog, the user confirms the server
+    modal::queueAnswer(Answer::action("390", [this](QDialog& d) {
+        EXPECT_EQ(frame.lost, 1);  // the timer in slot 4 is stopped first
+        testAndConfirm(d, "127.0.0.1");
+    }));
+    EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword("vez"), 0);
+    EXPECT_EQ(frame.lost, 1);
+    EXPECT_EQ(frame.restored, 1);
+    EXPECT_EQ(frame.closed, 0);
+    EXPECT_TRUE(dbConnection().ping());
+    EXPECT_EQ(isFreeLock(41), 0);  // taken again on the new connection
+
+    // the next loss goes through the same slot again
+    loseConnection();
+    modal::queueAnswer(Answer::action("390", [](QDialog& d) { testAndConfirm(d, "127.0.0.1"); }));
+    EXPECT_TRUE(checkDbConnection(false));
+    EXPECT_EQ(frame.lost, 2);
+    EXPECT_EQ(frame.restored, 2);
+    lock.unlock(student);
+}
+
+TEST_F(DbReconnectTest, CancelAndYesClosesTheProgram)
+{
+    loseConnection("127.0.0.2");
+    modal::queueAnswer(Answer::action("390", [](QDialog& d) { click(d, IDCANCEL); }));
+    modal::queueAnswer(Answer::button("Program will be closed", IDYES));
+    EXPECT_FALSE(checkDbConnection(false));
+    EXPECT_EQ(frame.closed, 1);
+    EXPECT_EQ(frame.restored, 0);
+}
+
+TEST_F(DbReconnectTest, ACheckInsideTheDialogShowsNoSecondDialog)
+{
+    loseConnection("127.0.0.2");
+    modal::queueAnswer(Answer::action("390", [](QDialog& d) {
+        // a data function run while the dialog is up: its checks answer the ping only
+        EXPECT_FALSE(checkDbConnection(false));
+        vez::test::CerrCapture err;
+        EXPECT_EQ(setKeyInt(1, "nested_probe"), 10);
+        testAndConfirm(d, "127.0.0.1");
+    }));
+    EXPECT_TRUE(checkDbConnection(false));
+    EXPECT_EQ(frame.lost, 1);
+}
+
+TEST_F(DbReconnectTest, OffTheUserInterfaceThreadTheCheckIsQuiet)
+{
+    loseConnection();
+    bool answer = true;
+    std::thread worker([&] { answer = checkDbConnection(false); });
+    worker.join();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(frame.lost, 0);
+}
