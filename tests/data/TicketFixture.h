@@ -8,10 +8,15 @@
 #include "data/DataCall.h"
 #include "data/Records.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/TraceLog.h"
 #include "support/TestServer.h"
 
 #include <mysql++.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +40,10 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        traceFile_ = std::filesystem::temp_directory_path() /
+                     ("vez-ticket-trace-" + std::to_string(::getpid()) + ".txt");
+        std::filesystem::remove(traceFile_);
+        setTraceLogPath(traceFile_);
         for (const char* table : {"bilet_rec", "bilet_razdel_rec", "kit_rec", "tickets_kit_rec", "rand_info",
                                   "rand_set", "kontr_rec", "file_data", "file_info", "razdel_rec", "spec_rec",
                                   "listquest_rec"})
@@ -55,6 +64,8 @@ protected:
         for (const std::string& table : rejecting_)
             TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS reject_" + table + ";\n");
         rejecting_.clear();
+        setTraceLogPath({});
+        std::filesystem::remove(traceFile_);
         DbTest::TearDown();
     }
 
@@ -135,8 +146,19 @@ protected:
         return out;
     }
 
+    // The lines the test wrote to the trace log.
+    std::vector<std::string> traceLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(traceFile_);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
 private:
     std::vector<std::string> rejecting_;
+    std::filesystem::path traceFile_;
 };
 
 }  // namespace vez::test

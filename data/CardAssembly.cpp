@@ -1,0 +1,356 @@
+// Assembly of a ticket's question list from its per-section selectors, and its validation.
+
+#include "data/Card.h"
+
+#include "data/DataCall.h"
+#include "data/QuestionDocumentCheck.h"
+#include "data/Random.h"
+#include "data/RowIO.h"
+#include "data/Rows.h"
+#include "data/Section.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/TraceLog.h"
+
+#include <mysql++.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr const char kTraceFile[] = "Card.cpp";
+constexpr std::size_t kControlQuestions = 30;
+// List and number selectors are read from their first 511 characters.
+constexpr std::size_t kSelectorChars = 511;
+
+bool isCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A number as atoi reads it (blanks, a sign, the leading digits; none reads 0), except that a
+// number too large for an int reads as the nearest int instead of overflowing.
+int readNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        return static_cast<int>(-value);
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+bool isWhole(const std::string& selector)
+{
+    return selector == "*" || selector == "#";
+}
+
+std::string_view workingCopy(const std::string& selector)
+{
+    return std::string_view(selector).substr(0, kSelectorChars);
+}
+
+bool isList(std::string_view text)
+{
+    return text.find_first_of(",!") != std::string_view::npos;
+}
+
+// Whole sections and lists are special rows and run before the number rows.
+bool isSpecialRow(const std::string& selector)
+{
+    return isWhole(selector) || isList(workingCopy(selector));
+}
+
+CQuestionRec pick(int sectionId, int questNum)
+{
+    CQuestionRec rec;
+    rec.sectionId = sectionId;
+    rec.questNum = questNum;
+    return rec;
+}
+
+void throwBankUnreadable()
+{
+    throw mysqlpp::BadQuery("the question bank could not be read");
+}
+
+const std::string& duplicatesText()
+{
+    static const std::string text =
+        utf8ToCp1251("В билете обнаружены повторяющиеся вопросы.\n Обратитесь к преподавателю.");
+    return text;
+}
+
+const std::string& countText()
+{
+    static const std::string text = utf8ToCp1251(
+        "В билете обнаружена ошибка:\n"
+        " Изменилось количество вопросов в \"Разделе вопросов\".\n"
+        " Обратитесь к преподавателю.\n"
+        " Преподаватель! Откройте билет и сохраните его заново.");
+    return text;
+}
+
+const std::string& flashText()
+{
+    static const std::string text =
+        utf8ToCp1251("Данный билет содержит flash-ролик. ВЕЗ не воспроизводит такие ролики.");
+    return text;
+}
+
+const std::string& readFailureText()
+{
+    static const std::string text = utf8ToCp1251(" Нарушение чтения из БД.");
+    return text;
+}
+
+}  // namespace
+
+int CCard::buildQuestionList()
+{
+    pingOrCheck();
+    if (id_ < 1)
+        return RC_NOT_LOADED;
+    clearQuestObjects();
+    loadRandomSets();
+    loadSections();
+    return guardedChecked([&] {
+        std::vector<card_sections> rows = selectRows<card_sections>(
+            kCardSectionsTable, " WHERE bilet_id = " + std::to_string(id_) + " ORDER BY razdel_id ASC, id ASC");
+        std::stable_partition(rows.begin(), rows.end(),
+                              [](const card_sections& row) { return isSpecialRow(row.vopr); });
+
+        std::vector<CQuestionRec> picked;
+        int kept = RC_OK;
+        if (is_control_blt_) {
+            // 30 of all the sections' own questions; the selectors are not looked at
+            for (const card_sections& row : rows)
+                collectSectionQuestions(static_cast<int>(row.razdel_id), picked);
+            if (picked.size() < kControlQuestions) {
+                dataHooks().langMessageBox(115, 0);
+                return int(RC_OK);
+            }
+            shuffleRandom(picked);
+            picked.resize(kControlQuestions);
+        } else {
+            for (const card_sections& row : rows)
+                if (count_vopr_ > 0 && picked.size() < static_cast<std::size_t>(count_vopr_))
+                    kept = pickForSelector(static_cast<int>(row.razdel_id), row.vopr, picked);
+        }
+        if (!picked.empty())
+            kept = createQuestObjects(picked);
+        return kept;
+    });
+}
+
+int CCard::pickForSelector(int sectionId, const std::string& selector, std::vector<CQuestionRec>& picked)
+{
+    if (sectionId <= 0)
+        return RC_BAD_ARG;
+    if (isWhole(selector)) {
+        int count = 0;
+        if (const CSection* section = findSection(sectionId)) {
+            CRazdelRec rec;
+            if (section->getInfo(rec) == RC_OK)
+                count = rec.numb_vopr;
+        }
+        for (int i = 1; i <= count; ++i)
+            picked.push_back(pick(sectionId, i));
+        if (selector == "#")
+            shuffleRandom(picked);
+        return RC_OK;
+    }
+    const std::string_view text = workingCopy(selector);
+    if (isList(text)) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t end = std::min(text.find_first_of(",!", start), text.size());
+            const std::string_view piece = text.substr(start, end - start);
+            if (!piece.empty()) {
+                const int number = readNumber(piece);
+                if (number > 0)
+                    picked.push_back(pick(sectionId, number));
+            }
+            start = end + 1;
+        }
+        return RC_OK;
+    }
+    const int count = readNumber(text);
+    const int rc = pickThroughRandomSet(sectionId, count, picked);
+    if (rc != RC_OK)
+        drawRandomQuestions(sectionId, count, picked);
+    return rc;
+}
+
+int CCard::pickThroughRandomSet(int sectionId, int count, std::vector<CQuestionRec>& picked)
+{
+    if (sectionId <= 0)
+        return RC_BAD_ARG;
+    if (randomSets_.find(sectionId) == randomSets_.end())
+        return RC_EMPTY;
+    const int drawn = drawRandomQuestions(sectionId, count, picked);
+    return drawn == count ? RC_OK : RC_EMPTY;
+}
+
+int CCard::getRandomQuestionFromSection(int sectionId, int count, std::vector<CQuestionRec>& picked)
+{
+    int drawn = 0;
+    guardedChecked([&] {
+        drawn = drawRandomQuestions(sectionId, count, picked);
+        return int(RC_OK);
+    });
+    return drawn;
+}
+
+int CCard::drawRandomQuestions(int sectionId, int count, std::vector<CQuestionRec>& picked)
+{
+    int appended = 0;
+    if (findSection(sectionId)) {
+        std::vector<CQuestionRec> candidates = collectSubtreeQuestions(sectionId);
+        traceLog(kTraceFile, __LINE__, "CCard::getRandomQuestionFromSection", "childs.size = %d",
+                 static_cast<int>(candidates.size()));
+        // a subtree short of questions gives none rather than part of them
+        if (static_cast<long long>(candidates.size()) >= count) {
+            shuffleRandom(candidates);
+            for (const CQuestionRec& candidate : candidates) {
+                if (appended >= count)
+                    break;
+                if (findSection(candidate.sectionId)) {
+                    picked.push_back(candidate);
+                    ++appended;
+                }
+            }
+        }
+    }
+    traceLog(kTraceFile, __LINE__, "CCard::getRandomQuestionFromSection", "quest_vec.size = %d",
+             static_cast<int>(picked.size()));
+    return appended;
+}
+
+std::vector<CQuestionRec> CCard::collectSubtreeQuestions(int sectionId)
+{
+    std::set<int> ids;
+    int rc = loadSectionSubtree(sectionId, ids);
+    if (rc != RC_OK)
+        throwBankUnreadable();
+    std::vector<CQuestionRec> candidates;
+    for (int id : ids) {
+        CRazdelRec rec;
+        rc = loadSectionById(id, rec);
+        if (rc != RC_OK)
+            throwBankUnreadable();
+        for (int i = 1; i <= rec.numb_vopr; ++i)
+            candidates.push_back(pick(id, i));
+    }
+    return candidates;
+}
+
+int CCard::collectSectionQuestions(int sectionId, std::vector<CQuestionRec>& picked)
+{
+    if (const CSection* section = findSection(sectionId)) {
+        CRazdelRec rec;
+        if (section->getInfo(rec) == RC_OK)
+            for (int i = 1; i <= rec.numb_vopr; ++i)
+                picked.push_back(pick(sectionId, i));
+    }
+    return static_cast<int>(picked.size());
+}
+
+int CCard::createQuestObjects(const std::vector<CQuestionRec>& picked)
+{
+    for (const CQuestionRec& entry : picked)
+        if (CSection* section = findSection(entry.sectionId))
+            questions_.push_back(std::make_unique<CQuestion>(section, entry.questNum, this));
+    traceLog(kTraceFile, __LINE__, "CCard::createQuestObjects", "m_QuestVec.size = %d",
+             static_cast<int>(questions_.size()));
+    return RC_OK;
+}
+
+int CCard::loadQuestionTexts(std::vector<CQuestionRec>& out)
+{
+    const int rc = buildQuestionList();
+    if (rc != RC_OK || questions_.empty())
+        return rc;
+    for (const auto& question : questions_) {
+        CQuestionRec rec;
+        question->getInfo(rec);
+        out.push_back(std::move(rec));
+    }
+    return RC_OK;
+}
+
+int CCard::loadSections()
+{
+    if (id_ <= 0)
+        return RC_BAD_ARG;
+    clearSections();
+    CSectionSelectRec request;
+    request.mode = 5;
+    request.specialityKod = spec_id_;
+    request.situation = simulator_ ? 1 : 0;
+    request.ticketId = id_;
+    std::vector<CRazdelRec> list;
+    CSection selector;
+    const int rc = selector.selectSections(request, list);
+    for (const CRazdelRec& rec : list)
+        sections_.emplace_back(rec.id, std::make_unique<CSection>(rec));
+    return rc;
+}
+
+int CCard::loadRandomSets()
+{
+    if (id_ < 1)
+        return RC_NOT_LOADED;
+    clearRandomSets();
+    std::vector<CRandomSetRec> infos;
+    const int rc = ::loadRandomSets(id_, infos);
+    for (const CRandomSetRec& info : infos)
+        randomSets_.emplace(info.sectionId, std::make_unique<CRandomSet>(info));  // the first one stays
+    return rc;
+}
+
+bool CCard::hasDuplicateQuestions() const
+{
+    std::set<std::pair<int, int>> seen;
+    for (const auto& question : questions_) {
+        CQuestionRec rec;
+        question->getInfo(rec);
+        if (!seen.emplace(rec.sectionId, rec.questNum).second)
+            return true;
+    }
+    return false;
+}
+
+std::string CCard::validate() const
+{
+    std::string text;
+    if (hasDuplicateQuestions())
+        text = duplicatesText();
+    else if (static_cast<long long>(questions_.size()) != count_vopr_)
+        text = countText();
+    // a later question's document overwrites what was found before
+    for (const auto& question : questions_) {
+        CQuestionRec rec;
+        question->getInfo(rec);
+        const int rc = checkQuestionDocument(rec.sectionId);
+        if (rc == RC_FLASH_ITEM)
+            text = flashText();
+        else if (rc != RC_OK)
+            text = readFailureText();
+    }
+    return text;
+}
