@@ -1,6 +1,7 @@
 #include "shell/VEZAdmin.h"
 
 #include "data/DataCall.h"
+#include "data/Instructor.h"
 #include "data/Rows.h"
 #include "data/Session.h"
 
@@ -232,14 +233,15 @@ int VEZAdmin::logoutInstructor()
 
 bool VEZAdmin::isInstructorLoggedIn() const
 {
-    return m_loggedIn;
+    return CInstructor::getInstance().loggedIn;
 }
 
 void VEZAdmin::setLoggedIn(bool loggedIn)
 {
-    if (m_loggedIn == loggedIn)
+    bool& flag = CInstructor::getInstance().loggedIn;
+    if (flag == loggedIn)
         return;
-    m_loggedIn = loggedIn;
+    flag = loggedIn;
     notify(Event::LoginChanged);
 }
 
@@ -314,6 +316,6 @@ void VEZAdmin::notify(Event event)
 void VEZAdmin::resetForTests()
 {
     m_session.reset();
-    m_loggedIn = false;
+    CInstructor::getInstance().loggedIn = false;
     m_parentDialogs.clear();
 }

@@ -90,7 +90,7 @@ public:
     // text in Windows-1251, as typed. 0 and logged in when it matches the stored password; 50 when
     // it does not; 30 without a stored password; 10 on a database error. Never logs the text.
     int checkAdminPassword(const std::string& text);
-    // Clears the log-in flag; 60 when nobody was logged in.
+    // Clears the log-in flag (loggedIn of CInstructor); 60 when nobody was logged in.
     int logoutInstructor();
     bool isInstructorLoggedIn() const;
     // The ticket list of the instructor's ticket lists.
@@ -129,7 +129,6 @@ private:
     std::vector<Entry> m_listeners;
     int m_nextToken = 1;
     bool m_destroying = false;
-    bool m_loggedIn = false;  // until the instructor object holds it
 };
 
 // A stored password that is not a password hash of ours (a plain text of an old database): it is
