@@ -1,6 +1,8 @@
 #include "data/DataHooks.h"
 
 #include "data/DbConnection.h"
+#include "data/Records.h"
+#include "data/ResultCode.h"
 #include "platform/core/Globals.h"
 
 namespace {
@@ -13,6 +15,7 @@ DataHooks defaults()
     h.langMessageBox = [](unsigned, unsigned) { return 1; };
     h.messageBox = [](const std::string&, unsigned) { return 1; };
     h.setDbServerAddress = [](const std::string& address) { appGlobals().dbServerAddress = address; };
+    h.getStudentData = [](CUserRec&) { return int(RC_NOT_LOADED); };
     return h;
 }
 
@@ -38,6 +41,7 @@ void installDataHooks(const DataHooks& hooks)
     c.langMessageBox = hooks.langMessageBox ? hooks.langMessageBox : d.langMessageBox;
     c.messageBox = hooks.messageBox ? hooks.messageBox : d.messageBox;
     c.setDbServerAddress = hooks.setDbServerAddress ? hooks.setDbServerAddress : d.setDbServerAddress;
+    c.getStudentData = hooks.getStudentData ? hooks.getStudentData : d.getStudentData;
 }
 
 void resetDataHooks()

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+struct CUserRec;
+
 // Services of the shell that the data model calls. The shell installs them at start-up; without the
 // shell each does the least that keeps the model working, so data/ runs and is tested alone.
 struct DataHooks {
@@ -17,6 +19,8 @@ struct DataHooks {
     // Makes an address the program-wide server address and keeps it in the settings file.
     // Default: only the program-wide value changes.
     std::function<void(const std::string& address)> setDbServerAddress;
+    // The signed-in student's data (the session facade's). Default: 60, no student signed in.
+    std::function<int(CUserRec& out)> getStudentData;
 };
 
 // The hooks in force; never null members (unset ones fall back to the defaults).
