@@ -92,16 +92,27 @@ VEZAdmin& VEZAdmin::getInstance()
 
 int VEZAdmin::openSession(int pupilId)
 {
-    return RC_NOT_LOADED;
+    const bool had = static_cast<bool>(m_session);
+    // the old session is replaced without closing its row
+    m_session = std::make_shared<CSession>();
+    const int rc = m_session->start(pupilId);
+    if (rc != RC_OK)
+        m_session.reset();
+    if (m_session)
+        notify(Event::SessionOpened);
+    else if (had)
+        notify(Event::SessionClosed);
+    return rc;
 }
 
 int VEZAdmin::closeSession()
 {
     if (!m_session)
         return RC_NOT_LOADED;
+    const int rc = m_session->endSession();
     m_session.reset();
     notify(Event::SessionClosed);
-    return RC_OK;
+    return rc;
 }
 
 int VEZAdmin::getStudentData(CUserRec&)
@@ -109,9 +120,9 @@ int VEZAdmin::getStudentData(CUserRec&)
     return RC_NOT_LOADED;
 }
 
-int VEZAdmin::getSessionInfo(CTimeRec&)
+int VEZAdmin::getSessionInfo(CTimeRec& out)
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->getInfo(out) : RC_NOT_LOADED;
 }
 
 int VEZAdmin::startAssesment(int)
@@ -185,24 +196,24 @@ int VEZAdmin::collectLastAnswers(std::vector<CQuestResultRow>&)
     return RC_NOT_LOADED;
 }
 
-int VEZAdmin::startLearning(const std::string&, const std::string&)
+int VEZAdmin::startLearning(const std::pair<std::string, std::string>& texts)
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->startLearning(texts) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::nextLearning(const std::string&, const std::string&)
+int VEZAdmin::nextLearning(const std::pair<std::string, std::string>& texts)
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->nextLearning(texts) : RC_NOT_LOADED;
 }
 
 int VEZAdmin::stopLearning()
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->stopLearning() : RC_NOT_LOADED;
 }
 
-int VEZAdmin::getLearnings(std::vector<CObutsRec>&)
+int VEZAdmin::getLearnings(std::vector<CObutsRec>& out)
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->getLearnings(out) : RC_NOT_LOADED;
 }
 
 // ---- instructor ----

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSession;
@@ -81,8 +82,9 @@ public:
     int getLastAssesmentInfo(CKontrRec& out);
     int getLastCardInfo(CBiletRec& out);
     int collectLastAnswers(std::vector<CQuestResultRow>& out);
-    int startLearning(const std::string& first, const std::string& second);
-    int nextLearning(const std::string& first, const std::string& second);
+    // The section text (stored) and the document text of a learning run.
+    int startLearning(const std::pair<std::string, std::string>& texts);
+    int nextLearning(const std::pair<std::string, std::string>& texts);
     int stopLearning();
     int getLearnings(std::vector<CObutsRec>& out);
 

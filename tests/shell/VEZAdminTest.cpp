@@ -1,6 +1,12 @@
 #include "shell/VEZAdmin.h"
 
+#include "ShellDbFixture.h"
+#include "data/DataCall.h"
+#include "data/Session.h"
+#include "data/Student.h"
+
 #include <gtest/gtest.h>
+#include <mysql++.h>
 
 #include <functional>
 #include <string>
@@ -49,9 +55,13 @@ TEST_F(VEZAdminTest, WithoutASessionEveryForwarderGives60)
     CUserRec user;
     CBiletRec card;
     CKontrRec kr;
+    CTimeRec time;
+    std::vector<CObutsRec> learnings;
     const std::vector<std::pair<const char*, std::function<int()>>> calls = {
         {"closeSession", [&] { return a.closeSession(); }},
         {"getStudentData", [&] { return a.getStudentData(user); }},
+        {"getSessionInfo", [&] { return a.getSessionInfo(time); }},
+        {"getLearnings", [&] { return a.getLearnings(learnings); }},
         {"startAssesment", [&] { return a.startAssesment(1); }},
         {"checkAttestAttempts", [&] { return a.checkAttestAttempts(3); }},
         {"beginCard", [&] { return a.beginCard(3); }},
@@ -65,8 +75,8 @@ TEST_F(VEZAdminTest, WithoutASessionEveryForwarderGives60)
         {"getLastAssesmentInfo", [&] { return a.getLastAssesmentInfo(kr); }},
         {"getLastCardInfo", [&] { return a.getLastCardInfo(card); }},
         {"collectLastAnswers", [&] { return a.collectLastAnswers(answers); }},
-        {"startLearning", [&] { return a.startLearning("a", "b"); }},
-        {"nextLearning", [&] { return a.nextLearning("a", "b"); }},
+        {"startLearning", [&] { return a.startLearning({"a", "b"}); }},
+        {"nextLearning", [&] { return a.nextLearning({"a", "b"}); }},
         {"stopLearning", [&] { return a.stopLearning(); }},
     };
     for (const auto& [name, call] : calls)
@@ -116,4 +126,68 @@ TEST_F(VEZAdminTest, ADialogThatUnregistersAnotherWhileHidingIsSafe)
     a.hideParentDialogs();
     EXPECT_EQ(journal, std::vector<std::string>{"hide 1"});
     EXPECT_EQ(a.parentDialogs().size(), 1u);
+}
+
+namespace {
+
+class VEZAdminSessionTest : public ShellDbTest {
+protected:
+    static int newStudent()
+    {
+        CUserRec r;
+        r.Surname = "Ivanov";
+        r.Name = "Ivan";
+        r.kod_spec = 1;
+        r.birthYear = 1980;
+        r.birthMonth = 1;
+        r.birthDay = 1;
+        EXPECT_EQ(insertStudent(r), 0);
+        return r.Pupil_ID;
+    }
+    static long long sessionEnd(int id)
+    {
+        auto r = dbConnection().query("SELECT tcon - tnach FROM time_rec WHERE id = " + std::to_string(id)).store();
+        return r.empty() ? -1 : r[0][0].conv<long long>(-1);
+    }
+};
+
+}  // namespace
+
+TEST_F(VEZAdminSessionTest, OpensReplacesAndClosesTheSessionAndTellsTheListeners)
+{
+    VEZAdmin& a = VEZAdmin::getInstance();
+    std::vector<VEZAdmin::Event> events;
+    const int token = a.addListener([&](VEZAdmin::Event e) { events.push_back(e); });
+    const int pupil = newStudent();
+
+    EXPECT_EQ(a.openSession(0), 50);  // a failed start leaves no session
+    EXPECT_FALSE(a.hasSession());
+    EXPECT_TRUE(events.empty());
+
+    ASSERT_EQ(a.openSession(pupil), 0);
+    CTimeRec first;
+    ASSERT_EQ(a.getSessionInfo(first), 0);
+    EXPECT_GT(first.id, 0);
+
+    // a second sign-in replaces the session without closing its row
+    ASSERT_EQ(a.openSession(pupil), 0);
+    CTimeRec second;
+    ASSERT_EQ(a.getSessionInfo(second), 0);
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(sessionEnd(first.id), 3600);
+
+    EXPECT_EQ(a.closeSession(), 0);
+    EXPECT_LT(sessionEnd(second.id), 3600);
+    EXPECT_FALSE(a.hasSession());
+    EXPECT_EQ(a.closeSession(), 60);
+    using E = VEZAdmin::Event;
+    EXPECT_EQ(events, (std::vector<E>{E::SessionOpened, E::SessionOpened, E::SessionClosed}));
+
+    // a failed sign-in while a session is open leaves none, and says so
+    ASSERT_EQ(a.openSession(pupil), 0);
+    events.clear();
+    EXPECT_EQ(a.openSession(-3), 50);
+    EXPECT_FALSE(a.hasSession());
+    EXPECT_EQ(events, std::vector<E>{E::SessionClosed});
+    a.removeListener(token);
 }
