@@ -1,6 +1,8 @@
 #include "shell/VEZAdmin.h"
 
+#include "data/Card.h"
 #include "data/DataCall.h"
+#include "data/DataHooks.h"
 #include "data/Instructor.h"
 #include "data/Rows.h"
 #include "data/Session.h"
@@ -256,8 +258,13 @@ void VEZAdmin::setLoggedIn(bool loggedIn)
     notify(Event::LoginChanged);
 }
 
-int VEZAdmin::listTickets(CTicketListRequest&, std::vector<CBiletRec>&)
+int VEZAdmin::listTickets(CTicketListRequest& request, std::vector<CBiletRec>& out)
 {
+    int flags = request.simulator == 1 ? kListSimulator : 0;
+    if (isInstructorLoggedIn())
+        flags |= kListInstructor;
+    if (request.kitId < 1)
+        return loadBilets(request.specialityId, flags, request.sortMode, out);
     return RC_NOT_LOADED;
 }
 
@@ -329,4 +336,11 @@ void VEZAdmin::resetForTests()
     m_session.reset();
     CInstructor::getInstance().loggedIn = false;
     m_parentDialogs.clear();
+}
+
+void installSessionDataHooks()
+{
+    DataHooks h = dataHooks();
+    h.getStudentData = [](CUserRec& out) { return VEZAdmin::getInstance().getStudentData(out); };
+    installDataHooks(h);
 }

@@ -138,3 +138,7 @@ private:
 bool isPasswordHash(const std::string& stored);
 // The hash stored for a password (Argon2id, interactive limits); empty when hashing fails.
 std::string hashPassword(const std::string& password);
+
+// Gives the data model the signed-in student (its getStudentData hook); other hooks stay. The
+// start-up calls it with the other shell hooks.
+void installSessionDataHooks();

@@ -1,12 +1,15 @@
 #include "shell/VEZAdmin.h"
 
 #include "ShellDbFixture.h"
+#include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/Session.h"
 #include "data/Student.h"
 
 #include <gtest/gtest.h>
 #include <mysql++.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <string>
@@ -190,4 +193,55 @@ TEST_F(VEZAdminSessionTest, OpensReplacesAndClosesTheSessionAndTellsTheListeners
     EXPECT_FALSE(a.hasSession());
     EXPECT_EQ(events, std::vector<E>{E::SessionClosed});
     a.removeListener(token);
+}
+
+namespace {
+
+int newTicket(const char* name, int spec, bool simulator)
+{
+    CBiletRec r;
+    r.card_name = name;
+    r.spec_id = spec;
+    r.simulator = simulator;
+    r.count_vopr = 5;
+    int id = 0;
+    EXPECT_EQ(insertBilet(r, id), 0);
+    return id;
+}
+
+std::vector<std::string> names(const std::vector<CBiletRec>& list)
+{
+    std::vector<std::string> out;
+    for (const CBiletRec& r : list)
+        out.push_back(r.card_name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(VEZAdminSessionTest, WithoutAKitTheTicketListIsTheSpecialitysTickets)
+{
+    execStatement("DELETE FROM bilet_rec");
+    execStatement("DELETE FROM spec_rec");
+    execStatement("INSERT INTO spec_rec (speciality, kod) VALUES ('S1', 1), ('S2', 2)");
+    newTicket("Alpha", 1, false);
+    newTicket("##Hidden", 1, false);
+    newTicket("Sim", 1, true);
+    newTicket("Other", 2, false);
+    VEZAdmin& a = VEZAdmin::getInstance();
+    CTicketListRequest request;
+    request.specialityId = 1;
+    request.sortMode = kSortByName;
+    std::vector<CBiletRec> out(1);
+    EXPECT_EQ(a.listTickets(request, out), 0);
+    EXPECT_EQ(names(out), std::vector<std::string>{"Alpha"});
+
+    logInInstructor();  // names beginning with "##" are shown to the instructor
+    EXPECT_EQ(a.listTickets(request, out), 0);
+    EXPECT_EQ(names(out), (std::vector<std::string>{"##Hidden", "Alpha"}));
+
+    request.simulator = 1;
+    EXPECT_EQ(a.listTickets(request, out), 0);
+    EXPECT_EQ(names(out), std::vector<std::string>{"Sim"});
 }
