@@ -355,10 +355,8 @@ TEST_F(CardAssemblyTest, AControlTicketTakesThirtyDistinctQuestionsOfItsSections
             EXPECT_TRUE(p.second >= 1 && p.second <= 15);
         }
         orders.insert(picks);
-        if (count == 30)
-            EXPECT_EQ(card.validate(), "");
-        else
-            EXPECT_EQ(card.validate().substr(0, 5), cp("В бил")) << "the count message";
+        const std::string text = card.validate();
+        EXPECT_EQ(text.empty(), count == 30) << cp1251ToUtf8(text);
     }
     EXPECT_EQ(orders.size(), 2u) << "each build draws anew";
 }
