@@ -1,0 +1,90 @@
+#include "shell/CommandEnabling.h"
+
+#include <algorithm>
+
+const std::vector<int>& frameCommands()
+{
+    static const std::vector<int> ids = {
+        cmd::SignIn,         cmd::SignInAgain,      cmd::EndSession,     cmd::InstructorLogIn,
+        cmd::InstructorLogOut, cmd::StudyBook,      cmd::SectionList,    cmd::Specialities,
+        cmd::ServerAddress,  cmd::ControlTest,      cmd::Attestation,    cmd::Simulator,
+        cmd::StudentsDatabase, cmd::SettingsSheet,  cmd::HelpFile,       cmd::About,
+        cmd::AppAbout,       cmd::Ratings,          cmd::InterfaceLanguage, cmd::Exit,
+        cmd::TicketsList,    cmd::Groups,           cmd::StudyBookFile,  cmd::ExportDatabase,
+        cmd::ImportDatabase, cmd::NoAction,         cmd::TicketEditorCommand,
+    };
+    return ids;
+}
+
+bool commandNeedsOpener(int id)
+{
+    switch (id) {
+    case cmd::SignIn:
+    case cmd::SignInAgain:
+    case cmd::EndSession:
+    case cmd::SectionList:
+    case cmd::Specialities:
+    case cmd::ControlTest:
+    case cmd::Attestation:
+    case cmd::Simulator:
+    case cmd::StudentsDatabase:
+    case cmd::SettingsSheet:
+    case cmd::Ratings:
+    case cmd::TicketsList:
+    case cmd::Groups:
+    case cmd::ExportDatabase:
+    case cmd::ImportDatabase:
+    case cmd::TicketEditorCommand:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CommandState commandState(int id, const CommandContext& c, bool wired)
+{
+    const bool isDatabaseTransfer = id == cmd::ExportDatabase || id == cmd::ImportDatabase;
+    if (isDatabaseTransfer && !c.localServerPresent)
+        return CommandState::Absent;
+    if (!wired)
+        return CommandState::Disabled;
+
+    bool enabled = true;
+    switch (id) {
+    case cmd::SignIn:
+    case cmd::ServerAddress:
+        enabled = !c.session;
+        break;
+    case cmd::EndSession:
+    case cmd::Attestation:
+    case cmd::Simulator:
+        enabled = c.session;
+        break;
+    case cmd::ControlTest:
+        enabled = c.session && c.controlMode;
+        break;
+    case cmd::InstructorLogIn:
+        enabled = !c.instructor;
+        break;
+    case cmd::StudyBook:
+        enabled = c.instructor || c.session;
+        break;
+    case cmd::InstructorLogOut:
+    case cmd::SectionList:
+    case cmd::Specialities:
+    case cmd::StudentsDatabase:
+    case cmd::SettingsSheet:
+    case cmd::Ratings:
+    case cmd::TicketsList:
+    case cmd::Groups:
+    case cmd::ExportDatabase:
+    case cmd::ImportDatabase:
+    case cmd::NoAction:
+    case cmd::TicketEditorCommand:
+        enabled = c.instructor;
+        break;
+    default:  // 32887, help, about, language, exit, study-book file: always
+        break;
+    }
+    return enabled ? CommandState::Enabled : CommandState::Disabled;
+}

@@ -1,0 +1,440 @@
+#include "shell/MainFrame.h"
+
+#include "data/DbConnection.h"
+#include "data/Records.h"
+#include "data/ServerTime.h"
+#include "data/Session.h"
+#include "data/SettingsStore.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/qt/CommandEvent.h"
+#include "platform/qt/TextCodec.h"
+#include "platform/qt/TimeChangeNotice.h"
+#include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainMenu.h"
+#include "shell/PaneRegistry.h"
+#include "shell/SplashWnd.h"
+#include "shell/StudyBook.h"
+#include "shell/VEZAdmin.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QToolBar>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr int kTextAppName = 128;
+constexpr int kTextStudent = 424;
+constexpr int kTextSpeciality = 432;
+constexpr int kTextInstructorPane = 485;
+constexpr int kMainMenu = 128;
+constexpr int kMainToolBar = 191;
+constexpr int kLanguageAccelerators = 128;
+constexpr int kProgramAccelerators = 6;
+constexpr int kPaneWidths[3] = {0, 230, 65};
+
+QPointer<CMainFrame>& frameInstance()
+{
+    static QPointer<CMainFrame> frame;
+    return frame;
+}
+
+bool g_autoReg = false;
+
+// The title of the document shown in a view: its sub-window's title, else its own.
+QString documentTitleOf(QWidget* view)
+{
+    for (QWidget* w = view; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub->windowTitle();
+    return view->windowTitle();
+}
+
+}  // namespace
+
+bool autoRegFlag()
+{
+    return g_autoReg;
+}
+
+void setAutoRegFlag(bool on)
+{
+    g_autoReg = on;
+}
+
+bool hasLocalDbServer()
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(getExeFolder()) / "MySQL_Server" / "data" / "ibdata1", ec);
+}
+
+QString formatSessionClock(std::int64_t seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    seconds %= 24 * 3600;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+CMainFrame::CMainFrame(QWidget* parent, std::optional<bool> localServerPresent) : QMainWindow(parent)
+{
+    frameInstance() = this;
+    setObjectName(QStringLiteral("mainFrame"));
+    paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+    m_attestMode = getKeyInt("attest_mode");
+    setAutoRegFlag(getKeyBool("auto_reg"));
+    m_localServerPresent = localServerPresent ? *localServerPresent : hasLocalDbServer();
+    m_client = new CMFrameClient(this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_timer1.stop();
+    m_slot4.stop();
+    m_timer2.stop();
+    if (m_adminListener)
+        VEZAdmin::getInstance().removeListener(m_adminListener);
+    if (CSplashWnd::current() && CSplashWnd::current()->parentWidget() == this)
+        CSplashWnd::hideSplash();
+}
+
+CMainFrame* CMainFrame::instance()
+{
+    return frameInstance().data();
+}
+
+bool CMainFrame::create()
+{
+    setCentralWidget(m_client);
+    m_client->setViewMode(QMdiArea::SubWindowView);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QString::number(kToolBarId));
+    m_toolBar->setFloatable(true);
+    m_toolBar->setMovable(true);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+    QStatusBar* bar = statusBar();
+    for (int i = 0; i < 3; ++i) {
+        m_panes[i] = new QLabel(bar);
+        m_panes[i]->setObjectName(QStringLiteral("pane%1").arg(i));
+        if (kPaneWidths[i] > 0) {
+            m_panes[i]->setFixedWidth(kPaneWidths[i]);
+            bar->addPermanentWidget(m_panes[i]);
+        } else {
+            bar->addWidget(m_panes[i], 1);
+        }
+    }
+    setPaneText(1, loadLangString(kTextInstructorPane));
+
+    buildMenusAndBars();
+    updateFrameTitle();
+
+    connect(m_client, &QMdiArea::subWindowActivated, this, [this] {
+        updateFrameTitle();
+        refreshStatus();
+    });
+    m_adminListener = VEZAdmin::getInstance().addListener([this](VEZAdmin::Event e) { onAdminEvent(static_cast<int>(e)); });
+    m_timeNotice = new TimeChangeNotice(this);
+    // the client library reconnects a dropped link on a ping; the connection object stays
+    connect(m_timeNotice, &TimeChangeNotice::timeChanged, this, [] { dbConnection().ping(); });
+
+    CSplashWnd::setAutoRegSource(&autoRegFlag);
+    CSplashWnd::showSplash(this);
+    m_timer2.start(kTimerPeriodMs, this);
+    m_slot4.start(kSlot4PeriodMs, this);
+    m_slot4Id = 4;
+
+    updateCommands();
+    refreshStatus();
+    return true;
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+QAction* CMainFrame::actionFor(int id)
+{
+    if (auto it = m_actions.find(id); it != m_actions.end())
+        return it->second;
+    const auto& ids = frameCommands();
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        return nullptr;
+    auto* a = new QAction(this);
+    a->setObjectName(QStringLiteral("c%1").arg(id));
+    a->setData(id);
+    a->setEnabled(false);
+    addAction(a);  // its shortcuts work wherever the frame has the focus
+    connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+    m_actions.emplace(id, a);
+    return a;
+}
+
+QAction* CMainFrame::action(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::buildMenusAndBars()
+{
+    const ActionForCommand af = [this](int id) { return actionFor(id); };
+    for (int id : frameCommands())
+        actionFor(id);
+    if (const auto menu = loadMenuResource(kMainMenu))
+        buildMenuBar(*menuBar(), *menu, af);
+    if (const auto toolbar = loadToolbarResource(kMainToolBar))
+        fillToolBar(*m_toolBar, *toolbar, af);
+    for (int table : {kLanguageAccelerators, kProgramAccelerators})
+        applyAccelerators(loadAcceleratorResource(table), af);
+    // the control test's setting is read when its menu opens, not polled
+    if (QAction* control = action(cmd::ControlTest))
+        for (QObject* holder : control->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(holder))
+                connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
+}
+
+bool CMainFrame::isWired(int id) const
+{
+    if (!commandNeedsOpener(id))
+        return true;
+    const FrameOpeners& o = m_openers;
+    switch (id) {
+    case cmd::SignIn:
+    case cmd::SignInAgain: return static_cast<bool>(o.signIn);
+    case cmd::EndSession: return static_cast<bool>(o.sessionReport);
+    case cmd::SectionList: return static_cast<bool>(o.sectionList);
+    case cmd::Specialities: return static_cast<bool>(o.specialities);
+    case cmd::ControlTest:
+    case cmd::Attestation:
+    case cmd::Simulator: return static_cast<bool>(o.studentTicketList);
+    case cmd::StudentsDatabase: return static_cast<bool>(o.studentsDatabase);
+    case cmd::SettingsSheet: return static_cast<bool>(o.settingsSheet);
+    case cmd::Ratings: return static_cast<bool>(o.ratings);
+    case cmd::TicketsList: return static_cast<bool>(o.ticketsList);
+    case cmd::Groups: return static_cast<bool>(o.groups);
+    case cmd::ExportDatabase: return static_cast<bool>(o.exportDatabase);
+    case cmd::ImportDatabase: return static_cast<bool>(o.importDatabase);
+    case cmd::TicketEditorCommand: return static_cast<bool>(o.ticketEditorCommand);
+    default: return false;
+    }
+}
+
+CommandContext CMainFrame::context(bool readControlMode)
+{
+    const VEZAdmin& admin = VEZAdmin::getInstance();
+    CommandContext c;
+    c.instructor = admin.isInstructorLoggedIn();
+    c.session = admin.hasSession();
+    c.localServerPresent = m_localServerPresent;
+    // only a session can use it: no query without one
+    c.controlMode = readControlMode && c.session && getKeyBool("en_control_mode");
+    return c;
+}
+
+CommandState CMainFrame::commandStateNow(int id)
+{
+    return commandState(id, context(id == cmd::ControlTest), isWired(id));
+}
+
+void CMainFrame::updateCommands()
+{
+    const CommandContext c = context(true);
+    for (auto& [id, a] : m_actions) {
+        const CommandState s = commandState(id, c, isWired(id));
+        a->setVisible(s != CommandState::Absent);
+        a->setEnabled(s == CommandState::Enabled);
+    }
+}
+
+bool CMainFrame::runCommand(int id)
+{
+    if (commandStateNow(id) != CommandState::Enabled)
+        return false;
+    QPointer<CMainFrame> self(this);
+    dispatch(id);
+    if (self) {
+        updateFrameTitle();
+        refreshStatus();
+    }
+    return true;
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    if (e->type() == CommandEvent::eventType()) {
+        runCommand(static_cast<CommandEvent*>(e)->id());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void CMainFrame::onAdminEvent(int event)
+{
+    if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::SessionClosed)
+        setPaneText(0, QString());
+    updateCommands();
+    refreshStatus();
+}
+
+// ---- status panes ------------------------------------------------------------------------------
+
+QString CMainFrame::paneText(int pane) const
+{
+    return pane >= 0 && pane < 3 ? m_paneTexts[pane] : QString();
+}
+
+bool CMainFrame::paneShown(int pane) const
+{
+    return pane >= 0 && pane < 3 && m_paneShown[pane];
+}
+
+void CMainFrame::setPaneText(int pane, const QString& text)
+{
+    if (pane < 0 || pane >= 3)
+        return;
+    m_paneTexts[pane] = text;
+    if (m_panes[pane])
+        m_panes[pane]->setText(m_paneShown[pane] ? text : QString());
+}
+
+void CMainFrame::refreshStatus()
+{
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    CUserRec student;
+    if (admin.getStudentData(student) == 0 && !student.Surname.empty()) {
+        const std::string name = student.Surname + ' ' + student.Name + ' ' + student.Patronymic;
+        setPaneText(0, loadLangString(kTextStudent) + toQString(name) + loadLangString(kTextSpeciality) +
+                           QLatin1Char(' ') + toQString(student.speciality));
+    }
+    const bool instructorPanes =
+        paneRegistry().currentMode() != CPaneRegistry::kMainWindow && admin.isInstructorLoggedIn();
+    m_paneShown[1] = instructorPanes;
+    // the session clock is seen whenever a session is open
+    m_paneShown[2] = instructorPanes || admin.hasSession();
+    for (int i = 1; i < 3; ++i) {
+        if (m_panes[i]) {
+            m_panes[i]->setEnabled(m_paneShown[i]);
+            m_panes[i]->setText(m_paneShown[i] ? m_paneTexts[i] : QString());
+        }
+    }
+}
+
+// ---- timers ------------------------------------------------------------------------------------
+
+void CMainFrame::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_timer1.timerId()) {
+        tickClock();
+    } else if (e->timerId() == m_timer2.timerId()) {
+        if (!CSplashWnd::isEnabled())
+            m_timer2.stop();
+    } else if (e->timerId() == m_slot4.timerId()) {
+        // no work of its own: it only marks that the connection was not found lost
+    } else {
+        QMainWindow::timerEvent(e);
+    }
+}
+
+void CMainFrame::tickClock()
+{
+    setPaneText(2, formatSessionClock(localClockNow() + m_clockOffset - m_sessionStart));
+}
+
+void CMainFrame::connectionLost()
+{
+    m_slot4.stop();
+}
+
+void CMainFrame::connectionRestored()
+{
+    m_slot4.start(kSlot4PeriodMs, this);
+    m_slot4Id = 2;
+}
+
+std::int64_t CMainFrame::getSessionStartTime()
+{
+    CTimeRec info;
+    return VEZAdmin::getInstance().getSessionInfo(info) == 0 ? info.tnach : 0;
+}
+
+// ---- title -------------------------------------------------------------------------------------
+
+void CMainFrame::updateFrameTitle()
+{
+    QWidget* view = paneRegistry().getPane(paneRegistry().viewPanes);
+    const QString document = view ? documentTitleOf(view) : QString();
+    setFrameTitle(document.isEmpty() ? loadLangString(kTextAppName) : document);
+}
+
+void CMainFrame::setFrameTitle(const QString& title)
+{
+    if (!title.isEmpty())
+        m_title = title;
+    if (!m_title.isEmpty() && windowTitle() != m_title)
+        setWindowTitle(m_title);
+}
+
+// ---- closing -----------------------------------------------------------------------------------
+
+void CMainFrame::scheduleClose()
+{
+    if (m_closeScheduled)
+        return;
+    m_closeScheduled = true;
+    QTimer::singleShot(kCloseDelayMs, this, [this] {
+        m_closeScheduled = false;
+        m_closeAllowed = true;
+        close();
+    });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    if (!m_closeAllowed) {
+        // the window manager's close is the exit command
+        e->ignore();
+        QTimer::singleShot(0, this, [this] { runCommand(cmd::Exit); });
+        return;
+    }
+    m_closeAllowed = false;
+    // a document window may refuse (its document asks to be saved): the program runs on
+    m_client->closeAllSubWindows();
+    if (!m_client->subWindowList().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    m_timer1.stop();
+    m_slot4.stop();
+    e->accept();
+    emit closed();
+}
+
+void CMainFrame::closeProgram()
+{
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    if (!admin.hasSession() && admin.isInstructorLoggedIn())
+        admin.logoutInstructor();
+    scheduleClose();
+}
+
+void CMainFrame::hold(QPointer<QWidget>& slot, QWidget* window)
+{
+    if (slot && slot != window) {
+        slot->hide();
+        slot->deleteLater();
+    }
+    slot = window;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// The program's main window: the document area with its background, the main toolbar, a
+// three-pane status bar, the menu, and every command of the menu and toolbar. It runs the
+// one-second clock of a student session, keeps the timers the connection check hands over, and
+// holds the modeless windows it opened last. Commands are actions keyed by command id; a command
+// sent as a CommandEvent, or run by runCommand, obeys the same enabling rule as the menu.
+
+#include "shell/CommandEnabling.h"
+#include "shell/FrameOpeners.h"
+
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+class CMFrameClient;
+class CStudyBook;
+class QAction;
+class QLabel;
+class QToolBar;
+class TimeChangeNotice;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kToolBarId = 26144;
+    static constexpr int kTimerPeriodMs = 1000;
+    static constexpr int kSlot4PeriodMs = 2000;
+    static constexpr int kCloseDelayMs = 300;
+
+    // localServerPresent: the local database server's data lies beside the program; nullopt to
+    // look for it. Reads attest_mode and auto_reg, sets the current mode to 6.
+    explicit CMainFrame(QWidget* parent = nullptr, std::optional<bool> localServerPresent = std::nullopt);
+    ~CMainFrame() override;
+
+    // The window's creation: document area, toolbar 191, status bar, menu 128, accelerators,
+    // splash, timers 2 and 4. False when the frame cannot be made.
+    bool create();
+
+    // The frame that exists; null when none.
+    static CMainFrame* instance();
+
+    // ---- operations other windows call ----
+    void showToolBar(bool show);
+    void hideTicketsList();
+    void onQuestionEditorClosed();
+    void returnToSectionList();
+    // The connection check's forced close: logs a logged-in instructor out (outside a session) and
+    // closes the frame after 300 ms; nothing is destroyed under the caller.
+    void closeProgram();
+    void closeModelessWindows();
+    // The current session's start as the server recorded it; 0 without a session.
+    std::int64_t getSessionStartTime();
+    int attestMode() const { return m_attestMode; }
+
+    // ---- commands ----
+    // Runs the command when its rule enables it now; false when it is disabled, absent or unknown.
+    bool runCommand(int id);
+    CommandState commandStateNow(int id);
+    QAction* action(int id) const;
+    // Recomputes every command's state (reads en_control_mode while a session is open).
+    void updateCommands();
+    FrameOpeners& openers() { return m_openers; }
+
+    // ---- status panes ----
+    QString paneText(int pane) const;
+    // Whether the pane shows its text.
+    bool paneShown(int pane) const;
+    void setPaneText(int pane, const QString& text);
+    // The signed-in student into pane 0; panes 1 and 2 shown for an instructor outside mode 6,
+    // pane 2 also during a session.
+    void refreshStatus();
+
+    // ---- timers ----
+    bool clockRunning() const { return m_timer1.isActive(); }
+    bool timer2Running() const { return m_timer2.isActive(); }
+    // The timer in the slot of timer 4: 4 at first, 2 after a reconnection, 0 when stopped.
+    int slot4Timer() const { return m_slot4.isActive() ? m_slot4Id : 0; }
+    void connectionLost();
+    void connectionRestored();
+    // One tick of the session clock (timer 1).
+    void tickClock();
+
+    // ---- title ----
+    void updateFrameTitle();
+    const QString& frameTitle() const { return m_title; }
+
+    CMFrameClient* client() const { return m_client; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    bool localServerPresent() const { return m_localServerPresent; }
+    QWidget* sectionListWindow() const { return m_sectionList; }
+    QWidget* ticketsListWindow() const { return m_ticketsList; }
+    QWidget* studentsDatabaseWindow() const { return m_studentsDatabase; }
+    QWidget* studentTicketListWindow() const { return m_studentTicketList; }
+    CStudyBook* studyBook() const { return m_studyBook.get(); }
+
+signals:
+    // The frame has closed: the program ends.
+    void closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // MainFrameCommands.cpp
+    void onPupilSignIn();
+    int endPupilSession();
+    void onInstructorLogIn();
+    void onInstructorLogOut();
+    void openStudentTicketList(int runKind);
+    void openTicketsList();
+    void openStudentsDatabase();
+    void openSectionList();
+    void openStudyBook();
+    void openHelpFile();
+    void openStudyBookFile();
+    void openSettingsSheet();
+    void chooseLanguage();
+    void transferDatabase(bool exportIt);
+    void onAppExit();
+    void dispatch(int id);
+
+    // MainFrame.cpp
+    CommandContext context(bool readControlMode);
+    bool isWired(int id) const;
+    QAction* actionFor(int id);
+    void buildMenusAndBars();
+    void setFrameTitle(const QString& title);
+    void scheduleClose();
+    void onAdminEvent(int event);
+    // Releases the window held in slot and keeps window in its place.
+    static void hold(QPointer<QWidget>& slot, QWidget* window);
+
+    CMFrameClient* m_client = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    std::array<QLabel*, 3> m_panes{};
+    std::array<QString, 3> m_paneTexts;
+    std::array<bool, 3> m_paneShown{true, false, false};
+
+    int m_attestMode = 0;
+    QBasicTimer m_timer1;
+    QBasicTimer m_timer2;
+    QBasicTimer m_slot4;
+    int m_slot4Id = 0;
+    QString m_title;
+    std::int64_t m_sessionStart = 0;
+    std::int64_t m_clockOffset = 0;  // server clock minus local clock at the sign-in
+
+    QPointer<QWidget> m_studentTicketList;
+    QPointer<QWidget> m_ticketsList;
+    QPointer<QWidget> m_studentsDatabase;
+    QPointer<QWidget> m_sectionList;
+    std::unique_ptr<CStudyBook> m_studyBook;
+    bool m_localServerPresent = false;
+
+    std::map<int, QAction*> m_actions;
+    FrameOpeners m_openers;
+    int m_adminListener = 0;
+    TimeChangeNotice* m_timeNotice = nullptr;
+    bool m_closeAllowed = false;
+    bool m_closeScheduled = false;
+};
+
+// "%H:%M:%S" of a span of seconds, hours within the day (a negative span reads 00:00:00).
+QString formatSessionClock(std::int64_t seconds);
+
+// The local database server's data ("MySQL_Server/data/ibdata1") lies in the program folder.
+bool hasLocalDbServer();
+
+// Whether automatic sign-in is on for the splash (the setting auto_reg as the frame read it; the
+// settings page updates it).
+bool autoRegFlag();
+void setAutoRegFlag(bool on);

@@ -1,0 +1,279 @@
+// The main frame's command handlers.
+
+#include "shell/MainFrame.h"
+
+#include "data/ServerTime.h"
+#include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "shell/AboutDlg.h"
+#include "shell/DBServerAdressDlg.h"
+#include "shell/DocTemplates.h"
+#include "shell/InstallCheck.h"
+#include "shell/LangDlg.h"
+#include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
+#include "shell/PaneRegistry.h"
+#include "shell/PasswordDlg.h"
+#include "shell/StudyBook.h"
+#include "shell/VEZAdmin.h"
+#include "shell/VEZFileDlg.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kTextSessionOpen = 327;
+constexpr int kTextInstructorLeaves = 160;
+constexpr int kTextInstructorLoggedOut = 329;
+constexpr int kTextExitDuringSession = 139;
+constexpr int kTextExitQuestion = 330;
+
+enum RunKind { ControlTest = 0, Attestation = 1, Simulator = 2 };
+
+}  // namespace
+
+void CMainFrame::dispatch(int id)
+{
+    switch (id) {
+    case cmd::SignIn:
+    case cmd::SignInAgain: onPupilSignIn(); break;
+    case cmd::EndSession: endPupilSession(); break;
+    case cmd::InstructorLogIn: onInstructorLogIn(); break;
+    case cmd::InstructorLogOut: onInstructorLogOut(); break;
+    case cmd::StudyBook: openStudyBook(); break;
+    case cmd::SectionList: openSectionList(); break;
+    case cmd::Specialities: m_openers.specialities(); break;
+    case cmd::ServerAddress: {
+        CDBServerAdressDlg dialog(nullptr, false);
+        dialog.DoModal();
+        break;
+    }
+    case cmd::ControlTest: openStudentTicketList(ControlTest); break;
+    case cmd::Attestation: openStudentTicketList(Attestation); break;
+    case cmd::Simulator: openStudentTicketList(Simulator); break;
+    case cmd::StudentsDatabase: openStudentsDatabase(); break;
+    case cmd::SettingsSheet: openSettingsSheet(); break;
+    case cmd::HelpFile: openHelpFile(); break;
+    case cmd::About:
+    case cmd::AppAbout: {
+        CAboutDlg dialog;
+        dialog.DoModal();
+        break;
+    }
+    case cmd::Ratings: m_openers.ratings(); break;
+    case cmd::InterfaceLanguage: chooseLanguage(); break;
+    case cmd::Exit: onAppExit(); break;
+    case cmd::TicketsList: openTicketsList(); break;
+    case cmd::Groups: m_openers.groups(); break;
+    case cmd::StudyBookFile: openStudyBookFile(); break;
+    case cmd::ExportDatabase: transferDatabase(true); break;
+    case cmd::ImportDatabase: transferDatabase(false); break;
+    case cmd::TicketEditorCommand: m_openers.ticketEditorCommand(); break;
+    default: break;  // 32780: no action
+    }
+}
+
+void CMainFrame::onPupilSignIn()
+{
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    if (admin.hasSession()) {
+        langMessageBox(kTextSessionOpen, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (admin.isInstructorLoggedIn()) {
+        if (langMessageBox(kTextInstructorLeaves, MB_YESNO | MB_ICONINFORMATION) != IDYES)
+            return;
+        admin.logoutInstructor();
+        closeModelessWindows();
+    }
+    if (m_openers.signIn() != IDOK)
+        return;
+    m_sessionStart = getSessionStartTime();
+    // the clock runs on the local clock set to the server's
+    m_clockOffset = getServerTime() - localClockNow();
+    paneRegistry().setCurrentMode(CPaneRegistry::kStudentSession);
+    tickClock();
+    m_timer1.start(kTimerPeriodMs, this);
+}
+
+int CMainFrame::endPupilSession()
+{
+    paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+    const int result = m_openers.sessionReport ? m_openers.sessionReport() : IDCANCEL;
+    if (result == IDOK) {
+        VEZAdmin::getInstance().closeSession();
+        m_timer1.stop();
+    }
+    return result;
+}
+
+void CMainFrame::onInstructorLogIn()
+{
+    if (VEZAdmin::getInstance().hasSession() && endPupilSession() != IDOK)
+        return;
+    CPasswordDlg dialog;
+    dialog.DoModal();
+}
+
+void CMainFrame::onInstructorLogOut()
+{
+    langMessageBox(kTextInstructorLoggedOut, MB_OK | MB_ICONINFORMATION);
+    VEZAdmin::getInstance().logoutInstructor();
+    closeModelessWindows();
+    paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+}
+
+void CMainFrame::openStudentTicketList(int runKind)
+{
+    VEZAdmin::getInstance().startAssesment(runKind);
+    if (runKind == Attestation)
+        m_studyBook.reset();
+    hold(m_studentTicketList, m_openers.studentTicketList(this, runKind));
+}
+
+void CMainFrame::openTicketsList()
+{
+    paneRegistry().setCurrentMode(CPaneRegistry::kTickets);
+    hold(m_ticketsList, m_openers.ticketsList(this));
+    if (m_ticketsList)
+        m_ticketsList->show();
+}
+
+void CMainFrame::openStudentsDatabase()
+{
+    hold(m_studentsDatabase, m_openers.studentsDatabase(this));
+}
+
+void CMainFrame::openSectionList()
+{
+    hold(m_sectionList, m_openers.sectionList(this));
+    QWidget* list = m_sectionList;
+    if (!list)
+        return;
+    // over the whole document area, below the toolbar
+    const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
+    list->raise();
+    list->setGeometry(QRect(origin, m_client->size()));
+    list->show();
+}
+
+void CMainFrame::openStudyBook()
+{
+    if (VEZAdmin::getInstance().getAssesmentMode() == Attestation)
+        return;
+    m_studyBook = std::make_unique<CStudyBook>();
+    m_studyBook->showTopic(0, 0, std::string());
+}
+
+void CMainFrame::openHelpFile()
+{
+    const std::string path = getExeFolder() + "help/vezhelp.chm";
+    appGlobals().helpFile = path;
+    CStudyBook(path).showTopic(0, 0, std::string());
+}
+
+void CMainFrame::openStudyBookFile()
+{
+    CStudyBook(appGlobals().studybookFile).showTopic(0, 0, std::string());
+}
+
+void CMainFrame::openSettingsSheet()
+{
+    if (m_openers.settingsSheet() != IDCANCEL)
+        m_attestMode = getKeyInt("attest_mode");
+    updateCommands();
+}
+
+void CMainFrame::chooseLanguage()
+{
+    chooseInterfaceLanguage();
+}
+
+void CMainFrame::transferDatabase(bool exportIt)
+{
+    // the menu may be stale: the log-in is what counts
+    if (!VEZAdmin::getInstance().isInstructorLoggedIn())
+        return;
+    if (!checkFilesPresent(getExeFolder(), {"7z.dll", "7z.exe"}, [](const std::string& name) {
+            reportMissingComponents(QString::fromStdString(name));
+        }))
+        return;
+    CVEZFileDlg dialog(!exportIt, QStringLiteral("7z"), QStringLiteral("*.7z"),
+                       OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NONETWORKBUTTON,
+                       QStringLiteral("7-zip archive (*.7z)|*.7z||"));
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (exportIt)
+        repaint();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (exportIt)
+        m_openers.exportDatabase(dialog.GetPathName());
+    else
+        m_openers.importDatabase(dialog.GetPathName());
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::onAppExit()
+{
+    if (VEZAdmin::getInstance().hasSession()) {
+        messageBox(kTextExitDuringSession, MB_OK);
+        return;
+    }
+    if (messageBox(kTextExitQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    CPaneRegistry& panes = paneRegistry();
+    if (panes.currentMode() == CPaneRegistry::kTickets)
+        if (auto* form = dynamic_cast<ITicketEditorForm*>(panes.getPane(panes.formPanes)))
+            if (!form->closeEditor())
+                return;
+    scheduleClose();
+}
+
+// ---- frame operations on the windows of other parts ---------------------------------------------
+
+void CMainFrame::showToolBar(bool show)
+{
+    if (m_toolBar)
+        m_toolBar->setVisible(show);
+}
+
+void CMainFrame::hideTicketsList()
+{
+    if (m_ticketsList)
+        m_ticketsList->hide();
+}
+
+void CMainFrame::onQuestionEditorClosed()
+{
+    if (!CPaneRegistry::getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kTickets))
+        showToolBar(true);
+    returnToSectionList();
+}
+
+void CMainFrame::returnToSectionList()
+{
+    QWidget* list = m_sectionList;
+    auto* section = dynamic_cast<ISectionListWindow*>(list);
+    if (!section)
+        return;
+    section->reloadTree();
+    list->raise();
+    list->activateWindow();
+    section->selectLastOpenedQuestion();
+}
+
+void CMainFrame::closeModelessWindows()
+{
+    if (auto* dialog = qobject_cast<QDialog*>(m_sectionList.data()))
+        dialog->accept();
+    if (auto* students = dynamic_cast<IStudentsDatabaseWindow*>(m_studentsDatabase.data()))
+        students->closeDialog();
+    if (auto* dialog = qobject_cast<QDialog*>(m_ticketsList.data()))
+        dialog->accept();
+    closeAllHelpWindows();
+}

@@ -1,0 +1,52 @@
+#include "shell/VEZFileDlg.h"
+
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/ModalSeam.h"
+#include "platform/qt/ResourceLibrary.h"
+
+namespace {
+constexpr int kDialogIcon = 590;
+}
+
+CVEZFileDlg::CVEZFileDlg(bool open, const QString& defaultExtension, const QString& fileName, unsigned flags,
+                         const QString& filter, QWidget* parent)
+    : QFileDialog(parent)
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    setFileMode(open && (flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));
+    setDefaultSuffix(defaultExtension);
+    const QStringList filters = filterList(filter);
+    if (!filters.isEmpty())
+        setNameFilters(filters);
+    // "*.7z" names a filter, not a file
+    if (!fileName.isEmpty() && !fileName.contains(QLatin1Char('*')) && !fileName.contains(QLatin1Char('?')))
+        selectFile(fileName);
+    const QIcon icon = resourceSearch().icon(kDialogIcon);
+    if (!icon.isNull())
+        setWindowIcon(icon);
+    modal::setIdentity(*this, QStringLiteral("file"), windowTitle());
+}
+
+int CVEZFileDlg::DoModal()
+{
+    const int result = modal::runModal(*this);
+    return result == QDialog::Accepted && !selectedFiles().isEmpty() ? IDOK : IDCANCEL;
+}
+
+QString CVEZFileDlg::GetPathName() const
+{
+    const QStringList files = selectedFiles();
+    return result() == QDialog::Accepted && !files.isEmpty() ? files.first() : QString();
+}
+
+QStringList CVEZFileDlg::filterList(const QString& filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        if (!parts[i].isEmpty())
+            out << parts[i];
+    return out;
+}

@@ -1,0 +1,96 @@
+#include "shell/CommandEnabling.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+// Expected states in four situations: nobody, an instructor, a session, a session with
+// en_control_mode. E enabled, D disabled.
+struct Row {
+    int id;
+    const char* states;  // four letters
+};
+
+const Row kTable[] = {
+    {cmd::SignIn, "EEDD"},           {cmd::SignInAgain, "EEEE"},      {cmd::EndSession, "DDEE"},
+    {cmd::InstructorLogIn, "EDEE"},  {cmd::InstructorLogOut, "DEDD"}, {cmd::StudyBook, "DEEE"},
+    {cmd::SectionList, "DEDD"},      {cmd::Specialities, "DEDD"},     {cmd::ServerAddress, "EEDD"},
+    {cmd::ControlTest, "DDDE"},      {cmd::Attestation, "DDEE"},      {cmd::Simulator, "DDEE"},
+    {cmd::StudentsDatabase, "DEDD"}, {cmd::SettingsSheet, "DEDD"},    {cmd::HelpFile, "EEEE"},
+    {cmd::About, "EEEE"},            {cmd::AppAbout, "EEEE"},         {cmd::Ratings, "DEDD"},
+    {cmd::InterfaceLanguage, "EEEE"}, {cmd::Exit, "EEEE"},            {cmd::TicketsList, "DEDD"},
+    {cmd::Groups, "DEDD"},           {cmd::StudyBookFile, "EEEE"},    {cmd::ExportDatabase, "DEDD"},
+    {cmd::ImportDatabase, "DEDD"},   {cmd::NoAction, "DEDD"},         {cmd::TicketEditorCommand, "DEDD"},
+};
+
+CommandContext situation(int index)
+{
+    CommandContext c;
+    c.localServerPresent = true;
+    c.instructor = index == 1;
+    c.session = index >= 2;
+    c.controlMode = index == 3;
+    return c;
+}
+
+char letter(CommandState s)
+{
+    return s == CommandState::Enabled ? 'E' : s == CommandState::Disabled ? 'D' : 'A';
+}
+
+}  // namespace
+
+TEST(CommandEnabling, EveryCommandOfTheTableFollowsItsRule)
+{
+    std::set<int> covered;
+    for (const Row& row : kTable) {
+        std::string got;
+        for (int i = 0; i < 4; ++i)
+            got += letter(commandState(row.id, situation(i), true));
+        EXPECT_EQ(got, row.states) << "command " << row.id;
+        covered.insert(row.id);
+    }
+    EXPECT_EQ(covered, std::set<int>(frameCommands().begin(), frameCommands().end()));
+}
+
+TEST(CommandEnabling, ControlModeAloneOpensNothingWithoutASession)
+{
+    CommandContext c;
+    c.controlMode = true;
+    c.instructor = true;
+    EXPECT_EQ(commandState(cmd::ControlTest, c, true), CommandState::Disabled);
+}
+
+TEST(CommandEnabling, ACommandWhoseWindowIsNotWiredIsPresentButDisabled)
+{
+    for (int i = 0; i < 4; ++i)
+        for (const Row& row : kTable)
+            EXPECT_EQ(commandState(row.id, situation(i), false), CommandState::Disabled) << row.id;
+}
+
+TEST(CommandEnabling, ExportAndImportAreAbsentWithoutTheLocalServer)
+{
+    for (int id : {static_cast<int>(cmd::ExportDatabase), static_cast<int>(cmd::ImportDatabase)})
+        for (int i = 0; i < 4; ++i)
+            for (bool wired : {true, false}) {
+                CommandContext c = situation(i);
+                c.localServerPresent = false;
+                EXPECT_EQ(commandState(id, c, wired), CommandState::Absent) << id;
+            }
+    CommandContext c = situation(1);
+    c.localServerPresent = false;
+    EXPECT_EQ(commandState(cmd::SectionList, c, true), CommandState::Enabled);
+}
+
+TEST(CommandEnabling, OnlyTheWindowsOfLaterPartsWaitForAnOpener)
+{
+    for (int id : {cmd::SignIn, cmd::EndSession, cmd::SectionList, cmd::ControlTest, cmd::SettingsSheet,
+                   cmd::ExportDatabase, cmd::Groups})
+        EXPECT_TRUE(commandNeedsOpener(id)) << id;
+    for (int id : {cmd::InstructorLogIn, cmd::InstructorLogOut, cmd::ServerAddress, cmd::About, cmd::Exit,
+                   cmd::InterfaceLanguage, cmd::HelpFile, cmd::StudyBook, cmd::StudyBookFile})
+        EXPECT_FALSE(commandNeedsOpener(id)) << id;
+}

@@ -1,0 +1,495 @@
+#include "shell/MainFrame.h"
+
+#include "LangFixture.h"
+#include "data/SettingsStore.h"
+#include "platform/qt/CommandEvent.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/ModalSeam.h"
+#include "shell/DocTemplates.h"
+#include "shell/ExamState.h"
+#include "shell/MFrameClient.h"
+#include "shell/PaneRegistry.h"
+#include "shell/SplashWnd.h"
+#include "shell/VEZAdmin.h"
+#include "support/TestServer.h"
+#include "support_qt/RccWriter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using modal::Answer;
+
+namespace {
+
+void pumpFor(int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A modeless window of a later part, as the frame holds it.
+class FakeSectionList : public QDialog, public ISectionListWindow {
+public:
+    using QDialog::QDialog;
+    void reloadTree() override { ++reloads; }
+    void selectLastOpenedQuestion() override { ++selections; }
+    int reloads = 0;
+    int selections = 0;
+};
+
+class FakeTicketEditor : public QWidget, public ITicketEditorForm {
+public:
+    void resetEditor() override { ++resets; }
+    void refresh() override { ++refreshes; }
+    bool closeEditor() override { return agrees; }
+    int resets = 0;
+    int refreshes = 0;
+    bool agrees = false;
+};
+
+QByteArray sourceFile(const QString& path)
+{
+    QFile f(QStringLiteral(VEZ_SOURCE_DIR "/resources/") + path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class MainFrameTest : public vez::test::DbTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        DbTest::SetUpTestSuite();
+        // what the program carries in itself: toolbar 191
+        program() = ResourceLibrary::fromData(rccwriter::makeRcc(
+            {{"toolbar/191.json", sourceFile("program/toolbar/191.json")},
+             {"toolbar/191.png", sourceFile("program/toolbar/191.png")}}));
+        ASSERT_TRUE(program() && program()->registerAt(ResourceSearch::kProgramRoot));
+    }
+    static void TearDownTestSuite() { program().reset(); }
+    static std::unique_ptr<ResourceLibrary>& program()
+    {
+        static std::unique_ptr<ResourceLibrary> library;
+        return library;
+    }
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(loadLanguageLibrary(builtLibrary("Languages/vezrus.lng")));
+        resourceSearch().setResourceLibrary(ResourceLibrary::load(builtLibrary("vezres.dll")));
+        VEZAdmin::getInstance().resetForTests();
+        paneRegistry().formPanes.clear();
+        paneRegistry().viewPanes.clear();
+        CSplashWnd::enableSplash(false);
+        vez::test::TestServer::instance().adminSql("DELETE FROM vezdm_db.keyvalue_rec WHERE key_name = 'lang_id';");
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        clearDocTemplates();
+        VEZAdmin::getInstance().resetForTests();
+        paneRegistry().formPanes.clear();
+        paneRegistry().viewPanes.clear();
+        CSplashWnd::enableSplash(true);
+        resourceSearch().reset();
+        resetAppGlobals();
+        DbTest::TearDown();
+    }
+
+    void makeFrame(bool localServer = true)
+    {
+        frame = std::make_unique<CMainFrame>(nullptr, localServer);
+        ASSERT_TRUE(frame->create());
+        frame->openers() = openers;
+        frame->updateCommands();
+    }
+    void logIn() { ASSERT_EQ(VEZAdmin::getInstance().checkAdminPassword("vez"), 0); }
+    bool enabled(int id) { return frame->action(id) && frame->action(id)->isEnabled(); }
+
+    FrameOpeners openers;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, CommandsFollowTheLogInAndWhatIsWired)
+{
+    int sectionLists = 0;
+    openers.sectionList = [&](QWidget* parent) {
+        ++sectionLists;
+        return new FakeSectionList(parent);
+    };
+    makeFrame();
+    EXPECT_EQ(frame->windowTitle(), "VEZ");
+    EXPECT_TRUE(enabled(cmd::InstructorLogIn));
+    EXPECT_FALSE(enabled(cmd::InstructorLogOut));
+    EXPECT_FALSE(enabled(cmd::SectionList));
+    EXPECT_FALSE(enabled(cmd::SignIn)) << "no sign-in window in this build";
+    EXPECT_TRUE(enabled(cmd::ServerAddress));
+
+    // a command run by id obeys the same rule
+    EXPECT_FALSE(frame->runCommand(cmd::SectionList));
+    postCommand(frame.get(), cmd::SectionList);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sectionLists, 0);
+
+    logIn();  // the listener updates the commands
+    EXPECT_FALSE(enabled(cmd::InstructorLogIn));
+    EXPECT_TRUE(enabled(cmd::InstructorLogOut));
+    EXPECT_TRUE(enabled(cmd::SectionList));
+    EXPECT_FALSE(enabled(cmd::ExportDatabase)) << "export belongs to a later part";
+    EXPECT_TRUE(frame->action(cmd::ExportDatabase)->isVisible());
+    postCommand(frame.get(), cmd::SectionList);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sectionLists, 1);
+
+    // the menu holds the frame's actions
+    ASSERT_FALSE(frame->menuBar()->actions().isEmpty());
+    EXPECT_FALSE(frame->action(cmd::Exit)->associatedObjects().isEmpty());
+    // toolbar 191: seven buttons in order
+    QList<int> buttons;
+    for (QAction* a : frame->toolBar()->actions())
+        buttons << a->data().toInt();
+    EXPECT_EQ(buttons, (QList<int>{32771, 32789, 32808, 32830, 32841, 32811, 32772}));
+}
+
+TEST_F(MainFrameTest, ExportAndImportAreAbsentWithoutTheLocalServer)
+{
+    openers.exportDatabase = [](const QString&) {};
+    openers.importDatabase = [](const QString&) {};
+    makeFrame(false);
+    logIn();
+    EXPECT_FALSE(frame->action(cmd::ExportDatabase)->isVisible());
+    EXPECT_FALSE(frame->action(cmd::ImportDatabase)->isVisible());
+    EXPECT_FALSE(frame->runCommand(cmd::ExportDatabase));
+}
+
+TEST_F(MainFrameTest, ExportNeedsTheArchiverFiles)
+{
+    int exports = 0;
+    openers.exportDatabase = [&](const QString&) { ++exports; };
+    makeFrame(true);
+    EXPECT_FALSE(enabled(cmd::ExportDatabase));
+    logIn();
+    EXPECT_TRUE(enabled(cmd::ExportDatabase));
+    modal::queueAnswer(Answer::button("7z.dll", IDOK));
+    EXPECT_TRUE(frame->runCommand(cmd::ExportDatabase));
+    EXPECT_EQ(exports, 0);
+}
+
+TEST_F(MainFrameTest, SignInAsksTheInstructorFirst)
+{
+    int signIns = 0;
+    openers.signIn = [&] {
+        ++signIns;
+        return IDCANCEL;
+    };
+    auto* list = new FakeSectionList;
+    openers.sectionList = [&](QWidget* parent) {
+        list->setParent(parent, Qt::Dialog);
+        return list;
+    };
+    makeFrame();
+    logIn();
+    ASSERT_TRUE(frame->runCommand(cmd::SectionList));
+    ASSERT_TRUE(list->isVisible());
+
+    modal::queueAnswer(Answer::button(loadLangString(160), IDNO));
+    EXPECT_TRUE(frame->runCommand(cmd::SignIn));
+    EXPECT_TRUE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    EXPECT_EQ(signIns, 0);
+    EXPECT_TRUE(list->isVisible());
+
+    modal::queueAnswer(Answer::button(loadLangString(160), IDYES));
+    EXPECT_TRUE(frame->runCommand(cmd::SignIn));
+    EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    EXPECT_EQ(signIns, 1);
+    EXPECT_FALSE(list->isVisible()) << "the instructor's windows are closed";
+    EXPECT_EQ(list->result(), QDialog::Accepted);
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow) << "nobody signed in";
+    EXPECT_FALSE(frame->clockRunning());
+}
+
+TEST_F(MainFrameTest, InstructorLogOutSaysSoAndReturnsToTheMainMode)
+{
+    makeFrame();
+    logIn();
+    paneRegistry().setCurrentMode(CPaneRegistry::kTickets);
+    frame->refreshStatus();
+    EXPECT_TRUE(frame->paneShown(1));
+    EXPECT_EQ(frame->paneText(1), loadLangString(485));
+
+    modal::queueAnswer(Answer::button(loadLangString(329), IDOK));
+    EXPECT_TRUE(frame->runCommand(cmd::InstructorLogOut));
+    EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+    EXPECT_FALSE(frame->paneShown(1));
+    EXPECT_TRUE(enabled(cmd::InstructorLogIn));
+}
+
+TEST_F(MainFrameTest, InstructorPanesStayEmptyInTheMainMode)
+{
+    makeFrame();
+    logIn();
+    frame->refreshStatus();
+    EXPECT_FALSE(frame->paneShown(1));
+    EXPECT_FALSE(frame->paneShown(2));
+}
+
+TEST_F(MainFrameTest, ALanguageChangeTakesEffectAtTheNextStart)
+{
+    makeFrame();
+    modal::queueAnswer(Answer::action("377", [](QDialog& d) {
+        auto* names = d.findChild<QComboBox*>("c1011");
+        ASSERT_TRUE(names);
+        names->setCurrentIndex(names->findText(languageName(1033)));
+        d.findChild<QPushButton*>("c1")->click();
+    }));
+    modal::queueAnswer(Answer::button(loadLangString(340), IDOK));
+    EXPECT_TRUE(frame->runCommand(cmd::InterfaceLanguage));
+    EXPECT_EQ(getLanguageId(), 1033);
+}
+
+TEST_F(MainFrameTest, ExitAsksAndClosesAfterAPause)
+{
+    makeFrame();
+    frame->show();
+    int closed = 0;
+    QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
+
+    modal::queueAnswer(Answer::button(loadLangString(330), IDNO));
+    EXPECT_TRUE(frame->runCommand(cmd::Exit));
+    pumpFor(400);
+    EXPECT_EQ(closed, 0);
+
+    // the window manager's close is the exit command
+    modal::queueAnswer(Answer::button(loadLangString(330), IDYES));
+    frame->close();
+    pumpFor(150);
+    EXPECT_TRUE(frame->isVisible()) << "closes only after the pause";
+    pumpFor(400);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(frame->slot4Timer(), 0);
+}
+
+TEST_F(MainFrameTest, ATicketEditorThatRefusesKeepsTheProgramRunning)
+{
+    makeFrame();
+    frame->show();
+    int closed = 0;
+    QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
+    FakeTicketEditor editor;
+    paneRegistry().setCurrentMode(CPaneRegistry::kTickets);
+    paneRegistry().setPane(paneRegistry().formPanes, &editor);
+
+    modal::queueAnswer(Answer::button(loadLangString(330), IDYES));
+    EXPECT_TRUE(frame->runCommand(cmd::Exit));
+    pumpFor(400);
+    EXPECT_EQ(closed, 0);
+
+    editor.agrees = true;
+    modal::queueAnswer(Answer::button(loadLangString(330), IDYES));
+    EXPECT_TRUE(frame->runCommand(cmd::Exit));
+    pumpFor(400);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(MainFrameTest, ForcedCloseLogsTheInstructorOutWithoutAsking)
+{
+    makeFrame();
+    frame->show();
+    logIn();
+    int closed = 0;
+    QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
+    frame->closeProgram();
+    EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    EXPECT_EQ(closed, 0) << "nothing is closed under the caller";
+    pumpFor(400);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(MainFrameTest, TimerSlotIsHandedOverOnReconnection)
+{
+    makeFrame();
+    EXPECT_EQ(frame->slot4Timer(), 4);
+    EXPECT_TRUE(frame->timer2Running());
+    frame->connectionLost();
+    EXPECT_EQ(frame->slot4Timer(), 0);
+    frame->connectionRestored();
+    EXPECT_EQ(frame->slot4Timer(), 2);
+    frame->connectionLost();
+    EXPECT_EQ(frame->slot4Timer(), 0);
+}
+
+TEST_F(MainFrameTest, SectionListComesBackAfterTheQuestionEditor)
+{
+    auto* list = new FakeSectionList;
+    openers.sectionList = [&](QWidget* parent) {
+        list->setParent(parent, Qt::Dialog);
+        return list;
+    };
+    makeFrame();
+    frame->onQuestionEditorClosed();  // nothing held: nothing happens
+    EXPECT_EQ(list->reloads, 0);
+
+    logIn();
+    ASSERT_TRUE(frame->runCommand(cmd::SectionList));
+    frame->showToolBar(false);
+    frame->onQuestionEditorClosed();
+    EXPECT_EQ(list->reloads, 1);
+    EXPECT_EQ(list->selections, 1);
+    EXPECT_FALSE(frame->toolBar()->isHidden()) << "no ticket editor: the toolbar comes back";
+}
+
+TEST_F(MainFrameTest, OpeningTheSectionListAgainReleasesTheFirst)
+{
+    QList<QPointer<FakeSectionList>> made;
+    openers.sectionList = [&](QWidget* parent) {
+        made << new FakeSectionList(parent);
+        return made.back().data();
+    };
+    makeFrame();
+    logIn();
+    ASSERT_TRUE(frame->runCommand(cmd::SectionList));
+    ASSERT_TRUE(frame->runCommand(cmd::SectionList));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_TRUE(made[0].isNull());
+    EXPECT_EQ(frame->sectionListWindow(), made[1].data());
+}
+
+TEST_F(MainFrameTest, FrameKeepsItsOwnTitle)
+{
+    makeFrame();
+    frame->show();
+    auto* view = new QWidget;
+    view->setWindowTitle("Ticket 7");
+    QMdiSubWindow* sub = frame->client()->addSubWindow(view);
+    sub->showMaximized();
+    paneRegistry().setCurrentMode(CPaneRegistry::kQuestionViewer);
+    paneRegistry().setPane(paneRegistry().viewPanes, view);
+    frame->updateFrameTitle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->windowTitle(), "Ticket 7");
+    EXPECT_FALSE(frame->windowTitle().contains('['));
+}
+
+TEST(MainFrameClock, HoursWithinTheDay)
+{
+    const struct {
+        std::int64_t seconds;
+        const char* text;
+    } rows[] = {{5, "00:00:05"}, {3723, "01:02:03"}, {86399, "23:59:59"}, {86400, "00:00:00"},
+                {86405, "00:00:05"}, {-3, "00:00:00"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(formatSessionClock(r.seconds), r.text) << r.seconds;
+}
+
+TEST(DocTemplates, SixKindsCountedFromOne)
+{
+    clearDocTemplates();
+    registerDocTemplates();
+    registerDocTemplates();
+    EXPECT_EQ(docTemplateCount(), 6);
+    EXPECT_EQ(getDocTemplate(0), nullptr);
+    EXPECT_EQ(getDocTemplate(7), nullptr);
+    EXPECT_EQ(getDocTemplate(-1), nullptr);
+    const int ids[] = {599, 139, 167, 218, 241, 116};
+    const int containers[] = {599, 154, 0, 218, 241, 0};
+    for (int n = 1; n <= 6; ++n) {
+        ASSERT_NE(getDocTemplate(n), nullptr);
+        EXPECT_EQ(getDocTemplate(n)->resourceId(), ids[n - 1]);
+        EXPECT_EQ(getDocTemplate(n)->containerId(), containers[n - 1]);
+        EXPECT_EQ(getDocTemplate(n)->openDocumentFile(), nullptr) << "nothing opens before its window exists";
+    }
+    clearDocTemplates();
+}
+
+TEST(DocTemplates, TicketEditorIsOpenedOnceThenReused)
+{
+    clearDocTemplates();
+    resetAppGlobals();
+    paneRegistry().formPanes.clear();
+    EXPECT_EQ(openAddBltForm(), nullptr) << "no kinds registered";
+    registerDocTemplates();
+    EXPECT_EQ(openAddBltForm(), nullptr) << "no ticket editor built";
+    EXPECT_FALSE(appGlobals().ticketEditorOpen);
+
+    FakeTicketEditor editor;
+    int opened = 0;
+    getDocTemplate(doctemplate::TicketEditor)->setOpener([&]() -> QWidget* {
+        ++opened;
+        paneRegistry().setPane(paneRegistry().formPanes, &editor);
+        return &editor;
+    });
+    EXPECT_EQ(openAddBltForm(), &editor);
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kTickets);
+    EXPECT_TRUE(appGlobals().ticketEditorOpen);
+    EXPECT_EQ(openAddBltForm(), &editor);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(editor.resets, 1);
+    EXPECT_EQ(editor.refreshes, 1);
+
+    openVoprForm();
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kQuestionViewer);
+    clearDocTemplates();
+    resetAppGlobals();
+    paneRegistry().formPanes.clear();
+}
+
+TEST(MFrameClient, PictureIsPlacedOnceInTheMiddle)
+{
+    QTemporaryDir folder;
+    QPixmap picture(40, 20);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(folder.filePath("background.bmp"), "BMP"));
+
+    CMFrameClient client(nullptr, folder.filePath("background.bmp"));
+    ASSERT_TRUE(client.hasPicture());
+    client.resize(200, 100);
+    client.show();
+    const QImage first = client.grab().toImage();
+    ASSERT_TRUE(client.picturePosition().has_value());
+    const QPoint at = *client.picturePosition();
+    const QSize area = client.viewport()->size();
+    EXPECT_EQ(at, QPoint(area.width() / 2 - 20, area.height() / 2 - 10));
+    EXPECT_EQ(first.pixelColor(at + QPoint(5, 5)), QColor(Qt::red));
+    EXPECT_EQ(first.pixelColor(1, 1), QColor::fromRgb(CMFrameClient::kFillColour));
+
+    client.resize(400, 300);
+    client.grab();
+    EXPECT_EQ(client.picturePosition(), at) << "kept when the window is resized";
+
+    CMFrameClient plain(nullptr, folder.filePath("missing.bmp"));
+    EXPECT_FALSE(plain.hasPicture());
+}
+
+TEST(ExamState, F4IsSwallowedOnlyWhileAnExaminationFrameExists)
+{
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::ControlModifier);
+    QKeyEvent probe(QEvent::ShortcutOverride, Qt::Key_F4, Qt::ControlModifier);
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
+    EXPECT_FALSE(isF4KeyDuringExam(&f4));
+    setExamFrameExists(true);
+    EXPECT_TRUE(isF4KeyDuringExam(&f4));
+    EXPECT_TRUE(isF4KeyDuringExam(&probe));
+    EXPECT_FALSE(isF4KeyDuringExam(&f5));
+    EXPECT_FALSE(isF4KeyDuringExam(&release));
+    EXPECT_FALSE(isF4KeyDuringExam(nullptr));
+    setExamFrameExists(false);
+    EXPECT_FALSE(isF4KeyDuringExam(&f4));
+    EXPECT_EQ(attestMode(), 0) << "no main frame";
+}
