@@ -203,10 +203,9 @@ int CCard::getInfo(CBiletRec& rec) const
 
 void CCard::writeHeaderRow()
 {
-    mysqlpp::Query q = dbConnection().query();
-    q << "UPDATE bilet_rec SET count_vopr = " << count_vopr_ << ", card_name = " << mysqlpp::quote << card_name_
-      << ", time_limit = " << time_limit_ << ", is_control_blt = " << is_control_blt_ << " WHERE id = " << id_;
-    q.execute();
+    execStatement("UPDATE bilet_rec SET count_vopr = " + num(count_vopr_) + ", card_name = " + sqlQuoted(card_name_) +
+                  ", time_limit = " + num(time_limit_) + ", is_control_blt = " + num(is_control_blt_) +
+                  " WHERE id = " + num(id_));
 }
 
 int CCard::writeRandomSetRows(const std::vector<CRandomSetRec>& infos)

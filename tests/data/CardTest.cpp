@@ -219,7 +219,9 @@ TEST_F(CardTest, AFailedSaveLeavesEverythingAsItWas)
     }
 
     // the steps on their own keep the old rows too
+    CerrCapture err;
     EXPECT_EQ(card.saveSections({{kNodeC, "fail"}}), 10);
+    EXPECT_EQ(err.errorLines(), 1);
     EXPECT_EQ(storedRows(ticket), before.sections);
     EXPECT_EQ(card.replaceRandomSets({{0, 0, 1, {}}}), 50);
     EXPECT_EQ(column("SELECT inf_id FROM rand_info ORDER BY inf_id"), setsBefore);
