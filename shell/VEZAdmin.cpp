@@ -4,6 +4,7 @@
 #include "data/DataCall.h"
 #include "data/DataHooks.h"
 #include "data/Instructor.h"
+#include "data/Kit.h"
 #include "data/Rows.h"
 #include "data/Session.h"
 
@@ -265,7 +266,25 @@ int VEZAdmin::listTickets(CTicketListRequest& request, std::vector<CBiletRec>& o
         flags |= kListInstructor;
     if (request.kitId < 1)
         return loadBilets(request.specialityId, flags, request.sortMode, out);
-    return RC_NOT_LOADED;
+
+    CCardSet kit;
+    kit.load(request.kitId);
+    if (request.checkMarkMode) {
+        const int rc = loadBilets(request.specialityId, flags, request.sortMode, out);
+        if (rc == RC_OK) {
+            CKitRec info;
+            kit.getInfo(info);
+            for (CBiletRec& r : out)
+                if (std::find(info.ticketIds.begin(), info.ticketIds.end(), r.id) != info.ticketIds.end())
+                    r.flag = true;
+        }
+        return rc;
+    }
+    // a request used again starts from an empty listing
+    request.list.clear();
+    const int rc = kit.listCards(request.specialityId, request.simulator == 1, request.sortMode, request.list);
+    out = request.list;
+    return rc;
 }
 
 // ---- parent dialogs ----

@@ -245,3 +245,49 @@ TEST_F(VEZAdminSessionTest, WithoutAKitTheTicketListIsTheSpecialitysTickets)
     EXPECT_EQ(a.listTickets(request, out), 0);
     EXPECT_EQ(names(out), std::vector<std::string>{"Sim"});
 }
+
+TEST_F(VEZAdminSessionTest, AKitListsItsTicketsOrMarksThemAmongAllOfTheSpeciality)
+{
+    execStatement("DELETE FROM bilet_rec");
+    execStatement("DELETE FROM spec_rec");
+    execStatement("INSERT INTO spec_rec (speciality, kod) VALUES ('S1', 1), ('S2', 2)");
+    std::vector<int> ids;
+    for (const char* n : {"T1", "T2", "T3", "T4", "T5"})
+        ids.push_back(newTicket(n, 1, false));
+    const int sim = newTicket("Sim", 1, true);
+    const int other = newTicket("Other", 2, false);
+    execStatement("INSERT INTO kit_rec (kit_name) VALUES ('Kit')");
+    const int kitId = static_cast<int>(dbConnection().query("SELECT LAST_INSERT_ID()").store()[0][0].conv<long long>(0));
+    for (int id : {ids[1], ids[3], sim, other})
+        execStatement("INSERT INTO tickets_kit_rec (number_kit, bilet_id) VALUES (" + std::to_string(kitId) + ", " +
+                      std::to_string(id) + ")");
+
+    VEZAdmin& a = VEZAdmin::getInstance();
+    CTicketListRequest request;
+    request.specialityId = 1;
+    request.kitId = kitId;
+    request.sortMode = kSortByName;
+    request.checkMarkMode = true;
+    std::vector<CBiletRec> out;
+    ASSERT_EQ(a.listTickets(request, out), 0);
+    ASSERT_EQ(out.size(), 5u);
+    std::vector<std::string> marked;
+    for (const CBiletRec& r : out)
+        if (r.flag)
+            marked.push_back(r.card_name);
+    EXPECT_EQ(marked, (std::vector<std::string>{"T2", "T4"}));
+
+    request.checkMarkMode = false;
+    ASSERT_EQ(a.listTickets(request, out), 0);
+    EXPECT_EQ(names(out), (std::vector<std::string>{"T2", "T4"}));
+    ASSERT_EQ(a.listTickets(request, out), 0);  // the same request again lists the same
+    EXPECT_EQ(names(out), (std::vector<std::string>{"T2", "T4"}));
+    EXPECT_EQ(names(request.list), names(out));
+
+    request.specialityId = 0;  // any speciality
+    ASSERT_EQ(a.listTickets(request, out), 0);
+    EXPECT_EQ(names(out), (std::vector<std::string>{"Other", "T2", "T4"}));
+    request.simulator = 1;
+    ASSERT_EQ(a.listTickets(request, out), 0);
+    EXPECT_EQ(names(out), std::vector<std::string>{"Sim"});
+}
