@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string num(long long n)
-{
-    return std::to_string(n);
-}
-
 CBiletRec toRecord(const card& row)
 {
     CBiletRec rec;
@@ -77,7 +72,7 @@ CardSectionRows readSectionRows(int ticketId)
 {
     CardSectionRows rows;
     for (const card_sections& row :
-         selectRows<card_sections>(kCardSectionsTable, " WHERE bilet_id = " + num(ticketId) + " ORDER BY id"))
+         selectRows<card_sections>(kCardSectionsTable, " WHERE bilet_id = " + sqlNumber(ticketId) + " ORDER BY id"))
         rows.emplace_back(static_cast<std::int32_t>(row.razdel_id), row.vopr);
     return rows;
 }
@@ -85,7 +80,7 @@ CardSectionRows readSectionRows(int ticketId)
 // " AND spec_id = n" when the copy's scope is one speciality.
 std::string specScope(int specId)
 {
-    return specId != 0 ? " AND spec_id = " + num(specId) : std::string();
+    return specId != 0 ? " AND spec_id = " + sqlNumber(specId) : std::string();
 }
 
 // makeUniqueBiletCopyName with its failure: 0, 20 without a connection, 10 on a database error.
@@ -116,9 +111,9 @@ int uniqueCopyName(const std::string& name, int specId, std::string& out)
         }
         // The count misses gaps in the numbers (and never counts the unbracketed names), so the
         // first candidate may be taken: go on until no ticket in the scope bears the name.
-        std::string candidate = base + open + num(n) + close;
+        std::string candidate = base + open + sqlNumber(n) + close;
         while (anyRow("SELECT id FROM bilet_rec WHERE card_name = " + sqlQuoted(candidate) + scope + " LIMIT 1"))
-            candidate = base + open + num(++n) + close;
+            candidate = base + open + sqlNumber(++n) + close;
         out = candidate;
         return int(RC_OK);
     });
@@ -171,7 +166,7 @@ int CCard::setId(int id)
 int CCard::loadHeader(int id)
 {
     std::vector<CBiletRec> found;
-    loadByQuery("SELECT m.*, s.speciality FROM bilet_rec m, spec_rec s WHERE m.spec_id = s.kod AND m.id = " + num(id),
+    loadByQuery("SELECT m.*, s.speciality FROM bilet_rec m, spec_rec s WHERE m.spec_id = s.kod AND m.id = " + sqlNumber(id),
                 found);
     if (found.empty())
         return RC_NOT_LOADED;
@@ -203,9 +198,9 @@ int CCard::getInfo(CBiletRec& rec) const
 
 void CCard::writeHeaderRow()
 {
-    execStatement("UPDATE bilet_rec SET count_vopr = " + num(count_vopr_) + ", card_name = " + sqlQuoted(card_name_) +
-                  ", time_limit = " + num(time_limit_) + ", is_control_blt = " + num(is_control_blt_) +
-                  " WHERE id = " + num(id_));
+    execStatement("UPDATE bilet_rec SET count_vopr = " + sqlNumber(count_vopr_) + ", card_name = " + sqlQuoted(card_name_) +
+                  ", time_limit = " + sqlNumber(time_limit_) + ", is_control_blt = " + sqlNumber(is_control_blt_) +
+                  " WHERE id = " + sqlNumber(id_));
 }
 
 int CCard::writeRandomSetRows(const std::vector<CRandomSetRec>& infos)
@@ -223,7 +218,7 @@ int CCard::writeRandomSetRows(const std::vector<CRandomSetRec>& infos)
 
 void CCard::writeSectionRows(const CardSectionRows& rows)
 {
-    execStatement("DELETE FROM bilet_razdel_rec WHERE bilet_razdel_rec.bilet_id = " + num(id_));
+    execStatement("DELETE FROM bilet_razdel_rec WHERE bilet_razdel_rec.bilet_id = " + sqlNumber(id_));
     insertSectionRowsOf(id_, rows);
 }
 
@@ -294,7 +289,7 @@ int CCard::deleteSectionRows()
     if (id_ < 1)
         return RC_NOT_LOADED;
     return checkedCall([&] {
-        execStatement("DELETE FROM bilet_razdel_rec WHERE bilet_razdel_rec.bilet_id = " + num(id_));
+        execStatement("DELETE FROM bilet_razdel_rec WHERE bilet_razdel_rec.bilet_id = " + sqlNumber(id_));
         return int(RC_OK);
     });
 }
@@ -401,9 +396,9 @@ int loadBilets(int specId, int flags, int order, std::vector<CBiletRec>& out)
     out.clear();
     std::string select =
         "SELECT bilet_rec.*, spec_rec.speciality FROM bilet_rec, spec_rec WHERE bilet_rec.spec_id = spec_rec.kod";
-    select += " AND bilet_rec.simulator = " + num((flags & kListSimulator) ? 1 : 0);
+    select += " AND bilet_rec.simulator = " + sqlNumber((flags & kListSimulator) ? 1 : 0);
     if (specId > 0)
-        select += " AND bilet_rec.spec_id = " + num(specId);
+        select += " AND bilet_rec.spec_id = " + sqlNumber(specId);
     if (flags & kListNoControl)
         select += " AND bilet_rec.is_control_blt = 0";
     if (!(flags & kListInstructor))
@@ -456,7 +451,7 @@ int loadBiletById(int id, CBiletRec& rec)
     if (id <= 0)
         return RC_NOT_FOUND;
     return checkedCall([&] {
-        const std::vector<CBiletRec> found = readTickets("SELECT * FROM bilet_rec WHERE bilet_rec.id = " + num(id));
+        const std::vector<CBiletRec> found = readTickets("SELECT * FROM bilet_rec WHERE bilet_rec.id = " + sqlNumber(id));
         if (!found.empty())
             rec = found.front();
         return int(RC_OK);
@@ -468,7 +463,7 @@ bool isBiletNameFree(const std::string& name, int specId)
     bool taken = true;  // a failed read must not offer a name that may be taken
     checkedCall([&] {
         taken = anyRow("SELECT id FROM bilet_rec WHERE card_name = " + sqlQuoted(name) +
-                       " AND spec_id = " + num(specId) + " LIMIT 1");
+                       " AND spec_id = " + sqlNumber(specId) + " LIMIT 1");
         return int(RC_OK);
     });
     return !taken;
@@ -481,7 +476,7 @@ int findBiletIdByNameAndSpec(const std::string& name, int specId)
         const mysqlpp::StoreQueryResult r =
             dbConnection()
                 .query("SELECT id FROM bilet_rec WHERE card_name = " + sqlQuoted(name) + " AND spec_id = " +
-                       num(specId) + " ORDER BY id LIMIT 1")
+                       sqlNumber(specId) + " ORDER BY id LIMIT 1")
                 .store();
         if (r.num_rows() > 0)
             id = static_cast<int>(r[0][0]);
@@ -494,7 +489,7 @@ bool hasBiletsOfSpeciality(int specId)
 {
     bool found = false;
     checkedCall([&] {
-        found = anyRow("SELECT id FROM bilet_rec WHERE bilet_rec.spec_id = " + num(specId) + " LIMIT 1");
+        found = anyRow("SELECT id FROM bilet_rec WHERE bilet_rec.spec_id = " + sqlNumber(specId) + " LIMIT 1");
         return int(RC_OK);
     });
     return found;
@@ -504,8 +499,8 @@ bool hasBiletsWithSection(int specId, int sectionId)
 {
     bool found = false;
     checkedCall([&] {
-        found = anyRow("SELECT a.id FROM bilet_rec a WHERE a.spec_id = " + num(specId) +
-                       " AND a.id IN (SELECT bilet_id FROM bilet_razdel_rec WHERE razdel_id = " + num(sectionId) +
+        found = anyRow("SELECT a.id FROM bilet_rec a WHERE a.spec_id = " + sqlNumber(specId) +
+                       " AND a.id IN (SELECT bilet_id FROM bilet_razdel_rec WHERE razdel_id = " + sqlNumber(sectionId) +
                        ") LIMIT 1");
         return int(RC_OK);
     });
@@ -516,7 +511,7 @@ bool hasBiletResults(int ticketId)
 {
     bool found = true;  // a failed read keeps the ticket
     guardedQuick([&] {
-        found = anyRow("SELECT id FROM kontr_rec WHERE is_deleted = 0 AND bilet_id = " + num(ticketId) + " LIMIT 1");
+        found = anyRow("SELECT id FROM kontr_rec WHERE is_deleted = 0 AND bilet_id = " + sqlNumber(ticketId) + " LIMIT 1");
         return int(RC_OK);
     });
     return found;
@@ -528,7 +523,7 @@ int isSectionUsedByBilets(int sectionId)
     // rows of deleted tickets stay behind and must not hold the section for ever
     const int rc = quickCall([&] {
         used = anyRow("SELECT r.id FROM bilet_razdel_rec r, bilet_rec b WHERE b.id = r.bilet_id AND r.razdel_id = " +
-                      num(sectionId) + " LIMIT 1");
+                      sqlNumber(sectionId) + " LIMIT 1");
         return int(RC_OK);
     });
     if (rc != RC_OK)
@@ -550,7 +545,7 @@ int loadBiletSpeciality(int ticketId, std::vector<CSpecRec>& out)
     const int rc = quickCall([&] {
         std::vector<jt_speciality> rows;
         dbConnection()
-            .query("SELECT a.* FROM spec_rec a, bilet_rec b WHERE a.kod = b.spec_id AND b.id = " + num(ticketId))
+            .query("SELECT a.* FROM spec_rec a, bilet_rec b WHERE a.kod = b.spec_id AND b.id = " + sqlNumber(ticketId))
             .storein(rows);
         for (const jt_speciality& row : rows) {
             CSpecRec rec;
@@ -591,7 +586,7 @@ int deleteBilet(int ticketId)
     if (ticketId < 1)
         return RC_BAD_ARG;
     return guardedQuick([&] {
-        execStatement("DELETE FROM bilet_rec WHERE id = " + num(ticketId));
+        execStatement("DELETE FROM bilet_rec WHERE id = " + sqlNumber(ticketId));
         return int(RC_OK);
     });
 }

@@ -13,6 +13,7 @@
 
 #include <mysql++.h>
 
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -78,6 +79,15 @@ inline constexpr SqlRaw kSqlServerNow{"unix_timestamp(now())"};
 inline std::ostream& operator<<(std::ostream& os, const SqlRaw& raw)
 {
     return os << raw.text;
+}
+
+// A number as decimal text for a statement, whatever the process locale.
+template <class N>
+std::string sqlNumber(N n)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
 }
 
 // A text escaped and quoted by the library, for positional templates ("%1%").

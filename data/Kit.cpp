@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string num(long long n)
-{
-    return std::to_string(n);
-}
-
 // Strict weak orders, so the standard sort serves. std::string compares its bytes as unsigned.
 bool lessBy(int order, const CBiletRec& a, const CBiletRec& b)
 {
@@ -73,7 +68,7 @@ int CCardSet::load(int kitId)
     if (kitId <= 0)
         return RC_BAD_ARG;
     std::vector<CKitRec> found;
-    loadKitRecs("SELECT * FROM kit_rec WHERE kit_id = " + num(kitId), found);
+    loadKitRecs("SELECT * FROM kit_rec WHERE kit_id = " + sqlNumber(kitId), found);
     if (found.empty())
         return RC_NOT_FOUND;
     kit_id_ = found.front().kit_id;
@@ -160,7 +155,7 @@ int CCardSet::rename(int kitId, const std::string& name)
     if (kitId < 1 || name.empty())
         return RC_BAD_ARG;
     return checkedCall([&] {
-        execStatement("UPDATE kit_rec SET kit_name = " + sqlQuoted(name) + " WHERE kit_id = " + num(kitId));
+        execStatement("UPDATE kit_rec SET kit_name = " + sqlQuoted(name) + " WHERE kit_id = " + sqlNumber(kitId));
         return int(RC_OK);
     });
 }
@@ -170,7 +165,7 @@ int CCardSet::remove(int kitId)
     if (kitId <= 0)
         return RC_BAD_ARG;
     return checkedCall([&] {
-        execStatement("DELETE FROM kit_rec WHERE kit_id = " + num(kitId));
+        execStatement("DELETE FROM kit_rec WHERE kit_id = " + sqlNumber(kitId));
         return int(RC_OK);
     });
 }
@@ -180,7 +175,7 @@ int CCardSet::setMarked(int kitId, bool marked)
     if (kitId <= 0)
         return RC_BAD_ARG;
     return checkedCall([&] {
-        execStatement("UPDATE kit_rec SET is_marked = " + num(marked ? 1 : 0) + " WHERE kit_id = " + num(kitId));
+        execStatement("UPDATE kit_rec SET is_marked = " + sqlNumber(marked ? 1 : 0) + " WHERE kit_id = " + sqlNumber(kitId));
         return int(RC_OK);
     });
 }
@@ -195,8 +190,8 @@ int CCardSet::setMember(int kitId, int ticketId, bool add)
                                       static_cast<mysqlpp::sql_int_unsigned>(ticketId)),
                       kCardSetMemberTable);
         else
-            execStatement("DELETE FROM tickets_kit_rec WHERE number_kit = " + num(kitId) +
-                          " AND bilet_id = " + num(ticketId));
+            execStatement("DELETE FROM tickets_kit_rec WHERE number_kit = " + sqlNumber(kitId) +
+                          " AND bilet_id = " + sqlNumber(ticketId));
         return int(RC_OK);
     });
 }
@@ -250,7 +245,7 @@ int loadKits(int marked, std::vector<CKitRec>& kits)
 {
     std::string select = "SELECT * FROM kit_rec";
     if (marked != 0)
-        select += " WHERE is_marked = " + num(marked);
+        select += " WHERE is_marked = " + sqlNumber(marked);
     select += " ORDER BY kit_id";
     return loadKitRecs(select, kits);
 }
@@ -259,7 +254,7 @@ int loadKitMemberIds(int kitId, std::vector<int>& ids)
 {
     return checkedCall([&] {
         for (const card_set_member& row :
-             selectRows<card_set_member>(kCardSetMemberTable, " WHERE number_kit = " + num(kitId)))
+             selectRows<card_set_member>(kCardSetMemberTable, " WHERE number_kit = " + sqlNumber(kitId)))
             ids.push_back(static_cast<int>(row.bilet_id));
         return int(RC_OK);
     });

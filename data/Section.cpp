@@ -13,12 +13,6 @@
 
 namespace {
 
-template <class N>
-std::string num(N n)
-{
-    return std::to_string(n);
-}
-
 CRazdelRec toRecord(const section& row)
 {
     CRazdelRec rec;
@@ -105,7 +99,7 @@ int loadSubtree(int id, std::set<int>& ids, std::set<int>& walked)
     ids.insert(id);
     walked.insert(id);
     std::vector<CRazdelRec> children;
-    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id_parent = " + num(id) + ";", children);
+    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id_parent = " + sqlNumber(id) + ";", children);
     if (rc != RC_OK)
         return rc;
     for (const CRazdelRec& child : children)
@@ -118,7 +112,7 @@ int loadSubtree(int id, std::set<int>& ids, std::set<int>& walked)
 bool readUuid(int id, std::string& uuid)
 {
     const mysqlpp::StoreQueryResult r =
-        dbConnection().query("SELECT sec_uuid FROM razdel_rec WHERE id = " + num(id)).store();
+        dbConnection().query("SELECT sec_uuid FROM razdel_rec WHERE id = " + sqlNumber(id)).store();
     if (r.num_rows() == 0)
         return false;
     uuid.assign(r[0][0].data(), r[0][0].length());
@@ -155,7 +149,7 @@ int loadSectionById(int id, CRazdelRec& rec)
     if (id < 1)
         return RC_BAD_ARG;
     std::vector<CRazdelRec> found;
-    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id = " + num(id), found);
+    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id = " + sqlNumber(id), found);
     if (!found.empty())
         rec = found.front();
     return rc;
@@ -172,10 +166,10 @@ int updateSection(const CRazdelRec& rec)
     if (rec.id < 1)
         return RC_BAD_ARG;
     return quickCall([&] {
-        execStatement("UPDATE razdel_rec SET file = " + sqlQuoted(rec.file) + ", id_parent = " + num(rec.id_parent) +
-                      ", numb_vopr = " + num(rec.numb_vopr) + ", razdel = " + sqlQuoted(rec.razdel) +
-                      ", situation = " + (rec.situation ? "1" : "0") + ", tree_lvl = " + num(rec.tree_lvl) +
-                      " WHERE id = " + num(rec.id));
+        execStatement("UPDATE razdel_rec SET file = " + sqlQuoted(rec.file) + ", id_parent = " + sqlNumber(rec.id_parent) +
+                      ", numb_vopr = " + sqlNumber(rec.numb_vopr) + ", razdel = " + sqlQuoted(rec.razdel) +
+                      ", situation = " + (rec.situation ? "1" : "0") + ", tree_lvl = " + sqlNumber(rec.tree_lvl) +
+                      " WHERE id = " + sqlNumber(rec.id));
         return static_cast<int>(RC_OK);
     });
 }
@@ -207,7 +201,7 @@ int deleteSection(int id)
     return quickCall([&] {
         std::string uuid;
         syncSectionUuid(id, kUuidDeleted, uuid);
-        execStatement("DELETE FROM razdel_rec WHERE id = " + num(id));
+        execStatement("DELETE FROM razdel_rec WHERE id = " + sqlNumber(id));
         return static_cast<int>(RC_OK);
     });
 }
@@ -222,7 +216,7 @@ int syncSectionUuid(int id, int mode, std::string& text)
         // The identifier and its change record are written together or not at all.
         CDbTransaction tx;
         int result = RC_OK;
-        const auto nodes = selectRows<section>(kSectionTable, " WHERE id = " + num(id));
+        const auto nodes = selectRows<section>(kSectionTable, " WHERE id = " + sqlNumber(id));
         const bool found = !nodes.empty();
         std::int32_t parentId = 0;
         if (found) {
@@ -237,7 +231,7 @@ int syncSectionUuid(int id, int mode, std::string& text)
                 std::string parentUuid;
                 result = syncSectionUuid(parentId, kUuidRead, parentUuid);
                 execStatement("UPDATE razdel_rec SET sec_uuid = " + sqlQuoted(uuid) +
-                              ", sec_parent_uuid = " + sqlQuoted(parentUuid) + " WHERE id = " + num(id));
+                              ", sec_parent_uuid = " + sqlQuoted(parentUuid) + " WHERE id = " + sqlNumber(id));
                 insertTrack(kNoUuid, uuid);
                 text = uuid;
             }
@@ -301,7 +295,7 @@ int CSection::load(int id)
     if (id <= 0)
         return RC_BAD_ARG;
     std::vector<CRazdelRec> found;
-    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id = " + num(id), found);
+    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id = " + sqlNumber(id), found);
     if (!found.empty()) {
         const CRazdelRec& rec = found.front();
         id_ = rec.id;
@@ -354,7 +348,7 @@ int CSection::selectSections(const CSectionSelectRec& request, std::vector<CRazd
     case 5:
     case 6:
         select += ", listquest_rec WHERE razdel_rec.id = listquest_rec.kod_vopros AND listquest_rec.kod_spec = " +
-                  num(request.specialityKod) + " AND razdel_rec.situation = " + num(unsigned(request.situation));
+                  sqlNumber(request.specialityKod) + " AND razdel_rec.situation = " + sqlNumber(unsigned(request.situation));
         break;
     default:
         return RC_NOT_ALLOWED;

@@ -16,13 +16,6 @@
 
 namespace {
 
-// Numbers go into statements as plain decimal text, whatever the locale.
-template <class N>
-std::string num(N n)
-{
-    return std::to_string(n);
-}
-
 CSpecRec toRecord(const jt_speciality& row)
 {
     CSpecRec rec;
@@ -67,7 +60,7 @@ new_jt_speciality toInsertRow(const CSpecRec& rec)
 // with a cycle ends.
 void loadSectionDescendants(unsigned id, std::set<unsigned>& nodes)
 {
-    const auto children = storeRows<parent_ids>("SELECT id FROM razdel_rec a WHERE id_parent=" + num(id) + ";");
+    const auto children = storeRows<parent_ids>("SELECT id FROM razdel_rec a WHERE id_parent=" + sqlNumber(id) + ";");
     for (const parent_ids& child : children)
         if (nodes.insert(child.id).second)
             loadSectionDescendants(child.id, nodes);
@@ -110,7 +103,7 @@ int CJTSpeciality::load()
     std::vector<CSpecRec> found;
     loadSpecialities(
         [&] {
-            const std::string condition = kod_ != 0 ? "kod = " + num(kod_) : "speciality = " + sqlQuoted(name_);
+            const std::string condition = kod_ != 0 ? "kod = " + sqlNumber(kod_) : "speciality = " + sqlQuoted(name_);
             return "SELECT * FROM spec_rec WHERE " + condition;
         },
         found);
@@ -190,7 +183,7 @@ int findSpecialityByKod(int kod, CSpecRec& out)
     if (kod < 1)
         return RC_NOT_FOUND;
     std::vector<CSpecRec> found;
-    const int rc = loadSpecialitiesByQuery("SELECT * FROM spec_rec WHERE spec_rec.kod = " + num(kod), found);
+    const int rc = loadSpecialitiesByQuery("SELECT * FROM spec_rec WHERE spec_rec.kod = " + sqlNumber(kod), found);
     if (rc != RC_OK)
         return rc;
     if (found.empty())
@@ -236,7 +229,7 @@ int insertSpeciality(const CSpecRec& rec)
 int updateSpeciality(const CSpecRec& rec)
 {
     return checkedCall([&] {
-        if (selectRows<jt_speciality>(kSpecialityTable, " WHERE kod = " + num(rec.kod)).empty())
+        if (selectRows<jt_speciality>(kSpecialityTable, " WHERE kod = " + sqlNumber(rec.kod)).empty())
             return static_cast<int>(RC_NOT_FOUND);
         updateRowByKey(toInsertRow(rec), kSpecialityTable, "kod", rec.kod);
         return static_cast<int>(RC_OK);
@@ -267,7 +260,7 @@ int deleteSpeciality(unsigned kod)
 {
     if (kod < 1)
         return RC_BAD_ARG;
-    return runStatement("DELETE FROM spec_rec WHERE kod = " + num(kod));
+    return runStatement("DELETE FROM spec_rec WHERE kod = " + sqlNumber(kod));
 }
 
 // ---- question lists ----
@@ -275,7 +268,7 @@ int deleteSpeciality(unsigned kod)
 int loadSpecialitySectionIds(int kod, std::vector<int>& ids)
 {
     return checkedCall([&] {
-        const auto rows = selectRows<knowledge_domain>(kKnowledgeDomainTable, " WHERE kod_spec = " + num(kod));
+        const auto rows = selectRows<knowledge_domain>(kKnowledgeDomainTable, " WHERE kod_spec = " + sqlNumber(kod));
         for (const knowledge_domain& row : rows)
             ids.push_back(static_cast<int>(row.kod_vopros));
         return static_cast<int>(RC_OK);
@@ -289,7 +282,7 @@ int saveSpecialitySections(int kod, const std::vector<int>& ids)
         return RC_BAD_ARG;
     return guardedChecked([&] {
         CDbTransaction tx;
-        execStatement("DELETE FROM listquest_rec WHERE listquest_rec.kod_spec = " + num(kod));
+        execStatement("DELETE FROM listquest_rec WHERE listquest_rec.kod_spec = " + sqlNumber(kod));
         if (!ids.empty()) {
             // The ids go in as signed numbers, so the server refuses a negative one instead of
             // storing it wrapped round.
@@ -297,7 +290,7 @@ int saveSpecialitySections(int kod, const std::vector<int>& ids)
             for (size_t i = 0; i < ids.size(); ++i) {
                 if (i > 0)
                     insert += ",";
-                insert += "(" + num(kod) + "," + num(ids[i]) + ")";
+                insert += "(" + sqlNumber(kod) + "," + sqlNumber(ids[i]) + ")";
             }
             execStatement(insert);
         }
@@ -316,7 +309,7 @@ int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out)
     const int rc = guardedChecked([&] {
         std::set<unsigned> nodes;
         for (const razdel_ids& row :
-             storeRows<razdel_ids>("SELECT razdel_id FROM bilet_razdel_rec a WHERE bilet_id=" + num(ticketId) + ";"))
+             storeRows<razdel_ids>("SELECT razdel_id FROM bilet_razdel_rec a WHERE bilet_id=" + sqlNumber(ticketId) + ";"))
             nodes.insert(row.razdel_id);
         const std::set<unsigned> ticketNodes = nodes;
         for (unsigned id : ticketNodes)
@@ -325,7 +318,7 @@ int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out)
         for (unsigned id : nodes) {
             std::set<unsigned> nodeCodes;
             for (const kod_sp& row :
-                 storeRows<kod_sp>("SELECT kod_spec FROM listquest_rec WHERE kod_vopros=" + num(id) + ";"))
+                 storeRows<kod_sp>("SELECT kod_spec FROM listquest_rec WHERE kod_vopros=" + sqlNumber(id) + ";"))
                 nodeCodes.insert(row.kod_spec);
             if (nodeCodes.empty())
                 continue;
@@ -348,7 +341,7 @@ int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out)
     for (unsigned kod : codes) {
         if (!first)
             select += ",";
-        select += num(kod);
+        select += sqlNumber(kod);
         first = false;
     }
     select += ");";
