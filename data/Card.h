@@ -18,6 +18,7 @@
 
 class CQuestion;
 class CSection;
+struct CRatingCoefficients;
 
 // A ticket's section rows: (section id, selector).
 using CardSectionRows = std::vector<std::pair<std::int32_t, std::string>>;
@@ -78,6 +79,12 @@ public:
     int insertSectionRows(const CardSectionRows& rows);
     // The last question object of that section and number, or none.
     CQuestion* findQuestion(int sectionId, int questNum) const;
+    // Appends the result row of every question answered in the list; the last answer's result
+    // (60 with no question objects or no answer).
+    int collectAnswers(std::vector<CQuestResultRow>& out) const;
+    // The rating of the list's answers; 0 with an empty list. Unanswered questions count in the
+    // divisor only.
+    int rating(const CRatingCoefficients& k, float& out) const;
     // Reloads the section list and appends every section's record.
     int getSectionInfos(std::vector<CRazdelRec>& out);
     // Reloads the random sets and appends their records by ascending section id.

@@ -1,5 +1,6 @@
 #include "data/Section.h"
 
+#include "data/Answer.h"
 #include "data/DataCall.h"
 #include "data/DbTransaction.h"
 #include "data/RowIO.h"
@@ -372,8 +373,7 @@ CQuestion::CQuestion(CSection* section, std::int32_t number, CCard* owner)
 
 CQuestion::~CQuestion()
 {
-    // Nothing makes an answer object yet: it comes with the storing of answers, and this is
-    // where the question then deletes it.
+    delete answer_;
 }
 
 int CQuestion::getInfo(CQuestionRec& rec) const

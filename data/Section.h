@@ -14,6 +14,7 @@
 #include <vector>
 
 class CAnswer;
+class CAssesment;
 class CCard;
 
 // List types of loadSectionList.
@@ -101,6 +102,9 @@ public:
     CQuestion& operator=(const CQuestion&) = delete;
 
     CAnswer* getAnswer() const { return answer_; }
+    // Files one attempt: the first call makes the question's answer object for the assessment
+    // (later calls keep that assessment), then saves the attempt; 60 when it cannot be made.
+    int answer(CAssesment* assesment, const CQuestAnswerInfo& info);
     // Number, section id and section name into rec; its flag is left alone.
     int getInfo(CQuestionRec& rec) const;
 

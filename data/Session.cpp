@@ -1,9 +1,12 @@
 #include "data/Session.h"
 
+#include "data/Assesment.h"
+#include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/DbTransaction.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
+#include "data/Student.h"
 
 #include <mysql++.h>
 
@@ -31,10 +34,17 @@ int CSession::start(std::int32_t pupilId)
     // Checked before the insert: a session of student 0 would also move the day of the last session.
     if (pupilId < 1)
         return RC_BAD_ARG;
+    assesments_.clear();
     learnings_.clear();
     resetDailyCountersIfNewDay();
     start_ = getServerTime();
-    return insertSessionRow(pupilId);
+    if (const int rc = insertSessionRow(pupilId); rc != RC_OK)
+        return rc;
+    student_.reset();
+    student_.reset(new (std::nothrow) CStudent());
+    if (!student_)
+        return RC_NO_MEMORY;
+    return student_->load(pupilId);
 }
 
 int CSession::insertSessionRow(std::int32_t pupilId)
@@ -72,6 +82,62 @@ int CSession::getInfo(CTimeRec& out) const
     out.tcon = end_;
     out.tnach = start_;
     return RC_OK;
+}
+
+// ---- assessments ----
+
+int CSession::startAssesment(int runKind)
+{
+    assesment_.reset(new (std::nothrow) CAssesment(weak_from_this()));
+    if (!assesment_)
+        return RC_NO_MEMORY;
+    const int rc = assesment_->start(runKind);
+    if (rc != RC_OK)
+        assesment_.reset();
+    return rc;
+}
+
+CCard* CSession::getCurrentCard() const
+{
+    return assesment_ ? assesment_->getCard() : nullptr;
+}
+
+int CSession::closeAssesment()
+{
+    if (!assesment_)
+        return RC_NOT_LOADED;
+    const int rc = CAssesment::markDeleted(assesment_->getId());
+    assesment_.reset();
+    return rc;
+}
+
+int CSession::saveAssesment(const CKontrDetailRec& result)
+{
+    if (!assesment_)
+        return RC_NOT_LOADED;
+    const int rc = assesment_->saveResult(result);
+    if (rc == RC_OK) {
+        assesments_.push_back(std::move(assesment_));
+        assesment_.reset();
+    }
+    return rc;
+}
+
+int CSession::getAssesments(std::vector<CKontrRec>& list) const
+{
+    int result = RC_NOT_LOADED;
+    for (const auto& assesment : assesments_) {
+        CKontrRec rec;
+        result = assesment->getInfo(rec);
+        if (result == RC_OK)
+            list.push_back(std::move(rec));
+    }
+    return result;
+}
+
+std::shared_ptr<CAssesment> CSession::getLastAssesment() const
+{
+    return assesments_.empty() ? nullptr : assesments_.back();
 }
 
 // ---- learning runs ----

@@ -12,3 +12,12 @@
 // Runs a select of obuts_rec rows (possibly joined) and appends one record per row with the
 // section text, end and start; run id and session id stay 0. 0 or 10.
 int loadLearningRows(const std::string& select, std::vector<CObutsRec>& list);
+
+// Runs a select of kontr_rec rows joined with their ticket's card_name (kontr_rec first, so that
+// id is the assessment's) and appends one record per row; propusk and id_time_rec are not
+// carried, nor detail.tkkon. 0 or 10.
+int loadAssesmentsByQuery(const std::string& select, std::vector<CKontrRec>& list);
+
+// Empties the list, runs a select of wopr_rec rows joined with their section's razdel and
+// appends one protocol row per row; the answer times are not carried. 0 or 10.
+int loadAnswersByQuery(const std::string& select, std::vector<CQuestResultRow>& list);

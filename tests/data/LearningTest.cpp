@@ -11,7 +11,6 @@
 #include <vector>
 
 using namespace sesstest;
-using vez::test::DbTest;
 
 namespace {
 
@@ -47,23 +46,16 @@ int runRows()
 
 }  // namespace
 
-class LearningTest : public DbTest {
+class LearningTest : public SessionDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        emptyTables();
+        SessionDbTest::SetUp();
         pupil = addStudent();
         setServerClock(kT0);
         session = std::make_shared<CSession>();
         ASSERT_EQ(session->start(pupil), 0);
     }
-    void TearDown() override
-    {
-        resetServerClock();
-        DbTest::TearDown();
-    }
-
     std::int32_t pupil = 0;
     std::shared_ptr<CSession> session;
 };

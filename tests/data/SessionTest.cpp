@@ -8,7 +8,6 @@
 #include <string>
 
 using namespace sesstest;
-using vez::test::DbTest;
 
 namespace {
 
@@ -16,20 +15,12 @@ constexpr std::int64_t kT0 = 1699963200;  // noon UTC: an hour later is the same
 
 }  // namespace
 
-class SessionTest : public DbTest {
+class SessionTest : public SessionDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        emptyTables();
-        resetServerClock();
-        loadKeyValues();
+        SessionDbTest::SetUp();
         pupil = addStudent();
-    }
-    void TearDown() override
-    {
-        resetServerClock();
-        DbTest::TearDown();
     }
 
     std::int32_t pupil = 0;

@@ -1,0 +1,44 @@
+#pragma once
+
+// One answered question of a running ticket: every attempt is one wopr_rec row; the object keeps
+// the last one. Made and owned by its CQuestion on the question's first answer.
+
+#include "data/Records.h"
+
+#include <cstdint>
+#include <string>
+
+class CAssesment;
+class CQuestion;
+
+class CAnswer {
+public:
+    CAnswer(CAssesment* assesment, CQuestion* question);
+    virtual ~CAnswer();
+    CAnswer(const CAnswer&) = delete;
+    CAnswer& operator=(const CAnswer&) = delete;
+
+    // Inserts one row for this attempt, on the server's clock: it ends at the insert and lasted
+    // end - start (taken as 0 when the start is 0 or the end is before it). 60 without question
+    // or assessment.
+    int save(const CQuestAnswerInfo& info);
+    // The last saved attempt as a protocol row (times not carried); 60 before the first save.
+    int getInfo(CQuestResultRow& out) const;
+
+    std::int32_t getId() const { return id_; }
+
+private:
+    std::int32_t id_ = 0;
+    std::int8_t true_error_ = 0;
+    std::int8_t kod_otveta_ = 0;
+    std::int8_t pdsk_ = 0;
+    std::int8_t text_otveta_ = 0;
+    std::int8_t book_used_ = 0;
+    std::string true_otvet_;   // the key
+    std::string error_otvet_;  // the given answer, right or wrong
+    std::uint32_t count_otvet_ = 0;
+    std::int64_t start_ = 0;
+    std::int64_t end_ = 0;
+    CAssesment* assesment_ = nullptr;
+    CQuestion* question_ = nullptr;
+};

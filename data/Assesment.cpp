@@ -1,0 +1,222 @@
+#include "data/Assesment.h"
+
+#include "data/Card.h"
+#include "data/DataCall.h"
+#include "data/Rating.h"
+#include "data/Rows.h"
+#include "data/Section.h"
+#include "data/ServerTime.h"
+#include "data/Session.h"
+#include "data/detail/SessionQuery.h"
+
+#include <mysql++.h>
+
+#include <charconv>
+#include <new>
+
+namespace {
+
+template <class N>
+std::string num(N n)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+CAssesment::CAssesment(std::weak_ptr<CSession> session) : session_(std::move(session))
+{
+}
+
+CAssesment::~CAssesment() = default;
+
+int CAssesment::start(int runKind)
+{
+    if (session_.expired())
+        return RC_NOT_LOADED;
+    runKind_ = runKind;
+    start_ = getServerTime();
+    return RC_OK;
+}
+
+int CAssesment::openCard(int ticketId)
+{
+    if (ticketId < 1)
+        return RC_BAD_ARG;
+    card_.reset();
+    card_.reset(new (std::nothrow) CCard());
+    if (!card_)
+        return RC_NO_MEMORY;
+    return card_->setId(ticketId);
+}
+
+int CAssesment::insertRow(std::int32_t sessionId, std::int32_t ticketId)
+{
+    if (sessionId < 1)
+        return RC_BAD_ARG;
+    return checkedCall([&] {
+        const std::string statement =
+            "insert into kontr_rec(id_time_rec, bilet_id, tknach, tkkon, regim, help,\t\t\t\t\t  "
+            "kod_ot, use_book, oshibok, otwetow, propusk, rating, ocenka, prepod_remark, text ,woprocow  )"
+            "\t\t\t\t\t   values (" +
+            num(sessionId) + "," + num(ticketId) + "," + kSqlServerNow.text + "," + kSqlServerNow.text + " + 60," +
+            num(runKind_) + ",0,0,0,0,0,0,0,0," + sqlQuoted(std::string()) + ",0,0);";
+        mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
+        id_ = static_cast<std::int32_t>(r.insert_id());
+        return int(RC_OK);
+    });
+}
+
+int CAssesment::beginCard(int ticketId)
+{
+    std::shared_ptr<CSession> session = session_.lock();
+    if (!session)
+        return RC_NOT_LOADED;
+    if (const int rc = openCard(ticketId); rc != RC_OK)
+        return rc;
+    // A failed insert leaves id 0, which the read-back below does not find.
+    insertRow(session->getId(), ticketId);
+    CBiletRec ticket;
+    card_->getInfo(ticket);
+    return checkedCall([&] {
+        mysqlpp::StoreQueryResult rows =
+            dbConnection()
+                .query("SELECT * FROM kontr_rec k WHERE k.is_deleted = 0 AND k.id = " + num(id_) +
+                       " AND k.id_time_rec = " + num(session->getId()))
+                .store();
+        if (rows.num_rows() == 0)
+            return int(RC_NOT_FOUND);
+        float rating = 0.0f;
+        computeRating(rating);
+        // A simulator ticket's first page is a situation, not a question.
+        std::int32_t count = ticket.count_vopr;
+        if (runKind_ == kRunKindSimulator)
+            --count;
+        if (count < 0)
+            count = 0;
+        execStatement("UPDATE  kontr_rec SET rating =" + floatText(rating) + ", woprocow = " + num(count) +
+                      ", bilet_id = " + num(ticketId) + "\tWHERE id = " + num(id_));
+        return int(RC_OK);
+    });
+}
+
+int CAssesment::saveResult(const CKontrDetailRec& result)
+{
+    if (id_ < 1)
+        return RC_NOT_LOADED;
+    std::shared_ptr<CSession> session = session_.lock();
+    if (!session)
+        return RC_NOT_LOADED;
+    result_ = result;
+    end_ = result.tkkon;
+    float rating = 0.0f;
+    computeRating(rating);
+    result_.rating = rating;
+    return checkedCall([&] {
+        execStatement("UPDATE kontr_rec SET tkkon = " + num(end_) + ", help = " + num(result_.help) +
+                      ", kod_ot = " + num(result_.kod_ot) + ", use_book = " + num(result_.use_book) +
+                      ", oshibok = " + num(result_.oshibok) + ", otwetow = " + num(result_.otwetow) +
+                      ", text = " + num(result_.text) + ", ocenka = " + num(result_.ocenka) +
+                      ", rating = " + floatText(result_.rating) + ", prepod_remark = " +
+                      sqlQuoted(result_.prepod_remark) + " WHERE id = " + num(id_) +
+                      " AND id_time_rec = " + num(session->getId()));
+        return int(RC_OK);
+    });
+}
+
+int CAssesment::getInfo(CKontrRec& out) const
+{
+    if (!card_)
+        return RC_NOT_LOADED;
+    CBiletRec ticket;
+    const int rc = card_->getInfo(ticket);
+    if (rc != RC_OK)
+        return rc;
+    out.id = id_;
+    out.tknach = start_;
+    out.tkkon = end_;
+    out.bilet_id = ticket.id;
+    out.card_name = ticket.card_name;
+    out.woprocow = ticket.count_vopr;
+    if (ticket.simulator && out.woprocow > 0)
+        --out.woprocow;
+    out.regim = runKind_;
+    out.detail = result_;
+    return RC_OK;
+}
+
+int CAssesment::submitAnswer(const CQuestResultRow& row)
+{
+    if (!card_)
+        return RC_NOT_LOADED;
+    CQuestion* question = card_->findQuestion(row.sectionId, row.questNum);
+    if (!question)
+        return RC_NOT_LOADED;
+    return question->answer(this, row.answer);
+}
+
+void CAssesment::computeRating(float& out) const
+{
+    CRating rating;
+    CRatingCoefficients k;
+    rating.getCoefficients(k);
+    if (card_)
+        card_->rating(k, out);
+}
+
+int CAssesment::markDeleted(std::int32_t id)
+{
+    if (id < 1)
+        return RC_BAD_ARG;
+    return checkedCall([&] {
+        execStatement("UPDATE kontr_rec SET is_deleted = 1 WHERE id = " + num(id));
+        return int(RC_OK);
+    });
+}
+
+int CAssesment::loadInfo(std::int32_t id, CKontrRec& out)
+{
+    if (id < 1)
+        return RC_BAD_ARG;
+    std::vector<CKontrRec> found;
+    const int rc = loadAssesmentsByQuery(
+        "SELECT k.*, b.card_name FROM kontr_rec k, bilet_rec b WHERE k.id = " + num(id) + " AND k.bilet_id = b.id",
+        found);
+    if (rc != RC_OK)
+        return rc;
+    if (found.empty())
+        return RC_NOT_FOUND;
+    out = std::move(found.front());
+    return RC_OK;
+}
+
+int loadAssesmentsByQuery(const std::string& select, std::vector<CKontrRec>& list)
+{
+    return checkedCall([&] {
+        std::vector<assesment_res> rows;
+        dbConnection().query(select).storein(rows);
+        for (const assesment_res& row : rows) {
+            CKontrRec rec;
+            rec.id = static_cast<std::int32_t>(row.id);
+            rec.tknach = row.tknach;
+            rec.tkkon = row.tkkon;
+            rec.bilet_id = static_cast<std::int32_t>(row.bilet_id);
+            rec.card_name = row.card_name;
+            rec.woprocow = row.woprocow;
+            rec.regim = row.regim;
+            rec.detail.otwetow = row.otwetow;
+            rec.detail.oshibok = row.oshibok;
+            rec.detail.kod_ot = row.kod_ot;
+            rec.detail.help = row.help;
+            rec.detail.text = row.text;
+            rec.detail.use_book = row.use_book.is_null ? 0u : static_cast<unsigned>(static_cast<int>(row.use_book.data));
+            rec.detail.ocenka = static_cast<int>(row.ocenka);
+            rec.detail.rating = row.rating;
+            rec.detail.prepod_remark = row.prepod_remark;
+            list.push_back(std::move(rec));
+        }
+        return int(RC_OK);
+    });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// One run of a ticket in a session (kontr_rec): the run kind, the ticket with its question list,
+// the answers filed on it and the result part written when the run ends.
+
+#include "data/Records.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCard;
+class CSession;
+
+class CAssesment {
+public:
+    // Made only by CSession::startAssesment; the session is referred to weakly, and an assessment
+    // whose session is gone answers 60.
+    explicit CAssesment(std::weak_ptr<CSession> session);
+    virtual ~CAssesment();
+    CAssesment(const CAssesment&) = delete;
+    CAssesment& operator=(const CAssesment&) = delete;
+
+    // Sets the run kind and the start time; 60 when the session is gone.
+    int start(int runKind);
+    // Opens the ticket (50 for an id below 1, -1 for an unknown ticket: nothing written) and
+    // writes the row with a provisional end a minute later; 30 when the row cannot be read back.
+    // The question list is built later, for the run itself.
+    int beginCard(int ticketId);
+    // Rates the answers of the ticket's current question list and completes the row; 60 without
+    // a row or session. The result part is kept whatever the statement does.
+    int saveResult(const CKontrDetailRec& result);
+    // 60 without a ticket; otherwise the ticket's getInfo, and out is filled only on 0.
+    int getInfo(CKontrRec& out) const;
+    // Files one attempt on the question with the row's section id and number in the question
+    // list last built; 60 without a ticket or such a question.
+    int submitAnswer(const CQuestResultRow& row);
+    // The rating of the ticket's answers into out; out is left alone without a ticket.
+    void computeRating(float& out) const;
+
+    int getMode() const { return runKind_; }
+    CCard* getCard() const { return card_.get(); }
+    std::int32_t getId() const { return id_; }
+
+    // Sets is_deleted; 50 for an id below 1. No right is checked here: the student's cancel
+    // uses it too.
+    static int markDeleted(std::int32_t id);
+    // The assessment with its ticket name, deleted or not; 50 for an id below 1, 30 when none.
+    static int loadInfo(std::int32_t id, CKontrRec& out);
+
+private:
+    int openCard(int ticketId);
+    int insertRow(std::int32_t sessionId, std::int32_t ticketId);
+
+    std::weak_ptr<CSession> session_;
+    std::int32_t id_ = 0;
+    std::int64_t end_ = 0;
+    std::int64_t start_ = 0;
+    std::int32_t runKind_ = kRunKindNone;
+    CKontrDetailRec result_;
+    std::unique_ptr<CCard> card_;
+};
