@@ -8,20 +8,7 @@
 
 #include <mysql++.h>
 
-#include <charconv>
 #include <new>
-
-namespace {
-
-template <class N>
-std::string num(N n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, r.ptr);
-}
-
-}  // namespace
 
 CAnswer::CAnswer(CAssesment* assesment, CQuestion* question) : assesment_(assesment), question_(question)
 {
@@ -55,10 +42,10 @@ int CAnswer::save(const CQuestAnswerInfo& info)
         const std::string statement =
             "INSERT INTO wopr_rec (id_kontr_rec, razdelID, wopros, error_otvet, true_otvet, true_error, "
             "text_otveta, pdsk, kod_otveta, book_used, count_otvet, t_nach, t_con) VALUES (" +
-            num(assesment_->getId()) + ", " + num(question.sectionId) + ", " + num(question.questNum) + ", " +
-            sqlQuoted(error_otvet_) + ", " + sqlQuoted(true_otvet_) + ", " + num(int(true_error_)) + ", " +
-            num(int(text_otveta_)) + ", " + num(int(pdsk_)) + ", " + num(int(kod_otveta_)) + ", " +
-            num(int(book_used_)) + ", " + num(count_otvet_) + ", " + kSqlServerNow.text + " - " + num(seconds) +
+            sqlNumber(assesment_->getId()) + ", " + sqlNumber(question.sectionId) + ", " + sqlNumber(question.questNum) + ", " +
+            sqlQuoted(error_otvet_) + ", " + sqlQuoted(true_otvet_) + ", " + sqlNumber(int(true_error_)) + ", " +
+            sqlNumber(int(text_otveta_)) + ", " + sqlNumber(int(pdsk_)) + ", " + sqlNumber(int(kod_otveta_)) + ", " +
+            sqlNumber(int(book_used_)) + ", " + sqlNumber(count_otvet_) + ", " + kSqlServerNow.text + " - " + sqlNumber(seconds) +
             ", " + kSqlServerNow.text + ");";
         mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
         id_ = static_cast<std::int32_t>(r.insert_id());

@@ -2,29 +2,19 @@
 
 #include "data/Card.h"
 #include "data/DataCall.h"
+#include "data/Instructor.h"
+#include "data/Kit.h"
 #include "data/Rating.h"
 #include "data/Rows.h"
 #include "data/Section.h"
 #include "data/ServerTime.h"
 #include "data/Session.h"
+#include "data/Student.h"
 #include "data/detail/SessionQuery.h"
 
 #include <mysql++.h>
 
-#include <charconv>
 #include <new>
-
-namespace {
-
-template <class N>
-std::string num(N n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, r.ptr);
-}
-
-}  // namespace
 
 CAssesment::CAssesment(std::weak_ptr<CSession> session) : session_(std::move(session))
 {
@@ -61,8 +51,8 @@ int CAssesment::insertRow(std::int32_t sessionId, std::int32_t ticketId)
             "insert into kontr_rec(id_time_rec, bilet_id, tknach, tkkon, regim, help,\t\t\t\t\t  "
             "kod_ot, use_book, oshibok, otwetow, propusk, rating, ocenka, prepod_remark, text ,woprocow  )"
             "\t\t\t\t\t   values (" +
-            num(sessionId) + "," + num(ticketId) + "," + kSqlServerNow.text + "," + kSqlServerNow.text + " + 60," +
-            num(runKind_) + ",0,0,0,0,0,0,0,0," + sqlQuoted(std::string()) + ",0,0);";
+            sqlNumber(sessionId) + "," + sqlNumber(ticketId) + "," + kSqlServerNow.text + "," + kSqlServerNow.text + " + 60," +
+            sqlNumber(runKind_) + ",0,0,0,0,0,0,0,0," + sqlQuoted(std::string()) + ",0,0);";
         mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
         id_ = static_cast<std::int32_t>(r.insert_id());
         return int(RC_OK);
@@ -83,8 +73,8 @@ int CAssesment::beginCard(int ticketId)
     return checkedCall([&] {
         mysqlpp::StoreQueryResult rows =
             dbConnection()
-                .query("SELECT * FROM kontr_rec k WHERE k.is_deleted = 0 AND k.id = " + num(id_) +
-                       " AND k.id_time_rec = " + num(session->getId()))
+                .query("SELECT * FROM kontr_rec k WHERE k.is_deleted = 0 AND k.id = " + sqlNumber(id_) +
+                       " AND k.id_time_rec = " + sqlNumber(session->getId()))
                 .store();
         if (rows.num_rows() == 0)
             return int(RC_NOT_FOUND);
@@ -96,8 +86,8 @@ int CAssesment::beginCard(int ticketId)
             --count;
         if (count < 0)
             count = 0;
-        execStatement("UPDATE  kontr_rec SET rating =" + floatText(rating) + ", woprocow = " + num(count) +
-                      ", bilet_id = " + num(ticketId) + "\tWHERE id = " + num(id_));
+        execStatement("UPDATE  kontr_rec SET rating =" + floatText(rating) + ", woprocow = " + sqlNumber(count) +
+                      ", bilet_id = " + sqlNumber(ticketId) + "\tWHERE id = " + sqlNumber(id_));
         return int(RC_OK);
     });
 }
@@ -115,13 +105,13 @@ int CAssesment::saveResult(const CKontrDetailRec& result)
     computeRating(rating);
     result_.rating = rating;
     return checkedCall([&] {
-        execStatement("UPDATE kontr_rec SET tkkon = " + num(end_) + ", help = " + num(result_.help) +
-                      ", kod_ot = " + num(result_.kod_ot) + ", use_book = " + num(result_.use_book) +
-                      ", oshibok = " + num(result_.oshibok) + ", otwetow = " + num(result_.otwetow) +
-                      ", text = " + num(result_.text) + ", ocenka = " + num(result_.ocenka) +
+        execStatement("UPDATE kontr_rec SET tkkon = " + sqlNumber(end_) + ", help = " + sqlNumber(result_.help) +
+                      ", kod_ot = " + sqlNumber(result_.kod_ot) + ", use_book = " + sqlNumber(result_.use_book) +
+                      ", oshibok = " + sqlNumber(result_.oshibok) + ", otwetow = " + sqlNumber(result_.otwetow) +
+                      ", text = " + sqlNumber(result_.text) + ", ocenka = " + sqlNumber(result_.ocenka) +
                       ", rating = " + floatText(result_.rating) + ", prepod_remark = " +
-                      sqlQuoted(result_.prepod_remark) + " WHERE id = " + num(id_) +
-                      " AND id_time_rec = " + num(session->getId()));
+                      sqlQuoted(result_.prepod_remark) + " WHERE id = " + sqlNumber(id_) +
+                      " AND id_time_rec = " + sqlNumber(session->getId()));
         return int(RC_OK);
     });
 }
@@ -145,6 +135,28 @@ int CAssesment::getInfo(CKontrRec& out) const
     out.regim = runKind_;
     out.detail = result_;
     return RC_OK;
+}
+
+int CAssesment::getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& list)
+{
+    std::shared_ptr<CSession> session = session_.lock();
+    if (!session)
+        return RC_NOT_LOADED;
+    int flags = 0;
+    if (runKind_ == kRunKindSimulator)
+        flags |= kListSimulator;
+    if (excludeControl)
+        flags |= kListNoControl;
+    if (CInstructor::getInstance().loggedIn)
+        flags |= kListInstructor;
+    CUserRec student;
+    if (const CStudent* s = session->getStudent())
+        s->getData(student);
+    CCardSet kits;
+    kits.listAvailableTickets(static_cast<int>(student.kod_spec), flags, sortMode, list);
+    if (list.empty() && !kits.isMarked())
+        return loadBilets(static_cast<int>(student.kod_spec), flags, sortMode, list);
+    return RC_NOT_LOADED;
 }
 
 int CAssesment::submitAnswer(const CQuestResultRow& row)
@@ -171,7 +183,7 @@ int CAssesment::markDeleted(std::int32_t id)
     if (id < 1)
         return RC_BAD_ARG;
     return checkedCall([&] {
-        execStatement("UPDATE kontr_rec SET is_deleted = 1 WHERE id = " + num(id));
+        execStatement("UPDATE kontr_rec SET is_deleted = 1 WHERE id = " + sqlNumber(id));
         return int(RC_OK);
     });
 }
@@ -182,7 +194,7 @@ int CAssesment::loadInfo(std::int32_t id, CKontrRec& out)
         return RC_BAD_ARG;
     std::vector<CKontrRec> found;
     const int rc = loadAssesmentsByQuery(
-        "SELECT k.*, b.card_name FROM kontr_rec k, bilet_rec b WHERE k.id = " + num(id) + " AND k.bilet_id = b.id",
+        "SELECT k.*, b.card_name FROM kontr_rec k, bilet_rec b WHERE k.id = " + sqlNumber(id) + " AND k.bilet_id = b.id",
         found);
     if (rc != RC_OK)
         return rc;

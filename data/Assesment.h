@@ -32,6 +32,9 @@ public:
     int saveResult(const CKontrDetailRec& result);
     // 60 without a ticket; otherwise the ticket's getInfo, and out is filled only on 0.
     int getInfo(CKontrRec& out) const;
+    // The tickets the student may take in this run: those of the marked kits, or, when no kit is
+    // marked at all, all of his speciality's (result of that listing; 60 otherwise).
+    int getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& list);
     // Files one attempt on the question with the row's section id and number in the question
     // list last built; 60 without a ticket or such a question.
     int submitAnswer(const CQuestResultRow& row);

@@ -7,17 +7,8 @@
 
 #include <mysql++.h>
 
-#include <charconv>
 
 namespace {
-
-template <class N>
-std::string num(N n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, r.ptr);
-}
 
 std::string text(const mysqlpp::String& s)
 {
@@ -41,7 +32,7 @@ int CLearning::start(const CLearningTexts& texts)
         return RC_NOT_LOADED;
     return checkedCall([&] {
         const std::string statement = "INSERT INTO obuts_rec (id_time_rec, razdel, tonach, tokon) VALUES (" +
-                                      num(session_->getId()) + ", " + sqlQuoted(texts.first) + ", " +
+                                      sqlNumber(session_->getId()) + ", " + sqlQuoted(texts.first) + ", " +
                                       kSqlServerNow.text + ", " + kSqlServerNow.text + "+3600);";
         start_ = getServerTime();
         mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
@@ -62,13 +53,13 @@ int CLearning::stop()
     if (seconds <= kShortestRun) {
         // The run is discarded; its row would otherwise keep the provisional hour and be reported.
         const int rc = checkedCall([&] {
-            execStatement("DELETE FROM obuts_rec WHERE id = " + num(id_) + ";");
+            execStatement("DELETE FROM obuts_rec WHERE id = " + sqlNumber(id_) + ";");
             return int(RC_OK);
         });
         return rc == RC_OK ? int(RC_NOT_LOADED) : rc;
     }
     return checkedCall([&] {
-        execStatement("update obuts_rec set tokon=(unix_timestamp(now())) where id=" + num(id_) + ";");
+        execStatement("update obuts_rec set tokon=(unix_timestamp(now())) where id=" + sqlNumber(id_) + ";");
         return int(RC_OK);
     });
 }

@@ -8,18 +8,6 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
-
-template <class N>
-std::string num(N n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, r.ptr);
-}
-
-}  // namespace
-
 CRating::~CRating() = default;
 
 int CRating::getCoefficients(CRatingCoefficients& out)
@@ -96,12 +84,12 @@ int updateControlMark(const CKontrMark& mark)
     return checkedCall([&] {
         mysqlpp::StoreQueryResult rows =
             dbConnection()
-                .query("SELECT * FROM kontr_rec k WHERE k.is_deleted=0 AND k.id = " + num(mark.resultId))
+                .query("SELECT * FROM kontr_rec k WHERE k.is_deleted=0 AND k.id = " + sqlNumber(mark.resultId))
                 .store();
         if (rows.num_rows() == 0)
             return int(RC_NOT_FOUND);
-        execStatement("UPDATE kontr_rec SET ocenka = " + num(mark.mark) +
-                      ", prepod_remark = " + sqlQuoted(mark.remark) + " WHERE id = " + num(mark.resultId));
+        execStatement("UPDATE kontr_rec SET ocenka = " + sqlNumber(mark.mark) +
+                      ", prepod_remark = " + sqlQuoted(mark.remark) + " WHERE id = " + sqlNumber(mark.resultId));
         return int(RC_OK);
     });
 }

@@ -10,20 +10,7 @@
 
 #include <mysql++.h>
 
-#include <charconv>
 #include <new>
-
-namespace {
-
-template <class N>
-std::string num(N n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, r.ptr);
-}
-
-}  // namespace
 
 CSession::CSession() = default;
 
@@ -52,12 +39,12 @@ int CSession::insertSessionRow(std::int32_t pupilId)
     return checkedCall([&] {
         mysqlpp::SimpleResult r =
             dbConnection()
-                .query("INSERT INTO time_rec(man_id, tnach, tcon) VALUES (" + num(pupilId) + ", " +
+                .query("INSERT INTO time_rec(man_id, tnach, tcon) VALUES (" + sqlNumber(pupilId) + ", " +
                        kSqlServerNow.text + ", " + kSqlServerNow.text + "+3600);")
                 .execute();
         id_ = static_cast<std::int32_t>(r.insert_id());
         mysqlpp::StoreQueryResult rows =
-            dbConnection().query("SELECT * FROM time_rec WHERE is_deleted=0 AND id = " + num(id_) + ";").store();
+            dbConnection().query("SELECT * FROM time_rec WHERE is_deleted=0 AND id = " + sqlNumber(id_) + ";").store();
         if (rows.num_rows() == 0 || static_cast<std::int64_t>(rows[0]["man_id"]) != pupilId)
             return int(RC_NOT_LOADED);
         return int(RC_OK);
@@ -66,7 +53,7 @@ int CSession::insertSessionRow(std::int32_t pupilId)
 
 int CSession::endSession()
 {
-    const std::string statement = "update time_rec set tcon=unix_timestamp(now()) where id=" + num(id_) + ";";
+    const std::string statement = "update time_rec set tcon=unix_timestamp(now()) where id=" + sqlNumber(id_) + ";";
     end_ = getServerTime();
     return checkedCall([&] {
         execStatement(statement);
@@ -217,9 +204,9 @@ int deletePupilSessions(std::int32_t pupilId)
     return checkedCall([&] {
         // Statistics count live assessments: never leave them live under deleted sessions.
         CDbTransaction transaction;
-        execStatement("UPDATE time_rec SET is_deleted=1 WHERE man_id = " + num(pupilId));
+        execStatement("UPDATE time_rec SET is_deleted=1 WHERE man_id = " + sqlNumber(pupilId));
         execStatement("UPDATE kontr_rec SET is_deleted=1 WHERE id_time_rec IN  (SELECT id FROM time_rec WHERE man_id = " +
-                      num(pupilId) + " );");
+                      sqlNumber(pupilId) + " );");
         transaction.commit();
         return int(RC_OK);
     });

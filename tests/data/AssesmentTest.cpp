@@ -1,6 +1,7 @@
 #include "data/Assesment.h"
 #include "data/Card.h"
 #include "data/DataCall.h"
+#include "data/Instructor.h"
 #include "data/Rating.h"
 #include "data/Session.h"
 #include "data/detail/SessionQuery.h"
@@ -304,4 +305,79 @@ TEST_F(AssesmentTest, AResultThatCannotBeSavedStaysCurrentUntilTheServerIsBack)
     EXPECT_FALSE(session->getAssesment());
     EXPECT_EQ(kontr(run->getId(), "otwetow"), "2");
     EXPECT_EQ(session->endSession(), 0);
+}
+
+namespace {
+
+std::vector<std::string> names(const std::vector<CBiletRec>& list)
+{
+    std::vector<std::string> out;
+    for (const CBiletRec& b : list)
+        out.push_back(b.card_name);
+    return out;
+}
+
+struct LoggedIn {
+    explicit LoggedIn(bool on) { CInstructor::getInstance().loggedIn = on; }
+    ~LoggedIn() { CInstructor::getInstance().loggedIn = false; }
+};
+
+}  // namespace
+
+TEST_F(AssesmentTest, TicketsOfTheRunWithoutMarkedKits)
+{
+    addTicket(kod, 3, 3, false, false, "a");
+    addTicket(kod, 3, 3, false, true, "b control");
+    addTicket(kod, 3, 3, true, false, "c sim");
+    addTicket(kod, 3, 3, false, false, "##d hidden");
+    addTicket(kod + 1000, 3, 3, false, false, "e other speciality");
+    execStatement("INSERT INTO kit_rec (kit_name, is_marked) VALUES ('unmarked', 0)");
+
+    struct Case {
+        int runKind;
+        bool excludeControl;
+        bool instructor;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, false, false, {"a", "b control"}},
+        {1, true, false, {"a"}},
+        {2, false, false, {"c sim"}},
+        {0, false, true, {"##d hidden", "a", "b control"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.runKind << " " << c.excludeControl << " " << c.instructor);
+        LoggedIn login(c.instructor);
+        auto run = startRun(c.runKind);
+        std::vector<CBiletRec> list;
+        EXPECT_EQ(run->getAvailableCards(6, c.excludeControl, list), 0);
+        EXPECT_EQ(names(list), c.names);
+    }
+}
+
+TEST_F(AssesmentTest, TicketsOfTheRunFromMarkedKits)
+{
+    const TicketRows a = addTicket(kod, 3, 3, false, false, "a");
+    addTicket(kod, 3, 3, false, false, "b");
+    const TicketRows sim = addTicket(kod, 3, 3, true, false, "sim");
+    execStatement("INSERT INTO kit_rec (kit_name, is_marked) VALUES ('marked', 1)");
+    const long long kit = lastId();
+    for (std::int32_t id : {a.ticket, sim.ticket})
+        execStatement("INSERT INTO tickets_kit_rec (number_kit, bilet_id) VALUES (" + std::to_string(kit) + ", " +
+                      std::to_string(id) + ")");
+
+    auto run = startRun(0);
+    std::vector<CBiletRec> list;
+    EXPECT_EQ(run->getAvailableCards(6, false, list), 60) << "only the listing of all tickets gives its result";
+    EXPECT_EQ(names(list), std::vector<std::string>{"a"});
+
+    execStatement("DELETE FROM tickets_kit_rec WHERE bilet_id = " + std::to_string(a.ticket));
+    list.clear();
+    run->getAvailableCards(6, false, list);
+    EXPECT_TRUE(list.empty()) << "marked kits without a fitting ticket offer none";
+
+    session.reset();
+    list.resize(1);
+    EXPECT_EQ(run->getAvailableCards(6, false, list), 60);
+    EXPECT_EQ(list.size(), 1u);
 }
