@@ -1,7 +1,9 @@
-#include <cstdio>
+#include "shell/VEZApp.h"
 
 int main(int argc, char** argv)
 {
-    std::puts("vez: the database server is up; the program's windows are not built yet.");
-    return 0;
+    CVEZApp app(argc, argv);
+    if (!app.InitInstance())
+        return app.exitCode();
+    return app.Run();
 }

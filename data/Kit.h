@@ -5,6 +5,7 @@
 // speciality only when no kit is marked.
 
 #include "data/Records.h"
+#include "platform/core/Globals.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +14,7 @@
 
 class CCard;
 
-// The kit the start-up makes sure of.
-inline constexpr char kInitialKitName[] = "__INITIAL_SET__";
+// kInitialKitName, the kit the start-up makes sure of, is one of the program-wide constants.
 
 class CCardSet {
 public:

@@ -53,13 +53,44 @@ fi
 if ! "$bin/vezdm_mysql" status "$server"; then
   "$bin/vezdm_mysql" start "$server" 3170 127.0.0.1
 fi
-if [ ! -f "$bin/vez.ini" ]; then
-  cat >"$bin/vez.ini" <<INI
+# the program folder: vez, Languages/, the libraries and the installation list come from the build
+for f in vez vezres.dll vezrtm.dll Languages/vezrus.lng; do
+  [ -e "$bin/$f" ] || { echo "the build did not make $bin/$f" >&2; exit 1; }
+done
+if [ ! -s "$bin/files.txt" ]; then
+  printf 'vez\nvezres.dll\nvezrtm.dll\nLanguages/vezrus.lng\n' >"$bin/files.txt"
+fi
+
+# the settings file points at the local server: written when missing, and its address set when it
+# has none or still "NOT_SET" (what the program writes when it makes the file itself); the file can
+# hold the database password, so it stays the owner's
+set_local_address() {
+  local ini=$1
+  awk '
+    /^[[:space:]]*\[/ {
+      if (inDb && !done) { print "Address=127.0.0.1"; done = 1 }
+      inDb = tolower($0) ~ /^[[:space:]]*\[[[:space:]]*dbserver[[:space:]]*\][[:space:]]*$/
+      if (inDb) seen = 1
+      print; next
+    }
+    inDb && !done && tolower($0) ~ /^[[:space:]]*address[[:space:]]*=/ {
+      v = $0; sub(/^[^=]*=[[:space:]]*/, "", v); sub(/[[:space:]\r]+$/, "", v); gsub(/"/, "", v)
+      if (v == "" || toupper(v) == "NOT_SET") print "Address=127.0.0.1"; else print
+      done = 1; next
+    }
+    { print }
+    END { if (!done) { if (!seen) print "[DBServer]"; print "Address=127.0.0.1" } }
+  ' "$ini" >"$ini.new" && cat "$ini.new" >"$ini" && rm -f "$ini.new"
+}
+(
+  umask 077
+  if [ ! -f "$bin/vez.ini" ]; then
+    cat >"$bin/vez.ini" <<INI
 [Paths]
 Learn=${bin}/Learn
 LearnTreeFile=${bin}/study.tre
-HelpFile=${bin}/HELP/vezhelp.chm
-Studybook=${bin}/HELP/NOT_SET
+HelpFile=${bin}/help/vezhelp.chm
+Studybook=${bin}/help/NOT_SET
 [SplashWindow]
 FlashFile=${bin}/splash.swf
 Width=400
@@ -70,9 +101,8 @@ Address=127.0.0.1
 User=rlpht
 Port=3170
 INI
-fi
-if [ ! -s "$bin/files.txt" ]; then
-  echo "vezdm_mysql" >"$bin/files.txt"
-fi
+  fi
+  set_local_address "$bin/vez.ini"
+)
 cd "$bin"
 exec ./vez "$@"

@@ -1,0 +1,163 @@
+#include "shell/ScriptedRun.h"
+
+#include "platform/qt/CommandEvent.h"
+#include "platform/qt/ControlLoader.h"
+#include "platform/qt/ModalSeam.h"
+#include "shell/DBServerAdressDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/SplashWnd.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void fillControl(QDialog& dialog, int id, const QString& text)
+{
+    QWidget* control = findControl(dialog, id);
+    if (auto* address = qobject_cast<CIPAddressCtrl*>(control)) {
+        if (const auto value = parseDottedAddress(text.toStdString()))
+            address->setAddress(*value);
+        else
+            address->clearAddress();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    }
+}
+
+void clickControl(QDialog& dialog, int id)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(findControl(dialog, id)))
+        button->click();
+}
+
+}  // namespace
+
+std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment()
+{
+    const QString path = qEnvironmentVariable("VEZ_TEST_SCRIPT");
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    std::unique_ptr<ScriptedRun> run(new ScriptedRun);
+    run->m_reportPath = qEnvironmentVariable("VEZ_TEST_REPORT");
+    if (!run->parse(file.readAll()))
+        return nullptr;
+    return run;
+}
+
+bool ScriptedRun::parse(const QByteArray& script)
+{
+    modal::enableAnswers([this](const QString& message) {
+        report(QStringLiteral("FAIL ") + message);
+        std::_Exit(kUnexpectedDialog);
+    });
+    for (const QByteArray& raw : script.split('\n')) {
+        const QStringList w = QString::fromUtf8(raw).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (w.isEmpty())
+            continue;
+        if (w[0] == QLatin1String("command") && w.size() == 2) {
+            m_steps.push_back({Step::Command, w[1].toInt()});
+        } else if (w[0] == QLatin1String("await") && w.size() == 2 && w[1] == QLatin1String("show")) {
+            m_steps.push_back({Step::AwaitShow, 0});
+        } else if (w[0] == QLatin1String("mark")) {
+            std::fprintf(stderr, "%s\n", w.mid(1).join(QLatin1Char(' ')).toUtf8().constData());
+            std::fflush(stderr);
+        } else if (w[0] == QLatin1String("answer") && w.size() >= 4 && w[2] == QLatin1String("button")) {
+            modal::queueAnswer(modal::Answer::button(w[1], w[3].toInt()));
+        } else if (w[0] == QLatin1String("answer") && w.size() >= 5 && w[2] == QLatin1String("fill")) {
+            const int id = w[3].toInt();
+            const QString text = w[4];
+            QList<int> clicks;
+            for (int i = 5; i + 1 < w.size(); i += 2)
+                if (w[i] == QLatin1String("click"))
+                    clicks << w[i + 1].toInt();
+            modal::queueAnswer(modal::Answer::action(w[1], [id, text, clicks](QDialog& d) {
+                fillControl(d, id, text);
+                for (int c : clicks)
+                    clickControl(d, c);
+            }));
+        } else {
+            report(QStringLiteral("FAIL script line: ") + QString::fromUtf8(raw));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScriptedRun::begin()
+{
+    report(QStringLiteral("begin"));
+}
+
+void ScriptedRun::report(const QString& line) const
+{
+    if (m_reportPath.isEmpty())
+        return;
+    QFile file(m_reportPath);
+    if (file.open(QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
+}
+
+void ScriptedRun::reportUnused() const
+{
+    for (const QString& unused : modal::takeUnusedAnswers())
+        report(QStringLiteral("unused ") + unused);
+}
+
+void ScriptedRun::started(CMainFrame* frame)
+{
+    m_frame = frame;
+    report(QStringLiteral("started maximized=%1 splash=%2")
+               .arg(frame->isMaximized() ? 1 : 0)
+               .arg(CSplashWnd::current() ? 1 : 0));
+    QTimer::singleShot(0, this, &ScriptedRun::runNext);
+}
+
+void ScriptedRun::showRequested()
+{
+    report(QStringLiteral("show"));
+    m_shown = true;
+    QTimer::singleShot(0, this, &ScriptedRun::runNext);
+}
+
+void ScriptedRun::runNext()
+{
+    while (!m_steps.empty() && m_frame) {
+        const Step step = m_steps.front();
+        if (step.kind == Step::AwaitShow) {
+            if (!m_shown)
+                return;  // showRequested() goes on
+            m_steps.pop_front();
+            continue;
+        }
+        m_steps.pop_front();
+        postCommand(m_frame, step.id);
+        // the next step after this command has run
+        QTimer::singleShot(0, this, &ScriptedRun::runNext);
+        return;
+    }
+}
+
+void ScriptedRun::ended(int code)
+{
+    reportUnused();
+    report(QStringLiteral("ended %1").arg(code));
+}
+
+void ScriptedRun::finished(int code)
+{
+    reportUnused();
+    report(QStringLiteral("finished %1").arg(code));
+}
+
+void ScriptedRun::closed(bool stillConnected)
+{
+    report(QStringLiteral("closed connected=%1").arg(stillConnected ? 1 : 0));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// Tests drive a started program from outside through two environment variables, which only the
+// tests set: VEZ_TEST_SCRIPT names a file of steps, VEZ_TEST_REPORT a file that receives what
+// happened. Steps, one a line:
+//   answer <expect> button <id>                         the next modal run: click button c<id>
+//   answer <expect> fill <id> <text> [click <id>]...   fill control c<id>, then click buttons
+//   command <id>                                       once the frame is up: send the command
+//   await show                                         later commands wait for a show request
+//   mark <text>                                        writes the text as a line of the error log
+// <expect> is a dialog's number, "box", or a word of its text. A modal run the script did not
+// expect is reported and ends the program at once with code 99.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <memory>
+
+class CMainFrame;
+
+class ScriptedRun : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kUnexpectedDialog = 99;
+
+    // Null unless VEZ_TEST_SCRIPT names a readable file.
+    static std::unique_ptr<ScriptedRun> fromEnvironment();
+
+    // Queues the answers in the modal seam.
+    void begin();
+    void started(CMainFrame* frame);
+    void showRequested();
+    // The start ended with code; the loop ended with code; the shut-down finished.
+    void ended(int code);
+    void finished(int code);
+    void closed(bool stillConnected);
+
+private:
+    struct Step {
+        enum Kind { Command, AwaitShow } kind;
+        int id = 0;
+    };
+    ScriptedRun() = default;
+    bool parse(const QByteArray& script);
+    void report(const QString& line) const;
+    void reportUnused() const;
+    void runNext();
+
+    std::deque<Step> m_steps;
+    QString m_reportPath;
+    QPointer<CMainFrame> m_frame;
+    bool m_shown = false;
+};

@@ -1,0 +1,269 @@
+// The program itself, started from a copied program folder, offscreen, against the test server.
+// A script (the program's test hook) answers its dialogs and sends its commands; the program
+// writes a report of what happened.
+
+#include "shell/VEZApp.h"
+
+#include "data/Kit.h"
+#include "data/Records.h"
+#include "support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <mysql++/mysql++.h>
+
+#include <cstdlib>
+
+namespace {
+
+using vez::test::TestServer;
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeText(const QString& path, const QString& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QStringList report;
+    QString log;  // vez.err
+};
+
+class StartUpTest : public vez::test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(program.isValid() && runtime.isValid());
+        const QString bin = QStringLiteral(VEZ_BIN_DIR);
+        QDir().mkpath(program.filePath("Languages"));
+        for (const char* name : {"vez", "vezres.dll", "vezrtm.dll", "Languages/vezrus.lng", "Languages/vezeng.lng",
+                                 "Languages/vezlat.lng"})
+            ASSERT_TRUE(QFile::copy(bin + '/' + name, program.filePath(name))) << name;
+        writeText(program.filePath("files.txt"), "vez\nvezres.dll\nvezrtm.dll\nLanguages/vezrus.lng\n");
+        writeIni("127.0.0.1");
+        setKey("db_version", "4");
+        TestServer::instance().adminSql("DELETE FROM vezdm_db.keyvalue_rec WHERE key_name = 'lang_id';");
+    }
+
+    void writeIni(const QString& address)
+    {
+        const char* password = std::getenv("VEZDM_PASSWORD");
+        writeText(program.filePath("vez.ini"),
+                  QStringLiteral("[DBServer]\nAddress=%1\nPort=%2\n%3")
+                      .arg(address)
+                      .arg(TestServer::instance().port())
+                      .arg(password ? QStringLiteral("Password=%1\n").arg(password) : QString()));
+    }
+
+    static void setKey(const char* key, const char* value)
+    {
+        TestServer::instance().adminSql(std::string("DELETE FROM vezdm_db.keyvalue_rec WHERE key_name = '") + key +
+                                        "';" +
+                                        (value ? std::string("INSERT INTO vezdm_db.keyvalue_rec (key_name, value) "
+                                                             "VALUES ('") +
+                                                     key + "', '" + value + "');"
+                                               : std::string()));
+    }
+
+    // Starts the program with a script; the caller waits for it.
+    std::unique_ptr<QProcess> start(const QString& script, const QStringList& arguments = {}, const QString& name = "a")
+    {
+        writeText(program.filePath(name + ".script"), script);
+        QFile::remove(program.filePath(name + ".report"));
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("VEZ_TEST_SCRIPT", program.filePath(name + ".script"));
+        env.insert("VEZ_TEST_REPORT", program.filePath(name + ".report"));
+        process->setProcessEnvironment(env);
+        process->setProgram(program.filePath("vez"));
+        process->setArguments(arguments);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start();
+        return process;
+    }
+
+    Outcome finish(QProcess& process, const QString& name = "a")
+    {
+        Outcome o;
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end by itself";
+        }
+        o.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        o.report = readText(program.filePath(name + ".report")).split('\n', Qt::SkipEmptyParts);
+        o.log = readText(program.filePath("vez.err"));
+        for (const QString& line : o.report)
+            EXPECT_FALSE(line.startsWith("FAIL") || line.startsWith("unused")) << line.toStdString();
+        return o;
+    }
+
+    Outcome run(const QString& script, const QStringList& arguments = {})
+    {
+        auto process = start(script, arguments);
+        return finish(*process);
+    }
+
+    static long abortedClients()
+    {
+        auto c = TestServer::instance().secondConnection();
+        mysqlpp::StoreQueryResult r = c->query("SHOW GLOBAL STATUS LIKE 'Aborted_clients'").store();
+        return r.empty() ? -1 : std::atol(r[0][1].c_str());
+    }
+
+    QTemporaryDir program;
+    QTemporaryDir runtime;
+};
+
+const QString kExit = "command 32879\nanswer box button 6\n";
+
+}  // namespace
+
+TEST_F(StartUpTest, StartsMaximisedAndExitsCleanly)
+{
+    const long aborted = abortedClients();
+    const Outcome o = run(kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.contains("started maximized=1 splash=1")) << o.report.join('|').toStdString();
+    EXPECT_TRUE(o.report.contains("finished 0"));
+    EXPECT_TRUE(o.report.contains("closed connected=0"));
+    EXPECT_FALSE(QFile::exists(runtime.filePath("VEZ_uni.lock"))) << "the lock is freed";
+    EXPECT_EQ(abortedClients(), aborted) << "the connection was closed, not dropped";
+    EXPECT_FALSE(o.log.contains("Error")) << o.log.toStdString();
+}
+
+TEST_F(StartUpTest, AFileNameOnTheCommandLineOnlyKeepsTheSplashAway)
+{
+    const Outcome o = run(kExit, {"question.qst"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.contains("started maximized=1 splash=0")) << o.report.join('|').toStdString();
+}
+
+TEST_F(StartUpTest, SecondStartShowsTheFirstAndKeepsItsLog)
+{
+    auto first = start("mark first instance\nawait show\n" + kExit, {}, "first");
+    for (int i = 0; i < 300 && !readText(program.filePath("first.report")).contains("started"); ++i)
+        first->waitForFinished(50);
+    ASSERT_TRUE(readText(program.filePath("first.report")).contains("started"));
+
+    auto second = start(QString(), {}, "second");
+    const Outcome o = finish(*second, "second");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.log.startsWith("first instance\n")) << "the running program's log is kept: " << o.log.toStdString();
+    EXPECT_TRUE(o.log.endsWith("Already exist\n")) << o.log.toStdString();
+
+    const Outcome f = finish(*first, "first");
+    EXPECT_EQ(f.exitCode, 0);
+    EXPECT_TRUE(f.report.contains("show")) << f.report.join('|').toStdString();
+    EXPECT_TRUE(f.report.contains("finished 0"));
+}
+
+TEST_F(StartUpTest, DatabasesBelowVersionFourAreRefused)
+{
+    const struct {
+        const char* version;  // null: absent
+        bool starts;
+    } rows[] = {{nullptr, false}, {"3", false}, {"4", true}};
+    for (const auto& r : rows) {
+        setKey("db_version", r.version);
+        const Outcome o = run(r.starts ? kExit : QString("answer 5.4 button 1\n"));
+        const QString shown = r.version ? r.version : "absent";
+        EXPECT_EQ(o.exitCode, r.starts ? 0 : 1) << shown.toStdString();
+        EXPECT_EQ(o.report.filter("started").size(), r.starts ? 1 : 0) << shown.toStdString();
+    }
+}
+
+TEST_F(StartUpTest, UnsetServerAddressAsksForOne)
+{
+    writeIni("NOT_SET");
+    Outcome o = run("answer 390 button 2\n");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.report.filter("started").isEmpty());
+    EXPECT_TRUE(readText(program.filePath("vez.ini")).contains("Address=NOT_SET"));
+
+    o = run("answer 390 fill 1259 127.0.0.1 click 1261 click 1015\n" + kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+    EXPECT_TRUE(readText(program.filePath("vez.ini")).contains("Address=127.0.0.1"));
+}
+
+TEST_F(StartUpTest, SilentEndsLeaveOneLogLine)
+{
+    const struct {
+        const char* what;
+        const char* filesTxt;
+        const char* langIndex;
+        const char* script;
+    } rows[] = {
+        {"stored language of no library", nullptr, "9", ""},
+        {"empty installation list", "", nullptr, ""},
+        {"missing run-time library", "vez\n", nullptr, "answer vezrtm.dll button 1\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.filesTxt)
+            writeText(program.filePath("files.txt"), r.filesTxt);
+        if (std::string(r.what) == "missing run-time library")
+            QFile::remove(program.filePath("vezrtm.dll"));
+        setKey("lang_id", r.langIndex);
+        const Outcome o = run(r.script);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_TRUE(o.report.filter("started").isEmpty());
+        const bool told = *r.script != '\0';
+        EXPECT_EQ(o.log.count('\n'), told ? 0 : 1) << o.log.toStdString();
+    }
+}
+
+class InitialKit : public vez::test::DbTest {};
+
+TEST_F(InitialKit, ObsoleteKitsGoAndTheInitialKitIsMadeOnce)
+{
+    auto kits = [](const std::string& name) {
+        std::vector<CKitRec> all;
+        EXPECT_EQ(loadKits(0, all), 0);
+        int n = 0;
+        for (const CKitRec& k : all)
+            n += k.kit_name == name;
+        return n;
+    };
+    TestServer::instance().adminSql(
+        "DELETE FROM vezdm_db.kit_rec;"
+        "INSERT INTO vezdm_db.kit_rec (kit_name) VALUES ('All tickets (without choice of the kit)'), "
+        "(CONVERT(_utf8mb4'Все билеты (без учета набора)' USING cp1251)), ('__initial_set__');");
+    EXPECT_EQ(ensureInitialKit(), 0);
+    EXPECT_EQ(kits(kObsoleteEnglishKitName), 0);
+    EXPECT_EQ(kits(kObsoleteRussianKitName), 0);
+    EXPECT_EQ(kits("__initial_set__"), 1) << "another name to the program";
+    EXPECT_EQ(kits(kInitialKitName), 1);
+    EXPECT_EQ(ensureInitialKit(), 0);
+    EXPECT_EQ(kits(kInitialKitName), 1);
+}
+
+TEST_F(StartUpTest, InstructorLogsInAndOutAndTheProgramExits)
+{
+    const Outcome o = run("command 32776\n"
+                          "answer 212 fill 1003 vez click 1\n"
+                          "command 32828\n"
+                          "answer box button 1\n" +
+                          kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+}
