@@ -1,5 +1,6 @@
 #include "data/Rating.h"
 
+#include "data/Assesment.h"
 #include "data/DataCall.h"
 #include "data/SettingsStore.h"
 
@@ -92,6 +93,20 @@ int updateControlMark(const CKontrMark& mark)
                       ", prepod_remark = " + sqlQuoted(mark.remark) + " WHERE id = " + sqlNumber(mark.resultId));
         return int(RC_OK);
     });
+}
+
+int loadMark(std::int32_t resultId, CKontrMark& rec)
+{
+    rec.resultId = static_cast<std::uint32_t>(resultId);
+    rec.mark = 0;
+    rec.remark.clear();
+    CKontrRec stored;
+    const int rc = CAssesment::loadInfo(resultId, stored);
+    if (rc == RC_OK) {
+        rec.mark = static_cast<std::uint32_t>(stored.detail.ocenka);
+        rec.remark = stored.detail.prepod_remark;
+    }
+    return rc;
 }
 
 std::string floatText(float value)

@@ -7,6 +7,7 @@
 
 #include "data/Records.h"
 
+#include <cstdint>
 #include <string>
 
 // Settings keys.
@@ -53,6 +54,9 @@ int calcAutoMark(int answers, int wrong);
 
 // Sets mark and remark of a live assessment; 30 when no live kontr_rec row has the id.
 int updateControlMark(const CKontrMark& mark);
+// The stored mark and remark of an assessment, deleted or not; the result of
+// CAssesment::loadInfo. On failure rec holds the id, mark 0 and an empty remark.
+int loadMark(std::int32_t resultId, CKontrMark& rec);
 
 // A rating as SQL text: the shortest decimal form that reads back as the same float, with a
 // point whatever the locale.

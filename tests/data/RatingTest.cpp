@@ -1,13 +1,19 @@
+#include "data/Assesment.h"
+#include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/Rating.h"
+#include "data/Session.h"
 #include "data/SettingsStore.h"
+#include "SessionFixture.h"
 #include "support/TestServer.h"
 
 #include <mysql++.h>
 
 #include <clocale>
 #include <locale>
+#include <memory>
 #include <string>
+#include <vector>
 
 using vez::test::DbTest;
 
@@ -178,4 +184,179 @@ TEST_F(RatingSettingsTest, ControlMarkKeepsAnyRemarkAndSkipsDeletedAssessments)
 
     mark.resultId = 999999;
     EXPECT_EQ(updateControlMark(mark), 30);
+}
+
+// ---- the rating of a run: real tickets, answers filed as the examination window files them ----
+
+namespace {
+
+struct Try {
+    int question;  // index in the run's list
+    std::uint32_t tries;
+    bool right;
+    bool hint = false;
+    bool text = false;
+    bool code = false;
+    bool book = false;
+};
+
+struct RatingCase {
+    const char* name;
+    bool coefficients;  // false: no keys stored
+    CRatingCoefficients k;
+    int questions;
+    bool simulator;
+    bool control;
+    std::vector<Try> tries;
+    int firstRight = 0;   // then this many more questions, from firstRight on,
+    int rightAtOnce = 0;  // answered right at the first try without help
+    bool build = true;    // false: the list is never built
+    float rating = 0.0f;
+};
+
+const CRatingCoefficients kNone{};
+
+}  // namespace
+
+class RatingTest : public sesstest::SessionDbTest {
+protected:
+    void SetUp() override
+    {
+        SessionDbTest::SetUp();
+        pupil = sesstest::addStudent();
+        kod = sesstest::specOf(pupil);
+        session = std::make_shared<CSession>();
+        ASSERT_EQ(session->start(pupil), 0);
+    }
+
+    // Runs the case's ticket, files its answers and saves the result; the assessment.
+    std::shared_ptr<CAssesment> runCase(const RatingCase& c)
+    {
+        const sesstest::TicketRows t = sesstest::addTicket(kod, c.questions, c.questions, c.simulator, c.control);
+        EXPECT_EQ(session->startAssesment(c.simulator ? 2 : 0), 0);
+        std::shared_ptr<CAssesment> run = session->getAssesment();
+        EXPECT_EQ(run->beginCard(t.ticket), 0);
+        std::vector<CQuestionRec> list;
+        if (c.build) {
+            EXPECT_EQ(run->getCard()->loadQuestionTexts(list), 0);
+        }
+        auto file = [&](int index, std::uint32_t tries, bool right, const Try* helps) {
+            CQuestResultRow row;
+            row.sectionId = list.at(index).sectionId;
+            row.questNum = list.at(index).questNum;
+            row.answer.tries = tries;
+            row.answer.isRight = right;
+            if (helps) {
+                row.answer.hintUsed = helps->hint;
+                row.answer.textUsed = helps->text;
+                row.answer.codeUsed = helps->code;
+                row.answer.bookUsed = helps->book;
+            }
+            EXPECT_EQ(run->submitAnswer(row), 0);
+        };
+        for (const Try& t : c.tries)
+            file(t.question, t.tries, t.right, &t);
+        for (int i = 0; i < c.rightAtOnce; ++i)
+            file(c.firstRight + i, 1, true, nullptr);
+        EXPECT_EQ(session->saveAssesment(CKontrDetailRec{}), 0);
+        return run;
+    }
+
+    std::int32_t pupil = 0;
+    long long kod = 0;
+    std::shared_ptr<CSession> session;
+};
+
+TEST_F(RatingTest, TheRatingOfTheRunsAnswers)
+{
+    const RatingCase cases[] = {
+        // e = 2: (1 - 2 * 0.25) * 0.5 = 0.25 over one question
+        {"ThirdTryWithHint", true, {0.25, 0.5, 1, 1, 1}, 1, false, false, {{0, 3, true, true}}, 0, 0, true, 1.25f},
+        {"WrongAtTheOnlyTry", true, {1, 1, 1, 1, 1}, 2, false, false, {{0, 1, false}, {1, 1, true}}, 0, 0, true, 2.5f},
+        // absent keys: a help scores 0, any other answered question 1
+        {"AbsentCoefficients", false, kNone, 4, false, false,
+         {{0, 1, true, true}, {1, 1, true, false, true}, {2, 1, true}, {3, 2, false}}, 0, 0, true, 2.5f},
+        {"ARetryCountsTheLastTry", true, {0.25, 1, 1, 1, 1}, 1, false, false, {{0, 1, false}, {0, 2, true}}, 0, 0,
+         true, 3.75f},
+        {"EveryHelpOnce", true, {0.1, 0.5, 0.8, 0.9, 0.7}, 1, false, false, {{0, 1, true, true, true, true, true}},
+         0, 0, true, 1.26f},
+        {"NotClamped", true, {1, 1, 1, 1, 1}, 1, false, false, {{0, 3, false}}, 0, 0, true, -10.0f},
+        {"UnansweredQuestionsLowerIt", false, kNone, 10, false, false, {}, 0, 9, true, 4.5f},
+        // the situation page is no question
+        {"SimulatorTicket", false, kNone, 10, true, false, {}, 1, 9, true, 5.0f},
+        {"SimulatorControlTicket", false, kNone, 30, true, true, {}, 0, 27, true, 4.5f},
+        {"UnbuiltList", false, kNone, 4, false, false, {}, 0, 0, false, 0.0f},
+    };
+    for (const RatingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        execStatement("DELETE FROM keyvalue_rec");
+        if (c.coefficients) {
+            ASSERT_EQ(CRating().setCoefficients(c.k), 0);
+        }
+        std::shared_ptr<CAssesment> run = runCase(c);
+        CKontrRec rec;
+        ASSERT_EQ(CAssesment::loadInfo(run->getId(), rec), 0);
+        EXPECT_FLOAT_EQ(rec.detail.rating, c.rating);
+        ASSERT_EQ(run->getInfo(rec), 0);
+        EXPECT_FLOAT_EQ(rec.detail.rating, c.rating);
+        float direct = 123.0f;
+        run->computeRating(direct);
+        EXPECT_FLOAT_EQ(direct, c.rating);
+    }
+}
+
+TEST_F(RatingTest, ARunWithoutTicketLeavesTheRatingAlone)
+{
+    ASSERT_EQ(session->startAssesment(0), 0);
+    float rating = 7.0f;
+    session->getAssesment()->computeRating(rating);
+    EXPECT_EQ(rating, 7.0f);
+}
+
+TEST_F(RatingTest, RatingsAreWrittenWithAPointUnderACommaLocale)
+{
+    CommaLocale comma;
+    if (!comma.ok())
+        GTEST_SKIP() << "no ru_RU.UTF-8 locale";
+    std::shared_ptr<CAssesment> run =
+        runCase({"UnansweredQuestionsLowerIt", false, kNone, 10, false, false, {}, 0, 9, true, 4.5f});
+    EXPECT_EQ(sesstest::scalar("SELECT rating FROM kontr_rec WHERE id = " + std::to_string(run->getId())), "4.5");
+    CKontrRec rec;
+    ASSERT_EQ(CAssesment::loadInfo(run->getId(), rec), 0);
+    EXPECT_EQ(rec.detail.rating, 4.5f);
+}
+
+TEST_F(RatingTest, MarksAndRemarksOfStoredAssessments)
+{
+    std::shared_ptr<CAssesment> run =
+        runCase({"OneRight", false, kNone, 1, false, false, {}, 0, 1, true, 5.0f});
+    const auto id = static_cast<std::uint32_t>(run->getId());
+    const std::string remark = "\xD5\xEE\xF0\xEE\xF8\xEE, it's \"ok\"";  // "Хорошо" in Windows-1251
+    CKontrMark mark;
+    mark.resultId = id;
+    mark.mark = 4;
+    mark.remark = remark;
+    ASSERT_EQ(updateControlMark(mark), 0);
+
+    CKontrMark read;
+    ASSERT_EQ(loadMark(static_cast<std::int32_t>(id), read), 0);
+    EXPECT_EQ(read.resultId, id);
+    EXPECT_EQ(read.mark, 4u);
+    EXPECT_EQ(read.remark, remark);
+
+    ASSERT_EQ(CAssesment::markDeleted(static_cast<std::int32_t>(id)), 0);
+    mark.mark = 2;
+    mark.remark = "changed";
+    EXPECT_EQ(updateControlMark(mark), 30);
+    ASSERT_EQ(loadMark(static_cast<std::int32_t>(id), read), 0) << "a deleted assessment is still found";
+    EXPECT_EQ(read.mark, 4u);
+    EXPECT_EQ(read.remark, remark);
+
+    read.mark = 9;
+    read.remark = "stale";
+    EXPECT_EQ(loadMark(999999, read), 30);
+    EXPECT_EQ(read.resultId, 999999u);
+    EXPECT_EQ(read.mark, 0u);
+    EXPECT_EQ(read.remark, "");
+    EXPECT_EQ(loadMark(0, read), 50);
 }
