@@ -59,7 +59,7 @@ int setFlashClipOleId(const std::string& clipName, int oleId)
             dbConnection().query("SELECT m.flash_id FROM flash_rec m WHERE m.flash_name = " + name).store();
         if (r.num_rows() == 0)
             return int(RC_NOT_FOUND);
-        execStatement("UPDATE flash_rec SET ole_id = " + std::to_string(oleId) + " WHERE flash_name = " + name);
+        execStatement("UPDATE flash_rec SET ole_id = " + sqlNumber(oleId) + " WHERE flash_name = " + name);
         return int(RC_OK);
     });
 }

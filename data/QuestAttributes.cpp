@@ -11,7 +11,7 @@ namespace {
 
 std::string num(long long n)
 {
-    return std::to_string(n);
+    return sqlNumber(n);
 }
 
 std::string questionWhere(const CCriticalComplexityRec& rec)

@@ -2,6 +2,7 @@
 
 #include "platform/core/Cp1251.h"
 
+#include <charconv>
 #include <unordered_set>
 
 namespace {
@@ -44,7 +45,9 @@ std::string makeUniqueName(const std::string& name, const std::vector<std::strin
     if (!taken.count(name))
         return name;
     for (unsigned long long n = 1;; ++n) {
-        std::string candidate = name + "[" + std::to_string(n) + "]";
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        std::string candidate = name + "[" + std::string(digits, end) + "]";
         if (!taken.count(candidate))
             return candidate;
     }
