@@ -1,0 +1,76 @@
+#pragma once
+
+// What the instructor's results windows look at: the current student, the current assessment
+// with its answers, the rows of a whole report; and the statistics of every stored answer.
+
+#include "data/Learning.h"
+#include "data/Records.h"
+#include "data/ReportFilter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CReport {
+public:
+    CReport();
+    virtual ~CReport();
+    CReport(const CReport&) = delete;
+    CReport& operator=(const CReport&) = delete;
+
+    // 60 when the filter cannot be created.
+    int createFilter();
+    // The students of the selection (creates the filter when there is none).
+    int selectPersons(const CReportFilterRec& rec, std::vector<CUserRec>& persons);
+    // Replaces the rows by every (student, assessment) pair of the selection. Stops at the first
+    // failing query and returns its result; the rows found so far stay. 60 without a filter.
+    int build(const CReportFilterRec& rec);
+    const std::vector<CUserResultRec>& getRows() const { return rows_; }
+
+    // Drops the current student and loads the live one with that id; an id not found leaves none.
+    int loadPerson(int pupilId);
+    // 60 while there is no current student.
+    int getPerson(CUserRec& out) const;
+    // The current student's assessments / learning runs of the selection; 60 without a filter.
+    int selectControls(const CReportFilterRec& rec, std::vector<CKontrRec>& list) const;
+    int selectLearning(const CReportFilterRec& rec, std::vector<CObutsRec>& list) const;
+
+    // Drops the current assessment and its answers, then loads the assessment and its answers.
+    int loadControl(int kontrId);
+    // 60 while there is no current assessment.
+    int getControl(CKontrRec& out) const;
+    int getAnswers(std::vector<CQuestResultRow>& out) const;
+    // Stores mark (1 to 5, any other as 0) and remark on the current assessment and, on success,
+    // keeps them there. 60 without a current assessment; 30 when its row is gone or deleted.
+    int setMark(int mark, const std::string& remark);
+
+private:
+    std::unique_ptr<CReportFilter> filter_;
+    CUserRec person_;
+    CKontrRec control_;
+    std::vector<CQuestResultRow> answers_;
+    std::vector<CUserResultRec> rows_;
+};
+
+// One stored answer with its student, speciality, ticket and question attributes.
+struct CAnswerStatRow {
+    std::int32_t Pupil_ID = 0;    // 0 when the student is not found
+    std::string student;          // "surname name patronymic", or "N/A"
+    std::int32_t reserved = 0;    // always 0
+    std::string group;            // Cluster, or "N/A"
+    std::int32_t kod_spec = 0;    // 0 when not found
+    std::string speciality;       // or "N/A"
+    std::int32_t bilet_id = 0;    // 0 when the assessment is not found
+    std::int64_t controlTime = 0; // seconds of the assessment; 0 without both ends or a later end
+    std::int64_t answerStart = 0; // t_nach
+    std::string question;         // "<section id> : <question number>"
+    std::int64_t answerTime = 0;  // seconds of the answer; as controlTime
+    std::int32_t true_error = 0;  // 1 right, 0 wrong
+    std::int32_t complexity = 1;  // for the student's speciality, raw; 1 when not recorded
+    std::int32_t is_critical = 0; // likewise; 0 when not recorded
+};
+
+// Appends one row per stored answer of a live assessment, in the order the database returns
+// them. 30 when there is none; 10 on a database error (the rows appended so far stay).
+int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows);

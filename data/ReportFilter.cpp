@@ -1,0 +1,178 @@
+#include "data/ReportFilter.h"
+
+#include "data/DataCall.h"
+#include "data/detail/SessionQuery.h"
+#include "data/detail/StudentQuery.h"
+
+#include <unordered_set>
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+std::string num(long long n)
+{
+    return sqlNumber(n);
+}
+
+bool hasPeriod(const CReportFilterRec& rec)
+{
+    return rec.dateFrom > 0 && rec.dateTo >= rec.dateFrom;
+}
+
+// The search text between two percent signs, quoted. Its own % and _ stay wildcards: a search box
+// can only widen its own result. A backslash is matched as itself.
+std::string searchPattern(const std::string& text)
+{
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return sqlQuoted(pattern);
+}
+
+// Group, speciality and search text of the persons queries.
+std::string personConditions(const CReportFilterRec& rec)
+{
+    std::string where;
+    if (!rec.group.empty())
+        where += " AND m.Cluster = " + sqlQuoted(rec.group);
+    if (!rec.speciality.empty())
+        where += " AND spec_rec.speciality = " + sqlQuoted(rec.speciality);
+    if (!rec.text.empty()) {
+        const std::string p = searchPattern(rec.text);
+        where += " AND ( m.Surname LIKE " + p + " OR m.Name LIKE " + p + " OR m.Patronymic LIKE " + p +
+                 " OR m.Inn LIKE " + p + " )";
+    }
+    return where;
+}
+
+// The persons select over users and spec_rec, with the session tables joined when runTable is given.
+std::string personsBase(const char* runTable)
+{
+    std::string select =
+        "SELECT DISTINCT m.Surname, m.Name, m.Patronymic, m.Pupil_ID, m.Cluster, m.kod_spec, m.Sex, "
+        "m.Birth_time, m.Education, spec_rec.speciality, m.Inn FROM users m, spec_rec";
+    if (runTable)
+        select += std::string(", time_rec, ") + runTable;
+    return select + " WHERE m.is_deleted = 0 AND m.kod_spec = spec_rec.kod";
+}
+
+std::string sessionsInPeriod(const char* runTable, std::int64_t from, std::int64_t to)
+{
+    return " AND m.Pupil_ID = time_rec.man_id AND (time_rec.tnach > " + num(from) + " AND time_rec.tcon < " +
+           num(to + kDay) + ") AND time_rec.is_deleted = 0 AND time_rec.id = " + runTable + ".id_time_rec";
+}
+
+std::string closedSessionsInPeriod(std::int64_t from, std::int64_t to)
+{
+    return " AND (time_rec.tnach > " + num(from) + " AND time_rec.tcon < " + num(to + kDay) +
+           " AND time_rec.tcon > 0)";
+}
+
+// Runs build (which may quote texts) and the loader under the checked shape's error handling.
+template <class Build, class Load>
+int buildAndLoad(Build&& build, Load&& load)
+{
+    std::string select;
+    const int rc = guardedChecked([&] {
+        select = build();
+        return int(RC_OK);
+    });
+    if (rc != RC_OK)
+        return rc;
+    return load(select);
+}
+
+}  // namespace
+
+CReportFilter::CReportFilter(CReport* owner) : owner_(owner) {}
+
+std::string CReportFilter::buildPersonsQuery(const CReportFilterRec& rec) const
+{
+    const bool period = hasPeriod(rec);
+    std::string select = personsBase(period ? "kontr_rec" : nullptr) + personConditions(rec);
+    if (period)
+        select += sessionsInPeriod("kontr_rec", rec.dateFrom, rec.dateTo);
+    return select + " ORDER BY m.Surname, m.Name, m.Patronymic";
+}
+
+std::string CReportFilter::buildLearningPersonsQuery(const CReportFilterRec& rec) const
+{
+    const bool period = rec.dateFrom > 0;
+    std::string select = personsBase(period ? "obuts_rec" : nullptr) + personConditions(rec);
+    if (period)
+        select += sessionsInPeriod("obuts_rec", rec.dateFrom, rec.dateTo);
+    return select + " ORDER BY m.Surname";
+}
+
+std::string CReportFilter::buildControlsQuery(const CReportFilterRec& rec, int pupilId) const
+{
+    std::string sessions = "SELECT time_rec.id FROM time_rec WHERE is_deleted = 0 AND time_rec.man_id = " + num(pupilId);
+    if (hasPeriod(rec))
+        sessions += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
+    int kinds[3];
+    switch (rec.mode) {
+    case 1: kinds[0] = 1, kinds[1] = 1, kinds[2] = 1; break;
+    case 2: kinds[0] = 2, kinds[1] = 2, kinds[2] = 2; break;
+    case 4: kinds[0] = 1, kinds[1] = 2, kinds[2] = 2; break;
+    default: kinds[0] = 1, kinds[1] = 2, kinds[2] = 0; break;
+    }
+    return "SELECT kontr_rec.*, bilet_rec.card_name FROM kontr_rec, bilet_rec WHERE kontr_rec.is_deleted = 0 "
+           "AND kontr_rec.bilet_id = bilet_rec.id AND kontr_rec.id_time_rec IN (" +
+           sessions + ") AND (kontr_rec.regim = " + num(kinds[0]) + " OR kontr_rec.regim = " + num(kinds[1]) +
+           " OR kontr_rec.regim = " + num(kinds[2]) + ") ORDER BY kontr_rec.tknach ASC";
+}
+
+std::string CReportFilter::buildLearningQuery(const CReportFilterRec& rec, int pupilId) const
+{
+    std::string select = "SELECT DISTINCT * FROM obuts_rec, time_rec WHERE obuts_rec.id_time_rec = time_rec.id "
+                         "AND time_rec.man_id = " + num(pupilId);
+    // the whole last day counts here too, as in the other rules
+    if (rec.dateTo != 0)
+        select += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
+    return select + " AND time_rec.is_deleted = 0";
+}
+
+int CReportFilter::selectPersons(const CReportFilterRec& rec, std::vector<CUserRec>& persons) const
+{
+    int rc = buildAndLoad([&] { return buildPersonsQuery(rec); },
+                          [&](const std::string& select) { return loadStudents(select, persons); });
+    if (rec.dateFrom != 0 || rec.dateTo != 0) {
+        std::vector<CUserRec> learners;
+        const int lrc = buildAndLoad([&] { return buildLearningPersonsQuery(rec); },
+                                     [&](const std::string& select) { return loadStudents(select, learners); });
+        persons.insert(persons.end(), learners.begin(), learners.end());
+        if (rc == RC_OK)
+            rc = lrc;
+    }
+    removeDuplicatePersons(persons);
+    return rc;
+}
+
+void CReportFilter::removeDuplicatePersons(std::vector<CUserRec>& persons)
+{
+    std::unordered_set<std::int32_t> seen;
+    std::vector<CUserRec> kept;
+    kept.reserve(persons.size());
+    for (CUserRec& p : persons)
+        if (seen.insert(p.Pupil_ID).second)
+            kept.push_back(std::move(p));
+    persons = std::move(kept);
+}
+
+int CReportFilter::selectControls(const CReportFilterRec& rec, int pupilId, std::vector<CKontrRec>& list) const
+{
+    const int rc = loadAssesmentsByQuery(buildControlsQuery(rec, pupilId), list);
+    if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
+        dataHooks().checkDbConnection(false);
+    return rc;
+}
+
+int CReportFilter::selectLearning(const CReportFilterRec& rec, int pupilId, std::vector<CObutsRec>& list) const
+{
+    return loadLearningRows(buildLearningQuery(rec, pupilId), list);
+}

@@ -1,0 +1,194 @@
+#include "data/Report.h"
+#include "ReportFixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace reporttest;
+using vez::test::CerrCapture;
+using vez::test::DbTest;
+using vez::test::TestServer;
+
+class ReportTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        fillResults();
+        execStatement("INSERT INTO razdel_rec (id, razdel) VALUES (500, 'Brakes'), (501, 'Signals')");
+        // answers: id, run, section, question, start, end, right
+        execStatement("INSERT INTO wopr_rec (id, id_kontr_rec, razdelID, wopros, t_nach, t_con, true_error, "
+                      "true_otvet, error_otvet) VALUES "
+                      "(1000, 100, 500, 1, 5000, 5030, 1, 'a', ''), "
+                      "(1001, 100, 501, 2, 5040, 0, 0, 'b', 'c'), "
+                      "(1002, 103, 500, 1, 6000, 6010, 1, 'a', ''), "
+                      "(1003, 150, 500, 3, 7000, 7000, 0, '', ''), "
+                      "(1004, 160, 501, 1, 0, 9000, 1, '', ''), "
+                      "(1005, 110, 500, 1, 8000, 7999, 1, '', '')");
+    }
+};
+
+TEST_F(ReportTest, WithoutFilterOrCurrentRecordsNothingIsDone)
+{
+    CReport report;
+    CUserRec person;
+    person.Surname = "kept";
+    CKontrRec control;
+    std::vector<CKontrRec> controls;
+    std::vector<CObutsRec> learning;
+    EXPECT_EQ(report.build(selection()), 60);
+    EXPECT_EQ(report.selectControls(selection(), controls), 60);
+    EXPECT_EQ(report.selectLearning(selection(), learning), 60);
+    EXPECT_EQ(report.getPerson(person), 60);
+    EXPECT_EQ(person.Surname, "kept");
+    EXPECT_EQ(report.getControl(control), 60);
+    EXPECT_EQ(report.setMark(5, "x"), 60);
+    EXPECT_EQ(report.createFilter(), 0);
+    EXPECT_EQ(report.build(selection()), 0);
+}
+
+TEST_F(ReportTest, TheCurrentPersonIsReplacedOrDropped)
+{
+    CReport report;
+    ASSERT_EQ(report.createFilter(), 0);
+    CUserRec person;
+    ASSERT_EQ(report.loadPerson(1), 0);
+    ASSERT_EQ(report.getPerson(person), 0);
+    EXPECT_EQ(person.Surname, "Ivanov");
+    std::vector<CKontrRec> runs;
+    EXPECT_EQ(report.selectControls(selection(0, kFrom, kTo), runs), 0);
+    EXPECT_EQ(runs.size(), 3u);
+
+    for (int unknown : {0, 5, 42}) {  // no id, a deleted student, no such student
+        ASSERT_EQ(report.loadPerson(1), 0);
+        report.loadPerson(unknown);
+        EXPECT_EQ(report.getPerson(person), 60) << unknown;
+    }
+
+    ASSERT_EQ(report.loadPerson(3), 0);
+    std::vector<CObutsRec> learning;
+    EXPECT_EQ(report.selectLearning(selection(0, kFrom, kTo), learning), 0);
+    ASSERT_EQ(learning.size(), 1u);
+    EXPECT_EQ(learning[0].razdel, "Brakes");
+}
+
+TEST_F(ReportTest, AControlComesWithItsAnswers)
+{
+    CReport report;
+    ASSERT_EQ(report.loadControl(100), 0);
+    CKontrRec control;
+    ASSERT_EQ(report.getControl(control), 0);
+    EXPECT_EQ(control.id, 100);
+    EXPECT_EQ(control.card_name, "T1");
+    std::vector<CQuestResultRow> answers;
+    EXPECT_EQ(report.getAnswers(answers), 0);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].sectionName, "Brakes");
+    EXPECT_EQ(answers[1].sectionId, 501);
+    EXPECT_EQ(answers[1].questNum, 2);
+    EXPECT_EQ(answers[1].answer.givenAnswer, "c");
+
+    // an unknown id leaves neither the old control nor its answers
+    EXPECT_NE(report.loadControl(99999), 0);
+    EXPECT_EQ(report.getControl(control), 60);
+    EXPECT_EQ(report.getAnswers(answers), 0);
+    EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(ReportTest, MarksOutsideOneToFiveAreStoredAsNone)
+{
+    CReport report;
+    ASSERT_EQ(report.loadControl(101), 0);
+    struct Case {
+        int mark;
+        int stored;
+    };
+    const Case cases[] = {{5, 5}, {7, 0}, {1, 1}, {0, 0}, {-3, 0}, {6, 0}, {3, 3}};
+    for (const Case& c : cases) {
+        const std::string remark = "it's \"mark\" " + std::to_string(c.mark) + " \\";
+        EXPECT_EQ(report.setMark(c.mark, remark), 0);
+        mysqlpp::StoreQueryResult r =
+            dbConnection().query("SELECT ocenka, prepod_remark FROM kontr_rec WHERE id = 101").store();
+        EXPECT_EQ(int(r[0][0]), c.stored) << c.mark;
+        EXPECT_EQ(std::string(r[0][1].data(), r[0][1].length()), remark);
+        CKontrRec control;
+        ASSERT_EQ(report.getControl(control), 0);
+        EXPECT_EQ(control.detail.ocenka, c.stored);
+        EXPECT_EQ(control.detail.prepod_remark, remark);
+    }
+
+    execStatement("UPDATE kontr_rec SET is_deleted = 1 WHERE id = 101");
+    EXPECT_EQ(report.setMark(4, "late"), 30);
+    CKontrRec control;
+    ASSERT_EQ(report.getControl(control), 0);
+    EXPECT_EQ(control.detail.ocenka, 3) << "a failed mark leaves the current record";
+}
+
+TEST_F(ReportTest, StatisticsRowsFollowTheirLookUps)
+{
+    // attribute rows: the first of a question and speciality counts, values raw
+    execStatement("INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, complexity, is_critical) "
+                  "VALUES (500, 1, 1, 7, 2), (500, 1, 1, 2, 1), (500, 1, 2, 3, 1)");
+    std::vector<CAnswerStatRow> rows(1);
+    ASSERT_EQ(loadAnswerStatistics(rows), 0);
+    ASSERT_EQ(rows.size(), 6u) << "the answer of the deleted run is left out";
+
+    struct Expected {
+        std::int32_t pupil;
+        const char* student;
+        const char* group;
+        std::int32_t kod;
+        const char* speciality;
+        std::int32_t ticket;
+        std::int64_t controlTime;
+        std::int64_t answerStart;
+        const char* question;
+        std::int64_t answerTime;
+        std::int32_t right;
+        std::int32_t complexity;
+        std::int32_t critical;
+    };
+    // by answer start
+    const Expected expected[] = {
+        // a student without a speciality row; an answer without a start
+        {6, "Nospec Nick ", "G1", 99, "N/A", 1, 20, 0, "501 : 1", 0, 1, 1, 0},
+        {1, "Ivanov Ivan Ivanovich", "G1", 1, "Driver", 1, 100, 5000, "500 : 1", 30, 1, 7, 2},
+        // an answer without an end
+        {1, "Ivanov Ivan Ivanovich", "G1", 1, "Driver", 1, 100, 5040, "501 : 2", 0, 0, 1, 0},
+        // a deleted student; an answer that ends as it starts
+        {0, "N/A", "N/A", 0, "N/A", 1, 10, 7000, "500 : 3", 0, 0, 1, 0},
+        // a run and an answer whose ends are before their starts
+        {2, "O'Brien Pat ", "G'2", 2, "Spec'2", 2, 0, 8000, "500 : 1", 0, 1, 3, 1},
+    };
+    std::vector<CAnswerStatRow> got(rows.begin() + 1, rows.end());
+    std::stable_sort(got.begin(), got.end(),
+                     [](const CAnswerStatRow& a, const CAnswerStatRow& b) { return a.answerStart < b.answerStart; });
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Expected& e = expected[i];
+        const CAnswerStatRow& r = got[i];
+        EXPECT_EQ(r.Pupil_ID, e.pupil) << i;
+        EXPECT_EQ(r.student, e.student) << i;
+        EXPECT_EQ(r.reserved, 0) << i;
+        EXPECT_EQ(r.group, e.group) << i;
+        EXPECT_EQ(r.kod_spec, e.kod) << i;
+        EXPECT_EQ(r.speciality, e.speciality) << i;
+        EXPECT_EQ(r.bilet_id, e.ticket) << i;
+        EXPECT_EQ(r.controlTime, e.controlTime) << i;
+        EXPECT_EQ(r.answerStart, e.answerStart) << i;
+        EXPECT_EQ(r.question, e.question) << i;
+        EXPECT_EQ(r.answerTime, e.answerTime) << i;
+        EXPECT_EQ(r.true_error, e.right) << i;
+        EXPECT_EQ(r.complexity, e.complexity) << i;
+        EXPECT_EQ(r.is_critical, e.critical) << i;
+    }
+}
+
+TEST_F(ReportTest, StatisticsWithoutAnswersGive30)
+{
+    execStatement("DELETE FROM wopr_rec WHERE id_kontr_rec <> 103");  // only the deleted run's answer stays
+    std::vector<CAnswerStatRow> rows;
+    EXPECT_EQ(loadAnswerStatistics(rows), 30);
+    EXPECT_TRUE(rows.empty());
+}
