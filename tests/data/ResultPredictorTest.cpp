@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"AllRight30", allRight, 30, true, 5, 7},
                       RunCase{"AllWrong14", allWrong, 14, false, 2, 0},
                       RunCase{"AllWrong15", allWrong, 15, true, 2, 15},
+                      RunCase{"AllWrong30", allWrong, 30, true, 2, 15},
                       RunCase{"TenWrong", allWrong, 10, false, 2, 0},
                       RunCase{"AlternatingFromRight", alternatingFromRight, 30, true, 2, 30}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include "ShellDbFixture.h"
 #include "data/Card.h"
 #include "data/DataCall.h"
+#include "data/Group.h"
 #include "data/Session.h"
 #include "data/Student.h"
 
@@ -137,6 +138,9 @@ class VEZAdminSessionTest : public ShellDbTest {
 protected:
     static int newStudent()
     {
+        // a session loads its student, who needs his speciality's row and the unnamed group's name
+        execStatement("INSERT IGNORE INTO spec_rec (speciality, kod) VALUES ('S1', 1)");
+        setUnnamedGroupDisplayName("\xC1\xE5\xE7 \xE3\xF0\xF3\xEF\xEF\xFB");
         CUserRec r;
         r.Surname = "Ivanov";
         r.Name = "Ivan";
