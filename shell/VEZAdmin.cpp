@@ -1,5 +1,6 @@
 #include "shell/VEZAdmin.h"
 
+#include "data/Assesment.h"
 #include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/DataHooks.h"
@@ -7,6 +8,8 @@
 #include "data/Kit.h"
 #include "data/Rows.h"
 #include "data/Session.h"
+#include "data/SettingsStore.h"
+#include "data/Student.h"
 
 #include <sodium.h>
 
@@ -118,9 +121,12 @@ int VEZAdmin::closeSession()
     return rc;
 }
 
-int VEZAdmin::getStudentData(CUserRec&)
+int VEZAdmin::getStudentData(CUserRec& out)
 {
-    return RC_NOT_LOADED;
+    const CStudent* student = m_session ? m_session->getStudent() : nullptr;
+    if (!student || student->getId() < 1)
+        return RC_NOT_LOADED;
+    return student->getData(out);
 }
 
 int VEZAdmin::getSessionInfo(CTimeRec& out)
@@ -128,75 +134,129 @@ int VEZAdmin::getSessionInfo(CTimeRec& out)
     return m_session ? m_session->getInfo(out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::startAssesment(int)
+int VEZAdmin::startAssesment(int runKind)
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->startAssesment(runKind) : RC_NOT_LOADED;
+}
+
+CAssesment* VEZAdmin::currentAssesment() const
+{
+    return m_session ? m_session->getAssesment().get() : nullptr;
+}
+
+CAssesment* VEZAdmin::lastAssesment() const
+{
+    return m_session ? m_session->getLastAssesment().get() : nullptr;
 }
 
 int VEZAdmin::getAssesmentMode()
 {
-    return kRunKindNone;
+    const CAssesment* a = currentAssesment();
+    return a ? a->getMode() : kRunKindNone;
 }
 
-int VEZAdmin::checkAttestAttempts(int)
+// The attestation's attempt limit for the ticket: whether it applies, and then the student's
+// count so far and the limit.
+int VEZAdmin::attemptLimit(int ticketId, bool& applies, int& count, int& limit)
 {
-    return RC_NOT_LOADED;
+    applies = false;
+    const CAssesment* a = currentAssesment();
+    if (!a)
+        return RC_NOT_LOADED;
+    if (a->getMode() != kRunKindAttestation || !getKeyBool("is_attest_lim"))
+        return RC_OK;
+    applies = true;
+    CUserRec student;
+    getStudentData(student);
+    count = CSession::getAttemptCount(ticketId, student.Pupil_ID);
+    limit = getKeyInt("attest_attempts");
+    return RC_OK;
 }
 
-int VEZAdmin::beginCard(int)
+int VEZAdmin::checkAttestAttempts(int ticketId)
 {
-    return RC_NOT_LOADED;
+    bool applies = false;
+    int count = 0, limit = 0;
+    if (const int rc = attemptLimit(ticketId, applies, count, limit); rc != RC_OK)
+        return rc;
+    return applies && count >= limit ? RC_ATTEMPTS_EXHAUSTED : RC_OK;
 }
 
-int VEZAdmin::getAvailableCards(int, bool, std::vector<CBiletRec>& out)
+int VEZAdmin::beginCard(int ticketId)
+{
+    bool applies = false;
+    int count = 0, limit = 0;
+    if (const int rc = attemptLimit(ticketId, applies, count, limit); rc != RC_OK)
+        return rc;
+    if (applies) {
+        if (count >= limit)
+            return RC_ATTEMPTS_EXHAUSTED;
+        // counted before the ticket opens: an attempt whose ticket fails to open still counts
+        CUserRec student;
+        getStudentData(student);
+        CSession::setAttemptCount(ticketId, student.Pupil_ID, count + 1);
+    }
+    return currentAssesment()->beginCard(ticketId);
+}
+
+int VEZAdmin::getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& out)
 {
     out.clear();
-    return RC_NOT_LOADED;
+    CAssesment* a = currentAssesment();
+    return a ? a->getAvailableCards(sortMode, excludeControl, out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::getCurrentCardInfo(CBiletRec&)
+int VEZAdmin::getCurrentCardInfo(CBiletRec& out)
 {
-    return RC_NOT_LOADED;
+    const CCard* card = m_session ? m_session->getCurrentCard() : nullptr;
+    return card ? card->getInfo(out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::loadCurrentQuestionTexts(std::vector<CQuestionRec>&)
+int VEZAdmin::loadCurrentQuestionTexts(std::vector<CQuestionRec>& out)
 {
-    return RC_NOT_LOADED;
+    CCard* card = m_session ? m_session->getCurrentCard() : nullptr;
+    return card ? card->loadQuestionTexts(out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::submitAnswer(const CQuestResultRow&)
+int VEZAdmin::submitAnswer(const CQuestResultRow& row)
 {
-    return RC_NOT_LOADED;
+    CAssesment* a = currentAssesment();
+    return a ? a->submitAnswer(row) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::saveAssesment(const CKontrDetailRec&)
+int VEZAdmin::saveAssesment(const CKontrDetailRec& detail)
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->saveAssesment(detail) : RC_NOT_LOADED;
 }
 
 int VEZAdmin::closeAssesment()
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->closeAssesment() : RC_NOT_LOADED;
 }
 
-int VEZAdmin::getAssesments(std::vector<CKontrRec>&)
+int VEZAdmin::getAssesments(std::vector<CKontrRec>& out)
 {
-    return RC_NOT_LOADED;
+    return m_session ? m_session->getAssesments(out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::getLastAssesmentInfo(CKontrRec&)
+int VEZAdmin::getLastAssesmentInfo(CKontrRec& out)
 {
-    return RC_NOT_LOADED;
+    const CAssesment* a = lastAssesment();
+    return a ? a->getInfo(out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::getLastCardInfo(CBiletRec&)
+int VEZAdmin::getLastCardInfo(CBiletRec& out)
 {
-    return RC_NOT_LOADED;
+    const CAssesment* a = lastAssesment();
+    const CCard* card = a ? a->getCard() : nullptr;
+    return card ? card->getInfo(out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::collectLastAnswers(std::vector<CQuestResultRow>&)
+int VEZAdmin::collectLastAnswers(std::vector<CQuestResultRow>& out)
 {
-    return RC_NOT_LOADED;
+    const CAssesment* a = lastAssesment();
+    const CCard* card = a ? a->getCard() : nullptr;
+    return card ? card->collectAnswers(out) : RC_NOT_LOADED;
 }
 
 int VEZAdmin::startLearning(const std::pair<std::string, std::string>& texts)

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class CAssesment;
 class CSession;
 struct CTimeRec;
 struct CObutsRec;
@@ -121,6 +122,9 @@ private:
     void notify(Event event);
     void setLoggedIn(bool loggedIn);
     bool isRegistered(IParentDialog* dialog) const;
+    CAssesment* currentAssesment() const;
+    CAssesment* lastAssesment() const;
+    int attemptLimit(int ticketId, bool& applies, int& count, int& limit);
 
     std::shared_ptr<CSession> m_session;
     std::vector<IParentDialog*> m_parentDialogs;

@@ -5,6 +5,7 @@
 #include "data/DataCall.h"
 #include "data/Group.h"
 #include "data/Session.h"
+#include "data/SettingsStore.h"
 #include "data/Student.h"
 
 #include <gtest/gtest.h>
@@ -294,4 +295,115 @@ TEST_F(VEZAdminSessionTest, AKitListsItsTicketsOrMarksThemAmongAllOfTheSpecialit
     request.simulator = 1;
     ASSERT_EQ(a.listTickets(request, out), 0);
     EXPECT_EQ(names(out), std::vector<std::string>{"Sim"});
+}
+
+TEST_F(VEZAdminSessionTest, TheAttestationAttemptLimitCountsBeforeTheTicketOpens)
+{
+    execStatement("INSERT IGNORE INTO spec_rec (speciality, kod) VALUES ('S1', 1)");
+    const int pupil = newStudent();
+    const int ticket = newTicket("Limited", 1, false);
+    const int another = newTicket("Another", 1, false);
+    VEZAdmin& a = VEZAdmin::getInstance();
+
+    struct Case {
+        bool limitOn;
+        int runKind;
+        int limit;
+        int before;  // attempts already made today
+        int rc;      // of the check and of beginning the ticket
+        int after;
+    };
+    const Case cases[] = {
+        {true, kRunKindAttestation, 2, 0, 0, 1},
+        {true, kRunKindAttestation, 2, 1, 0, 2},
+        {true, kRunKindAttestation, 2, 2, 81, 2},
+        {true, kRunKindAttestation, 2, 5, 81, 5},
+        {true, kRunKindAttestation, 0, 0, 81, 0},
+        {false, kRunKindAttestation, 2, 2, 0, 2},
+        {true, kRunKindControl, 2, 2, 0, 2},
+        {true, kRunKindSimulator, 2, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limitOn << ", kind " << c.runKind << ", " << c.before << " of "
+                                        << c.limit);
+        deleteDailyCounters();
+        ASSERT_EQ(setKeyString(c.limitOn ? "true" : "false", "is_attest_lim"), 0);
+        ASSERT_EQ(setKeyInt(c.limit, "attest_attempts"), 0);
+        ASSERT_EQ(a.openSession(pupil), 0);
+        EXPECT_EQ(a.checkAttestAttempts(ticket), 60);  // no run kind chosen yet
+        EXPECT_EQ(a.beginCard(ticket), 60);
+        ASSERT_EQ(a.startAssesment(c.runKind), 0);
+        ASSERT_EQ(CSession::setAttemptCount(ticket, pupil, c.before), 0);
+        EXPECT_EQ(a.checkAttestAttempts(ticket), c.rc);
+        EXPECT_EQ(a.beginCard(ticket), c.rc);
+        EXPECT_EQ(CSession::getAttemptCount(ticket, pupil), c.after);
+        CBiletRec info;
+        EXPECT_EQ(a.getCurrentCardInfo(info), c.rc == 0 ? 0 : 60);
+        a.closeSession();
+    }
+
+    // two attempts a day: the third is refused; another ticket starts from 0
+    deleteDailyCounters();
+    ASSERT_EQ(setKeyString("true", "is_attest_lim"), 0);
+    ASSERT_EQ(setKeyInt(2, "attest_attempts"), 0);
+    ASSERT_EQ(a.openSession(pupil), 0);
+    for (int rc : {0, 0, 81}) {
+        ASSERT_EQ(a.startAssesment(kRunKindAttestation), 0);
+        EXPECT_EQ(a.beginCard(ticket), rc);
+    }
+    EXPECT_EQ(CSession::getAttemptCount(ticket, pupil), 2);
+    EXPECT_EQ(a.checkAttestAttempts(ticket), 81);
+    EXPECT_EQ(a.checkAttestAttempts(another), 0);
+    EXPECT_EQ(a.beginCard(another), 0);
+    EXPECT_EQ(CSession::getAttemptCount(another, pupil), 1);
+
+    // an attempt whose ticket does not open still counts
+    deleteDailyCounters();
+    ASSERT_EQ(a.startAssesment(kRunKindAttestation), 0);
+    EXPECT_EQ(a.beginCard(999999), -1);
+    EXPECT_EQ(CSession::getAttemptCount(999999, pupil), 1);
+    a.closeSession();
+    ASSERT_EQ(setKeyString("false", "is_attest_lim"), 0);
+    deleteDailyCounters();
+}
+
+TEST_F(VEZAdminSessionTest, ASessionWithoutAnAssessmentOrTicketGives60)
+{
+    const int pupil = newStudent();
+    VEZAdmin& a = VEZAdmin::getInstance();
+    ASSERT_EQ(a.openSession(pupil), 0);
+    CUserRec user;
+    EXPECT_EQ(a.getStudentData(user), 0);
+    EXPECT_EQ(user.Pupil_ID, pupil);
+    EXPECT_EQ(user.Surname, "Ivanov");
+    EXPECT_EQ(a.getAssesmentMode(), 4);
+
+    std::vector<CBiletRec> cards(1);
+    std::vector<CQuestionRec> questions;
+    std::vector<CQuestResultRow> answers;
+    CBiletRec card;
+    CKontrRec kr;
+    const std::vector<std::pair<const char*, std::function<int()>>> noAssesment = {
+        {"checkAttestAttempts", [&] { return a.checkAttestAttempts(1); }},
+        {"getAvailableCards", [&] { return a.getAvailableCards(6, false, cards); }},
+        {"getCurrentCardInfo", [&] { return a.getCurrentCardInfo(card); }},
+        {"loadCurrentQuestionTexts", [&] { return a.loadCurrentQuestionTexts(questions); }},
+        {"submitAnswer", [&] { return a.submitAnswer(CQuestResultRow()); }},
+        {"saveAssesment", [&] { return a.saveAssesment(CKontrDetailRec()); }},
+        {"closeAssesment", [&] { return a.closeAssesment(); }},
+        {"getLastAssesmentInfo", [&] { return a.getLastAssesmentInfo(kr); }},
+        {"getLastCardInfo", [&] { return a.getLastCardInfo(card); }},
+        {"collectLastAnswers", [&] { return a.collectLastAnswers(answers); }},
+    };
+    for (const auto& [name, call] : noAssesment)
+        EXPECT_EQ(call(), 60) << name;
+    EXPECT_TRUE(cards.empty());
+
+    // a run kind, but no ticket yet
+    ASSERT_EQ(a.startAssesment(kRunKindControl), 0);
+    EXPECT_EQ(a.getAssesmentMode(), kRunKindControl);
+    EXPECT_EQ(a.getCurrentCardInfo(card), 60);
+    EXPECT_EQ(a.loadCurrentQuestionTexts(questions), 60);
+    EXPECT_EQ(a.submitAnswer(CQuestResultRow()), 60);
+    a.closeSession();
 }
