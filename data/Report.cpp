@@ -238,6 +238,9 @@ int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows)
             if (c != attributes.end()) {
                 row.complexity = c->second.first;
                 row.is_critical = c->second.second;
+            } else {
+                row.complexity = 1;
+                row.is_critical = 0;
             }
         }
         return int(RC_OK);

@@ -67,7 +67,7 @@ struct CAnswerStatRow {
     std::string question;         // "<section id> : <question number>"
     std::int64_t answerTime = 0;  // seconds of the answer; as controlTime
     std::int32_t true_error = 0;  // 1 right, 0 wrong
-    std::int32_t complexity = 1;  // for the student's speciality, raw; 1 when not recorded
+    std::int32_t complexity = 0;  // for the student's speciality, raw; 1 when not recorded
     std::int32_t is_critical = 0; // likewise; 0 when not recorded
 };
 

@@ -192,3 +192,17 @@ TEST_F(ReportTest, StatisticsWithoutAnswersGive30)
     EXPECT_EQ(loadAnswerStatistics(rows), 30);
     EXPECT_TRUE(rows.empty());
 }
+
+TEST_F(ReportTest, AFailedLookUpStopsTheStatisticsAndKeepsTheRowsSoFar)
+{
+    TestServer::instance().adminSql("USE vezdm_db;\nRENAME TABLE critical_complexity_rec TO ccr_away;\n");
+    std::vector<CAnswerStatRow> rows;
+    int rc = 0;
+    {
+        CerrCapture err;
+        rc = loadAnswerStatistics(rows);
+    }
+    TestServer::instance().adminSql("USE vezdm_db;\nRENAME TABLE ccr_away TO critical_complexity_rec;\n");
+    EXPECT_EQ(rc, 10);
+    EXPECT_EQ(rows.size(), 5u);
+}
