@@ -85,8 +85,11 @@ public:
     int slot4Timer() const { return m_slot4.isActive() ? m_slot4Id : 0; }
     void connectionLost();
     void connectionRestored();
-    // One tick of the session clock (timer 1).
+    // One tick of the session clock (timer 1): the local clock plus the offset to the server's
+    // clock taken at the sign-in, minus the session's start.
     void tickClock();
+    std::int64_t sessionStart() const { return m_sessionStart; }
+    std::int64_t clockOffset() const { return m_clockOffset; }
 
     // ---- title ----
     void updateFrameTitle();

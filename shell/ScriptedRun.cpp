@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -63,9 +64,11 @@ bool ScriptedRun::parse(const QByteArray& script)
         if (w.isEmpty())
             continue;
         if (w[0] == QLatin1String("command") && w.size() == 2) {
-            m_steps.push_back({Step::Command, w[1].toInt()});
+            m_steps.push_back({Step::Command, w[1].toInt(), QString()});
+        } else if (w[0] == QLatin1String("throw")) {
+            m_steps.push_back({Step::Throw, 0, w.mid(1).join(QLatin1Char(' '))});
         } else if (w[0] == QLatin1String("await") && w.size() == 2 && w[1] == QLatin1String("show")) {
-            m_steps.push_back({Step::AwaitShow, 0});
+            m_steps.push_back({Step::AwaitShow, 0, QString()});
         } else if (w[0] == QLatin1String("mark")) {
             std::fprintf(stderr, "%s\n", w.mid(1).join(QLatin1Char(' ')).toUtf8().constData());
             std::fflush(stderr);
@@ -138,6 +141,11 @@ void ScriptedRun::runNext()
             continue;
         }
         m_steps.pop_front();
+        if (step.kind == Step::Throw) {
+            const std::string text = step.text.toStdString();
+            QTimer::singleShot(0, this, [text] { throw std::runtime_error(text); });
+            return;
+        }
         postCommand(m_frame, step.id);
         // the next step after this command has run
         QTimer::singleShot(0, this, &ScriptedRun::runNext);

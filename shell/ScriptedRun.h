@@ -7,6 +7,7 @@
 //   answer <expect> fill <id> <text> [click <id>]...   fill control c<id>, then click buttons
 //   command <id>                                       once the frame is up: send the command
 //   await show                                         later commands wait for a show request
+//   throw <text>                                       a standard exception reaches the loop
 //   mark <text>                                        writes the text as a line of the error log
 // <expect> is a dialog's number, "box", or a word of its text. A modal run the script did not
 // expect is reported and ends the program at once with code 99.
@@ -39,8 +40,9 @@ public:
 
 private:
     struct Step {
-        enum Kind { Command, AwaitShow } kind;
+        enum Kind { Command, AwaitShow, Throw } kind;
         int id = 0;
+        QString text;
     };
     ScriptedRun() = default;
     bool parse(const QByteArray& script);

@@ -21,10 +21,13 @@ void waitFor(const int& count, int want, int milliseconds)
 
 }  // namespace
 
-// Setting the clock to the time it already shows is a clock change to the kernel. Needs the right
-// to set the clock; skipped without it.
+// Setting the clock to the time it already shows is a clock change to the kernel. It touches the
+// whole machine (other programs see the clock step back by microseconds), so it runs only when
+// VEZ_TEST_SET_CLOCK=1 asks for it, and needs the right to set the clock.
 TEST(TimeChangeNotice, SettingTheClockIsNoticedEveryTime)
 {
+    if (qEnvironmentVariable("VEZ_TEST_SET_CLOCK") != QLatin1String("1"))
+        GTEST_SKIP() << "set VEZ_TEST_SET_CLOCK=1 to let the test set the system clock";
     TimeChangeNotice notice;
     ASSERT_TRUE(notice.isActive());
     int count = 0;

@@ -1,6 +1,9 @@
 #include "shell/MainFrame.h"
 
 #include "LangFixture.h"
+#include "data/DbConnection.h"
+#include "data/Group.h"
+#include "data/ServerTime.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/MessageBoxIds.h"
@@ -22,10 +25,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
+
+#include <mysql++.h>
 
 using modal::Answer;
 
@@ -384,6 +390,148 @@ TEST_F(MainFrameTest, FrameKeepsItsOwnTitle)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->windowTitle(), "Ticket 7");
     EXPECT_FALSE(frame->windowTitle().contains('['));
+}
+
+namespace {
+
+// A live student of a speciality of his own; his Pupil_ID.
+int addStudent()
+{
+    auto& server = vez::test::TestServer::instance();
+    server.adminSql("INSERT INTO vezdm_db.spec_rec (speciality, spec_fullname) VALUES ('SP', 'Speciality');"
+                    "INSERT INTO vezdm_db.users (Surname, Name, kod_spec) "
+                    "SELECT 'Ivanov', 'Ivan', MAX(kod) FROM vezdm_db.spec_rec;");
+    auto r = dbConnection().query("SELECT MAX(Pupil_ID) FROM users").store();
+    return r.empty() ? 0 : static_cast<int>(r[0][0]);
+}
+
+class MainFrameSessionTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        // as the start-up does before anything reads a student
+        setUnnamedGroupDisplayName(loadLangString1251(551));
+        pupil = addStudent();
+        ASSERT_GT(pupil, 0);
+        openers.signIn = [this] { return VEZAdmin::getInstance().openSession(pupil) == 0 ? IDOK : IDCANCEL; };
+        openers.sessionReport = [this] { return reportAnswer; };
+    }
+    void TearDown() override
+    {
+        setLocalClock({});
+        MainFrameTest::TearDown();
+        setUnnamedGroupDisplayName("");
+    }
+    void signIn()
+    {
+        ASSERT_TRUE(frame->runCommand(cmd::SignIn));
+        ASSERT_TRUE(VEZAdmin::getInstance().hasSession());
+    }
+
+    int pupil = 0;
+    int reportAnswer = IDCANCEL;
+};
+
+}  // namespace
+
+TEST_F(MainFrameSessionTest, SignInStartsTheSessionClock)
+{
+    makeFrame();
+    signIn();
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kStudentSession);
+    EXPECT_TRUE(frame->clockRunning());
+    EXPECT_TRUE(frame->paneShown(2)) << "the clock is seen during a session";
+    EXPECT_FALSE(frame->paneShown(1));
+    EXPECT_GT(frame->sessionStart(), 0);
+    EXPECT_EQ(frame->sessionStart(), frame->getSessionStartTime());
+
+    const std::int64_t zero = frame->sessionStart() - frame->clockOffset();
+    const struct {
+        std::int64_t after;
+        const char* shown;
+    } rows[] = {{5, "00:00:05"}, {3600 + 61, "01:01:01"}, {86400, "00:00:00"}, {86405, "00:00:05"}};
+    for (const auto& r : rows) {
+        setLocalClock([&] { return zero + r.after; });
+        frame->tickClock();
+        EXPECT_EQ(frame->paneText(2), r.shown) << r.after;
+    }
+
+    // a second sign-in is refused while the session is open
+    EXPECT_FALSE(enabled(cmd::SignIn));
+    modal::queueAnswer(Answer::button(loadLangString(327), IDOK));
+    EXPECT_TRUE(frame->runCommand(cmd::SignInAgain));
+}
+
+TEST_F(MainFrameSessionTest, CancelledReportKeepsTheSessionButLeavesTheSessionMode)
+{
+    makeFrame();
+    signIn();
+    EXPECT_TRUE(enabled(cmd::EndSession));
+    EXPECT_FALSE(enabled(cmd::ServerAddress));
+
+    reportAnswer = IDCANCEL;
+    EXPECT_TRUE(frame->runCommand(cmd::EndSession));
+    EXPECT_TRUE(VEZAdmin::getInstance().hasSession());
+    EXPECT_TRUE(frame->clockRunning());
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+
+    // the instructor's log-in ends the session first; a kept session stops it
+    EXPECT_TRUE(frame->runCommand(cmd::InstructorLogIn));
+    EXPECT_TRUE(VEZAdmin::getInstance().hasSession());
+
+    reportAnswer = IDOK;
+    EXPECT_TRUE(frame->runCommand(cmd::EndSession));
+    EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
+    EXPECT_FALSE(frame->clockRunning());
+    EXPECT_FALSE(enabled(cmd::EndSession));
+    EXPECT_TRUE(enabled(cmd::SignIn));
+}
+
+TEST_F(MainFrameSessionTest, ExitIsRefusedDuringASession)
+{
+    makeFrame();
+    frame->show();
+    int closed = 0;
+    QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
+    signIn();
+    modal::queueAnswer(Answer::button(loadLangString(139), IDOK));
+    EXPECT_TRUE(frame->runCommand(cmd::Exit));
+    pumpFor(400);
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(MainFrameSessionTest, ControlTestSettingIsReadWhenItsMenuOpens)
+{
+    int lists = 0;
+    openers.studentTicketList = [&](QWidget*, int runKind) -> QWidget* {
+        EXPECT_EQ(runKind, 0);
+        ++lists;
+        return nullptr;
+    };
+    setKeyString("false", "en_control_mode");
+    makeFrame();
+    signIn();
+    EXPECT_FALSE(enabled(cmd::ControlTest));
+    EXPECT_TRUE(enabled(cmd::Attestation));
+
+    setKeyString("true", "en_control_mode");
+    EXPECT_FALSE(enabled(cmd::ControlTest)) << "not polled";
+    QMenu* menu = nullptr;
+    for (QObject* holder : frame->action(cmd::ControlTest)->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(holder))
+            menu = m;
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(enabled(cmd::ControlTest));
+    EXPECT_TRUE(frame->runCommand(cmd::ControlTest));
+    EXPECT_EQ(lists, 1);
+
+    // run by id, the rule reads the setting afresh
+    setKeyString("false", "en_control_mode");
+    EXPECT_FALSE(frame->runCommand(cmd::ControlTest));
+    EXPECT_EQ(lists, 1);
 }
 
 TEST(MainFrameClock, HoursWithinTheDay)

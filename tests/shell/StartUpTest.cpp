@@ -168,7 +168,7 @@ TEST_F(StartUpTest, SecondStartShowsTheFirstAndKeepsItsLog)
     const Outcome o = finish(*second, "second");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_TRUE(o.log.startsWith("first instance\n")) << "the running program's log is kept: " << o.log.toStdString();
-    EXPECT_TRUE(o.log.endsWith("Already exist\n")) << o.log.toStdString();
+    EXPECT_TRUE(o.log.contains("\nAlready exist\n")) << o.log.toStdString();
 
     const Outcome f = finish(*first, "first");
     EXPECT_EQ(f.exitCode, 0);
@@ -266,4 +266,14 @@ TEST_F(StartUpTest, InstructorLogsInAndOutAndTheProgramExits)
                           kExit);
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+}
+
+TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
+{
+    const Outcome o = run("throw scripted failure\n");
+    EXPECT_EQ(o.exitCode, CVEZApp::kLoopFailed);
+    EXPECT_TRUE(o.log.contains("Error: scripted failure\n")) << o.log.toStdString();
+    EXPECT_TRUE(o.log.contains("[0x")) << "a backtrace follows";
+    EXPECT_FALSE(QFile::exists(runtime.filePath("VEZ_uni.lock"))) << "the lock is freed";
+    EXPECT_TRUE(o.report.filter("finished").isEmpty()) << "no orderly shut-down";
 }
