@@ -13,6 +13,7 @@
 #include "shell/MFrameClient.h"
 #include "shell/PaneRegistry.h"
 #include "shell/SplashWnd.h"
+#include "shell/StudyBook.h"
 #include "shell/VEZAdmin.h"
 #include "support/TestServer.h"
 #include "support_qt/RccWriter.h"
@@ -457,6 +458,9 @@ TEST_F(MainFrameSessionTest, SignInStartsTheSessionClock)
         EXPECT_EQ(frame->paneText(2), r.shown) << r.after;
     }
 
+    // the signed-in student in pane 0
+    EXPECT_EQ(frame->paneText(0), loadLangString(424) + "Ivanov Ivan " + loadLangString(432) + " SP");
+
     // a second sign-in is refused while the session is open
     EXPECT_FALSE(enabled(cmd::SignIn));
     modal::queueAnswer(Answer::button(loadLangString(327), IDOK));
@@ -532,6 +536,25 @@ TEST_F(MainFrameSessionTest, ControlTestSettingIsReadWhenItsMenuOpens)
     setKeyString("false", "en_control_mode");
     EXPECT_FALSE(frame->runCommand(cmd::ControlTest));
     EXPECT_EQ(lists, 1);
+}
+
+TEST_F(MainFrameSessionTest, StudyBookDoesNothingDuringAnAttestation)
+{
+    openers.studentTicketList = [](QWidget*, int) -> QWidget* { return nullptr; };
+    makeFrame();
+    EXPECT_FALSE(enabled(cmd::StudyBook));
+    signIn();
+    EXPECT_TRUE(enabled(cmd::StudyBook));
+    EXPECT_TRUE(frame->runCommand(cmd::StudyBook));
+    EXPECT_NE(frame->studyBook(), nullptr);
+
+    EXPECT_TRUE(frame->runCommand(cmd::Attestation));
+    EXPECT_EQ(VEZAdmin::getInstance().getAssesmentMode(), 1);
+    EXPECT_EQ(frame->studyBook(), nullptr) << "released when the attestation starts";
+    EXPECT_TRUE(enabled(cmd::StudyBook));
+    EXPECT_TRUE(frame->runCommand(cmd::StudyBook));
+    EXPECT_EQ(frame->studyBook(), nullptr);
+    closeAllHelpWindows();
 }
 
 TEST(MainFrameClock, HoursWithinTheDay)
