@@ -2,6 +2,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/Globals.h"
+#include "platform/core/ProgramFolder.h"
 #include "shell/HelpWindow.h"
 
 #include <QApplication>
@@ -38,10 +39,7 @@ QWidget* ownerWindow()
 
 }  // namespace
 
-CStudyBook::CStudyBook()
-    : m_helpFile(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "studybook.chm")
-{
-}
+CStudyBook::CStudyBook() : m_helpFile(getExeFolder() + "studybook.chm") {}
 
 CStudyBook::CStudyBook(std::filesystem::path helpFile) : m_helpFile(std::move(helpFile)) {}
 

@@ -73,9 +73,7 @@ TEST_F(SettingsStoreTest, AnEmptyTableReadsAsAbsent)
 
 TEST_F(SettingsStoreTest, TextsReadAsNumbersAndFlagsWhateverTheLocale)
 {
-    CommaLocale comma;
-    if (!comma.ok())
-        GTEST_SKIP() << "no ru_RU.UTF-8 locale";
+    CommaLocale comma;  // where the system has one; the table runs either way
     struct IntCase {
         const char* text;
         int value;
@@ -313,6 +311,9 @@ TEST_F(DailyResetTest, DaysAreJudgedInTheLocalZoneAndAcrossTheYear)
         {"local day", localTime(2030, 3, 10, 1, 30), localTime(2030, 3, 10, 13, 0), false},
         {"new year", localTime(2029, 12, 31, 23, 50), localTime(2030, 1, 1, 0, 10), true},
         {"leap day", localTime(2028, 2, 28, 23, 0), localTime(2028, 2, 29, 0, 5), true},
+        // a clock set back a year: the day of the year alone decides
+        {"set back, later day", localTime(2030, 3, 10, 8, 0), localTime(2029, 6, 1, 12, 0), true},
+        {"set back, earlier day", localTime(2030, 6, 1, 8, 0), localTime(2029, 3, 10, 12, 0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -226,9 +226,7 @@ TEST(LocalFileTest, WriteClosesAndSizeReopens)
 
 TEST(TextFormatTest, DecimalTextsIgnoreTheLocale)
 {
-    CommaLocale comma;
-    if (!comma.ok())
-        GTEST_SKIP() << "no ru_RU.UTF-8 locale";
+    CommaLocale comma;  // where the system has one; the cases run either way
     EXPECT_EQ(intToText(0), "0");
     EXPECT_EQ(intToText(-1234567), "-1234567");
     EXPECT_EQ(intToText(INT_MIN), "-2147483648");

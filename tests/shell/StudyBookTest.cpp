@@ -1,6 +1,7 @@
 #include "shell/StudyBook.h"
 
 #include "platform/core/Globals.h"
+#include "platform/core/ProgramFolder.h"
 #include "shell/HelpWindow.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,12 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(StudyBookTest, DefaultBookLiesInTheProgramFolderAsNamed)
+{
+    // the executable's folder, never lower-cased
+    EXPECT_EQ(CStudyBook().helpFile(), std::filesystem::path(getExeFolder() + "studybook.chm"));
+}
 
 TEST_F(StudyBookTest, EmptyTopicOpensTheStartPage)
 {
