@@ -15,6 +15,7 @@
 #include "shell/SplashWnd.h"
 #include "shell/StudyBook.h"
 #include "shell/VEZAdmin.h"
+#include "shell/VEZFileDlg.h"
 #include "support/TestServer.h"
 #include "support_qt/RccWriter.h"
 
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -266,6 +268,45 @@ TEST_F(MainFrameTest, ALanguageChangeTakesEffectAtTheNextStart)
     modal::queueAnswer(Answer::button(loadLangString(340), IDOK));
     EXPECT_TRUE(frame->runCommand(cmd::InterfaceLanguage));
     EXPECT_EQ(getLanguageId(), 1033);
+}
+
+TEST_F(MainFrameTest, AboutBoxShowsBothVersions)
+{
+    makeFrame();
+    for (int id : {static_cast<int>(cmd::About), static_cast<int>(cmd::AppAbout)}) {
+        modal::queueAnswer(Answer::action("100", [](QDialog& d) {
+            auto* program = d.findChild<QLabel*>("c1297");
+            auto* database = d.findChild<QLabel*>("c1303");
+            ASSERT_TRUE(program && database);
+            EXPECT_EQ(program->text(), "5.4 build 38");
+            EXPECT_EQ(database->text(), "4");
+            d.findChild<QPushButton*>("c1")->click();
+        }));
+        EXPECT_TRUE(frame->runCommand(id));
+    }
+}
+
+TEST(VEZFileDlg, SaveDialogGivesTheChosenPathWithItsExtension)
+{
+    QTemporaryDir folder;
+    CVEZFileDlg dialog(false, "7z", "*.7z", OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NONETWORKBUTTON,
+                       "7-zip archive (*.7z)|*.7z||");
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"7-zip archive (*.7z)"});
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    const QString chosen = folder.filePath("backup");
+    modal::queueAnswer(Answer::action("file", [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.setDirectory(folder.path());
+        f.selectFile(chosen);
+        d.accept();  // the file dialog's own accept: it checks the name first
+    }));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), chosen + ".7z");
+
+    CVEZFileDlg cancelled(true, "7z", "*.7z", 0, "7-zip archive (*.7z)|*.7z||");
+    modal::queueAnswer(Answer::result("file", QDialog::Rejected));
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_TRUE(cancelled.GetPathName().isEmpty());
 }
 
 TEST_F(MainFrameTest, ExitAsksAndClosesAfterAPause)
