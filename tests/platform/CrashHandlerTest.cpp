@@ -75,6 +75,22 @@ void crashByStackOverflow()
     recurse(0);
 }
 
+// The other fatal signals, as the kernel would deliver them.
+void crashByBus()
+{
+    std::raise(SIGBUS);
+}
+
+void crashByFpe()
+{
+    std::raise(SIGFPE);
+}
+
+void crashByIll()
+{
+    std::raise(SIGILL);
+}
+
 struct CrashCase {
     const char* name;
     void (*crash)();
@@ -158,7 +174,10 @@ TEST_P(CrashReportTest, LeavesOneReportAndDiesByTheSignal)
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashReportTest,
                          ::testing::Values(CrashCase{"NullWrite", crashByNullWrite, SIGSEGV, "SIGSEGV"},
                                            CrashCase{"Abort", crashByAbort, SIGABRT, "SIGABRT"},
-                                           CrashCase{"StackOverflow", crashByStackOverflow, SIGSEGV, "SIGSEGV"}),
+                                           CrashCase{"StackOverflow", crashByStackOverflow, SIGSEGV, "SIGSEGV"},
+                                           CrashCase{"Bus", crashByBus, SIGBUS, "SIGBUS"},
+                                           CrashCase{"Fpe", crashByFpe, SIGFPE, "SIGFPE"},
+                                           CrashCase{"Ill", crashByIll, SIGILL, "SIGILL"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashHandler, InstallsOnce)
@@ -186,4 +205,34 @@ TEST(CrashHandler, UnwritableFolderStillDiesByTheSignal)
             crashByNullWrite();
         },
         ::testing::KilledBySignal(SIGSEGV), "SystemError !\n\\(no crash report written\\)");
+}
+
+// The action installed before ours is kept and put back: after the report it takes the signal, and a
+// fault it causes itself writes no second report.
+void previousAction(int)
+{
+    static const char text[] = "previous action\n";
+    if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+    }
+    crashByNullWrite();
+}
+
+TEST_F(CrashReportTest, ThePreviousActionsArePutBack)
+{
+    const std::string folder = dir.string();
+    EXPECT_EXIT(
+        {
+            noCoreFiles();
+            struct sigaction before {};
+            before.sa_handler = previousAction;
+            sigemptyset(&before.sa_mask);
+            ::sigaction(SIGABRT, &before, nullptr);
+            installCrashHandler(folder, "vez");
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "SystemError !\n[^\n]*_1\\.dmp\nprevious action\n$");
+    ASSERT_EQ(reports().size(), 1u);
+    std::ifstream in(reports().front());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("(SIGABRT)"), std::string::npos);
 }

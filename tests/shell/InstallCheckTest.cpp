@@ -1,8 +1,13 @@
 #include "shell/InstallCheck.h"
 
 #include "platform/core/Globals.h"
+#include "platform/qt/ModalSeam.h"
+#include "shell/LangLibrary.h"
+#include "shell/TcxMsgBox.h"
 
 #include <gtest/gtest.h>
+
+#include <QPushButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -131,4 +136,30 @@ TEST_F(InstallCheckTest, FilesPresent)
     EXPECT_FALSE(checkFilesPresent(dir, {"vez", "7zz", "none", "vez.ini"}, report));
     EXPECT_FALSE(checkFilesPresent(dir, {"Languages"}, report));
     EXPECT_EQ(missing, (std::vector<std::string>{dir.string() + "/7zz", dir.string() + "/Languages"}));
+}
+
+// As the start-up wires it: the missing-components box, before any language library, names the
+// list's full path or the line; an empty list shows nothing.
+TEST_F(InstallCheckTest, TheStartUpsBoxNamesWhatIsMissing)
+{
+    const auto viaBox = [](const std::string& name) { reportMissingComponents(QString::fromStdString(name)); };
+    const QString listPath = QString::fromStdString(dir.string() + "/files.txt");
+    modal::queueAnswer(modal::Answer::action(listPath, [listPath](QDialog& d) {
+        auto& box = static_cast<CTcxMsgBox&>(d);
+        EXPECT_EQ(box.text(), missingComponentsMessage(listPath));
+        EXPECT_EQ(box.windowTitle(), "vez");
+        ASSERT_TRUE(box.button(IDOK));
+        EXPECT_EQ(box.button(IDOK)->text(), "OK");
+        box.button(IDOK)->click();
+    }));
+    EXPECT_FALSE(checkInstalledFiles(dir, viaBox));
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+
+    list("vez\nLanguages\\vezlat.lng\n");
+    modal::queueAnswer(modal::Answer::button("Languages\\vezlat.lng.", IDOK));
+    EXPECT_FALSE(checkInstalledFiles(dir, viaBox));
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+
+    list("");
+    EXPECT_FALSE(checkInstalledFiles(dir, viaBox));  // a box here would fail the test
 }

@@ -239,6 +239,24 @@ TEST_F(LangTest, FrameworkBoxEscapesToCancelOrTheLoneOk)
     }
 }
 
+// Closing the framework's box (its close box) answers as Esc does; a Yes/No box stays open.
+TEST_F(LangTest, FrameworkBoxClosesToCancelOrTheLoneOk)
+{
+    useLanguage("eng");
+    const std::pair<unsigned, int> table[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNOCANCEL, IDCANCEL},
+                                              {MB_YESNO, -1}};
+    for (const auto& [flags, closeResult] : table) {
+        SCOPED_TRACE(flags);
+        modal::queueAnswer(Answer::action("Close?", [closeResult = closeResult](QDialog& d) {
+            d.close();
+            EXPECT_EQ(d.isVisible(), closeResult == -1);
+            if (closeResult == -1)
+                static_cast<CTcxMsgBox&>(d).button(IDYES)->click();
+        }));
+        EXPECT_EQ(messageBox("Close?", flags), closeResult == -1 ? IDYES : closeResult);
+    }
+}
+
 TEST_F(LangTest, MissingComponentsNameIsPutInAsItIs)
 {
     const QString message = missingComponentsMessage("/opt/vez/files%d%s.txt");

@@ -232,6 +232,21 @@ TEST_F(StartUpTest, SilentEndsLeaveOneLogLine)
     }
 }
 
+// A crash report left by the last run is told once, at the next start (an unexpected box would end
+// the program with a failure).
+TEST_F(StartUpTest, ACrashOfTheLastRunIsToldOnce)
+{
+    writeText(program.filePath("vez.crash"), program.filePath("vez_5.4.38_240101_000000_1.dmp") + "\n");
+    Outcome o = run("answer SystemError button 1\n" + kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(program.filePath("vez.crash")));
+
+    o = run(kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+}
+
 class InitialKit : public vez::test::DbTest {};
 
 TEST_F(InitialKit, ObsoleteKitsGoAndTheInitialKitIsMadeOnce)
