@@ -86,6 +86,15 @@ protected:
         return picksOf(list);
     }
 
+    static const std::string& countMessage()
+    {
+        static const std::string text = cp("В билете обнаружена ошибка:\n"
+                                           " Изменилось количество вопросов в \"Разделе вопросов\".\n"
+                                           " Обратитесь к преподавателю.\n"
+                                           " Преподаватель! Откройте билет и сохраните его заново.");
+        return text;
+    }
+
     static int ticketWith(std::vector<std::pair<int, std::string>> rows, int count = 100, int control = 0,
                           bool simulator = false)
     {
@@ -221,7 +230,7 @@ TEST_F(CardAssemblyTest, RowsStopOnceTheCountIsReachedButNothingIsCut)
             list.push_back(rec);
         }
         EXPECT_EQ(picksOf(list), c.picks) << c.count;
-        EXPECT_EQ(!card.validate().empty(), c.countMessage) << c.count;
+        EXPECT_EQ(card.validate(), c.countMessage ? countMessage() : std::string()) << c.count;
     }
 }
 
@@ -305,6 +314,32 @@ TEST_F(CardAssemblyTest, AStoredSetDrawsFirstAndAShortDrawIsFollowedByASecond)
     EXPECT_EQ(whole.validate(), cp("В билете обнаружены повторяющиеся вопросы.\n Обратитесь к преподавателю."));
 }
 
+TEST_F(CardAssemblyTest, ADrawLargerThanTheSubtreeGivesNothingAnd61)
+{
+    addDocumentsForTheBank();
+    // node 3 holds 4 questions; the list row still runs first and is kept
+    const int ticket = ticketWith({{kNodeA, "5"}}, 5);
+    const int mixed = ticketWith({{kNodeA, "5"}, {kNodeB, "1,2"}}, 5);
+    struct Case {
+        int ticket;
+        int result;
+        Picks picks;
+    };
+    for (const Case& c : {Case{ticket, 61, {}}, Case{mixed, 0, {{kNodeB, 1}, {kNodeB, 2}}}}) {
+        CCard card;
+        ASSERT_EQ(card.setId(c.ticket), 0);
+        EXPECT_EQ(card.buildQuestionList(), c.result) << c.ticket;
+        Picks picks;
+        for (const auto& q : card.getQuestions()) {
+            CQuestionRec rec;
+            q->getInfo(rec);
+            picks.emplace_back(rec.sectionId, rec.questNum);
+        }
+        EXPECT_EQ(picks, c.picks) << c.ticket;
+        EXPECT_EQ(card.validate(), countMessage()) << c.ticket;
+    }
+}
+
 // ---- control tickets ----
 
 TEST_F(CardAssemblyTest, AControlTicketShortOfThirtyShowsMessage115)
@@ -356,7 +391,7 @@ TEST_F(CardAssemblyTest, AControlTicketTakesThirtyDistinctQuestionsOfItsSections
         }
         orders.insert(picks);
         const std::string text = card.validate();
-        EXPECT_EQ(text.empty(), count == 30) << cp1251ToUtf8(text);
+        EXPECT_EQ(text, count == 30 ? std::string() : countMessage()) << cp1251ToUtf8(text);
     }
     EXPECT_EQ(orders.size(), 2u) << "each build draws anew";
 }

@@ -440,6 +440,7 @@ TEST_F(CardTest, CopyNamesAreNeverTaken)
         {{"50%", "50x(1)"}, "50%", "50%(1)"},
         {{"a_b", "axb(1)", "axb(2)"}, "a_b", "a_b(1)"},
         {{"B", "b(1)"}, "b", "b(2)"},
+        {{"a\\b", "ab(1)"}, "a\\b", "a\\b(1)"},  // the escape character itself is escaped
     };
     for (const Case& c : cases) {
         execStatement("DELETE FROM bilet_rec");
@@ -525,6 +526,35 @@ TEST_F(CardTest, ACopyIsAllOrNothing)
     EXPECT_EQ(countRows("tickets_kit_rec", "bilet_id = " + std::to_string(copy)), 0) << "nor kit memberships";
 }
 
+TEST_F(CardTest, AFailedCopyNameLookUpStopsTheCopy)
+{
+    const int ticket = addTicket("", 3);  // copied into its own speciality, its name is taken
+    addRow(ticket, kNodeA, "1");
+    bool stopServer = false;
+    DataHooks hooks;
+    hooks.loadLangString = [&](unsigned id) {
+        if (stopServer)
+            TestServer::instance().stop();  // the count of copy names fails
+        return id == 189 ? std::string("D") : std::string("?");
+    };
+    hooks.checkDbConnection = [](bool) { return false; };
+    installDataHooks(hooks);
+
+    EXPECT_EQ(copyBilet(ticket, kSpec), 0);
+    EXPECT_EQ(namesIn(kSpec), (std::vector<std::string>{"", "D(1)"}));
+
+    stopServer = true;
+    {
+        CerrCapture err;
+        EXPECT_EQ(copyBilet(ticket, kSpec), 10);
+        EXPECT_EQ(err.errorLines(), 1);
+    }
+    TestServer::instance().start();
+    TestServer::instance().connectGlobal();
+    EXPECT_EQ(namesIn(kSpec), (std::vector<std::string>{"", "D(1)"})) << "no ticket without a name";
+    EXPECT_EQ(countRows("bilet_razdel_rec"), 2);
+}
+
 // ---- a stopped server ----
 
 TEST_F(CardTest, AStoppedServerGivesTheSafeAnswers)
@@ -542,6 +572,7 @@ TEST_F(CardTest, AStoppedServerGivesTheSafeAnswers)
 
     EXPECT_FALSE(isBiletNameFree("free", kSpec)) << "a failed read offers no name";
     EXPECT_TRUE(hasBiletResults(ticket)) << "a failed read keeps the ticket";
+    EXPECT_EQ(err.errorLines(), 2) << "both failures are logged";
     EXPECT_EQ(isSectionUsedByBilets(kNodeA), 20);
     CardSectionRows rows;
     EXPECT_EQ(loadBiletSections(ticket, rows), 20);

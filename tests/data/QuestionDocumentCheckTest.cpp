@@ -78,6 +78,31 @@ TEST_F(QuestionDocumentCheckTest, SelectFileInfoReadsTheFirstHeader)
     EXPECT_EQ(none.version, "kept");
 }
 
+TEST_F(QuestionDocumentCheckTest, AFailedReadOfTheItemsGives10)
+{
+    addItems(addHeader(kNodeA), {1});
+    // the header reads, the items do not
+    struct HiddenItems {
+        HiddenItems() { TestServer::instance().adminSql("USE vezdm_db;\nRENAME TABLE file_data TO file_data_away;\n"); }
+        ~HiddenItems() { TestServer::instance().adminSql("USE vezdm_db;\nRENAME TABLE file_data_away TO file_data;\n"); }
+    };
+    int checks = 0;
+    DataHooks hooks;
+    hooks.checkDbConnection = [&](bool) {
+        ++checks;
+        return true;
+    };
+    installDataHooks(hooks);
+    {
+        HiddenItems hidden;
+        CerrCapture err;
+        EXPECT_EQ(checkQuestionDocument(kNodeA), 10);
+        EXPECT_EQ(err.errorLines(), 1);
+        EXPECT_EQ(checks, 1);
+    }
+    EXPECT_EQ(checkQuestionDocument(kNodeA), 82);
+}
+
 TEST_F(QuestionDocumentCheckTest, AStoppedServerGives10)
 {
     addItems(addHeader(kNodeA), {0});
