@@ -206,6 +206,22 @@ TEST(LocalFileTest, FoundAsNamedOrRelocatedBesideTheReference)
     EXPECT_FALSE(missing.open());
 }
 
+TEST(LocalFileTest, PathsLongerThan260CharactersWork)
+{
+    TempFolder dir;
+    const fs::path deep = dir.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+    fs::create_directories(deep);
+    writeFile(deep / "book.chm", "12345");
+    ASSERT_GT((deep / "book.chm").string().size(), 300u);
+
+    CLocalFile named(deep / "book.chm", dir.path() / "vez");
+    EXPECT_TRUE(named.found());
+    EXPECT_EQ(named.size(), 5);
+    CLocalFile relocated("/nowhere/book.chm", deep / "vez");
+    EXPECT_TRUE(relocated.found());
+    EXPECT_EQ(relocated.path(), deep / "book.chm");
+}
+
 TEST(LocalFileTest, WriteClosesAndSizeReopens)
 {
     TempFolder dir;
