@@ -400,3 +400,31 @@ TEST_F(GroupDb, LoadersPassOnTheUnsetDisplayName)
     std::vector<CGroupRec> out;
     EXPECT_THROW(loadAllGroups(out), std::runtime_error);
 }
+
+TEST_F(GroupDb, TheDatabaseComparesGroupNamesWithoutRegardToCase)
+{
+    const struct {
+        std::string stored, asked;
+    } cases[] = {
+        {cp(u8"Группа 1"), cp(u8"группа 1")},
+        {cp(u8"Ёлочка"), cp(u8"ЁЛОЧКА")},
+        {"Alpha", "ALPHA"},
+    };
+    for (const auto& c : cases) {
+        const int id = addGroup(c.stored);
+        const int member = insert(person("Member", "A", "B", kDriver, c.stored));
+
+        CGroupRec found;
+        EXPECT_EQ(findGroupByName(c.asked, found), 0);
+        EXPECT_EQ(found.id, id) << cp1251ToUtf8(c.asked);
+        EXPECT_EQ(found.name, c.stored);
+        EXPECT_TRUE(groupHasMembers(c.asked)) << cp1251ToUtf8(c.asked);
+        std::vector<CUserRec> members;
+        EXPECT_EQ(loadStudentsOfGroups(members, {c.asked}, 3), 0);
+        ASSERT_EQ(members.size(), 1u) << cp1251ToUtf8(c.asked);
+        EXPECT_EQ(members[0].Pupil_ID, member);
+
+        EXPECT_EQ(renameGroupInUsers(c.asked, "Renamed"), 0);
+        EXPECT_EQ(scalar("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(member)), "Renamed");
+    }
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 using namespace studtest;
 
 namespace {
@@ -28,6 +31,25 @@ TEST(RoadTable, SixteenRoadsCodedOneToSixteenInOrder)
     EXPECT_EQ(road(1), cp(u8"Октябрьская ж.д."));
     EXPECT_EQ(road(6), cp(u8"Северо-Кавказская ж.д."));
     EXPECT_EQ(road(16), cp(u8"Дальневосточная ж.д."));
+}
+
+TEST(RoadTable, NamesInTheirOrder)
+{
+    const char* const names[] = {
+        u8"Октябрьская",   u8"Калининградская",   u8"Московская",    u8"Горьковская",
+        u8"Северная",      u8"Северо-Кавказская", u8"Юго-Восточная", u8"Приволжская",
+        u8"Куйбышевская",  u8"Свердловская",      u8"Южно-Уральская", u8"Западно-Сибирская",
+        u8"Красноярская",  u8"Восточно-Сибирская", u8"Забайкальская", u8"Дальневосточная",
+    };
+    ASSERT_EQ(roadTable().size(), std::size(names));
+    for (int code = 1; code <= 16; ++code) {
+        const std::string name = cp(names[code - 1]) + cp(u8" ж.д.");
+        EXPECT_EQ(road(code), name) << code;
+        // each name leads to its code and back
+        char twoDigits[3] = {static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10), '\0'};
+        EXPECT_EQ(roadCodeFromName(name), twoDigits) << code;
+        EXPECT_EQ(roadNameFromCode(twoDigits), name) << code;
+    }
 }
 
 TEST(PersonnelNumber, ValidityIsTenDecimalDigits)
@@ -157,4 +179,28 @@ TEST_F(PersonnelNumberDb, ATimedOutLinkIsPingedBackBeforeTheRead)
     // the ping reconnects, so the stored number is read instead of reading as none
     EXPECT_EQ(getPupilInn(id), "0512345678");
     EXPECT_NE(number("SELECT CONNECTION_ID()"), thread);
+}
+
+TEST_F(PersonnelNumberDb, TheWriteAndTheUniquenessCheckPingALostLinkBack)
+{
+    CUserRec live = person("Live", "A", "B", kDriver);
+    live.Inn = "0512345678";
+    const int id = insert(live);
+    const struct {
+        const char* what;
+        std::function<bool()> callAnswersRight;
+    } cases[] = {
+        {"setPupilInn", [&] { return setPupilInn(id, "0612345678") && getPupilInn(id) == "0612345678"; }},
+        {"isInnUnique held", [&] { return !isInnUnique("0612345678"); }},
+        {"isInnUnique free", [&] { return isInnUnique("0700000000"); }},
+    };
+    auto other = vez::test::TestServer::instance().secondConnection();
+    for (const auto& c : cases) {
+        const long long thread = number("SELECT CONNECTION_ID()");
+        killConnection(*other, thread);
+        vez::test::CerrCapture err;
+        EXPECT_TRUE(c.callAnswersRight()) << c.what;
+        EXPECT_EQ(err.errorLines(), 0) << c.what << ": " << err.text();
+        EXPECT_NE(number("SELECT CONNECTION_ID()"), thread) << c.what;
+    }
 }

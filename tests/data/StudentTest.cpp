@@ -409,3 +409,20 @@ TEST_F(StudentSort, EqualKeysKeepTheirOrder)
         EXPECT_EQ(order, c.order) << c.key;
     }
 }
+
+TEST_F(StudentDb, LoadGivesTenWhenOnlyTheGroupLookUpFails)
+{
+    execStatement("INSERT INTO groups_rec (gr_create, gr_name, gr_parent_id) VALUES (11, 'Real', 0)");
+    const int live = insert(person("Live", "N", "P", kDriver, "Real"));
+    // the student's select works, the group's does not
+    TestServer::instance().adminSql("RENAME TABLE vezdm_db.groups_rec TO vezdm_db.groups_rec_away;");
+    int rc = -1;
+    {
+        CerrCapture err;
+        CStudent s;
+        EXPECT_NO_THROW(rc = s.load(live));
+        EXPECT_EQ(err.errorLines(), 1) << err.text();
+    }
+    TestServer::instance().adminSql("RENAME TABLE vezdm_db.groups_rec_away TO vezdm_db.groups_rec;");
+    EXPECT_EQ(rc, 10);
+}
