@@ -7,6 +7,7 @@
 #include "data/detail/SessionQuery.h"
 #include "SessionFixture.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,4 +224,67 @@ TEST_F(AnswerTest, ProtocolRowsEmptyTheListAndReadANullBookAsZero)
     EXPECT_EQ(out[0].answer.endTime, 0);
     EXPECT_FALSE(out[1].answer.bookUsed);
     EXPECT_EQ(out[1].questNum, 3);
+}
+
+TEST_F(AnswerTest, EachFlagGoesToItsOwnColumnAndComesBack)
+{
+    using Flag = bool CQuestAnswerInfo::*;
+    struct Case {
+        const char* column;  // nullptr: no flag set
+        Flag flag;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {"true_error", &CQuestAnswerInfo::isRight},
+        {"kod_otveta", &CQuestAnswerInfo::codeUsed},
+        {"pdsk", &CQuestAnswerInfo::hintUsed},
+        {"text_otveta", &CQuestAnswerInfo::textUsed},
+        {"book_used", &CQuestAnswerInfo::bookUsed},
+    };
+    const Case* columns = cases + 1;
+    std::uint32_t tries = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column ? c.column : "none");
+        CQuestResultRow r = row(0, ++tries, false);
+        if (c.flag)
+            r.answer.*c.flag = true;
+        ASSERT_EQ(run->submitAnswer(r), 0);
+        const CAnswer* answer = run->getCard()->getQuestions()[0]->getAnswer();
+        ASSERT_NE(answer, nullptr);
+        for (const Case* other = columns; other != std::end(cases); ++other) {
+            SCOPED_TRACE(other->column);
+            const bool set = other->flag == c.flag;
+            EXPECT_EQ(wopr(answer->getId(), other->column), set ? "1" : "0");
+            CQuestResultRow info;
+            ASSERT_EQ(answer->getInfo(info), 0);
+            EXPECT_EQ(info.answer.*other->flag, set);
+            std::vector<CQuestResultRow> loaded;
+            ASSERT_EQ(loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m, razdel_rec s WHERE m.id = " +
+                                             std::to_string(answer->getId()) + " AND s.id = m.razdelID",
+                                         loaded),
+                      0);
+            ASSERT_EQ(loaded.size(), 1u);
+            EXPECT_EQ(loaded[0].answer.*other->flag, set);
+        }
+    }
+}
+
+TEST_F(AnswerTest, AQuestionListedTwiceTakesTheAnswerOnItsLaterEntry)
+{
+    execStatement("UPDATE bilet_razdel_rec SET vopr = '1,2,1' WHERE bilet_id = " + std::to_string(rows.ticket));
+    list.clear();
+    ASSERT_EQ(run->getCard()->loadQuestionTexts(list), 0);
+    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list[0].questNum, list[2].questNum);
+
+    ASSERT_EQ(run->submitAnswer(row(0, 1, true)), 0);
+    const auto& questions = run->getCard()->getQuestions();
+    EXPECT_EQ(questions[0]->getAnswer(), nullptr);
+    ASSERT_NE(questions[2]->getAnswer(), nullptr);
+    std::vector<CQuestResultRow> collected;
+    ASSERT_EQ(run->getCard()->collectAnswers(collected), 0);
+    EXPECT_EQ(collected.size(), 1u);
+    float rating = 0.0f;
+    run->computeRating(rating);
+    EXPECT_FLOAT_EQ(rating, 5.0f / 3.0f) << "one answer over three entries";
 }

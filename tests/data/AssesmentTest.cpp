@@ -296,6 +296,9 @@ TEST_F(AssesmentTest, AResultThatCannotBeSavedStaysCurrentUntilTheServerIsBack)
         EXPECT_EQ(session->endSession(), 10);
         EXPECT_GT(err.errorLines(), 0);
     }
+    CTimeRec info;
+    ASSERT_EQ(session->getInfo(info), 0);
+    EXPECT_GT(info.tcon, 0) << "the end is kept though it could not be written";
     EXPECT_EQ(session->getAssesment(), run) << "still current";
     server.start();
     if (!dbConnection().ping())
@@ -380,4 +383,64 @@ TEST_F(AssesmentTest, TicketsOfTheRunFromMarkedKits)
     list.resize(1);
     EXPECT_EQ(run->getAvailableCards(6, false, list), 60);
     EXPECT_EQ(list.size(), 1u);
+}
+
+namespace {
+
+// The session's sql_mode with ANSI_QUOTES added while the object lives: "" is then a name, not a text.
+struct AnsiQuotes {
+    AnsiQuotes()
+    {
+        execStatement("SET @audit_old_mode = @@SESSION.sql_mode");
+        execStatement("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',ANSI_QUOTES')");
+    }
+    ~AnsiQuotes() { execStatement("SET SESSION sql_mode = @audit_old_mode"); }
+};
+
+// Every insert into kontr_rec fails while the object lives; selects and updates still work.
+struct RefusedAssesmentInserts {
+    RefusedAssesmentInserts()
+    {
+        vez::test::TestServer::instance().adminSql(
+            "USE vezdm_db;\nCREATE TRIGGER audit_refuse_kontr BEFORE INSERT ON kontr_rec FOR EACH ROW "
+            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    }
+    ~RefusedAssesmentInserts()
+    {
+        vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS audit_refuse_kontr;\n");
+    }
+};
+
+}  // namespace
+
+TEST_F(AssesmentTest, TheProvisionalRowDoesNotRelyOnDoubleQuotesBeingText)
+{
+    const TicketRows t = addTicket(kod, 3, 3);
+    auto run = startRun(0);
+    int rc = 0;
+    {
+        AnsiQuotes mode;
+        vez::test::CerrCapture err;
+        rc = run->beginCard(t.ticket);
+        EXPECT_EQ(err.errorLines(), 0) << err.text();
+    }
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(kontr(run->getId(), "prepod_remark"), "");
+}
+
+TEST_F(AssesmentTest, AFailedInsertIsFoundByTheReadBack)
+{
+    const TicketRows t = addTicket(kod, 3, 3);
+    auto run = startRun(0);
+    int rc = 0;
+    {
+        RefusedAssesmentInserts refused;
+        vez::test::CerrCapture err;
+        rc = run->beginCard(t.ticket);
+        EXPECT_EQ(err.errorLines(), 1) << "the insert's error is logged";
+    }
+    EXPECT_EQ(rc, 30);
+    EXPECT_EQ(run->getId(), 0);
+    EXPECT_EQ(kontrRows(), 0);
+    EXPECT_EQ(session->saveAssesment(CKontrDetailRec{}), 60) << "a run without row has nothing to complete";
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -101,4 +102,27 @@ TEST(ResultPredictor, OutOfRangeAnswersAndValuesChangeNothing)
     EXPECT_FALSE(probed.isResultFixed(0));
     EXPECT_FALSE(probed.isResultFixed(31));
     EXPECT_EQ(probed.grade, 4);
+}
+
+// The examination window numbers answers by tries and stops once a grade is fixed from the tenth on;
+// whatever the answers, the thirtieth is fixed, so no run goes past it.
+TEST(ResultPredictor, EveryRunIsFixedByItsThirtiethAnswer)
+{
+    std::uint32_t seed = 12345u;
+    for (int run = 0; run < 200; ++run) {
+        CResultPredictor p;
+        int ended = 0;
+        for (int n = 1; n <= 30 && ended == 0; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            p.setAnswer(n, static_cast<int>((seed >> 16) % 3 != 0));  // about two right in three
+            p.update(n);
+            if (p.isResultFixed(n) && n >= 10)
+                ended = n;
+        }
+        SCOPED_TRACE(run);
+        EXPECT_GE(ended, 10);
+        EXPECT_LE(ended, 30);
+        EXPECT_GE(p.grade, 2);
+        EXPECT_LE(p.grade, 5);
+    }
 }
