@@ -261,3 +261,48 @@ TEST_F(VEZTrackerTest, ViewClosedDuringTheDragCancels)
     EXPECT_FALSE(tracker.track(doomed, {130, 120}));
     EXPECT_EQ(tracker.rect, kItem);
 }
+
+// While editing, the style decides the outline and the inside: solid, dotted, hatched or none.
+TEST_F(VEZTrackerTest, StylesWhileEditing)
+{
+    enum Outline { NoOutline, Solid, Dotted, AnyOutline };
+    const struct {
+        int style;
+        Outline outline;
+        bool hatched;
+    } cases[] = {
+        {CVEZTracker::solidLine, Solid, false},
+        {CVEZTracker::dottedLine, Dotted, false},
+        {CVEZTracker::hatchInside, AnyOutline, true},
+        {CVEZTracker::hatchInside | CVEZTracker::solidLine, Solid, true},
+        {0, NoOutline, false},
+    };
+    paneRegistry().setCurrentMode(kEditing);
+    for (const auto& c : cases) {
+        QImage image(200, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const CVEZTracker tracker(QRect(40, 30, 60, 40), c.style);
+        {
+            QPainter painter(&image);
+            tracker.draw(painter, QTransform(1, 0, 0, -1, 0, 120));
+        }
+        const auto black = [&image](int x, int y) { return QColor(image.pixel(x, y)) == QColor(Qt::black); };
+        int edgeBlack = 0, edgeCount = 0;
+        for (int x = 48; x < 64; ++x, ++edgeCount)  // the top edge, clear of the handles
+            edgeBlack += black(x, 30);
+        int insideBlack = 0, insideCount = 0;
+        for (int y = 40; y < 60; ++y)
+            for (int x = 50; x < 90; ++x, ++insideCount)
+                insideBlack += black(x, y);
+        switch (c.outline) {
+        case NoOutline: EXPECT_EQ(edgeBlack, 0) << c.style; break;
+        case Solid: EXPECT_EQ(edgeBlack, edgeCount) << c.style; break;
+        case Dotted: EXPECT_TRUE(edgeBlack > 0 && edgeBlack < edgeCount) << c.style << ": " << edgeBlack; break;
+        case AnyOutline: break;
+        }
+        if (c.hatched)
+            EXPECT_TRUE(insideBlack > 0 && insideBlack < insideCount) << c.style << ": " << insideBlack;
+        else
+            EXPECT_EQ(insideBlack, 0) << c.style;
+    }
+}
