@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace studtest;
@@ -427,4 +428,42 @@ TEST_F(GroupDb, TheDatabaseComparesGroupNamesWithoutRegardToCase)
         EXPECT_EQ(renameGroupInUsers(c.asked, "Renamed"), 0);
         EXPECT_EQ(scalar("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(member)), "Renamed");
     }
+}
+
+TEST_F(GroupDb, FailureAnswersWithTheTableUnavailable)
+{
+    const int a = addGroup("A");
+    addGroup("B", a);
+    CGroup g;
+    ASSERT_EQ(g.findByName("A"), 0);
+    vez::test::TestServer::instance().adminSql("RENAME TABLE vezdm_db.groups_rec TO vezdm_db.groups_rec_away;");
+    const struct {
+        const char* what;
+        std::function<bool()> answersAsSaid;
+    } cases[] = {
+        {"loadAllGroups", [] { std::vector<CGroupRec> out; return loadAllGroups(out) == 10 && out.empty(); }},
+        {"loadLeafGroups", [] { std::vector<CGroupRec> out; return loadLeafGroups(out) == 10 && out.empty(); }},
+        {"loadGroupObjects", [] { std::vector<CGroup> out; return loadGroupObjects(out) == 10 && out.empty(); }},
+        {"loadChildGroups", [] { std::vector<CGroupRec> out; return loadChildGroups("A", out) == 10 && out.empty(); }},
+        {"loadLeafGroupsUnder", [] { std::vector<CGroupRec> out; return loadLeafGroupsUnder("A", out) == 0 && out.empty(); }},
+        {"loadGroupSubtree", [] { std::vector<CGroupRec> out; return loadGroupSubtree("A", out) == 10 && out.empty(); }},
+        {"findGroupByName", [] { CGroupRec out; return findGroupByName("A", out) == 10 && out.id == 0; }},
+        {"lookUpByName", [] { CGroup x; return x.lookUpByName("A") == 10 && x.getId() == 0; }},
+        {"insertGroup", [] { return insertGroup(recOf("C")) == 0; }},
+        {"updateGroup", [&] { CGroupRec r = recOf("A"); r.id = a; return updateGroup(r) == 10; }},
+        {"rename", [&] { std::string old; return g.rename("A2", old) == 10 && old == "A"; }},
+        {"remove", [&] { return g.remove() == 10; }},
+        {"ensureUnnamedGroup", [] { return ensureUnnamedGroup(unnamedShown()) == 10; }},
+    };
+    for (const auto& c : cases) {
+        vez::test::CerrCapture err;
+        EXPECT_TRUE(c.answersAsSaid()) << c.what;
+        EXPECT_GE(err.errorLines(), 1) << c.what;
+    }
+    {
+        vez::test::CerrCapture err;
+        EXPECT_THROW(g.findByName("A"), std::runtime_error);
+    }
+    vez::test::TestServer::instance().adminSql("RENAME TABLE vezdm_db.groups_rec_away TO vezdm_db.groups_rec;");
+    EXPECT_EQ(names([] { std::vector<CGroupRec> all; loadAllGroups(all); return all; }()), (Names{"A", "B"}));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace studtest;
@@ -425,4 +426,42 @@ TEST_F(StudentDb, LoadGivesTenWhenOnlyTheGroupLookUpFails)
     }
     TestServer::instance().adminSql("RENAME TABLE vezdm_db.groups_rec_away TO vezdm_db.groups_rec;");
     EXPECT_EQ(rc, 10);
+}
+
+TEST_F(StudentDb, FailureAnswersWithTheTableUnavailable)
+{
+    const int live = insert(person("Live", "N", "P", kDriver, "G"));
+    CUserRec rec = person("New", "N", "P", kDriver);
+    CUserRec changed = rec;
+    changed.Pupil_ID = live;
+    TestServer::instance().adminSql("RENAME TABLE vezdm_db.users TO vezdm_db.users_away;");
+    const struct {
+        const char* what;
+        std::function<bool()> answersAsSaid;
+    } cases[] = {
+        {"studentExists: no such student", [&] { return !studentExists(rec); }},
+        {"studentExistsInSpeciality: a duplicate", [&] { return studentExistsInSpeciality(rec); }},
+        {"addStudent refuses", [&] { return addStudent(rec) == 0; }},
+        {"hasStudentsOfSpeciality", [&] { return !hasStudentsOfSpeciality(kDriver); }},
+        {"loadStudentsOfGroups", [&] {
+             std::vector<CUserRec> out;
+             return loadStudentsOfGroups(out, {}, 3) == 10 && out.empty();
+         }},
+        {"loadStudentById", [&] {
+             CUserRec out;
+             out.Surname = "kept";
+             return loadStudentById(live, out) == 10 && out.Surname == "kept";
+         }},
+        {"updateStudent", [&] { return updateStudent(changed) == 10; }},
+        {"setStudentGroup", [&] { return setStudentGroup(live, "H") == 10; }},
+        {"deleteStudent", [&] { return deleteStudent(live) == 10; }},
+    };
+    for (const auto& c : cases) {
+        CerrCapture err;
+        EXPECT_TRUE(c.answersAsSaid()) << c.what;
+        EXPECT_GE(err.errorLines(), 1) << c.what;
+    }
+    TestServer::instance().adminSql("RENAME TABLE vezdm_db.users_away TO vezdm_db.users;");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM users"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM users WHERE is_deleted = 0 AND Cluster = 'G'"), 1);
 }
