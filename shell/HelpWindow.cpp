@@ -131,14 +131,14 @@ QVariant CHelpWindow::loadResource(int type, const QUrl& name)
     if (!m_chm.isOpen()) {
         if (!page)
             return {};
-        return messagePage(studyBookText(StudyBookText::HelpFileMissing).arg(pathText(m_file)));
+        return messagePage(studyBookText(StudyBookText::HelpFileMissing, pathText(m_file)));
     }
     const auto bytes = url.scheme() == kScheme ? m_chm.read(url.path()) : std::nullopt;
     if (!bytes) {
         if (!page)
             return {};
         const QString topic = url.scheme() == kScheme ? url.path().mid(1) : url.toString();
-        return messagePage(studyBookText(StudyBookText::TopicMissing).arg(topic, pathText(m_file)));
+        return messagePage(studyBookText(StudyBookText::TopicMissing, topic, pathText(m_file)));
     }
     if (type == QTextDocument::ImageResource)
         return QImage::fromData(*bytes);

@@ -1,9 +1,9 @@
 #include "shell/StudyBook.h"
 
 #include "platform/core/Cp1251.h"
-#include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "shell/HelpWindow.h"
+#include "shell/LangLibrary.h"
 
 #include <QApplication>
 
@@ -12,21 +12,6 @@
 namespace {
 
 constexpr char kStartPage[] = "nachstr.html";
-constexpr int kRussian = 1049;
-
-struct TextPair {
-    StudyBookText id;
-    const char16_t* english;
-    const char16_t* russian;
-};
-
-// Until the language libraries carry them, the window's texts live here and only here.
-constexpr TextPair kTexts[] = {
-    {StudyBookText::HelpFileMissing, u"The help file %1 cannot be opened.",
-     u"Не удаётся открыть файл справки %1."},
-    {StudyBookText::TopicMissing, u"The page %1 is not in the help file %2.",
-     u"Страницы %1 нет в файле справки %2."},
-};
 
 // A help window never owns another: closing the first would take the second with it.
 QWidget* ownerWindow()
@@ -56,12 +41,8 @@ void closeAllHelpWindows()
     CHelpWindow::closeAll();
 }
 
-QString studyBookText(StudyBookText id)
+QString studyBookText(StudyBookText id, const QString& first, const QString& second)
 {
-    const bool russian = appGlobals().languageId == kRussian;
-    for (const TextPair& text : kTexts) {
-        if (text.id == id)
-            return QString::fromUtf16(russian ? text.russian : text.english);
-    }
-    return {};
+    const QString format = loadLangString(static_cast<int>(id));
+    return id == StudyBookText::TopicMissing ? formatLangText(format, first, second) : formatLangText(format, first);
 }

@@ -26,9 +26,9 @@ private:
 // Closes every help window of the program.
 void closeAllHelpWindows();
 
-// Texts the help window shows; %1 and %2 are filled in by the window.
+// Texts the help window shows, from the language library in use.
 enum class StudyBookText {
-    HelpFileMissing,  // %1 the help file
-    TopicMissing,     // %1 the topic, %2 the help file
+    HelpFileMissing = 901,  // first the help file
+    TopicMissing = 902,     // first the topic, then the help file
 };
-QString studyBookText(StudyBookText id);
+QString studyBookText(StudyBookText id, const QString& first, const QString& second = QString());

@@ -4,6 +4,8 @@
 #include "platform/core/ProgramFolder.h"
 #include "shell/HelpWindow.h"
 
+#include "LangFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -44,13 +46,13 @@ int countPixels(const QImage& image, QRgb colour)
     return n;
 }
 
-class StudyBookTest : public ::testing::Test {
+class StudyBookTest : public LangTest {
 protected:
     void TearDown() override
     {
         closeAllHelpWindows();
         flushDeletes();
-        resetAppGlobals();
+        LangTest::TearDown();
     }
 
     static CHelpWindow* onlyWindow()
@@ -116,19 +118,20 @@ TEST_F(StudyBookTest, MissingFileOrTopicShowsAMessageNamingIt)
     struct Case {
         std::filesystem::path file;
         std::string topic;
-        int language;
+        const char* language;
         QString expected;
     };
     const QString book = QString::fromStdString(kBook.string());
     const QString missing = QString::fromStdString(kMissingBook.string());
     const Case cases[] = {
-        {kMissingBook, "", 1033, "The help file " + missing + " cannot be opened."},
-        {kMissingBook, "page2.html", 1049, q("Не удаётся открыть файл справки ") + missing + "."},
-        {kBook, "nosuch.html#a", 1033, "The page nosuch.html is not in the help file " + book + "."},
-        {kBook, "\xED\xE5\xF2.html", 1049, q("Страницы нет.html нет в файле справки ") + book + "."},
+        {kMissingBook, "", "eng", "The help file " + missing + " cannot be opened."},
+        {kMissingBook, "page2.html", "rus", q("Не удаётся открыть файл справки ") + missing + "."},
+        {kBook, "nosuch.html#a", "eng", "The page nosuch.html is not in the help file " + book + "."},
+        {kBook, "\xED\xE5\xF2.html", "rus", q("Страницы нет.html нет в файле справки ") + book + "."},
+        {kBook, "100%.html", "lat", q("Lapas 100%.html nav palīdzības failā ") + book + "."},
     };
     for (const Case& c : cases) {
-        appGlobals().languageId = c.language;
+        useLanguage(c.language);
         CStudyBook(c.file).showTopic(0, 0, c.topic);
         CHelpWindow* w = onlyWindow();
         ASSERT_TRUE(w);
