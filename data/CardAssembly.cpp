@@ -1,6 +1,7 @@
 // Assembly of a ticket's question list from its per-section selectors, and its validation.
 
 #include "data/Card.h"
+#include "platform/core/TextFormat.h"
 
 #include "data/DataCall.h"
 #include "data/QuestionDocumentCheck.h"
@@ -25,34 +26,6 @@ constexpr const char kTraceFile[] = "Card.cpp";
 constexpr std::size_t kControlQuestions = 30;
 // List and number selectors are read from their first 511 characters.
 constexpr std::size_t kSelectorChars = 511;
-
-bool isCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A number as atoi reads it (blanks, a sign, the leading digits; none reads 0), except that a
-// number too large for an int reads as the nearest int instead of overflowing.
-int readNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && isCSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        return static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
 
 bool isWhole(const std::string& selector)
 {
@@ -181,7 +154,7 @@ int CCard::pickForSelector(int sectionId, const std::string& selector, std::vect
             const std::size_t end = std::min(text.find_first_of(",!", start), text.size());
             const std::string_view piece = text.substr(start, end - start);
             if (!piece.empty()) {
-                const int number = readNumber(piece);
+                const int number = atoiSaturated(piece);
                 if (number > 0)
                     picked.push_back(pick(sectionId, number));
             }
@@ -189,7 +162,7 @@ int CCard::pickForSelector(int sectionId, const std::string& selector, std::vect
         }
         return RC_OK;
     }
-    const int count = readNumber(text);
+    const int count = atoiSaturated(text);
     const int rc = pickThroughRandomSet(sectionId, count, picked);
     if (rc != RC_OK)
         drawRandomQuestions(sectionId, count, picked);

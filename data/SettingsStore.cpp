@@ -1,4 +1,5 @@
 #include "data/SettingsStore.h"
+#include "platform/core/TextFormat.h"
 
 #include "data/DataCall.h"
 #include "data/ServerTime.h"
@@ -40,22 +41,6 @@ std::string_view numberStart(std::string_view text)
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
     return text;
-}
-
-long long parseLeadingInteger(std::string_view text, long long low, long long high)
-{
-    text = numberStart(text);
-    long long value = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec == std::errc::result_out_of_range)
-        return (!text.empty() && text.front() == '-') ? low : high;
-    if (r.ec != std::errc())
-        return 0;
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
-    return value;
 }
 
 double parseLeadingDouble(std::string_view text)
@@ -111,7 +96,7 @@ int loadKeyValues()
 int getKeyInt(const std::string& key)
 {
     const std::string* value = lookUp(key);
-    return value ? static_cast<int>(parseLeadingInteger(*value, INT_MIN, INT_MAX)) : 0;
+    return value ? atoiSaturated(*value) : 0;
 }
 
 bool getKeyBool(const std::string& key)
@@ -194,7 +179,7 @@ void resetDailyCountersIfNewDay()
     // Without the time of the last reset, every ticket-list opening after midnight would delete
     // the counters again until a session of the new day starts.
     const std::int64_t lastReset =
-        parseLeadingInteger(getKeyString(kDailyResetTimeKey), LLONG_MIN, LLONG_MAX);
+        atollSaturated(getKeyString(kDailyResetTimeKey));
     if (lastReset > last)
         last = lastReset;
     const std::int64_t now = getServerTime();

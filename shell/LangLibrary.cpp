@@ -1,4 +1,5 @@
 #include "shell/LangLibrary.h"
+#include "platform/core/TextFormat.h"
 
 #include "data/SettingsStore.h"
 #include "platform/core/Cp1251.h"
@@ -76,22 +77,6 @@ int showBox(const QString& text, const LangBoxSetup& setup)
     box.metrics.iconTextGap = setup.iconTextGap;
     box.setStandardIcon(setup.icon);
     return box.DoModal();
-}
-
-// atoi: blanks, a sign, digits; anything else ends the number; no digits read 0.
-int atoiText(const QString& text)
-{
-    const std::string s = text.toStdString();
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
-        ++i;
-    if (i < s.size() && s[i] == '+')
-        ++i;
-    long long value = 0;
-    const auto r = std::from_chars(s.data() + i, s.data() + s.size(), value);
-    if (r.ec == std::errc::result_out_of_range)
-        return s[i] == '-' ? INT_MIN : INT_MAX;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 // ---- the locale's tables -----------------------------------------------------------------------
@@ -350,7 +335,7 @@ std::optional<int> libraryLanguageId(const ResourceLibrary& library, int maxChar
     const auto data = library.file(QStringLiteral("string/%1").arg(kLanguageIdText));
     if (!data)
         return std::nullopt;
-    return atoiText(QString::fromUtf8(*data).left(maxChars));
+    return atoiSaturated(QString::fromUtf8(*data).left(maxChars).toStdString());
 }
 
 QString findLanguageFile(int id, const QString& folder)

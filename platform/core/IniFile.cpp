@@ -1,4 +1,5 @@
 #include "platform/core/IniFile.h"
+#include "platform/core/TextFormat.h"
 
 #include "platform/core/Cp1251.h"
 
@@ -226,26 +227,7 @@ bool replaceFile(const fs::path& given, const std::string& text)
 
 int iniTextToInt(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (isBlank(text[i]) || text[i] == '\n'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::size_t digitsEnd = i;
-    while (digitsEnd < text.size() && text[digitsEnd] >= '0' && text[digitsEnd] <= '9')
-        ++digitsEnd;
-    if (digitsEnd == i)
-        return 0;
-    unsigned long long magnitude = 0;
-    const auto r = std::from_chars(text.data() + i, text.data() + digitsEnd, magnitude);
-    const unsigned long long limit =
-        negative ? static_cast<unsigned long long>(INT_MAX) + 1 : static_cast<unsigned long long>(INT_MAX);
-    if (r.ec == std::errc::result_out_of_range || magnitude > limit)
-        return negative ? INT_MIN : INT_MAX;
-    if (negative)
-        return magnitude == limit ? INT_MIN : -static_cast<int>(magnitude);
-    return static_cast<int>(magnitude);
+    return atoiSaturated(text);
 }
 
 std::optional<std::string> IniFile::getString(std::string_view section, std::string_view key,

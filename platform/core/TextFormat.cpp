@@ -1,5 +1,7 @@
 #include "platform/core/TextFormat.h"
 
+#include <climits>
+
 #include "platform/core/Cp1251.h"
 
 #include <boost/uuid/random_generator.hpp>
@@ -37,6 +39,32 @@ char* copyOf(const std::string& text)
 constexpr std::size_t kOemLimit = 64999;
 
 }  // namespace
+
+long long atollSaturated(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    unsigned long long magnitude = 0;
+    const unsigned long long limit =
+        negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : static_cast<unsigned long long>(LLONG_MAX);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const unsigned digit = static_cast<unsigned>(text[i] - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (!negative)
+        return static_cast<long long>(magnitude);
+    return magnitude == limit ? LLONG_MIN : -static_cast<long long>(magnitude);
+}
+
+int atoiSaturated(std::string_view text)
+{
+    const long long value = atollSaturated(text);
+    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
 
 std::string intToText(int value)
 {

@@ -8,6 +8,12 @@
 #include <string>
 #include <string_view>
 
+// A number as atoi reads it (C blanks, one sign, the leading digits; no digits read 0), except
+// that a number outside the int range reads as the nearest int instead of overflowing.
+int atoiSaturated(std::string_view text);
+// The same over the long long range.
+long long atollSaturated(std::string_view text);
+
 std::string intToText(int value);
 std::string decimalText(int value);
 std::string unsignedDecimalText(unsigned long value);

@@ -378,3 +378,21 @@ TEST(IniReadTest, ValuesAndDefaultsAreCutAt5095Bytes)
     EXPECT_EQ(readIniString(ini, "S", "K", ""), std::string(5095, 'v'));
     EXPECT_EQ(readIniString(ini, "S", "none", std::string(6000, 'd')), std::string(5095, 'd'));
 }
+
+TEST(AtoiSaturated, ReadsAsAtoiAndSaturatesInsteadOfOverflowing)
+{
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"12abc", 12},          {" \t\n7", 7},           {"+5", 5},
+        {"-42x", -42},          {"x", 0},                {"", 0},
+        {"- 3", 0},             {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN}, {"-99999999999999999999999", INT_MIN}, {"99999999999999999999999", INT_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(atoiSaturated(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(atollSaturated("-9223372036854775808"), LLONG_MIN);
+    EXPECT_EQ(atollSaturated("9223372036854775808"), LLONG_MAX);
+    EXPECT_EQ(atollSaturated("1700000000"), 1700000000LL);
+}
