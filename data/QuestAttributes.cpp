@@ -9,15 +9,10 @@
 
 namespace {
 
-std::string num(long long n)
-{
-    return sqlNumber(n);
-}
-
 std::string questionWhere(const CCriticalComplexityRec& rec)
 {
-    return " WHERE razdel_id = " + num(rec.razdel_id) + " AND quest_num = " + num(rec.quest_num) +
-           " AND spec_id = " + num(rec.spec_id);
+    return " WHERE razdel_id = " + sqlNumber(rec.razdel_id) + " AND quest_num = " + sqlNumber(rec.quest_num) +
+           " AND spec_id = " + sqlNumber(rec.spec_id);
 }
 
 // The record with the defaults in place of the attributes it does not carry.
@@ -57,9 +52,9 @@ void storeRow(CCriticalComplexityRec rec)
     // instead of storing a wrapped value.
     execStatement("INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity, "
                   "conventionality, workplace_character) VALUES (" +
-                  num(rec.razdel_id) + ", " + num(rec.quest_num) + ", " + num(rec.spec_id) + ", " +
-                  num(rec.is_critical) + ", " + num(rec.complexity) + ", " + num(rec.conventionality) + ", " +
-                  num(rec.workplace_character) + ")");
+                  sqlNumber(rec.razdel_id) + ", " + sqlNumber(rec.quest_num) + ", " + sqlNumber(rec.spec_id) + ", " +
+                  sqlNumber(rec.is_critical) + ", " + sqlNumber(rec.complexity) + ", " + sqlNumber(rec.conventionality) + ", " +
+                  sqlNumber(rec.workplace_character) + ")");
 }
 
 // The codes the record is stored for: its own, or every speciality's. ok is false when the
@@ -103,7 +98,7 @@ int loadSectionQuestAttributes(int nodeId, std::vector<CCriticalComplexityRec>& 
 {
     return checkedCall([&] {
         const auto rows = selectRows<quest_attributes>(
-            kQuestAttributesTable, " WHERE razdel_id = " + num(nodeId) + " ORDER BY idcritical_complexity");
+            kQuestAttributesTable, " WHERE razdel_id = " + sqlNumber(nodeId) + " ORDER BY idcritical_complexity");
         if (rows.empty())
             return int(RC_NOT_FOUND);
         for (const quest_attributes& row : rows) {
@@ -151,7 +146,7 @@ void saveQuestAttributesList(const std::vector<CCriticalComplexityRec>& list)
 int deleteSectionQuestAttributes(int nodeId)
 {
     return checkedCall([&] {
-        execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + num(nodeId));
+        execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + sqlNumber(nodeId));
         return int(RC_OK);
     });
 }
@@ -160,7 +155,7 @@ int replaceSectionQuestAttributes(const std::vector<CCriticalComplexityRec>& lis
 {
     return checkedCall([&] {
         CDbTransaction tx;
-        execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + num(nodeId));
+        execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + sqlNumber(nodeId));
         for (const CCriticalComplexityRec& rec : list) {
             CCriticalComplexityRec copy = withDefaults(rec);
             bool ok = true;
@@ -184,7 +179,7 @@ int loadHelpTag(int nodeId, int questNum, std::string& tag)
         return RC_BAD_ARG;
     return guardedChecked([&] {
         const auto rows = selectRows<context_help>(
-            kContextHelpTable, " WHERE section_id = " + num(nodeId) + " AND question_num = " + num(questNum));
+            kContextHelpTable, " WHERE section_id = " + sqlNumber(nodeId) + " AND question_num = " + sqlNumber(questNum));
         if (!rows.empty())
             tag = rows.front().help_tag;
         return int(RC_OK);
@@ -197,13 +192,13 @@ int saveHelpTag(int nodeId, int questNum, const std::string& tag)
     if (nodeId < 1 || questNum < 1)
         return RC_BAD_ARG;
     return guardedChecked([&] {
-        const std::string where = " WHERE section_id = " + num(nodeId) + " AND question_num = " + num(questNum);
+        const std::string where = " WHERE section_id = " + sqlNumber(nodeId) + " AND question_num = " + sqlNumber(questNum);
         if (!selectRows<context_help>(kContextHelpTable, where).empty()) {
             execStatement("UPDATE help_rec SET help_tag = " + sqlQuoted(tag) + where);
         } else {
             // a number the column cannot hold is refused by the server, not cut down to another question
-            execStatement("INSERT INTO help_rec (section_id, question_num, help_tag) VALUES (" + num(nodeId) +
-                          ", " + num(questNum) + ", " + sqlQuoted(tag) + ")");
+            execStatement("INSERT INTO help_rec (section_id, question_num, help_tag) VALUES (" + sqlNumber(nodeId) +
+                          ", " + sqlNumber(questNum) + ", " + sqlQuoted(tag) + ")");
         }
         return int(RC_OK);
     });

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string num(long long n)
-{
-    return sqlNumber(n);
-}
-
 std::string text(const mysqlpp::String& field)
 {
     return std::string(field.data(), field.length());
@@ -109,7 +104,7 @@ int CReport::loadControl(int kontrId)
         return rc;
     control_ = loaded;
     rc = loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m, razdel_rec s WHERE m.id_kontr_rec = " +
-                                  num(control_.id) + " AND s.id = m.razdelID",
+                                  sqlNumber(control_.id) + " AND s.id = m.razdelID",
                               answers_);
     if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
         dataHooks().checkDbConnection(false);
@@ -161,7 +156,7 @@ int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows)
         const std::size_t first = rows.size();
         for (const mysqlpp::Row& a : answers) {
             CAnswerStatRow row;
-            row.question = num(std::int32_t(a["razdelID"])) + " : " + num(std::int32_t(a["wopros"]));
+            row.question = sqlNumber(std::int32_t(a["razdelID"])) + " : " + sqlNumber(std::int32_t(a["wopros"]));
             row.answerStart = std::int64_t(a["t_nach"]);
             row.answerTime = span(std::int64_t(a["t_nach"]), std::int64_t(a["t_con"]));
             row.true_error = std::int32_t(a["true_error"]);

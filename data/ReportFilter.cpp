@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 
-std::string num(long long n)
-{
-    return sqlNumber(n);
-}
-
 bool hasPeriod(const CReportFilterRec& rec)
 {
     return rec.dateFrom > 0 && rec.dateTo >= rec.dateFrom;
@@ -63,13 +58,13 @@ std::string personsBase(const char* runTable)
 
 std::string sessionsInPeriod(const char* runTable, std::int64_t from, std::int64_t to)
 {
-    return " AND m.Pupil_ID = time_rec.man_id AND (time_rec.tnach > " + num(from) + " AND time_rec.tcon < " +
-           num(to + kDay) + ") AND time_rec.is_deleted = 0 AND time_rec.id = " + runTable + ".id_time_rec";
+    return " AND m.Pupil_ID = time_rec.man_id AND (time_rec.tnach > " + sqlNumber(from) + " AND time_rec.tcon < " +
+           sqlNumber(to + kDay) + ") AND time_rec.is_deleted = 0 AND time_rec.id = " + runTable + ".id_time_rec";
 }
 
 std::string closedSessionsInPeriod(std::int64_t from, std::int64_t to)
 {
-    return " AND (time_rec.tnach > " + num(from) + " AND time_rec.tcon < " + num(to + kDay) +
+    return " AND (time_rec.tnach > " + sqlNumber(from) + " AND time_rec.tcon < " + sqlNumber(to + kDay) +
            " AND time_rec.tcon > 0)";
 }
 
@@ -111,7 +106,7 @@ std::string CReportFilter::buildLearningPersonsQuery(const CReportFilterRec& rec
 
 std::string CReportFilter::buildControlsQuery(const CReportFilterRec& rec, int pupilId) const
 {
-    std::string sessions = "SELECT time_rec.id FROM time_rec WHERE is_deleted = 0 AND time_rec.man_id = " + num(pupilId);
+    std::string sessions = "SELECT time_rec.id FROM time_rec WHERE is_deleted = 0 AND time_rec.man_id = " + sqlNumber(pupilId);
     if (hasPeriod(rec))
         sessions += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
     int kinds[3];
@@ -123,14 +118,14 @@ std::string CReportFilter::buildControlsQuery(const CReportFilterRec& rec, int p
     }
     return "SELECT kontr_rec.*, bilet_rec.card_name FROM kontr_rec, bilet_rec WHERE kontr_rec.is_deleted = 0 "
            "AND kontr_rec.bilet_id = bilet_rec.id AND kontr_rec.id_time_rec IN (" +
-           sessions + ") AND (kontr_rec.regim = " + num(kinds[0]) + " OR kontr_rec.regim = " + num(kinds[1]) +
-           " OR kontr_rec.regim = " + num(kinds[2]) + ") ORDER BY kontr_rec.tknach ASC";
+           sessions + ") AND (kontr_rec.regim = " + sqlNumber(kinds[0]) + " OR kontr_rec.regim = " + sqlNumber(kinds[1]) +
+           " OR kontr_rec.regim = " + sqlNumber(kinds[2]) + ") ORDER BY kontr_rec.tknach ASC";
 }
 
 std::string CReportFilter::buildLearningQuery(const CReportFilterRec& rec, int pupilId) const
 {
     std::string select = "SELECT DISTINCT * FROM obuts_rec, time_rec WHERE obuts_rec.id_time_rec = time_rec.id "
-                         "AND time_rec.man_id = " + num(pupilId);
+                         "AND time_rec.man_id = " + sqlNumber(pupilId);
     // the whole last day counts here too, as in the other rules
     if (rec.dateTo != 0)
         select += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
