@@ -1,3 +1,4 @@
+#include "data/DataHooks.h"
 #include "data/Report.h"
 #include "data/ReportFilter.h"
 #include "ReportFixture.h"
@@ -169,4 +170,63 @@ TEST_F(ReportFilterTest, AFailedRunQueryIsNotHiddenByTheLearningQuery)
     EXPECT_EQ(selected, 10);
     EXPECT_EQ(built, 10);
     EXPECT_TRUE(report.getRows().empty());
+}
+
+TEST_F(ReportFilterTest, BackslashesAndDoubleQuotesAreMatchedAsTheyStand)
+{
+    const std::string group = "G\\\"3", speciality = "Sp\\ec\"3";
+    execStatement("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (3, " + sqlQuoted(speciality) + ", '')");
+    execStatement("INSERT INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn, is_deleted) VALUES "
+                  "(8, " + sqlQuoted("Back\\slash") + ", " + sqlQuoted("\"Q\"") + ", '', " + sqlQuoted(group) +
+                  ", 3, '1800000008', 0)");
+    struct Case {
+        const char* what;
+        CReportFilterRec rec;
+        std::vector<std::int32_t> persons;
+    };
+    const Case cases[] = {
+        {"group", selection(0, 0, 0, group), {8}},
+        {"group without its backslash", selection(0, 0, 0, "G\"3"), {}},
+        {"speciality", selection(0, 0, 0, "", speciality), {8}},
+        {"speciality without its double quote", selection(0, 0, 0, "", "Sp\\ec3"), {}},
+        {"backslash alone", selection(0, 0, 0, "", "", "\\"), {8}},
+        {"backslash inside", selection(0, 0, 0, "", "", "k\\s"), {8}},
+        {"backslash before a letter", selection(0, 0, 0, "", "", "\\q"), {}},
+        {"double quote", selection(0, 0, 0, "", "", "\"Q"), {8}},
+        {"underscore is a wildcard", selection(0, 0, 0, "", "", "I_an"), {1}},
+    };
+    for (const Case& c : cases) {
+        CReportFilter filter;
+        std::vector<CUserRec> persons;
+        EXPECT_EQ(filter.selectPersons(c.rec, persons), 0) << c.what;
+        EXPECT_EQ(idsOf(persons), c.persons) << c.what;
+    }
+}
+
+TEST_F(ReportFilterTest, ABuildStopsAtTheFirstFailingStudent)
+{
+    // Every student's run query fails until the first connection check puts the table back: a
+    // build that went on would list the runs of the students after the first.
+    TestServer::instance().adminSql("USE vezdm_db;\nRENAME TABLE kontr_rec TO kontr_rec_away;\n");
+    int checks = 0;
+    DataHooks hooks;
+    hooks.checkDbConnection = [&](bool) {
+        if (checks++ == 0)
+            TestServer::instance().adminSql("USE vezdm_db;\nRENAME TABLE kontr_rec_away TO kontr_rec;\n");
+        return true;
+    };
+    installDataHooks(hooks);
+    CReport report;
+    ASSERT_EQ(report.createFilter(), 0);
+    int built = 0;
+    {
+        CerrCapture err;
+        built = report.build(selection());
+    }
+    ASSERT_GT(checks, 0) << "the run query did not fail";
+    EXPECT_EQ(built, 10);
+    EXPECT_TRUE(report.getRows().empty());
+
+    EXPECT_EQ(report.build(selection()), 0);
+    EXPECT_EQ(rowsOf(report), kAllRows);
 }

@@ -206,3 +206,46 @@ TEST_F(ReportTest, AFailedLookUpStopsTheStatisticsAndKeepsTheRowsSoFar)
     EXPECT_EQ(rc, 10);
     EXPECT_EQ(rows.size(), 5u);
 }
+
+TEST_F(ReportTest, ARowWithoutARunLeavesNothingToMark)
+{
+    // a learning row of the sessions list opens result id 0
+    for (int unknown : {0, -1, 99999}) {
+        CReport report;
+        ASSERT_EQ(report.loadControl(101), 0);
+        EXPECT_NE(report.loadControl(unknown), 0) << unknown;
+        CKontrRec control;
+        EXPECT_EQ(report.getControl(control), 60) << unknown;
+        EXPECT_EQ(report.setMark(5, "not this run"), 60) << unknown;
+    }
+    mysqlpp::StoreQueryResult r =
+        dbConnection().query("SELECT COUNT(*) FROM kontr_rec WHERE ocenka <> 0 OR prepod_remark <> ''").store();
+    EXPECT_EQ(int(r[0][0]), 0);
+}
+
+TEST_F(ReportTest, StatisticsGiveNoRunTimeWithoutALaterEnd)
+{
+    // run 102 has no end, run 111 ends as it starts, run 101 lasts 50 seconds
+    execStatement("INSERT INTO wopr_rec (id, id_kontr_rec, razdelID, wopros, t_nach, t_con, true_error) VALUES "
+                  "(1010, 102, 500, 4, 9102, 9110, 1), (1011, 111, 501, 5, 9111, 9120, 0), "
+                  "(1012, 101, 501, 6, 9101, 9105, 1)");
+    std::vector<CAnswerStatRow> rows;
+    ASSERT_EQ(loadAnswerStatistics(rows), 0);
+    struct Expected {
+        std::int64_t answerStart;
+        std::int32_t pupil;
+        std::int32_t ticket;
+        std::int64_t controlTime;
+        std::int64_t answerTime;
+    };
+    const Expected expected[] = {{9102, 1, 1, 0, 8}, {9111, 2, 2, 0, 9}, {9101, 1, 1, 50, 4}};
+    for (const Expected& e : expected) {
+        auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const CAnswerStatRow& r) { return r.answerStart == e.answerStart; });
+        ASSERT_NE(row, rows.end()) << e.answerStart;
+        EXPECT_EQ(row->Pupil_ID, e.pupil) << e.answerStart;
+        EXPECT_EQ(row->bilet_id, e.ticket) << e.answerStart;
+        EXPECT_EQ(row->controlTime, e.controlTime) << e.answerStart;
+        EXPECT_EQ(row->answerTime, e.answerTime) << e.answerStart;
+    }
+}
