@@ -6,6 +6,7 @@
 #include <mysql++.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -186,6 +187,8 @@ TEST_F(FlashClipTest, FilesThatCannotBeImportedLeaveTheTableAlone)
     fs::create_directory(folder);
     const fs::path good = dir / "good.swf";
     writeFile(good, "ok");
+    const fs::path pipe = dir / "pipe.swf";  // opening it for reading would wait for a writer
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
     struct Case {
         fs::path file;
@@ -195,6 +198,7 @@ TEST_F(FlashClipTest, FilesThatCannotBeImportedLeaveTheTableAlone)
     const Case cases[] = {
         {dir / "missing.swf", 1, 63},
         {folder, 1, 63},
+        {pipe, 1, 63},
         {over, 1, 50},
         {fs::path(), 1, 50},
         {good, 0, 50},

@@ -246,3 +246,11 @@ TEST_F(InstructorTest, ResultsAreDeletedByMarking)
     EXPECT_EQ(count("SELECT COUNT(*) FROM time_rec WHERE is_deleted = 1"), 2);
     EXPECT_EQ(instructor.deletePupilSessions(0), 50);
 }
+
+TEST_F(InstructorTest, DeletingATicketThatWasNeverStoredAnswers60)
+{
+    ASSERT_EQ(instructor.createCard("Kept", kSpec, false), 0);
+    EXPECT_EQ(instructor.createCard("No student", 0, false), 60);
+    EXPECT_EQ(instructor.deleteCard(), 60) << "the new ticket object was never stored";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bilet_rec WHERE card_name = 'Kept'"), 1);
+}
