@@ -129,3 +129,15 @@ TEST_F(SplashTest, SwitchedOffItIsNeverShown)
     CSplashWnd::showSplash(&frame);
     EXPECT_EQ(CSplashWnd::current(), nullptr);
 }
+
+TEST_F(SplashTest, ItShowsItsPicture)
+{
+    CSplashWnd::showSplash(&frame);
+    CSplashWnd* splash = CSplashWnd::current();
+    ASSERT_NE(splash, nullptr);
+    const QImage shown = splash->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    // the picture is a dark blue field with a light name: neither all black nor one colour
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() - 10);
+    EXPECT_GT(middle.blue(), 60) << middle.name().toStdString();
+}
