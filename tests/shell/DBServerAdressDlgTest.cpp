@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include <functional>
+
 using modal::Answer;
 
 namespace {
@@ -186,4 +188,61 @@ TEST_F(DBServerAdressDlgTest, TheFrameworksOkClosesWithOkAndNothingElse)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(CDbSettings::getInstance().server, "127.0.0.2");
     EXPECT_FALSE(dbConnection().ping());
+}
+
+// A new connection drops the named locks of the old one; every way the dialog reconnects must end
+// with the signed-in student's lock held on the connection in use.
+TEST_F(DBServerAdressDlgTest, EveryReconnectTakesTheStudentsLockAgain)
+{
+    struct Case {
+        const char* what;
+        bool lostFirst;
+        std::function<void(QDialog&)> act;
+        int result;
+    };
+    const Case cases[] = {
+        {"a good test, then confirm", false,
+         [](QDialog& d) {
+             type(d, "127.0.0.1");
+             click(d, kTest);
+             click(d, kConfirm);
+         },
+         IDOK},
+        {"a failed test, then cancel", false,
+         [](QDialog& d) {
+             type(d, "127.0.0.2");
+             click(d, kTest);
+             click(d, IDCANCEL);
+         },
+         IDCANCEL},
+        {"lost, then cancel", true, [](QDialog& d) { click(d, IDCANCEL); }, IDCANCEL},
+        {"lost, a good test, then confirm", true,
+         [](QDialog& d) {
+             type(d, "127.0.0.1");
+             click(d, kTest);
+             click(d, kConfirm);
+         },
+         IDOK},
+    };
+    appGlobals().dbServerAddress = "127.0.0.1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStudentLock lock;
+        CUserRec student;
+        student.Pupil_ID = 78;
+        ASSERT_TRUE(lock.lock(student));
+        const auto generation = dbConnection().generation();
+        if (c.lostFirst)
+            loseConnection();
+        CDBServerAdressDlg dialog(nullptr, false);
+        modal::queueAnswer(Answer::action("390", c.act));
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        ASSERT_TRUE(dbConnection().ping());
+        EXPECT_NE(dbConnection().generation(), generation) << "reconnected";
+        auto other = vez::test::TestServer::instance().secondConnection();
+        const auto holder =
+            other->query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(78)) + ")").store()[0][0].conv<long long>(-1);
+        EXPECT_EQ(holder, static_cast<long long>(dbConnection().serverThreadId()));
+        lock.unlock(student);
+    }
 }

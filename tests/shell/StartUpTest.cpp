@@ -164,16 +164,27 @@ TEST_F(StartUpTest, SecondStartShowsTheFirstAndKeepsItsLog)
         first->waitForFinished(50);
     ASSERT_TRUE(readText(program.filePath("first.report")).contains("started"));
 
+    // The running program writes on while the second start appends (the platform may warn about
+    // raising the window before or after the second's line): its log must begin as it began, and
+    // the second's line must be there once, whole, after it.
+    auto keptAndAppended = [](const QString& log) {
+        const QStringList lines = log.split('\n');
+        EXPECT_EQ(lines.value(0), "first instance") << "the running program's log is kept: " << log.toStdString();
+        EXPECT_EQ(lines.count("Already exist"), 1) << log.toStdString();
+        EXPECT_GT(lines.indexOf("Already exist"), 0) << log.toStdString();
+        EXPECT_TRUE(log.endsWith('\n')) << log.toStdString();
+    };
     auto second = start(QString(), {}, "second");
     const Outcome o = finish(*second, "second");
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_TRUE(o.log.startsWith("first instance\n")) << "the running program's log is kept: " << o.log.toStdString();
-    EXPECT_TRUE(o.log.contains("\nAlready exist\n")) << o.log.toStdString();
+    keptAndAppended(o.log);
 
     const Outcome f = finish(*first, "first");
     EXPECT_EQ(f.exitCode, 0);
     EXPECT_TRUE(f.report.contains("show")) << f.report.join('|').toStdString();
     EXPECT_TRUE(f.report.contains("finished 0"));
+    // what the first wrote afterwards went after the line, not over it
+    keptAndAppended(f.log);
 }
 
 TEST_F(StartUpTest, DatabasesBelowVersionFourAreRefused)
@@ -197,6 +208,8 @@ TEST_F(StartUpTest, UnsetServerAddressAsksForOne)
     Outcome o = run("answer 390 button 2\n");
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_TRUE(o.report.filter("started").isEmpty());
+    // the failed tries of "NOT_SET" log their errors; the end itself leaves one line
+    EXPECT_EQ(o.log.split('\n').filter("Start ended").size(), 1) << o.log.toStdString();
     EXPECT_TRUE(readText(program.filePath("vez.ini")).contains("Address=NOT_SET"));
 
     o = run("answer 390 fill 1259 127.0.0.1 click 1261 click 1015\n" + kExit);
