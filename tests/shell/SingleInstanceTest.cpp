@@ -8,7 +8,15 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstring>
 #include <future>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,4 +111,47 @@ TEST_F(SingleInstanceTest, ReleasedLockAndLeftoverSocketFileAreTakenAgain)
     auto second = std::async(std::launch::async, [&] { return SingleInstance(folder.path()).acquire(); });
     EXPECT_EQ(serve(second), SingleInstance::Outcome::OtherShown);
     EXPECT_EQ(shown, 1);
+}
+
+// Another user reaching the socket (the file modes opened up, as a careless runtime folder could
+// leave them) gets no answer and shows nothing. Needs root to act as another user.
+TEST_F(SingleInstanceTest, AnotherUsersShowIsDropped)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can connect as another user";
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.acquire(), SingleInstance::Outcome::First);
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(first.socketPath()).constData(), 0777), 0);
+
+    const QByteArray path = QFile::encodeName(first.socketPath());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // nothing but system calls here: exit 2 when the user could not be changed or the socket
+        // not reached, 1 when the holder answered, 0 when it dropped the request
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        if (::write(fd, "show\n", 5) != 5)
+            ::_exit(2);
+        pollfd p{fd, POLLIN, 0};
+        char answer[8];
+        const bool answered = ::poll(&p, 1, 1500) > 0 && ::read(fd, answer, sizeof answer) > 0;
+        ::_exit(answered ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not reached, 1: answered";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 0);
 }
