@@ -8,7 +8,9 @@
 #include "shell/SplashWnd.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
@@ -74,14 +76,21 @@ bool ScriptedRun::parse(const QByteArray& script)
             std::fflush(stderr);
         } else if (w[0] == QLatin1String("answer") && w.size() >= 4 && w[2] == QLatin1String("button")) {
             modal::queueAnswer(modal::Answer::button(w[1], w[3].toInt()));
-        } else if (w[0] == QLatin1String("answer") && w.size() >= 5 && w[2] == QLatin1String("fill")) {
-            const int id = w[3].toInt();
-            const QString text = w[4];
+        } else if (w[0] == QLatin1String("answer") && w.size() >= 5 &&
+                   (w[2] == QLatin1String("fill") ||
+                    (w.size() >= 7 && w[2] == QLatin1String("await") && w[3] == QLatin1String("show") &&
+                     w[4] == QLatin1String("fill")))) {
+            const bool awaitShow = w[2] == QLatin1String("await");
+            const int at = awaitShow ? 5 : 3;
+            const int id = w[at].toInt();
+            const QString text = w[at + 1];
             QList<int> clicks;
-            for (int i = 5; i + 1 < w.size(); i += 2)
+            for (int i = at + 2; i + 1 < w.size(); i += 2)
                 if (w[i] == QLatin1String("click"))
                     clicks << w[i + 1].toInt();
-            modal::queueAnswer(modal::Answer::action(w[1], [id, text, clicks](QDialog& d) {
+            modal::queueAnswer(modal::Answer::action(w[1], [this, awaitShow, id, text, clicks](QDialog& d) {
+                if (awaitShow)
+                    waitForShow();
                 fillControl(d, id, text);
                 for (int c : clicks)
                     clickControl(d, c);
@@ -121,6 +130,15 @@ void ScriptedRun::started(CMainFrame* frame)
                .arg(frame->isMaximized() ? 1 : 0)
                .arg(CSplashWnd::current() ? 1 : 0));
     QTimer::singleShot(0, this, &ScriptedRun::runNext);
+}
+
+void ScriptedRun::waitForShow()
+{
+    report(QStringLiteral("awaiting show"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_shown && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void ScriptedRun::showRequested()

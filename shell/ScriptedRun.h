@@ -5,6 +5,8 @@
 // happened. Steps, one a line:
 //   answer <expect> button <id>                         the next modal run: click button c<id>
 //   answer <expect> fill <id> <text> [click <id>]...   fill control c<id>, then click buttons
+//   answer <expect> await show fill ...                 the same once a show request came (the
+//                                                      start-up waits inside the dialog)
 //   command <id>                                       once the frame is up: send the command
 //   await show                                         later commands wait for a show request
 //   throw <text>                                       a standard exception reaches the loop
@@ -48,6 +50,7 @@ private:
     bool parse(const QByteArray& script);
     void report(const QString& line) const;
     void reportUnused() const;
+    void waitForShow();
     void runNext();
 
     std::deque<Step> m_steps;

@@ -187,6 +187,29 @@ TEST_F(StartUpTest, SecondStartShowsTheFirstAndKeepsItsLog)
     keptAndAppended(f.log);
 }
 
+// A show request that comes while the start-up still asks for the server waits for the frame,
+// which then comes up maximised.
+TEST_F(StartUpTest, AShowDuringTheStartUpWaitsForTheFrame)
+{
+    writeIni("NOT_SET");
+    auto first = start("answer 390 await show fill 1259 127.0.0.1 click 1261 click 1015\n" + kExit, {}, "first");
+    for (int i = 0; i < 300 && !readText(program.filePath("first.report")).contains("awaiting show"); ++i)
+        first->waitForFinished(50);
+    ASSERT_TRUE(readText(program.filePath("first.report")).contains("awaiting show"));
+
+    auto second = start(QString(), {}, "second");
+    const Outcome o = finish(*second, "second");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.log.split('\n').count("Already exist"), 1) << o.log.toStdString();
+
+    const Outcome f = finish(*first, "first");
+    EXPECT_EQ(f.exitCode, 0);
+    const int shown = f.report.indexOf("show");
+    const int started = f.report.indexOf("started maximized=1 splash=1");
+    EXPECT_TRUE(shown >= 0 && started > shown) << f.report.join('|').toStdString();
+    EXPECT_TRUE(f.report.contains("finished 0"));
+}
+
 TEST_F(StartUpTest, DatabasesBelowVersionFourAreRefused)
 {
     const struct {
