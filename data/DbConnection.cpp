@@ -31,6 +31,9 @@ bool CDbConnection::connect(const char* database, const char* server, const char
     conn_->set_option(new mysqlpp::SetCharsetNameOption("cp1251"));
     // the client reconnects by itself on ping after an idle time-out or a server restart
     conn_->set_option(new mysqlpp::ReconnectOption(true));
+    // always the configured port: for "localhost" the client would otherwise take its default
+    // local socket, which belongs to another server
+    conn_->set_option(new mysqlpp::ProtocolOption(MYSQL_PROTOCOL_TCP));
     bool ok = conn_->connect(database, server, user, password, port);
     if (ok) {
         threadId_ = conn_->thread_id();

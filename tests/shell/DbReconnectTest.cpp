@@ -117,6 +117,20 @@ TEST_F(DbReconnectTest, ConnectsWithTheStartUpParametersAfreshAfterADisconnect)
     EXPECT_EQ(dbConnection().isConnected(), 0);
 }
 
+// "localhost" by hand in the settings file must still reach the configured port, never the
+// client's default local socket (another server).
+TEST_F(DbReconnectTest, LocalhostReachesTheConfiguredPort)
+{
+    DbAccountSettings& account = dbAccountSettings();
+    account.password = CDbSettings::getInstance().password;
+    account.port = vez::test::TestServer::instance().port();
+    disconnectDatabase();
+    appGlobals().dbServerAddress = "localhost";
+    vez::test::CerrCapture err;
+    ASSERT_EQ(connectDatabase(), 0) << err.text();
+    EXPECT_EQ(dbConnection().query("SELECT @@port").store()[0][0].conv<int>(0), account.port);
+}
+
 TEST_F(DbReconnectTest, RefusesDatabasesOlderThanVersion4)
 {
     struct Case {
