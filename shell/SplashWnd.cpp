@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QPointer>
 #include <QTimerEvent>
 
 namespace {
@@ -86,6 +88,14 @@ void CSplashWnd::showSplash(QWidget* mainFrame)
     s.window = new CSplashWnd(mainFrame);
     s.window->show();
     s.window->repaint();
+    // the frame is shown (maximised) after it made the splash; once the loop runs, put the splash back on top
+    QPointer<CSplashWnd> splash = s.window;
+    QTimer::singleShot(0, splash, [splash] {
+        if (splash) {
+            splash->raise();
+            splash->update();
+        }
+    });
 }
 
 bool CSplashWnd::preTranslateAppMessage(QObject*, QEvent* event)
