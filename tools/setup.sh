@@ -42,7 +42,8 @@ if [ "$mode" = test ]; then
     "${sudo_cmd[@]}" locale-gen >/dev/null
   fi
   cd "$build"
-  exec ctest --output-on-failure -j"$(nproc)" --timeout 900
+  # the whole suite runs under the comma locale, so a number that follows the locale shows up
+  LC_ALL=ru_RU.UTF-8 exec ctest --output-on-failure -j"$(nproc)" --timeout 900
 fi
 
 # run: the local server under MySQL_Server/ in the program folder
