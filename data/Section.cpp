@@ -200,9 +200,12 @@ int deleteSection(int id)
     if (id < 1)
         return RC_BAD_ARG;
     return quickCall([&] {
+        // The deletion is recorded only together with the delete itself.
+        CDbTransaction tx;
         std::string uuid;
         syncSectionUuid(id, kUuidDeleted, uuid);
         execStatement("DELETE FROM razdel_rec WHERE id = " + sqlNumber(id));
+        tx.commit();
         return static_cast<int>(RC_OK);
     });
 }

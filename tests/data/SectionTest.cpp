@@ -298,6 +298,24 @@ TEST_F(SectionTest, ChangeRecordFollowsEachSequenceOfOperations)
     }
 }
 
+TEST_F(SectionTest, AFailedDeleteLeavesTheNodeAndItsChangeRecordAsTheyWere)
+{
+    addNode({40, -1, 0, 0, "n", "older"});
+    TestServer::instance().adminSql("USE vezdm_db;\nDELIMITER //\nCREATE TRIGGER refuse_node_delete BEFORE DELETE ON "
+                                    "razdel_rec FOR EACH ROW BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                    "'refused'; END//\nDELIMITER ;\n");
+    int rc = 0;
+    {
+        CerrCapture quiet;
+        rc = deleteSection(40);
+    }
+    TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_node_delete;\n");
+    EXPECT_EQ(rc, 10);
+    EXPECT_EQ(storedNode(40).id, 40);
+    // the deletion is not recorded for a node that is still there
+    EXPECT_EQ(track(), Track());
+}
+
 TEST_F(SectionTest, WithoutAConnectionTheTreeFunctionsGive20AndCheckNothing)
 {
     addNode({1, -1, 0, 0, "n", "u1"});
