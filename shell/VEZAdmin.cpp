@@ -351,26 +351,49 @@ int VEZAdmin::listTickets(CTicketListRequest& request, std::vector<CBiletRec>& o
 
 void VEZAdmin::registerParentDialog(IParentDialog* dialog)
 {
-    if (dialog)
-        m_parentDialogs.push_back(dialog);
+    if (!dialog)
+        return;
+    dropDestroyedParentDialogs();
+    QObject* window = dynamic_cast<QObject*>(dialog);
+    m_parentDialogs.push_back({dialog, window, window != nullptr});
 }
 
 void VEZAdmin::unregisterParentDialog(IParentDialog* dialog)
 {
-    const auto it = std::find(m_parentDialogs.begin(), m_parentDialogs.end(), dialog);
+    dropDestroyedParentDialogs();
+    const auto it = std::find_if(m_parentDialogs.begin(), m_parentDialogs.end(),
+                                 [dialog](const ParentEntry& e) { return e.dialog == dialog; });
     if (it != m_parentDialogs.end())
         m_parentDialogs.erase(it);
 }
 
+std::vector<IParentDialog*> VEZAdmin::parentDialogs() const
+{
+    std::vector<IParentDialog*> out;
+    for (const ParentEntry& e : m_parentDialogs)
+        if (e.alive())
+            out.push_back(e.dialog);
+    return out;
+}
+
 bool VEZAdmin::isRegistered(IParentDialog* dialog) const
 {
-    return std::find(m_parentDialogs.begin(), m_parentDialogs.end(), dialog) != m_parentDialogs.end();
+    return std::any_of(m_parentDialogs.begin(), m_parentDialogs.end(),
+                       [dialog](const ParentEntry& e) { return e.dialog == dialog && e.alive(); });
+}
+
+void VEZAdmin::dropDestroyedParentDialogs()
+{
+    m_parentDialogs.erase(std::remove_if(m_parentDialogs.begin(), m_parentDialogs.end(),
+                                         [](const ParentEntry& e) { return !e.alive(); }),
+                          m_parentDialogs.end());
 }
 
 void VEZAdmin::hideParentDialogs()
 {
-    // a dialog may unregister itself (or another) while it hides
-    const auto copy = m_parentDialogs;
+    // a dialog may unregister itself (or another) while it hides, or be destroyed
+    dropDestroyedParentDialogs();
+    const auto copy = parentDialogs();
     for (IParentDialog* d : copy)
         if (isRegistered(d))
             d->hideDialog();
@@ -378,7 +401,8 @@ void VEZAdmin::hideParentDialogs()
 
 void VEZAdmin::showParentDialogs()
 {
-    const auto copy = m_parentDialogs;
+    dropDestroyedParentDialogs();
+    const auto copy = parentDialogs();
     for (IParentDialog* d : copy)
         if (isRegistered(d))
             d->showDialog();

@@ -11,6 +11,9 @@
 
 #include "data/Records.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +27,8 @@ struct CTimeRec;
 struct CObutsRec;
 
 // A modeless dialog that hides while a window opened from it is open. It registers itself when its
-// window is initialised and unregisters when destroyed or cancelled.
+// window is initialised and unregisters when destroyed or cancelled. One that is a QObject is also
+// held guarded: destroyed without unregistering, it reads as gone.
 class IParentDialog {
 public:
     virtual void showDialog() = 0;  // show again, refreshing what it shows
@@ -105,7 +109,8 @@ public:
     void unregisterParentDialog(IParentDialog* dialog);
     void hideParentDialogs();
     void showParentDialogs();
-    const std::vector<IParentDialog*>& parentDialogs() const { return m_parentDialogs; }
+    // The registered dialogs still alive, in registration order.
+    std::vector<IParentDialog*> parentDialogs() const;
 
     // ---- listeners ----
     enum class Event { SessionOpened, SessionClosed, LoginChanged };
@@ -122,12 +127,19 @@ private:
     void notify(Event event);
     void setLoggedIn(bool loggedIn);
     bool isRegistered(IParentDialog* dialog) const;
+    void dropDestroyedParentDialogs();
     CAssesment* currentAssesment() const;
     CAssesment* lastAssesment() const;
     int attemptLimit(int ticketId, bool& applies, int& count, int& limit);
 
     std::shared_ptr<CSession> m_session;
-    std::vector<IParentDialog*> m_parentDialogs;
+    struct ParentEntry {
+        IParentDialog* dialog;
+        QPointer<QObject> window;  // set when the dialog is a QObject
+        bool guarded;
+        bool alive() const { return !guarded || window; }
+    };
+    std::vector<ParentEntry> m_parentDialogs;
     struct Entry {
         int token;
         Listener fn;

@@ -8,6 +8,8 @@
 #include "data/SettingsStore.h"
 #include "data/Student.h"
 
+#include <QDialog>
+
 #include <gtest/gtest.h>
 #include <mysql++.h>
 
@@ -131,6 +133,39 @@ TEST_F(VEZAdminTest, ADialogThatUnregistersAnotherWhileHidingIsSafe)
     a.hideParentDialogs();
     EXPECT_EQ(journal, std::vector<std::string>{"hide 1"});
     EXPECT_EQ(a.parentDialogs().size(), 1u);
+}
+
+namespace {
+
+// A parent dialog that is a window, as the real ones are.
+class WindowParent : public QDialog, public IParentDialog {
+public:
+    explicit WindowParent(int& calls) : m_calls(calls) {}
+    void showDialog() override { ++m_calls; }
+    void hideDialog() override { ++m_calls; }
+
+private:
+    int& m_calls;
+};
+
+}  // namespace
+
+TEST_F(VEZAdminTest, ADestroyedParentWindowReadsAsGone)
+{
+    VEZAdmin& a = VEZAdmin::getInstance();
+    int calls = 0;
+    std::vector<std::string> journal;
+    Parent plain("p", journal);
+    auto* window = new WindowParent(calls);
+    a.registerParentDialog(window);
+    a.registerParentDialog(&plain);
+    // destroyed without unregistering: the list must not call into freed memory
+    delete window;
+    EXPECT_EQ(a.parentDialogs(), std::vector<IParentDialog*>{&plain});
+    a.hideParentDialogs();
+    a.showParentDialogs();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"hide p", "show p"}));
 }
 
 namespace {
