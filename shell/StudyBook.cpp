@@ -1,7 +1,7 @@
 #include "shell/StudyBook.h"
 
-#include "platform/core/Cp1251.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/HelpWindow.h"
 #include "shell/LangLibrary.h"
 
@@ -33,7 +33,7 @@ void CStudyBook::showTopic(int sectionId, int questionId, const std::string& top
     // A question's own help tag will be looked up here for ids of 1 and more.
     const std::string page = topic.empty() ? std::string(kStartPage) : topic;
     CHelpWindow* window = CHelpWindow::windowFor(m_helpFile, ownerWindow());
-    window->showTopic(QString::fromStdU16String(cp1251ToUtf16(page)));
+    window->showTopic(toQString(page));
 }
 
 void closeAllHelpWindows()

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <set>
+#include <thread>
 
 using modal::Answer;
 
@@ -89,6 +90,23 @@ TEST_F(LangTest, TextsReachTheDataModelIn1251)
     EXPECT_EQ(dataHooks().langMessageBox(560, MB_YESNO), IDYES);
     modal::queueAnswer(Answer::button("Ошибка чтения", IDOK));
     EXPECT_EQ(dataHooks().messageBox("\xCE\xF8\xE8\xE1\xEA\xE0 \xF7\xF2\xE5\xED\xE8\xFF", MB_OK), IDOK);
+    resetDataHooks();
+}
+
+TEST_F(LangTest, BoxesAskedForByAWorkerThreadStayUnshown)
+{
+    useLanguage("rus");
+    installShellDataHooks();
+    int lang = 0;
+    int plain = 0;
+    // no answer is queued: a box built on the worker would fail the test (or worse)
+    std::thread worker([&] {
+        lang = dataHooks().langMessageBox(560, MB_YESNO);
+        plain = dataHooks().messageBox("\xCE\xF8\xE8\xE1\xEA\xE0", MB_OK);
+    });
+    worker.join();
+    EXPECT_EQ(lang, IDOK);
+    EXPECT_EQ(plain, IDOK);
     resetDataHooks();
 }
 
