@@ -1,8 +1,12 @@
+#include "bank/BankWindows.h"
+#include "exam/ExamWindows.h"
 #include "shell/VEZApp.h"
 
 int main(int argc, char** argv)
 {
     CVEZApp app(argc, argv);
+    registerBankWindows();
+    registerExamWindows();
     if (!app.InitInstance())
         return app.exitCode();
     return app.Run();

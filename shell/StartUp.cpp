@@ -19,6 +19,7 @@
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/ErrorLog.h"
+#include "shell/FrameSetup.h"
 #include "shell/InstallCheck.h"
 #include "shell/LangLibrary.h"
 #include "shell/MainFrame.h"
@@ -201,6 +202,9 @@ bool CVEZApp::InitInstance()
     if (!m_frame->create())
         return endStart("the main window could not be made");
     connect(m_frame.data(), &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    // the window libraries fill the frame's and the document kinds' openers
+    runFrameSetups(*m_frame);
+    m_frame->updateCommands();
     ConnectionCheckHooks hooks;
     hooks.mainWindowExists = [this] { return m_mainWindow != nullptr; };
     hooks.connectionLost = [this] {

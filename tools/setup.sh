@@ -16,7 +16,7 @@ sudo_cmd=()
 
 packages=(cmake g++ make pkg-config libgtest-dev mariadb-server mariadb-client libmysql++-dev libmariadb-dev
   libboost-all-dev qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgsf-1-dev libchm-dev 7zip libsodium-dev
-  fonts-liberation poppler-utils locales)
+  fonts-liberation poppler-utils locales clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,6 +41,8 @@ if [ "$mode" = test ]; then
     grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
     "${sudo_cmd[@]}" locale-gen >/dev/null
   fi
+  # the readers of outside files are fuzzed for a bounded time in a clang tree of their own
+  bash "$src/tools/fuzz.sh" "${VEZ_FUZZ_SECONDS:-60}"
   cd "$build"
   # the whole suite runs under the comma locale, so a number that follows the locale shows up
   LC_ALL=ru_RU.UTF-8 exec ctest --output-on-failure -j"$(nproc)" --timeout 900

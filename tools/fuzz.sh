@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets in their own clang tree and runs each over its seed corpus for a bounded
+# time. A crash, a leak or a sanitizer report fails the run; the input is kept under
+# <build>/findings/<target>/ for replay.
+#   tools/fuzz.sh [seconds per target]      (default 60)
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${VEZ_FUZZ_BUILD_DIR:-$src/build-fuzz}
+seconds=${1:-60}
+
+CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DVEZ_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+mapfile -t targets <"$build/fuzz_targets.txt"
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets"
+  exit 0
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+failed=0
+for t in "${targets[@]}"; do
+  corpus="$src/tests/fuzz/$t"
+  work="$build/corpus/$t"
+  findings="$build/findings/$t"
+  mkdir -p "$work" "$findings" "$corpus"
+  echo "fuzz: $t for ${seconds}s"
+  if ! "$build/bin/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix="$findings/" -print_final_stats=0 "$work" "$corpus" >"$build/$t.log" 2>&1; then
+    echo "fuzz: $t FAILED (log $build/$t.log, inputs in $findings)" >&2
+    tail -n 40 "$build/$t.log" >&2
+    failed=1
+  fi
+done
+exit $failed
