@@ -18,6 +18,9 @@ packages=(cmake g++ make pkg-config libgtest-dev mariadb-server mariadb-client l
   libboost-all-dev qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgsf-1-dev libchm-dev 7zip libsodium-dev
   fonts-liberation poppler-utils locales clang libclang-rt-14-dev)
 
+# the tests read the report files back through a spreadsheet program
+[ "$mode" = test ] && packages+=(libreoffice-calc-nogui)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -1,0 +1,474 @@
+#include "exam/XlsReport.h"
+
+#include "platform/core/Cp1251.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace {
+
+// Lines of the templates end in LF CR; the wrapper's lines and the head's first line in LF CR CR.
+const char* const kEol = "\n\r";
+const char* const kEolWrapper = "\n\r\r";
+
+std::string joinLines(std::initializer_list<const char*> lines)
+{
+    std::string out;
+    for (const char* line : lines) {
+        out += line;
+        out += kEol;
+    }
+    return out;
+}
+
+// Templates are written in UTF-8 here and go into the file in 1251.
+std::string cp(const std::string& utf8)
+{
+    return utf8ToCp1251(utf8);
+}
+
+const std::string& wrapperTemplate()
+{
+    static const std::string t = std::string("<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"") + kEolWrapper
+        + "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"" + kEolWrapper
+        + "xmlns=\"http://www.w3.org/TR/REC-html40\">" + kEolWrapper + kEolWrapper
+        + "%s" + kEolWrapper + "%s" + kEolWrapper + "</html>" + kEolWrapper;
+    return t;
+}
+
+std::string styleBlock(const std::string& extra)
+{
+    return joinLines({
+               "<style>",
+               "<!--table",
+               "\t{mso-displayed-decimal-separator:\"\\,\";",
+               "\tmso-displayed-thousand-separator:\" \";}",
+               "@page",
+               "\t{margin:.98in .79in .98in .79in;",
+               "\tmso-header-margin:.5in;",
+               "\tmso-footer-margin:.5in;}",
+               "tr",
+               "\t{mso-height-source:auto;}",
+               "col",
+               "\t{mso-width-source:auto;}",
+               "br",
+               "\t{mso-data-placement:same-cell;}",
+               ".style0",
+               "\t{mso-number-format:General;",
+               "\ttext-align:general;",
+               "\tvertical-align:bottom;",
+               "\twhite-space:nowrap;",
+               "\tmso-rotate:0;",
+               "\tmso-background-source:auto;",
+               "\tmso-pattern:auto;",
+               "\tcolor:windowtext;",
+               "\tfont-size:10.0pt;",
+               "\tfont-weight:400;",
+               "\tfont-style:normal;",
+               "\ttext-decoration:none;",
+               "\tfont-family:\"Arial Cyr\";",
+               "\tmso-generic-font-family:auto;",
+               "\tmso-font-charset:204;",
+               "\tborder:none;",
+               "\tmso-protection:locked visible;",
+           })
+        + cp("\tmso-style-name:\"Обычный\";") + kEol
+        + joinLines({
+            "\tmso-style-id:0;}",
+            "td",
+            "\t{mso-style-parent:style0;",
+            "\tpadding-top:1px;",
+            "\tpadding-right:1px;",
+            "\tpadding-left:1px;",
+            "\tmso-ignore:padding;",
+            "\tcolor:windowtext;",
+            "\tfont-size:10.0pt;",
+            "\tfont-weight:400;",
+            "\tfont-style:normal;",
+            "\ttext-decoration:none;",
+            "\tfont-family:\"Arial Cyr\";",
+            "\tmso-generic-font-family:auto;",
+            "\tmso-font-charset:204;",
+            "\tmso-number-format:General;",
+            "\ttext-align:general;",
+            "\tvertical-align:bottom;",
+            "\tborder:none;",
+            "\tmso-background-source:auto;",
+            "\tmso-pattern:auto;",
+            "\tmso-protection:locked visible;",
+            "\twhite-space:nowrap;",
+            "\tmso-rotate:0;}",
+            ".xl24",
+            "\t{mso-style-parent:style0;",
+            "\tborder:.5pt solid windowtext;",
+            "\twhite-space:normal;}",
+            ".s4",
+            "\t{text-align:right;}",
+        })
+        + extra + joinLines({"-->", "</style>"});
+}
+
+// The head with its five placeholders: three folder names, the last author and the time saved.
+std::string headTemplate(const std::string& extraStyle)
+{
+    return std::string("<head>") + kEolWrapper
+        + joinLines({
+            "<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">",
+            "<meta name=ProgId content=Excel.Sheet>",
+            "<meta name=Generator content=\"Microsoft Excel 11\">",
+            "<link rel=File-List href=\"%s.files/filelist.xml\">",
+            "<link rel=Edit-Time-Data href=\"%s.files/editdata.mso\">",
+            "<link rel=OLE-Object-Data href=\"%s.files/oledata.mso\">",
+            "<!--[if gte mso 9]><xml>",
+            " <o:DocumentProperties>",
+            "  <o:Author>Microsoft Corporation</o:Author>",
+            "  <o:LastAuthor>%s</o:LastAuthor>",
+            "  <o:Created>1996-10-08T23:32:33Z</o:Created>",
+            "  <o:LastSaved>%sZ</o:LastSaved>",
+            "  <o:Version>11.6360</o:Version>",
+            " </o:DocumentProperties>",
+            "</xml><![endif]-->",
+        })
+        + styleBlock(extraStyle)
+        + joinLines({
+            "<!--[if gte mso 9]><xml>",
+            " <x:ExcelWorkbook>",
+            "  <x:ExcelWorksheets>",
+            "   <x:ExcelWorksheet>",
+        })
+        + cp("    <x:Name>Лист1</x:Name>") + kEol
+        + joinLines({
+            "    <x:WorksheetOptions>",
+            "     <x:Print>",
+            "      <x:ValidPrinterInfo/>",
+            "      <x:PaperSizeIndex>9</x:PaperSizeIndex>",
+            "      <x:HorizontalResolution>600</x:HorizontalResolution>",
+            "      <x:VerticalResolution>600</x:VerticalResolution>",
+            "     </x:Print>",
+            "     <x:Selected/>",
+            "     <x:Panes>",
+            "      <x:Pane>",
+            "       <x:Number>3</x:Number>",
+            "       <x:ActiveRow>1</x:ActiveRow>",
+            "       <x:ActiveCol>1</x:ActiveCol>",
+            "      </x:Pane>",
+            "     </x:Panes>",
+            "     <x:ProtectContents>False</x:ProtectContents>",
+            "     <x:ProtectObjects>False</x:ProtectObjects>",
+            "     <x:ProtectScenarios>False</x:ProtectScenarios>",
+            "    </x:WorksheetOptions>",
+            "   </x:ExcelWorksheet>",
+            "  </x:ExcelWorksheets>",
+            "  <x:WindowHeight>7320</x:WindowHeight>",
+            "  <x:WindowWidth>9720</x:WindowWidth>",
+            "  <x:WindowTopX>120</x:WindowTopX>",
+            "  <x:WindowTopY>120</x:WindowTopY>",
+            "  <x:AcceptLabelsInFormulas/>",
+            "  <x:ProtectStructure>False</x:ProtectStructure>",
+            "  <x:ProtectWindows>False</x:ProtectWindows>",
+            "  <x:DisplayInkNotes>False</x:DisplayInkNotes>",
+            " </x:ExcelWorkbook>",
+            "</xml><![endif]-->",
+            "</head>",
+        });
+}
+
+// A rendered row: the first cell carries x:num, the others only the bordered class.
+std::string rowTemplate(int cells)
+{
+    std::string t = std::string(" <tr height=18 style='height:14.1pt'>") + kEol
+        + "  <td height=18 class=xl24 style='height:14.1pt' x:num>%s</td>" + kEol;
+    for (int i = 1; i < cells; ++i)
+        t += std::string("  <td class=xl24>%s</td>") + kEol;
+    return t + " </tr>" + kEol;
+}
+
+std::string tableOpen(int widthPt)
+{
+    return std::string("<body link=blue vlink=purple>") + kEol
+        + "<table x:str border=0 cellpadding=0 cellspacing=0 width=1188 style='border-collapse:" + kEol
+        + " collapse;table-layout:fixed;width:" + std::to_string(widthPt) + "pt'>" + kEol;
+}
+
+std::string userCols(std::initializer_list<int> widthsPt)
+{
+    std::string out;
+    for (int pt : widthsPt)
+        out += " <col style='mso-width-source:userset;width:" + std::to_string(pt) + "pt'>" + kEol;
+    return out;
+}
+
+struct PxPt {
+    int px;
+    int pt;
+};
+
+std::string hiddenRowAndClose(std::initializer_list<PxPt> cells)
+{
+    std::string out = std::string(" <![if supportMisalignedColumns]>") + kEol + " <tr height=0 style='display:none'>" + kEol;
+    for (const PxPt& c : cells)
+        out += "  <td width=" + std::to_string(c.px) + " style='width:" + std::to_string(c.pt) + "pt'></td>" + kEol;
+    return out + " </tr>" + kEol + " <![endif]>" + kEol + "</table>" + kEol + kEol + "</body>";
+}
+
+std::string cells26(int count, int special, const char* specialCell)
+{
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+        out += (i == special ? std::string(specialCell) : std::string("  <td class=xl26></td>")) + kEol;
+    return out;
+}
+
+std::string titleRow(const std::vector<std::string>& titles, const char* trOpen)
+{
+    std::string out = std::string(trOpen) + kEol;
+    for (const std::string& t : titles)
+        out += "  <td class=xl24>" + cp(t) + "</td>" + kEol;
+    return out + " </tr>" + kEol;
+}
+
+const std::string& answersBody()
+{
+    static const std::string t = [] {
+        struct Col {
+            int px, alt, pt;
+            const char* title;
+            int titlePx, titlePt;
+        };
+        const Col cols[] = {
+            {64, 0, 48, "№", 64, 48},
+            {126, 6070, 105, "ФИО обучаемого", 106, 105},
+            {86, 3145, 65, "Группа", 86, 65},
+            {87, 3181, 65, "Должность", 87, 65},
+            {69, 1792, 57, "Билет", 69, 57},
+            {129, 4717, 97, "Затрачено на билет", 129, 97},
+            {66, 2413, 50, "Дата", 66, 50},
+            {90, 3291, 68, "ID вопроса", 90, 68},
+            {140, 5120, 105, "Затрачено на вопрос", 140, 105},
+            {156, 5705, 117, "Правильно/Неправильно", 156, 117},
+            {76, 2779, 57, "Сложность", 76, 57},
+            {79, 2889, 59, "Критичность", 79, 59},
+        };
+        std::string out = tableOpen(893);
+        for (const Col& c : cols) {
+            if (c.alt == 0)
+                out += " <col width=" + std::to_string(c.px) + " style='width:" + std::to_string(c.pt) + "pt'>" + kEol;
+            else
+                out += " <col width=" + std::to_string(c.px) + " style='mso-width-source:userset;mso-width-alt:"
+                    + std::to_string(c.alt) + ";width:" + std::to_string(c.pt) + "pt'>" + kEol;
+        }
+        out += std::string(" <tr height=17 style='height:12.75pt'>") + kEol;
+        bool first = true;
+        int column = 0;
+        for (const Col& c : cols) {
+            ++column;
+            const std::string cls = column == 5 ? "xl25" : "xl24";
+            out += std::string("  <td ") + (first ? "height=17 " : "") + "class=" + cls + " width=" + std::to_string(c.titlePx)
+                + " style='" + (first ? "height:12.75pt;" : "") + "width:" + std::to_string(c.titlePt) + "pt'>"
+                + cp(c.title) + "</td>" + kEol;
+            first = false;
+        }
+        out += std::string(" </tr>") + kEol + "%s";
+        out += hiddenRowAndClose({{64, 48}, {126, 105}, {86, 65}, {87, 65}, {89, 57}, {129, 97}, {66, 50}, {90, 68},
+            {140, 105}, {156, 117}, {76, 57}, {79, 59}});
+        return out;
+    }();
+    return t;
+}
+
+const std::string& registerBody()
+{
+    static const std::string t = [] {
+        std::string out = tableOpen(948) + userCols({20, 45, 150, 97, 95, 57, 97, 57, 68, 150, 117});
+        const std::string tr = std::string(" <tr style='height:12.75pt'>") + kEol;
+        const std::string end = std::string(" </tr>") + kEol;
+        out += tr + cells26(11, 5, "  <td class=xl26>%s</td>") + end;
+        out += tr + "  <td class=xl26>%s</td>" + kEol + cells26(9, 0, "") + "  <td class=s4>%s</td>" + kEol + end;
+        out += tr + end;
+        out += tr;
+        for (int i = 1; i <= 11; ++i) {
+            if (i == 3)
+                out += "  <td class=xl26>" + cp("Работник структурного подразделения") + "</td>" + kEol;
+            else if (i == 7)
+                out += "  <td class=xl26>" + cp("Руководитель занятия") + "</td>" + kEol;
+            else
+                out += std::string("  <td class=xl26></td>") + kEol;
+        }
+        out += end;
+        out += titleRow({"№", "Дата", "ФИО", "Должность", "Табельный номер", "Подпись", "ФИО", "Должность", "Подпись",
+                            "Тема", "Результат"},
+            " <tr style='height:12.75pt'>");
+        out += "%s";
+        out += hiddenRowAndClose({{64, 20}, {126, 45}, {86, 150}, {87, 97}, {86, 95}, {89, 57}, {129, 97}, {66, 57},
+            {90, 68}, {140, 150}, {156, 117}, {76, 57}, {79, 59}});
+        return out;
+    }();
+    return t;
+}
+
+const std::string& resultsBody()
+{
+    static const std::string t = [] {
+        std::string out = tableOpen(893) + userCols({30, 105, 65, 65, 57, 57, 97, 50, 68, 105, 117});
+        const std::string tr = std::string(" <tr height=17 style='height:12.75pt'>") + kEol;
+        const std::string end = std::string(" </tr>") + kEol;
+        out += tr + cells26(12, 5, "  <td class=xl26>%s</td>") + end;
+        out += tr + "  <td class=xl26>%s</td>" + kEol + cells26(10, 0, "") + "  <td class=s4>%s</td>" + kEol + end;
+        out += tr + "  <td height=17 class=xl26></td>" + kEol;
+        for (int w : {126, 86, 110, 130, 130, 115, 129, 129, 66, 90, 140})
+            out += "  <td class=xl26 width=" + std::to_string(w) + "></td>" + kEol;
+        out += end;
+        out += titleRow({"№", "Фамилия", "Имя", "Отчество", "Должность", "Группа", "Табельный номер", "Режим",
+                            "Тема занятия", "Оценка", "Дата", "Примечание"},
+            " <tr height=17 style='height:12.75pt'>");
+        out += "%s";
+        out += hiddenRowAndClose({{64, 48}, {126, 105}, {86, 65}, {87, 65}, {89, 57}, {89, 57}, {89, 57}, {129, 97},
+            {66, 50}, {90, 68}, {140, 105}, {140, 105}, {156, 117}, {76, 57}, {79, 59}});
+        return out;
+    }();
+    return t;
+}
+
+template <std::size_t N>
+std::string renderRow(const std::string (&cells)[N])
+{
+    static const std::string t = rowTemplate(static_cast<int>(N));
+    std::vector<std::string> values;
+    values.reserve(N);
+    for (const std::string& c : cells)
+        values.push_back(escapeHtml1251(c));
+    return fillTemplate(t, values);
+}
+
+// Pixel width of a protocol column from its longest text, as an autofit would make it.
+int protocolColumnPx(const std::vector<CProtocolRow>& rows, bool value)
+{
+    std::size_t longest = 0;
+    for (const CProtocolRow& r : rows)
+        longest = std::max(longest, (value ? r.value : r.caption).size());
+    return std::max<int>(64, static_cast<int>(std::min<std::size_t>(longest, 200)) * 7 + 10);
+}
+
+} // namespace
+
+std::string escapeHtml1251(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string fillTemplate(const std::string& templ, const std::vector<std::string>& values)
+{
+    std::string out;
+    out.reserve(templ.size() + 64);
+    std::size_t pos = 0;
+    std::size_t next = 0;
+    while (next < values.size()) {
+        const std::size_t at = templ.find("%s", pos);
+        if (at == std::string::npos)
+            break;
+        out.append(templ, pos, at - pos);
+        out += values[next++];
+        pos = at + 2;
+    }
+    out.append(templ, pos, std::string::npos);
+    return out;
+}
+
+int XlsReport::writeFileReplacing(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string tmp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return -1;
+    // the new file gets the permissions an ordinary create would give
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
+        return 0;
+    ::unlink(tmp.c_str());
+    return -1;
+}
+
+int XlsReport::finish(const std::filesystem::path& path, const std::string& body, const std::string& extraStyle)
+{
+    head += fillTemplate(headTemplate(extraStyle), {"report", "report", "report", "QRX", "2009-09-18T09:46:47"});
+    document = fillTemplate(wrapperTemplate(), {head, body});
+    return writeFileReplacing(path, document);
+}
+
+int XlsReport::saveAnswersReport(std::filesystem::path path, const std::vector<CAnswersReportRow>& list)
+{
+    for (const CAnswersReportRow& r : list)
+        rows += renderRow(r.cells);
+    return finish(path, fillTemplate(answersBody(), {rows}), std::string());
+}
+
+int XlsReport::saveTrainingRegister(std::filesystem::path path, const std::vector<CTrainingRegisterRow>& list)
+{
+    for (const CTrainingRegisterRow& r : list)
+        rows += renderRow(r.cells);
+    return finish(path,
+        fillTemplate(registerBody(), {escapeHtml1251(title), escapeHtml1251(groupText), escapeHtml1251(periodText), rows}),
+        std::string());
+}
+
+int XlsReport::saveResultsList(std::filesystem::path path, const std::vector<CResultsListRow>& list)
+{
+    for (const CResultsListRow& r : list)
+        rows += renderRow(r.cells);
+    return finish(path,
+        fillTemplate(resultsBody(), {escapeHtml1251(title), escapeHtml1251(groupText), escapeHtml1251(periodText), rows}),
+        std::string());
+}
+
+int XlsReport::saveProtocol(std::filesystem::path path, const std::vector<CProtocolRow>& list)
+{
+    // the class rule makes every cell text; an inline style would be ignored by some readers
+    const std::string textRule = std::string(".txt") + kEol + "\t{mso-style-parent:style0;" + kEol
+        + "\tmso-number-format:\"\\@\";}" + kEol;
+    const int captionPx = protocolColumnPx(list, false);
+    const int valuePx = protocolColumnPx(list, true);
+    std::string body = tableOpen((captionPx + valuePx) * 3 / 4);
+    for (int px : {captionPx, valuePx})
+        body += " <col width=" + std::to_string(px) + " style='mso-width-source:userset;width:" + std::to_string(px * 3 / 4)
+            + "pt'>" + kEol;
+    for (const CProtocolRow& r : list) {
+        rows += std::string(" <tr height=17 style='height:12.75pt'>") + kEol + "  <td class=txt>" + escapeHtml1251(r.caption)
+            + "</td>" + kEol + "  <td class=txt>" + escapeHtml1251(r.value) + "</td>" + kEol + " </tr>" + kEol;
+    }
+    body += rows + "</table>" + kEol + kEol + "</body>";
+    return finish(path, body, textRule);
+}

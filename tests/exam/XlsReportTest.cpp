@@ -1,0 +1,296 @@
+// The spreadsheet-readable HTML reports: golden files per body, escaping, the writer's one-save
+// rule, replacing a file only once every byte is written, and what a spreadsheet program reads.
+
+#include "exam/XlsReport.h"
+
+#include "platform/core/Cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::string c(const char* utf8)
+{
+    return utf8ToCp1251(utf8);
+}
+
+fs::path goldenDir()
+{
+    return fs::path(VEZ_SOURCE_DIR) / "tests" / "exam" / "golden";
+}
+
+std::size_t count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// The three bodies and the protocol, filled with one Cyrillic row, one with markup and a format text.
+struct Sample {
+    std::vector<CAnswersReportRow> answers;
+    std::vector<CTrainingRegisterRow> registerRows;
+    std::vector<CResultsListRow> results;
+    std::vector<CProtocolRow> protocol;
+};
+
+Sample sample()
+{
+    Sample s;
+    CAnswersReportRow a;
+    const char* answerCells[12] = {"1", "Иванов Иван Иванович", "Группа 1", "Машинист", "Билет 7", "00:12:05",
+        "13.12.26", "42", "00:00:31", "Правильно", "3", "2"};
+    for (int i = 0; i < 12; ++i)
+        a.cells[i] = c(answerCells[i]);
+    s.answers.push_back(a);
+    CAnswersReportRow b = a;
+    b.cells[0] = "2";
+    b.cells[1] = "<b>&\"x\"";
+    b.cells[2] = "%s";
+    s.answers.push_back(b);
+
+    CTrainingRegisterRow r;
+    const char* registerCells[11] = {"1", "13.12.26", "Петров П.П.", "Помощник машиниста", "0701234567", "",
+        "Сидоров С.С.", "Инструктор", "", "Тормоза", "4.50 зачёт"};
+    for (int i = 0; i < 11; ++i)
+        r.cells[i] = c(registerCells[i]);
+    s.registerRows.push_back(r);
+
+    CResultsListRow l;
+    const char* resultCells[12] = {"1", "Петров", "Пётр", "Петрович", "Машинист", "Группа 1", "0701234567",
+        "Аттестация", "Билет 3", "5 (4.75)", "13.12.26", "<i>хорошо</i>"};
+    for (int i = 0; i < 12; ++i)
+        l.cells[i] = c(resultCells[i]);
+    s.results.push_back(l);
+    CResultsListRow next;  // a person's further row leaves the first cell empty
+    next.cells[9] = "4";
+    s.results.push_back(next);
+
+    s.protocol = {{c("Дата"), "13.12.2026  9:05"}, {c("Оценка"), "07"}, {c("Рейтинг"), "1.50"}, {"<b>&\"x\"", "%s"}};
+    return s;
+}
+
+void setHeadings(XlsReport& w)
+{
+    w.title = c("Журнал <занятий>");
+    w.periodText = c("с 01.12.2026 по 13.12.2026");
+    w.groupText = c("Группа \"А\" & Б");
+}
+
+// Saves each body with a fresh writer into folder; the file names are the golden names.
+void saveAll(const fs::path& folder, const Sample& s)
+{
+    ASSERT_EQ(XlsReport().saveAnswersReport(folder / "answers.xls", s.answers), 0);
+    XlsReport reg;
+    setHeadings(reg);
+    ASSERT_EQ(reg.saveTrainingRegister(folder / "register.xls", s.registerRows), 0);
+    XlsReport res;
+    setHeadings(res);
+    ASSERT_EQ(res.saveResultsList(folder / "results.xls", s.results), 0);
+    ASSERT_EQ(XlsReport().saveProtocol(folder / "protocol.xls", s.protocol), 0);
+    ASSERT_EQ(XlsReport().saveAnswersReport(folder / "answers-empty.xls", {}), 0);
+}
+
+} // namespace
+
+TEST(XlsReport, BodiesMatchTheirGoldenFiles)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    saveAll(folder, sample());
+    // VEZ_WRITE_GOLDEN=1 writes the golden files anew (then read them by hand before committing)
+    const bool rewrite = std::getenv("VEZ_WRITE_GOLDEN") != nullptr;
+    for (const char* name : {"answers.xls", "register.xls", "results.xls", "protocol.xls", "answers-empty.xls"}) {
+        SCOPED_TRACE(name);
+        if (rewrite) {
+            fs::create_directories(goldenDir());
+            fs::copy_file(folder / name, goldenDir() / name, fs::copy_options::overwrite_existing);
+        }
+        EXPECT_EQ(readAll(folder / name), readAll(goldenDir() / name));
+    }
+}
+
+TEST(XlsReport, DocumentShape)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    saveAll(folder, sample());
+    const std::string answers = readAll(folder / "answers.xls");
+    // the wrapper's lines end in LF CR CR, the others in LF CR; no byte-order mark
+    EXPECT_EQ(answers.rfind("<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n\r\r", 0), 0u);
+    EXPECT_NE(answers.find("</tr>\n\r"), std::string::npos);
+    for (std::size_t at = answers.find('\n'); at != std::string::npos; at = answers.find('\n', at + 1))
+        ASSERT_EQ(answers[at + 1], '\r') << "line feed without carriage return at " << at;
+    EXPECT_NE(answers.find("<o:LastSaved>2009-09-18T09:46:47Z</o:LastSaved>"), std::string::npos);
+    EXPECT_EQ(count(answers, "href=\"report.files/"), 3u);
+    EXPECT_NE(answers.find(c("<x:Name>Лист1</x:Name>")), std::string::npos);
+    // every rendered row's first cell carries x:num, an empty one too
+    EXPECT_EQ(count(answers, " x:num>"), 2u);
+    EXPECT_EQ(count(readAll(folder / "results.xls"), " x:num></td>"), 1u);
+    // an empty vector still gives the fixed rows and the hidden row
+    const std::string empty = readAll(folder / "answers-empty.xls");
+    EXPECT_EQ(count(empty, " x:num>"), 0u);
+    EXPECT_NE(empty.find(c("Критичность")), std::string::npos);
+    EXPECT_NE(empty.find("display:none"), std::string::npos);
+    EXPECT_NE(empty.find("</html>"), std::string::npos);
+}
+
+TEST(XlsReport, TypedTextNeverBecomesMarkupOrFormat)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    saveAll(folder, sample());
+    for (const char* name : {"answers.xls", "protocol.xls"}) {
+        SCOPED_TRACE(name);
+        const std::string text = readAll(folder / name);
+        EXPECT_NE(text.find(">&lt;b&gt;&amp;&quot;x&quot;</td>"), std::string::npos);
+        EXPECT_EQ(text.find("<b>&"), std::string::npos);
+        EXPECT_NE(text.find(">%s</td>"), std::string::npos);
+    }
+    const std::string results = readAll(folder / "results.xls");
+    EXPECT_NE(results.find(c("Журнал &lt;занятий&gt;")), std::string::npos);
+    EXPECT_NE(results.find(c("Группа &quot;А&quot; &amp; Б")), std::string::npos);
+    EXPECT_NE(results.find(c("&lt;i&gt;хорошо&lt;/i&gt;")), std::string::npos);
+}
+
+TEST(XlsReport, OneWriterServesOneSave)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const Sample s = sample();
+    XlsReport w;
+    ASSERT_EQ(w.saveAnswersReport(folder / "first.xls", s.answers), 0);
+    ASSERT_EQ(w.saveAnswersReport(folder / "second.xls", s.answers), 0);
+    const std::string first = readAll(folder / "first.xls");
+    const std::string second = readAll(folder / "second.xls");
+    EXPECT_EQ(count(first, " x:num>"), 2u);
+    EXPECT_EQ(count(second, " x:num>"), 4u);
+    EXPECT_EQ(count(first, "<o:DocumentProperties>"), 1u);
+    EXPECT_EQ(count(second, "<o:DocumentProperties>"), 2u);
+}
+
+TEST(XlsReport, FailedWriteKeepsTheOldFileAndLeavesNothing)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir;
+    const fs::path folder = fs::path(dir.path().toStdString()) / "ro";
+    fs::create_directories(folder);
+    writeAll(folder / "old.xls", "old bytes");
+    ::chmod(folder.c_str(), 0555);
+    EXPECT_EQ(XlsReport().saveAnswersReport(folder / "old.xls", sample().answers), -1);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(readAll(folder / "old.xls"), "old bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(XlsReport, FailedRenameKeepsTheTargetAndLeavesNoTemporary)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    // a folder in the target's place cannot be replaced by a file
+    fs::create_directories(folder / "taken.xls" / "inside");
+    EXPECT_EQ(XlsReport().saveProtocol(folder / "taken.xls", sample().protocol), -1);
+    EXPECT_TRUE(fs::is_directory(folder / "taken.xls" / "inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    // a missing folder
+    EXPECT_EQ(XlsReport().saveProtocol(folder / "missing" / "x.xls", sample().protocol), -1);
+}
+
+TEST(XlsReport, ReplacesAnExistingFile)
+{
+    QTemporaryDir dir;
+    const fs::path file = fs::path(dir.path().toStdString()) / "r.xls";
+    writeAll(file, std::string(100000, 'x'));
+    ASSERT_EQ(XlsReport().saveProtocol(file, sample().protocol), 0);
+    EXPECT_EQ(readAll(file).rfind("<html", 0), 0u);
+}
+
+TEST(XlsReport, FillTemplateTakesValuesInOrderWithoutRescanning)
+{
+    const struct {
+        const char* templ;
+        std::vector<std::string> values;
+        const char* expected;
+    } cases[] = {
+        {"a%sb%sc", {"1", "2"}, "a1b2c"},
+        {"a%sb", {"%s"}, "a%sb"},
+        {"%s%s", {"x"}, "x%s"},
+        {"none", {"x"}, "none"},
+        {"%s", {""}, ""},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(fillTemplate(t.templ, t.values), t.expected) << t.templ;
+}
+
+// A spreadsheet program reads what the writer wrote: "07" and "1.50" stay text, markup arrives as
+// typed, the row counts match. One headless conversion over every file.
+TEST(XlsReport, SpreadsheetProgramReadsTheFiles)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "soffice is missing: the test command installs libreoffice-calc-nogui";
+        GTEST_SKIP() << "install libreoffice-calc-nogui to check the files with a spreadsheet program";
+    }
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    saveAll(folder, sample());
+    const fs::path out = folder / "csv";
+    fs::create_directories(out);
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
+        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+        // UTF-8 CSV, comma separated, double-quoted text
+        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+        QString::fromStdString(out.string())};
+    for (const char* name : {"answers.xls", "register.xls", "results.xls", "protocol.xls"})
+        args << QString::fromStdString((folder / name).string());
+    QProcess p;
+    p.start(soffice, args);
+    ASSERT_TRUE(p.waitForFinished(180000)) << "conversion did not end";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    const std::string protocol = readAll(out / "protocol.csv");
+    // read as numbers they would come back as 7 and 1.5
+    EXPECT_NE(protocol.find(",07\n"), std::string::npos) << protocol;
+    EXPECT_NE(protocol.find(",1.50\n"), std::string::npos) << protocol;
+    EXPECT_NE(protocol.find("\"<b>&\"\"x\"\"\""), std::string::npos) << protocol;
+    EXPECT_NE(protocol.find("%s"), std::string::npos);
+    EXPECT_EQ(count(protocol, "\n"), 4u);
+
+    const std::string answers = readAll(out / "answers.csv");
+    EXPECT_NE(answers.find("Иванов Иван Иванович"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("<b>&\"\"x\"\""), std::string::npos) << answers;
+    EXPECT_NE(answers.find("Критичность"), std::string::npos);
+
+    const std::string results = readAll(out / "results.csv");
+    EXPECT_NE(results.find("Журнал <занятий>"), std::string::npos) << results;
+    EXPECT_NE(results.find("<i>хорошо</i>"), std::string::npos);
+    const std::string reg = readAll(out / "register.csv");
+    EXPECT_NE(reg.find("Работник структурного подразделения"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("4.50 зачёт"), std::string::npos);
+}
