@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <initializer_list>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -333,12 +334,12 @@ const std::string& resultsBody()
     return t;
 }
 
-template <std::size_t N>
-std::string renderRow(const std::string (&cells)[N])
+template <typename Cells>
+std::string renderRow(const Cells& cells)
 {
-    static const std::string t = rowTemplate(static_cast<int>(N));
+    static const std::string t = rowTemplate(static_cast<int>(std::size(cells)));
     std::vector<std::string> values;
-    values.reserve(N);
+    values.reserve(std::size(cells));
     for (const std::string& c : cells)
         values.push_back(escapeHtml1251(c));
     return fillTemplate(t, values);

@@ -8,6 +8,8 @@
 // The head and the bodies follow the layout the older spreadsheet program writes for a worksheet
 // saved as a web page, so that it and its successors open the file as one sheet.
 
+#include "data/Records.h"  // CResultsListRow
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,15 +22,6 @@ struct CAnswersReportRow {
 // One row of the training register: the running number from 1, then the ten list columns.
 struct CTrainingRegisterRow {
     std::string cells[11];
-};
-
-// One row of the results list, the twelve cells in column order.
-struct CResultsListRow {
-    CResultsListRow() = default;
-    CResultsListRow(const CResultsListRow&) = default;
-    CResultsListRow& operator=(const CResultsListRow&) = default;
-    ~CResultsListRow() = default;
-    std::string cells[12];
 };
 
 // One line of a protocol: the caption and the value.
