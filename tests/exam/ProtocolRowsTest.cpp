@@ -1,0 +1,161 @@
+// The rows of the two test protocols, built from records with a text table in place of the
+// language library.
+
+#include "exam/ProtocolRows.h"
+
+#include "data/Group.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+std::string text(int id)
+{
+    return "T" + std::to_string(id);
+}
+
+CUserRec student()
+{
+    CUserRec s;
+    s.Surname = "S";
+    s.Name = "N";
+    s.Patronymic = "P";
+    s.Cluster = "G";
+    s.speciality = "Sp";
+    return s;
+}
+
+CKontrRec run(int regim, int questions, unsigned answers, unsigned wrong)
+{
+    CKontrRec r;
+    r.regim = regim;
+    r.woprocow = questions;
+    r.detail.otwetow = answers;
+    r.detail.oshibok = wrong;
+    r.bilet_id = 7;
+    r.card_name = "Ticket";
+    r.tknach = 1000;
+    r.tkkon = 1000 + 3723;
+    r.detail.rating = 3.75f;
+    r.detail.ocenka = 4;
+    return r;
+}
+
+// caption -> value of the rows; captions of a protocol are unique but for the empty rows
+std::map<std::string, std::string> byCaption(const std::vector<CProtocolRow>& rows)
+{
+    std::map<std::string, std::string> out;
+    for (const CProtocolRow& r : rows)
+        if (!r.caption.empty())
+            out[r.caption] = r.value;
+    return out;
+}
+
+} // namespace
+
+class ProtocolRows : public ::testing::Test {
+protected:
+    void SetUp() override { setUnnamedGroupDisplayName("Unnamed"); }
+};
+
+TEST_F(ProtocolRows, FinishedRunByKind)
+{
+    const struct {
+        const char* what;
+        CKontrRec run;
+        bool control;
+        std::map<std::string, std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"control test, 10 questions, 12 answers, 2 wrong", run(0, 10, 12, 2), false,
+         {{"T450", "10"}, {"T451", "2"}, {"T454", "0"}, {"T459", "3.75"}, {"T472", "01:02:03"}},
+         {"T415", "T452", "T453"}},
+        {"control test, 10 questions, 9 answers, 2 wrong", run(0, 10, 9, 2), false, {{"T453", "3"}}, {"T452"}},
+        {"control test, every question right once", run(0, 10, 10, 0), false, {{"T450", "10"}}, {"T453"}},
+        {"attestation, 10 questions, 7 answers", run(1, 10, 7, 1), false,
+         {{"T452", "3"}, {"T415", "4"}, {"T450", "6"}}, {"T453", "T454", "T521", "T471", "T184"}},
+        {"control ticket", run(1, 30, 12, 0), true, {{"T449", "30"}, {"T415", "4"}},
+         {"T450", "T451", "T452", "T459"}},
+        {"simulator run", run(2, 5, 5, 0), false, {{"T454", "0"}, {"T521", "0"}, {"T471", "0"}, {"T184", "0"}},
+         {"T415"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto rows = byCaption(finishedRunRows(student(), c.run, c.control, text));
+        for (const auto& [caption, value] : c.present) {
+            ASSERT_TRUE(rows.count(caption)) << caption;
+            EXPECT_EQ(rows.at(caption), value) << caption;
+        }
+        for (const std::string& caption : c.absent)
+            EXPECT_FALSE(rows.count(caption)) << caption;
+        EXPECT_EQ(rows.at("T411 7"), "Ticket");
+    }
+}
+
+TEST_F(ProtocolRows, FinishedRunOrder)
+{
+    const auto rows = finishedRunRows(student(), run(1, 10, 7, 1), false, text);
+    std::vector<std::string> captions;
+    for (const CProtocolRow& r : rows)
+        captions.push_back(r.caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"T436", "T437", "T438", "T439", "T440", "", "T411 7", "T449", "T450",
+                                                   "T451", "T452", "T459", "T472", "T415"}));
+    EXPECT_EQ(rows[3].value, "G");
+}
+
+TEST_F(ProtocolRows, StoredRun)
+{
+    CKontrRec attestation = run(1, 10, 7, 1);
+    attestation.detail.prepod_remark = "remark";
+    attestation.bilet_id = 0;
+    auto rows = byCaption(storedRunRows(student(), attestation, false, text));
+    EXPECT_EQ(rows.at("T441"), "T427");
+    EXPECT_EQ(rows.at("T411 T448"), "Ticket");
+    EXPECT_EQ(rows.at("T416"), "remark");
+    EXPECT_EQ(rows.at("T458"), "4");
+    EXPECT_EQ(rows.at("T452"), "3");
+    EXPECT_FALSE(rows.count("T454"));
+    EXPECT_FALSE(rows.count("T472"));
+
+    rows = byCaption(storedRunRows(student(), run(0, 10, 10, 0), true, text));
+    EXPECT_EQ(rows.at("T441"), "T443");
+    EXPECT_EQ(rows.at("T455"), "0");
+    EXPECT_FALSE(rows.count("T416"));
+    EXPECT_FALSE(rows.count("T459")) << "a control ticket shows no rating";
+    EXPECT_FALSE(rows.count("T453"));
+    EXPECT_EQ(byCaption(storedRunRows(student(), run(5, 1, 1, 0), false, text)).at("T441"), "");
+}
+
+TEST_F(ProtocolRows, ValuesFormatted)
+{
+    const struct {
+        std::int64_t start, end;
+        const char* text;
+    } durations[] = {{1000, 1000, "00:00:00"}, {0, 86400, "24:00:00"}, {0, 90000, "25:00:00"}, {5, 0, ""}, {10, 9, ""}};
+    for (const auto& d : durations)
+        EXPECT_EQ(protocolDuration(d.start, d.end), d.text) << d.start << " " << d.end;
+    const struct {
+        float rating;
+        const char* text;
+    } ratings[] = {{-1.0f, ""}, {0.0f, "0.00"}, {5.0f, "5.00"}, {5.01f, ""}, {1.640625f, "1.64"}, {3.75f, "3.75"}};
+    for (const auto& r : ratings)
+        EXPECT_EQ(protocolRating(r.rating), r.text) << r.rating;
+}
+
+TEST_F(ProtocolRows, DetailRows)
+{
+    std::vector<CProtocolRow> rows;
+    CQuestResultRow right, wrong;
+    right.sectionName = "Q1";
+    right.answer.isRight = true;
+    wrong.sectionName = "Q2";
+    appendDetailRows(rows, {right, wrong}, text);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].caption, "T460");
+    EXPECT_EQ(rows[3].caption, "1. Q1");
+    EXPECT_EQ(rows[3].value, "T206");
+    EXPECT_EQ(rows[4].caption, "2. Q2");
+    EXPECT_EQ(rows[4].value, "T207");
+}
