@@ -40,6 +40,9 @@ enum : int {
     kTextHintUsesFinished = 521,
     kTextAnswerRight = 206,
     kTextAnswerWrong = 207,
+    kTextLearningRun = 401,
+    kTextSimulatorRun = 419,
+    kTextLearning = 478,
 };
 
 constexpr int kAttestation = 1;
@@ -181,4 +184,47 @@ void appendDetailRows(std::vector<CProtocolRow>& rows, const std::vector<CQuestR
     int n = 0;
     for (const CQuestResultRow& a : answers)
         rows.push_back({number(++n) + ". " + a.sectionName, text(a.answer.isRight ? kTextAnswerRight : kTextAnswerWrong)});
+}
+
+std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vector<CObutsRec>& learnings,
+                                         const std::vector<CKontrRec>& results, const ProtocolText& text)
+{
+    std::vector<CProtocolRow> rows;
+    personRows(rows, student, text);
+    rows.push_back({std::string(), text(kTextRunKind)});
+    if (!learnings.empty()) {
+        rows.push_back({});
+        rows.push_back({std::string(), text(kTextLearning)});
+        rows.push_back({});
+        for (const CObutsRec& l : learnings)
+            rows.push_back({text(kTextLearningRun), l.razdel});
+    }
+    for (const CKontrRec& r : results) {
+        int kind = 0;
+        switch (r.regim) {
+        case 0: kind = kTextControlTest; break;
+        case 1: kind = kTextAttestation; break;
+        case 2: kind = kTextSimulatorRun; break;
+        default: continue;
+        }
+        const bool helps = r.regim == 0 || r.regim == 2;
+        rows.push_back({});
+        rows.push_back({std::string(), text(kind)});
+        rows.push_back({text(kTextTicket) + number(r.bilet_id), r.bilet_id <= 0 ? text(kTextNoTicket) : r.card_name});
+        rows.push_back({text(kTextQuestions), number(r.woprocow)});
+        rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
+        rows.push_back({text(kTextWrong), number(r.detail.oshibok)});
+        const long long notRight = static_cast<long long>(r.detail.oshibok) + r.woprocow - r.detail.otwetow;
+        if (helps && notRight > 0)
+            rows.push_back({text(kTextNotAnsweredRight), number(notRight)});
+        if (helps) {
+            rows.push_back({text(kTextCodeUses), number(r.detail.kod_ot)});
+            rows.push_back({text(kTextHintUses), number(r.detail.help)});
+            rows.push_back({text(kTextTextUses), number(r.detail.text)});
+            rows.push_back({text(kTextBookUses), number(r.detail.use_book)});
+        }
+        rows.push_back({text(kTextMark), r.detail.ocenka == 0 ? std::string() : number(r.detail.ocenka)});
+        rows.push_back({});
+    }
+    return rows;
 }

@@ -5,6 +5,7 @@
 // from a look-up by text number (the language library in the program, a table in tests); every text
 // is 1251. Counters are unsigned in the records; the protocol computes in signed numbers.
 
+#include "data/Learning.h"
 #include "data/Records.h"
 #include "exam/XlsReport.h"  // CProtocolRow
 
@@ -23,6 +24,11 @@ std::vector<CProtocolRow> storedRunRows(const CUserRec& student, const CKontrRec
 // An empty row, the heading row, an empty row, then one row per answered question, numbered from 1.
 void appendDetailRows(std::vector<CProtocolRow>& rows, const std::vector<CQuestResultRow>& answers,
                       const ProtocolText& text);
+
+// The report of a whole session at its end: the student, his learning runs, one block per finished
+// test run (runs of an unknown kind are left out).
+std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vector<CObutsRec>& learnings,
+                                         const std::vector<CKontrRec>& results, const ProtocolText& text);
 
 // "%H:%M:%S" of tkkon - tknach, hours not wrapped at a day; empty when tkkon is 0 or before tknach.
 std::string protocolDuration(std::int64_t tknach, std::int64_t tkkon);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -158,4 +159,41 @@ TEST_F(ProtocolRows, DetailRows)
     EXPECT_EQ(rows[3].value, "T206");
     EXPECT_EQ(rows[4].caption, "2. Q2");
     EXPECT_EQ(rows[4].value, "T207");
+}
+
+TEST_F(ProtocolRows, SessionEnd)
+{
+    CObutsRec a, b;
+    a.razdel = "Brakes";
+    b.razdel = "Signals";
+    auto rows = sessionEndRows(student(), {a, b}, {}, text);
+    ASSERT_EQ(rows.size(), 12u) << "rows 0 to 11 only";
+    EXPECT_EQ(rows[6].value, "T441");
+    EXPECT_EQ(rows[8].value, "T478");
+    EXPECT_EQ(rows[10].caption, "T401");
+    EXPECT_EQ(rows[11].value, "Signals");
+
+    CKontrRec attestation = run(1, 10, 7, 1);
+    CKontrRec control = run(0, 10, 9, 2);
+    control.detail.ocenka = 0;
+    CKontrRec noTicket = run(2, 5, 5, 0);
+    noTicket.bilet_id = 0;
+    CKontrRec unknown = run(3, 5, 5, 0);
+    CKontrRec overAnswered = run(0, 3, 5, 1);
+    rows = sessionEndRows(student(), {}, {attestation, control, noTicket, unknown, overAnswered}, text);
+    std::vector<std::vector<std::string>> blocks;
+    for (const CProtocolRow& r : rows) {
+        if (r.caption.empty() && !r.value.empty() && r.value != "T441")
+            blocks.emplace_back();
+        if (!blocks.empty())
+            blocks.back().push_back(r.caption + "=" + r.value);
+    }
+    ASSERT_EQ(blocks.size(), 4u) << "the run of kind 3 is left out";
+    EXPECT_EQ(blocks[0], (std::vector<std::string>{"=T427", "T4117=Ticket", "T449=10", "T450=6", "T451=1", "T415=4", "=",
+                                                   "="}));
+    EXPECT_EQ(blocks[1], (std::vector<std::string>{"=T443", "T4117=Ticket", "T449=10", "T450=7", "T451=2", "T453=3",
+                                                   "T454=0", "T455=0", "T456=0", "T184=0", "T415=", "=", "="}));
+    EXPECT_EQ(blocks[2][1], "T4110=T448");
+    EXPECT_EQ(blocks[2][0], "=T419");
+    EXPECT_EQ(std::count(blocks[3].begin(), blocks[3].end(), "T453=-1"), 0) << "a value of 0 or less is not shown";
 }
