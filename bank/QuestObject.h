@@ -1,0 +1,119 @@
+#pragma once
+
+// The objects question items show, in place of embedded objects: a closed set of kinds. Rich text
+// (kept as Qt rich text), a picture (kept as PNG) and foreign bytes (an object of a class we
+// cannot read, kept verbatim and drawn as a grey frame). Nothing in an object runs. Each kind
+// draws stretched into a device rectangle, gives its extent in HIMETRIC (1/100 mm), and stores
+// itself as the fields of our object envelope under its class id.
+
+#include "bank/archive/QuestArchive.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QTextDocument;
+class QWidget;
+
+enum class ObjectKind { RichText, Picture, Flash, Foreign };
+
+// A class the insert choice may name.
+struct ObjectClassInfo {
+    ClassId id;
+    ObjectKind kind;
+    std::string programId;  // empty: none
+};
+
+// The classes we know: our rich text and picture, the Flash control, and another name of rich text.
+const std::vector<ObjectClassInfo>& objectClasses();
+// The entry of a class id; null for a class we do not know.
+const ObjectClassInfo* findObjectClass(const ClassId& id);
+// The program id of a class; empty for one we do not know.
+std::string programIdOf(const ClassId& id);
+ClassId richTextClassId();
+ClassId pictureClassId();
+ClassId flashClassId();
+
+// a × b / c rounded half away from zero; 0 when c is 0.
+int mulDivRound(int a, int b, int c);
+
+class CQuestObject {
+public:
+    virtual ~CQuestObject();
+
+    virtual ObjectKind kind() const = 0;
+    virtual ClassId classId() const = 0;
+    // Draws the content stretched into rect (device units, upright).
+    virtual void draw(QPainter& painter, const QRect& rect) const = 0;
+    // The content's extent in HIMETRIC, both parts positive; invalid when it cannot be had.
+    virtual QSize extent() const = 0;
+    virtual ObjectData save() const = 0;
+    // Opens the object: editable, the editor (true when the content changed); otherwise it is
+    // only shown, and nothing changes.
+    virtual bool open(QWidget* parent, bool editable) = 0;
+
+    // A new, empty object of the class; null for a class no kind of ours can create.
+    static std::unique_ptr<CQuestObject> create(const ClassId& id);
+    // The object of stored data: our kinds by class id, anything else foreign. Never null.
+    static std::unique_ptr<CQuestObject> load(const ObjectData& data);
+};
+
+class CRichTextObject : public CQuestObject {
+public:
+    explicit CRichTextObject(const ClassId& id);
+    ~CRichTextObject() override;
+    ObjectKind kind() const override { return ObjectKind::RichText; }
+    ClassId classId() const override { return m_id; }
+    void draw(QPainter& painter, const QRect& rect) const override;
+    QSize extent() const override;
+    ObjectData save() const override;
+    bool open(QWidget* parent, bool editable) override;
+
+    QString html() const;
+    void setHtml(const QString& html);
+    QTextDocument& document() const { return *m_doc; }
+
+private:
+    ClassId m_id;
+    std::unique_ptr<QTextDocument> m_doc;
+};
+
+class CPictureObject : public CQuestObject {
+public:
+    CPictureObject();
+    ObjectKind kind() const override { return ObjectKind::Picture; }
+    ClassId classId() const override { return pictureClassId(); }
+    void draw(QPainter& painter, const QRect& rect) const override;
+    QSize extent() const override;
+    ObjectData save() const override;
+    // Editable: the file chooser, any picture format Qt reads; read-only: the picture shown.
+    bool open(QWidget* parent, bool editable) override;
+
+    const QImage& image() const { return m_image; }
+    // A picture without a resolution of its own is taken at 96 dpi.
+    void setImage(const QImage& image);
+
+private:
+    QImage m_image;
+};
+
+class CForeignObject : public CQuestObject {
+public:
+    explicit CForeignObject(const ObjectData& data) : m_data(data) {}
+    ObjectKind kind() const override { return ObjectKind::Foreign; }
+    ClassId classId() const override { return m_data.classId; }
+    // A grey frame with text 7001 (the object belongs to another build).
+    void draw(QPainter& painter, const QRect& rect) const override;
+    QSize extent() const override { return QSize(); }
+    ObjectData save() const override { return m_data; }
+    bool open(QWidget*, bool) override { return false; }
+
+private:
+    ObjectData m_data;
+};
