@@ -52,3 +52,76 @@ int checkQuestionDocument(int razdelId)
         return r.num_rows() > 0 ? int(RC_FLASH_ITEM) : int(RC_OK);
     });
 }
+
+int loadFileInfo(int razdelId)
+{
+    CQuestHeader header;
+    if (quickCall([&] { return readHeader(header, razdelId); }) != RC_OK)
+        return 0;
+    return header.infoId;
+}
+
+int saveFileInfo(CQuestHeader& header, int razdelId)
+{
+    pingOrCheck();
+    if (razdelId == 0)
+        return RC_BAD_ARG;
+    return guardedChecked([&] {
+        const std::string where = " WHERE razdel_id = " + sqlNumber(razdelId);
+        if (!selectRows<question_set>(kQuestionSetTable, where).empty())
+            execStatement("DELETE FROM file_info" + where);
+        new_question_set row(header.bgColor, static_cast<unsigned short>(header.lastQuestNum),
+                             header.objectCount, static_cast<unsigned>(razdelId), header.version);
+        header.infoId = static_cast<std::int32_t>(insertRow(row, kQuestionSetTable));
+        return int(RC_OK);
+    });
+}
+
+int deleteFileInfo(int razdelId)
+{
+    pingOrCheck();
+    if (razdelId <= 0)
+        return RC_BAD_ARG;
+    return guardedChecked([&] {
+        execStatement("DELETE FROM file_info WHERE razdel_id = " + sqlNumber(razdelId));
+        return int(RC_OK);
+    });
+}
+
+int insertFileData(const std::string& data, int infoId, bool isFlash, int parentId, int& rowId)
+{
+    rowId = 0;
+    pingOrCheck();
+    if (infoId == 0)
+        return RC_BAD_ARG;
+    if (!dbConnection().ping())
+        return RC_NO_CONNECTION;
+    return guardedChecked([&] {
+        new_question_item row(mysqlpp::sql_blob(data.data(), data.size()), static_cast<unsigned>(infoId),
+                              static_cast<signed char>(isFlash ? 1 : 0), static_cast<unsigned>(parentId));
+        rowId = static_cast<int>(insertRow(row, kQuestionItemTable));
+        return int(RC_OK);
+    });
+}
+
+int loadFileData(int infoId, int questFilter, std::vector<CQuestItemRow>& rows)
+{
+    pingOrCheck();
+    if (infoId == 0)
+        return RC_BAD_ARG;
+    return guardedChecked([&] {
+        std::string tail = " WHERE info_id = " + sqlNumber(infoId);
+        if (questFilter >= 1)
+            tail += " AND parent_id = " + sqlNumber(questFilter);
+        tail += " ORDER BY id";
+        for (const question_item& r : selectRows<question_item>(kQuestionItemTable, tail)) {
+            CQuestItemRow row;
+            row.id = static_cast<int>(r.id);
+            row.isFlash = static_cast<signed char>(r.is_flash) != 0;
+            row.parentId = static_cast<int>(r.parent_id);
+            row.data.assign(r.data.data(), r.data.size());
+            rows.push_back(std::move(row));
+        }
+        return int(RC_OK);
+    });
+}

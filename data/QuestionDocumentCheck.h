@@ -1,11 +1,12 @@
 #pragma once
 
 // The stored form of a question document as far as the model needs it: the header row of a
-// question node (file_info) and the check whether the node's stored items hold a Flash item.
-// The items' bytes are never read here.
+// question node (file_info), its item rows (file_data) as bytes, and the check whether the
+// node's stored items hold a Flash item. What the bytes mean is the question bank's business.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The header of a node's stored question document.
 struct CQuestHeader {
@@ -22,3 +23,26 @@ int selectFileInfo(CQuestHeader& header, int razdelId);
 // 0 when the node's stored document is usable; 61 when the node has no header, 50 when the
 // header has no id, 82 when one of its items is a Flash item, 10 on a database error.
 int checkQuestionDocument(int razdelId);
+
+// The id of the node's first header row; 0 when it has none, without connection or on an error.
+int loadFileInfo(int razdelId);
+// Replaces the node's header by header (its version, last number, colour and count) and puts the
+// new row id into header.infoId. 50 for an id of 0; 10 on a database error.
+int saveFileInfo(CQuestHeader& header, int razdelId);
+// Deletes the node's header rows (and with them their items). 50 for an id of 0 or below; 10.
+int deleteFileInfo(int razdelId);
+
+// One stored item row.
+struct CQuestItemRow {
+    int id = 0;
+    bool isFlash = false;
+    int parentId = 0;   // the item's question number
+    std::string data;   // the item image
+};
+
+// Inserts an item row and puts its id into rowId. 50 for an info id of 0; 20 when there is no
+// connection (nothing is inserted); 10 on a database error.
+int insertFileData(const std::string& data, int infoId, bool isFlash, int parentId, int& rowId);
+// The item rows of a header in row order, all read before the call returns; with a filter of 1
+// or more only those of that question number. 50 for an info id of 0; 10.
+int loadFileData(int infoId, int questFilter, std::vector<CQuestItemRow>& rows);

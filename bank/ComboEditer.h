@@ -1,0 +1,24 @@
+#pragma once
+
+// Interfaces of the form views that share a frame with a question view. The document finds the
+// form of the current mode in the pane registry and reaches it only through these.
+
+#include <QString>
+
+// A form view with a combo box of question numbers.
+class CComboEditer {
+public:
+    virtual ~CComboEditer() = default;
+    // Adds the text to the view's combo box.
+    virtual void addComboString(const QString& text) = 0;
+};
+
+// The question editor's form as the document's save question needs it.
+class IQuestSaveForm {
+public:
+    virtual ~IQuestSaveForm() = default;
+    // The editor's item check before a save; false keeps the window open.
+    virtual bool checkQuestionItems() = 0;
+    // Saves the question (the editor's save command).
+    virtual void saveQuestion() = 0;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+// The question document: the items of one or many questions (sharing a question number each:
+// one body, its answer variants, a text item and a hint item), their layout, and their two
+// stored forms: the ".qst" file (a compound file whose "Contents" holds the document) and the
+// database form (a header row in file_info, one file_data row per item).
+
+#include "bank/QuestClientItem.h"
+#include "bank/archive/QuestArchive.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFlashItem;
+
+class CDocQuest : public QObject {
+    Q_OBJECT
+public:
+    // update hints
+    static constexpr int kHintItemRemoved = 1;
+
+    explicit CDocQuest(QObject* parent = nullptr);
+    ~CDocQuest() override;
+
+    // ---- fields ----
+    bool insertFlash = false;
+    int marginX = 30;
+    int stepY = -30;
+    ClassId insertClsid{};
+    int lastQuestNum = 0;
+    int objectCount = 0;
+    int displayMode = 0;
+    CQuestClientItem* currentItem = nullptr;
+    int variantLayout = 1;
+    // The background colour (0x00BBGGRR): the view's brush until a load or the colour dialog sets it.
+    std::uint32_t bgColor = 0xFFFFFF;
+    // Set when a database load met a row it could not read; a save is then refused.
+    bool incomplete = false;
+
+    // ---- items ----
+    const std::vector<std::unique_ptr<CQuestClientItem>>& items() const { return m_items; }
+    // Appends an item; the document owns it.
+    CQuestClientItem* addItem(std::unique_ptr<CQuestClientItem> item);
+    // Deletes an item without asking anything.
+    void deleteItem(CQuestClientItem* item);
+
+    // The insert class from the settings store (nInsertFlashObject, data1..3, data40..47; the low
+    // 32, 16 and 8 bits of each).
+    void readInsertObjectClsid();
+
+    int countMarkedItems(int questNum) const;
+    bool findFirstItem(int questNum);
+    int deleteQuestionItems(int questNum);
+    // A new item of the insert class (a Flash item runs the clip chooser; null when cancelled).
+    CQuestClientItem* createItem();
+    void removeItem(CQuestClientItem* item);
+    void computeLastQuestNum();
+    void stepItemOrder(int questNum, int delta);
+    int setItemRole(int questNum, int type);
+    void setItemsLeft();
+    void setQuestionItemsLeft(int questNum, int x);
+
+    void layoutQuestion(int questNum, int dx, int dy);
+    void layoutAllQuestions();
+    void layoutQuestionBack(int questNum, int gap);
+    void mergeItemsFrom(int questNum, int gapX, int gapY);
+
+    // ---- the ".qst" form ----
+    // The "Contents" of the document (always "v3.1", the count also when 0).
+    std::string serializeContents();
+    // Replaces the document by the one in contents; false (document left empty) on bad input.
+    bool loadContents(const std::string& contents);
+    // Writes the file; false when it cannot be written (the old file stays).
+    bool saveQstFile(const std::filesystem::path& path);
+    // Reads the file; on failure the document stays empty, text 7002 naming the file is shown,
+    // and false returned.
+    bool openQstFile(const std::filesystem::path& path);
+
+    // ---- framework duties ----
+    void DeleteContents();
+    bool OnNewDocument();
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    // Asks whether to save (text 325) and saves through the current mode's form; true when the
+    // window may close.
+    bool SaveModified();
+
+    // ---- the database form ----
+    // 0; 50 without info id; 20 without connection; 2 when no image could be made; 10 on a
+    // database error, and the Flash clip binding's failure.
+    int saveItemToDb(CQuestClientItem& item, int infoId);
+    // Reads one item image into a new item of this document; 2 when the bytes are no compound
+    // file; 60 when the record cannot be read (no item then).
+    int uploadOleItem(int rowId, bool flash, const std::string& bytes, int questNum, CQuestClientItem** out);
+    // 0, 50 without info id, 10, or 60 when a row could not be read (the others still load).
+    int loadItemsFromDb(int infoId, int questFilter, int questNum, std::vector<CQuestClientItem*>* list);
+    // 0, 3 header not saved, 2 an item not saved or the document incomplete (the stored one stays).
+    int saveToDb(int razdelId);
+    int loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list);
+
+    // Emits updateAllViews.
+    void updateAllViewsNow(int hint = 0, CQuestClientItem* item = nullptr) { emit updateAllViews(hint, item); }
+
+signals:
+    void updateAllViews(int hint, CQuestClientItem* item);
+
+private:
+    CQuestClientItem* bodyOf(int questNum) const;
+    void clearCounters();
+
+    std::vector<std::unique_ptr<CQuestClientItem>> m_items;
+    bool m_modified = false;
+    bool m_clipWarning = false;  // a clip could not be bound or stored during a save
+};
