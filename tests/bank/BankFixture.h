@@ -1,0 +1,67 @@
+#pragma once
+
+// Question bank tests: the shell's database fixture (Russian library in use, nobody logged in),
+// a question view and form registered under a mode, and items made by hand.
+
+#include "shell/ShellDbFixture.h"
+
+#include "bank/ComboEditer.h"
+#include "bank/DocQuest.h"
+#include "bank/QuestClientItem.h"
+#include "data/Instructor.h"
+#include "shell/PaneRegistry.h"
+
+#include <QWidget>
+
+#include <memory>
+
+// The question editor's form as the document sees it.
+class StandInForm : public QWidget, public IQuestSaveForm, public CComboEditer {
+public:
+    bool checkResult = true;
+    int checks = 0;
+    int saves = 0;
+    QStringList combo;
+    bool checkQuestionItems() override
+    {
+        ++checks;
+        return checkResult;
+    }
+    void saveQuestion() override { ++saves; }
+    void addComboString(const QString& text) override { combo << text; }
+};
+
+class BankDbTest : public ShellDbTest {
+protected:
+    void SetUp() override
+    {
+        ShellDbTest::SetUp();
+        paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
+        paneRegistry().setPane(paneRegistry().viewPanes, &view);
+        paneRegistry().setPane(paneRegistry().formPanes, &form);
+        CInstructor::getInstance().loggedIn = false;
+    }
+    void TearDown() override
+    {
+        CInstructor::getInstance().loggedIn = false;
+        paneRegistry().setPane(paneRegistry().viewPanes, nullptr);
+        paneRegistry().setPane(paneRegistry().formPanes, nullptr);
+        paneRegistry().setCurrentMode(0);
+        ShellDbTest::TearDown();
+    }
+
+    // An item of doc with its roles and rectangle.
+    static CQuestClientItem* add(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
+    {
+        auto item = std::make_unique<CQuestClientItem>(&doc);
+        item->questNum = questNum;
+        item->kind = kind;
+        item->variantCount = number;
+        item->position = at;
+        item->contentSize = size;
+        return doc.addItem(std::move(item));
+    }
+
+    QWidget view;
+    StandInForm form;
+};
