@@ -150,7 +150,7 @@ bool CFlashItem::createPlayer()
     if (playerCreated)
         return true;
     QWidget* view = currentQuestionView();
-    CVEZFileDlg chooser(true, QStringLiteral("*.swf"), QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(kSwfFilter),
+    CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(kSwfFilter),
                         view);
     if (chooser.DoModal() != IDOK)
         return false;
@@ -238,7 +238,7 @@ void CFlashItem::unloadMovie()
 
 bool CFlashItem::chooseSwfFile()
 {
-    CVEZFileDlg chooser(true, QStringLiteral("*.swf"), QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(kSwfFilter),
+    CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(kSwfFilter),
                         currentQuestionView());
     if (chooser.DoModal() != IDOK)
         return false;

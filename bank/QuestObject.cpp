@@ -258,7 +258,7 @@ bool CPictureObject::open(QWidget* parent, bool editable)
     }
     QString filter;
     for (const QByteArray& f : QImageReader::supportedImageFormats())
-        filter += (filter.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("*.") + QString::fromLatin1(f);
+        filter += (filter.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("*.") + QString::fromLatin1(f);
     CVEZFileDlg chooser(true, QString(), QString(), OFN_FILEMUSTEXIST,
                         QStringLiteral("Pictures (%1)|%1|All files (*.*)|*.*||").arg(filter), parent);
     if (chooser.DoModal() != IDOK)
