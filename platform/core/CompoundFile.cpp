@@ -29,6 +29,20 @@ struct GRef {
     GRef& operator=(const GRef&) = delete;
 };
 
+// Damaged files make the library log criticals on the standard error stream, which is our error
+// log; the reader's own result says what went wrong.
+void quietLibraryLog()
+{
+    static const bool once = [] {
+        const auto ignore = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                              ignore, nullptr);
+        return true;
+    }();
+    (void)once;
+}
+
 // The files a test or a reader hands in can be large; a stream never claims more than this.
 constexpr gsf_off_t kMaxStreamBytes = gsf_off_t(1) << 31;
 
@@ -88,6 +102,7 @@ bool writeContentsFile(const std::filesystem::path& path, const std::string& con
 
 ReadStatus readContents(const std::string& image, std::string& contents)
 {
+    quietLibraryLog();
     contents.clear();
     GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(image.data()),
                                               static_cast<gsf_off_t>(image.size()), FALSE));
