@@ -124,4 +124,65 @@ TEST_F(QuestionDocumentCheckTest, AStoppedServerGives10)
     TestServer::instance().start();
 }
 
+TEST_F(QuestionDocumentCheckTest, SaveFileInfoReplacesTheNodesHeaderAndItsItems)
+{
+    const int old = addHeader(kNodeA, "v1.0", 2, 5, 2);
+    addItems(old, {0, 0});
+    addHeader(kNodeB);
+    CQuestHeader header;
+    header.version = "v3.1'";  // quoted by the library
+    header.lastQuestNum = 4;
+    header.bgColor = 0xFFFFFF;
+    header.objectCount = 6;
+    EXPECT_EQ(saveFileInfo(header, 0), 50);
+    ASSERT_EQ(saveFileInfo(header, kNodeA), 0);
+    EXPECT_GT(header.infoId, old);
+    EXPECT_EQ(loadFileInfo(kNodeA), header.infoId);
+    CQuestHeader back;
+    ASSERT_EQ(selectFileInfo(back, kNodeA), 0);
+    EXPECT_EQ(back.version, "v3.1'");
+    EXPECT_EQ(back.lastQuestNum, 4);
+    EXPECT_EQ(back.bgColor, 0xFFFFFFu);
+    EXPECT_EQ(back.objectCount, 6);
+    std::vector<CQuestItemRow> rows;
+    EXPECT_EQ(loadFileData(old, 0, rows), 0);
+    EXPECT_TRUE(rows.empty());  // the replaced header's items went with it
+    EXPECT_NE(loadFileInfo(kNodeB), 0);
+    EXPECT_EQ(loadFileInfo(404), 0);
+
+    EXPECT_EQ(deleteFileInfo(0), 50);
+    EXPECT_EQ(deleteFileInfo(-3), 50);
+    EXPECT_EQ(deleteFileInfo(kNodeA), 0);
+    EXPECT_EQ(loadFileInfo(kNodeA), 0);
+    EXPECT_NE(loadFileInfo(kNodeB), 0);
+}
+
+TEST_F(QuestionDocumentCheckTest, ItemRowsKeepEveryByteAndFilterByQuestion)
+{
+    const int header = addHeader(kNodeA);
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    int id1 = 0, id2 = 0, id3 = 0;
+    EXPECT_EQ(insertFileData(bytes, 0, false, 1, id1), 50);
+    ASSERT_EQ(insertFileData(bytes, header, false, 3, id1), 0);
+    ASSERT_EQ(insertFileData(std::string(), header, true, 1, id2), 0);
+    ASSERT_EQ(insertFileData(bytes + bytes, header, false, 3, id3), 0);
+    EXPECT_LT(id1, id2);
+
+    std::vector<CQuestItemRow> all;
+    ASSERT_EQ(loadFileData(header, 0, all), 0);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].id, id1);
+    EXPECT_TRUE(all[0].data == bytes);
+    EXPECT_TRUE(all[1].isFlash);
+    EXPECT_EQ(all[1].parentId, 1);
+    EXPECT_TRUE(all[1].data.empty());
+    std::vector<CQuestItemRow> third;
+    ASSERT_EQ(loadFileData(header, 3, third), 0);
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(third[1].id, id3);
+    EXPECT_EQ(loadFileData(0, 0, third), 50);
+}
+
 }  // namespace
