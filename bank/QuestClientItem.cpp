@@ -8,6 +8,9 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // HIMETRIC (1/100 mm) to 1/100 inch.
@@ -22,7 +25,10 @@ QRect deviceRectInView(const QWidget* view, const QuestRect& rect)
 {
     if (const auto* mapping = dynamic_cast<const IQuestViewMapping*>(view))
         return mapping->deviceRect(rect);
-    return QRect(QPoint(rect.left, -rect.top), QPoint(rect.right, -rect.bottom)).normalized();
+    // right and bottom lie outside the rectangle, as in question coordinates
+    const int x = std::min(rect.left, rect.right);
+    const int y = std::min(-rect.top, -rect.bottom);
+    return QRect(x, y, std::abs(rect.right - rect.left), std::abs(rect.top - rect.bottom));
 }
 
 QWidget* currentQuestionView()

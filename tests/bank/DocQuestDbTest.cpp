@@ -10,6 +10,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "support/SwfFiles.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -419,4 +420,41 @@ TEST_F(DocQuestDbTest, APrintedFlashItemIsNotBlank)
         for (int x = 0; x < 120; ++x)
             dark += canvas.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(dark, 100);
+}
+
+TEST_F(DocQuestDbTest, InsertingAFlashItemChoosesItsClipAndPlacesThePlayer)
+{
+    ASSERT_EQ(importFlashClip(swf, 1, "movie.swf"), 0);  // the name is taken: the new clip gets another
+    CDocQuest doc;
+    doc.insertFlash = true;
+    modal::queueAnswer(Answer::result("file", QDialog::Rejected));
+    EXPECT_EQ(doc.createItem(), nullptr);
+    EXPECT_TRUE(doc.items().empty());
+
+    modal::queueAnswer(Answer::action("file", [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.setDirectory(dir.path());
+        f.selectFile(QString::fromStdString(swf));
+        d.accept();
+    }));
+    auto* item = static_cast<CFlashItem*>(doc.createItem());
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isFlash);
+    EXPECT_EQ(item->clipName, "movie.swf[1]");
+    EXPECT_EQ(item->contentSize.cx, 640);
+    ASSERT_NE(item->player(), nullptr);
+    EXPECT_EQ(item->player()->GetMovie(), QString::fromStdString(swf));
+    EXPECT_FALSE(item->player()->menuShown());
+
+    // placed: the player inside the item's rectangle on the view, the overlay over it
+    item->setItemRect({20, -30, 220, -130});
+    EXPECT_EQ(item->player()->geometry(), QRect(23, 33, 194, 94));
+    EXPECT_TRUE(item->player()->isVisibleTo(&view));
+    EXPECT_EQ(item->overlay()->geometry(), QRect(0, 0, 194, 94));
+    EXPECT_TRUE(item->hidePlayer());
+    EXPECT_FALSE(item->player()->isVisibleTo(&view));
+
+    // saved: the chosen file becomes the new clip's data
+    ASSERT_EQ(doc.saveToDb(kNode), 0);
+    EXPECT_EQ(count("FROM flash_rec WHERE flash_name = 'movie.swf[1]'"), 1);
 }
