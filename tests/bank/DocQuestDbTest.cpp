@@ -11,6 +11,8 @@
 #include "support/SwfFiles.h"
 
 #include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -457,4 +459,35 @@ TEST_F(DocQuestDbTest, InsertingAFlashItemChoosesItsClipAndPlacesThePlayer)
     // saved: the chosen file becomes the new clip's data
     ASSERT_EQ(doc.saveToDb(kNode), 0);
     EXPECT_EQ(count("FROM flash_rec WHERE flash_name = 'movie.swf[1]'"), 1);
+}
+
+TEST_F(DocQuestDbTest, APrintedFlashItemShowsTheOverlaysPicture)
+{
+    ASSERT_EQ(importFlashClip(swf, 1, "clip.swf"), 0);
+    CFlashItem item;
+    item.clipName = "clip.swf";
+    item.loadFlashItem();
+    ASSERT_NE(item.overlay(), nullptr);
+    // the picture the overlay takes of the placeholder: red over blue, twice as wide as high
+    QImage shot(40, 20, QImage::Format_RGB32);
+    shot.fill(Qt::blue);
+    QPainter(&shot).fillRect(0, 0, 40, 10, Qt::red);
+    const QString path = item.overlay()->snapshotPath();
+    ASSERT_FALSE(QFileInfo::exists(path));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bmpFile(shot));
+    }
+    item.snapshotMode = true;
+    QImage canvas(100, 100, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        item.drawItem(p, QRect(0, 0, 100, 100));
+    }
+    QFile::remove(path);
+    EXPECT_EQ(canvas.pixel(50, 10), qRgb(255, 0, 0));  // upright
+    EXPECT_EQ(canvas.pixel(50, 40), qRgb(0, 0, 255));
+    EXPECT_EQ(canvas.pixel(50, 60), qRgb(255, 255, 255));  // height follows the picture's aspect
 }

@@ -1,5 +1,6 @@
 #include "BankFixture.h"
 
+#include "data/DataCall.h"
 #include "platform/qt/MessageBoxIds.h"
 
 #include <QApplication>
@@ -234,3 +235,26 @@ TEST_P(SaveModifiedTest, AsksAndSavesThroughTheForm)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveModifiedTest, ::testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BankDbTest, ASituationSectionNeedsMoreThanOneQuestion)
+{
+    const int node = static_cast<int>(
+        dbConnection().query("INSERT INTO razdel_rec (razdel, situation, tree_lvl) VALUES ('sit', 1, 1)").execute().insert_id());
+    ASSERT_EQ(CInstructor::getInstance().openSection(node), 0);
+    CDocQuest doc;
+    CQuestClientItem* body = add(doc, 1, 0, 0, {}, kBody);
+    doc.computeLastQuestNum();
+    doc.SetModifiedFlag(true);
+    modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
+    modal::queueAnswer(Answer::button(loadLangString(150), IDOK));
+    EXPECT_FALSE(doc.SaveModified());
+    EXPECT_EQ(form.saves, 0);
+
+    add(doc, 2, 0, 0, {}, kBody);
+    doc.computeLastQuestNum();
+    doc.currentItem = body;
+    modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_EQ(form.saves, 1);
+    CInstructor::getInstance().openSection(-1);
+}
