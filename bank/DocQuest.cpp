@@ -322,6 +322,15 @@ void CDocQuest::clearCounters()
     lastQuestNum = 0;
 }
 
+bool CDocQuest::Serialize(bool storing, std::string& contents)
+{
+    if (storing) {
+        contents = serializeContents();
+        return true;
+    }
+    return loadContents(contents);
+}
+
 std::string CDocQuest::serializeContents()
 {
     clearCounters();

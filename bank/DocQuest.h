@@ -71,6 +71,9 @@ public:
     void mergeItemsFrom(int questNum, int gapX, int gapY);
 
     // ---- the ".qst" form ----
+    // The document to or from the "Contents" of its file: storing fills contents; loading replaces
+    // the document by contents and gives false (document empty) on bad input.
+    bool Serialize(bool storing, std::string& contents);
     // The "Contents" of the document (always "v3.1", the count also when 0).
     std::string serializeContents();
     // Replaces the document by the one in contents; false (document left empty) on bad input.

@@ -89,6 +89,13 @@ TEST_F(QstFileTest, DocumentRoundTripsThroughAFileOnDisk)
     EXPECT_EQ(flash->player()->parentWidget(), &view);
     EXPECT_FALSE(flash->player()->isVisible());
 
+    // the stream alone, both ways
+    std::string contents;
+    ASSERT_TRUE(back.Serialize(true, contents));
+    CDocQuest third;
+    ASSERT_TRUE(third.Serialize(false, contents));
+    EXPECT_EQ(recordsOf(third), before);
+
     // and the file it writes again is the same
     ASSERT_TRUE(back.saveQstFile(file("again.qst")));
     std::string a, b;
