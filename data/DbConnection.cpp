@@ -4,9 +4,24 @@
 #include "platform/core/Globals.h"
 
 #include <mysql++.h>
+#include <dbdriver.h>
 
 #include <algorithm>
 #include <iostream>
+
+namespace {
+
+// The client's packet limit, the same as the server's: a clip of 32 MiB doubles when escaped.
+class MaxPacketOption : public mysqlpp::Option {
+public:
+    Error set(mysqlpp::DBDriver* driver) override
+    {
+        const unsigned long bytes = 256ul * 1024ul * 1024ul;
+        return driver->set_option(MYSQL_OPT_MAX_ALLOWED_PACKET, &bytes) ? err_NONE : err_api_reject;
+    }
+};
+
+}  // namespace
 
 CDbSettings::CDbSettings() : server(appGlobals().dbServerAddress) {}
 
@@ -34,6 +49,7 @@ bool CDbConnection::connect(const char* database, const char* server, const char
     // always the configured port: for "localhost" the client would otherwise take its default
     // local socket, which belongs to another server
     conn_->set_option(new mysqlpp::ProtocolOption(MYSQL_PROTOCOL_TCP));
+    conn_->set_option(new MaxPacketOption);
     bool ok = conn_->connect(database, server, user, password, port);
     if (ok) {
         threadId_ = conn_->thread_id();

@@ -1,11 +1,29 @@
-// The local server controller: what it refuses, and that it never removes what it did not make.
+// The local server controller against real servers in temporary folders: what it trusts, what it
+// refuses, and that it never touches what it did not make.
+#include "data/DataCall.h"
+#include "data/DbConnection.h"
 #include "support/TestServer.h"
 
+#include <mysql++.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
+using vez::test::DbTest;
 using vez::test::runProgram;
 using vez::test::TestServer;
 
@@ -14,28 +32,130 @@ namespace {
 const std::string kController = std::string(VEZ_BIN_DIR) + "/vezdm_mysql";
 const std::string kSqlDir = std::string(VEZ_SOURCE_DIR) + "/sql";
 
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pids of the server processes started on that data folder, whatever any pid file says.
+std::vector<pid_t> serversOn(const fs::path& data)
+{
+    const std::string wanted = "--datadir=" + data.string();
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string cmdline = readFile(entry.path() / "cmdline");
+        std::size_t from = 0;
+        while (from < cmdline.size()) {
+            const std::size_t end = cmdline.find('\0', from);
+            if (cmdline.compare(from, end - from, wanted) == 0)
+                pids.push_back(static_cast<pid_t>(std::stoi(name)));
+            if (end == std::string::npos)
+                break;
+            from = end + 1;
+        }
+    }
+    return pids;
+}
+
+int freePort()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// A process of the test's own that is no database server.
+struct Sleeper {
+    pid_t pid = -1;
+    Sleeper()
+    {
+        pid = ::fork();
+        if (pid == 0) {
+            ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    bool alive() const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    ~Sleeper()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
 class ServerControllerTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        ::setenv("VEZDM_THROWAWAY", "1", 1);
+        char tmpl[] = "/tmp/vezc-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        templateRoot = tmpl;
+        std::string out;
+        ASSERT_EQ(runProgram({kController, "init", (templateRoot / "base").string(), kSqlDir}, &out), 0) << out;
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(templateRoot, ec);
+    }
     void SetUp() override
     {
+        ::setenv("VEZDM_THROWAWAY", "1", 1);
+        ::unsetenv("VEZDM_PASSWORD");
         char tmpl[] = "/tmp/vezc-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root = tmpl;
-        ::setenv("VEZDM_THROWAWAY", "1", 1);
     }
     void TearDown() override
     {
+        for (const fs::path& base : bases)
+            run({"stop", base.string()});
         std::error_code ec;
         fs::remove_all(root, ec);
+        ::unsetenv("VEZDM_PASSWORD");
     }
     int run(const std::vector<std::string>& args, std::string* out = nullptr)
     {
         std::vector<std::string> argv{kController};
         argv.insert(argv.end(), args.begin(), args.end());
+        if (args.size() > 1)
+            bases.push_back(args[1]);
         return runProgram(argv, out);
     }
+    // A base with a fresh database, copied from the one made once for this suite.
+    fs::path initialisedBase(const std::string& name = "MySQL_Server")
+    {
+        const fs::path base = root / name;
+        fs::create_directories(base);
+        fs::copy(templateRoot / "base" / "data", base / "data", fs::copy_options::recursive);
+        return base;
+    }
+    static std::string adminQuery(const fs::path& base, const std::string& sql)
+    {
+        std::string out;
+        runProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + (base / "run/mysqld.sock").string(),
+                    "-uroot", "-N", "-B", "-e", sql},
+                   &out);
+        return out;
+    }
+
+    static fs::path templateRoot;
     fs::path root;
+    std::vector<fs::path> bases;
 };
+
+fs::path ServerControllerTest::templateRoot;
 
 }  // namespace
 
@@ -52,18 +172,34 @@ TEST_F(ServerControllerTest, InitOverAnExistingDataFolderLeavesItAlone)
 
 TEST_F(ServerControllerTest, FailedInitRemovesOnlyWhatItMade)
 {
-    const fs::path base = root / "MySQL_Server";
-    fs::create_directories(base);
-    std::ofstream(base / "notes.txt") << "mine";
     const fs::path badSql = root / "sql";
     fs::create_directories(badSql);
     std::ofstream(badSql / "schema.sql") << "THIS IS NOT SQL;\n";
+
+    // a base the user already keeps files in, with a run/ folder and an option file of his own
+    const fs::path kept = root / "kept";
+    fs::create_directories(kept / "run");
+    std::ofstream(kept / "notes.txt") << "mine";
+    std::ofstream(kept / "run" / "mine.log") << "mine too";
+    std::ofstream(kept / "my.cnf") << "[client]\n";
     std::string out;
-    EXPECT_NE(run({"init", base.string(), badSql.string()}, &out), 0);
+    EXPECT_NE(run({"init", kept.string(), badSql.string()}, &out), 0);
     EXPECT_NE(out.find("loading the schema failed"), std::string::npos) << out;
-    EXPECT_TRUE(fs::exists(base / "notes.txt")) << "a folder it did not create is kept with its files";
-    EXPECT_FALSE(fs::exists(base / "data"));
-    EXPECT_EQ(run({"status", base.string()}), 1) << "no server is left running";
+    EXPECT_NE(out.find("THIS IS NOT SQL"), std::string::npos) << "the server's own words name the cause:\n" << out;
+    EXPECT_EQ(readFile(kept / "notes.txt"), "mine");
+    EXPECT_EQ(readFile(kept / "my.cnf"), "[client]\n");
+    EXPECT_FALSE(fs::exists(kept / "data"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(kept / "run"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"mine.log"}) << "logs, lock, socket and temporary folder go";
+    EXPECT_EQ(run({"status", kept.string()}), 1) << "no server is left running";
+    EXPECT_TRUE(serversOn(kept / "data").empty());
+
+    // a base that did not exist goes as a whole
+    const fs::path fresh = root / "fresh";
+    EXPECT_NE(run({"init", fresh.string(), badSql.string()}, &out), 0);
+    EXPECT_FALSE(fs::exists(fresh)) << out;
 }
 
 TEST_F(ServerControllerTest, StartRefusesASecondServerAndAnUninitialisedFolder)
@@ -71,12 +207,175 @@ TEST_F(ServerControllerTest, StartRefusesASecondServerAndAnUninitialisedFolder)
     std::string out;
     EXPECT_NE(run({"start", (root / "nothing").string(), "3170"}, &out), 0);
     EXPECT_NE(out.find("no initialised data folder"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(root / "nothing")) << "a refused start makes nothing";
 
     // the test program's own server is running on its base
     TestServer& server = TestServer::instance();
     ASSERT_TRUE(server.running());
-    EXPECT_EQ(run({"status", server.base()}), 0);
-    EXPECT_NE(run({"start", server.base(), std::to_string(server.port() + 1)}, &out), 0);
+    EXPECT_EQ(runProgram({kController, "status", server.base()}), 0);
+    EXPECT_NE(runProgram({kController, "start", server.base(), std::to_string(server.port() + 1)}, &out), 0);
     EXPECT_NE(out.find("already serves"), std::string::npos) << out;
-    EXPECT_EQ(run({"status", server.base()}), 0) << "the running server is untouched";
+    EXPECT_EQ(runProgram({kController, "status", server.base()}), 0) << "the running server is untouched";
+}
+
+TEST_F(ServerControllerTest, APidFileNamingAnotherProcessIsNotAServer)
+{
+    const fs::path base = initialisedBase();
+    fs::create_directories(base / "run");
+    Sleeper stranger;
+    ASSERT_GT(stranger.pid, 0);
+    const fs::path pidFile = base / "run" / "mysqld.pid";
+    std::ofstream(pidFile) << stranger.pid << "\n";
+
+    EXPECT_EQ(run({"status", base.string()}), 1);
+    std::string out;
+    ASSERT_EQ(run({"start", base.string(), std::to_string(freePort())}, &out), 0) << out;
+    EXPECT_EQ(run({"status", base.string()}), 0);
+    const std::vector<pid_t> servers = serversOn(base / "data");
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(readFile(pidFile), std::to_string(servers[0]) + "\n") << "the stale pid file was replaced";
+
+    // the pid file names the stranger again while the real server runs: stop finds the server
+    std::ofstream(pidFile, std::ios::trunc) << stranger.pid << "\n";
+    EXPECT_EQ(run({"stop", base.string()}, &out), 0) << out;
+    EXPECT_TRUE(serversOn(base / "data").empty());
+    EXPECT_TRUE(stranger.alive()) << "stop signalled a process that is not its server";
+
+    // nothing runs and the pid file is stale: stop signals nothing
+    std::ofstream(pidFile, std::ios::trunc) << stranger.pid << "\n";
+    EXPECT_EQ(run({"stop", base.string()}), 0);
+    EXPECT_EQ(run({"status", base.string()}), 1);
+    EXPECT_TRUE(stranger.alive());
+}
+
+TEST_F(ServerControllerTest, TwoStartsAtOnceGiveOneServer)
+{
+    const fs::path base = initialisedBase();
+    const std::string port1 = std::to_string(freePort());
+    const std::string port2 = std::to_string(freePort());
+    int rc1 = -1, rc2 = -1;
+    std::string out1, out2;
+    std::thread a([&] { rc1 = run({"start", base.string(), port1}, &out1); });
+    std::thread b([&] { rc2 = runProgram({kController, "start", base.string(), port2}, &out2); });
+    a.join();
+    b.join();
+    EXPECT_EQ((rc1 == 0) + (rc2 == 0), 1) << out1 << "\n" << out2;
+    EXPECT_NE(rc1 == 0 ? out2 : out1, "") << "the refused start says why";
+    EXPECT_EQ(serversOn(base / "data").size(), 1u);
+
+    ASSERT_EQ(run({"stop", base.string()}), 0);
+    EXPECT_TRUE(serversOn(base / "data").empty());
+    // a second server that waited for the data folder's lock would come up now
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(serversOn(base / "data").empty());
+    EXPECT_EQ(run({"status", base.string()}), 1);
+}
+
+TEST_F(ServerControllerTest, BadArgumentsAreRefusedBeforeAnythingRuns)
+{
+    const fs::path base = initialisedBase();
+    struct Case {
+        std::vector<std::string> args;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{"start", base.string(), "0"}, "\"0\""},
+        {{"start", base.string(), "70000"}, "\"70000\""},
+        {{"start", base.string(), "99999"}, "\"99999\""},
+        {{"start", base.string(), "abc"}, "\"abc\""},
+        {{"start", base.string(), ""}, "port \"\""},
+        {{"start", base.string(), "3170", "x.y"}, "\"x.y\""},
+        {{"start", base.string(), "3170", ""}, "bind address \"\""},
+        {{"start", base.string(), "3170", "localhost"}, "\"localhost\""},
+        {{"restart", base.string()}, "restart"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run(c.args, &out), 2) << c.names;
+        EXPECT_NE(out.find(c.names), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_FALSE(fs::exists(base / "run")) << "nothing started for " << c.names;
+        EXPECT_TRUE(serversOn(base / "data").empty());
+    }
+}
+
+TEST_F(ServerControllerTest, ListeningBeyondLoopbackWarnsWhileThePasswordIsBuiltIn)
+{
+    const fs::path base = initialisedBase();
+    const std::string port = std::to_string(freePort());
+    std::string out;
+    ASSERT_EQ(run({"start", base.string(), port, "127.0.0.1"}, &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << "loopback is no network:\n" << out;
+    ASSERT_EQ(run({"stop", base.string()}), 0);
+
+    ASSERT_EQ(run({"start", base.string(), port, "0.0.0.0"}, &out), 0) << out;
+    EXPECT_NE(out.find("warning"), std::string::npos) << out;
+    EXPECT_NE(out.find("VEZDM_PASSWORD"), std::string::npos) << "the warning names the way out:\n" << out;
+
+    ::setenv("VEZDM_PASSWORD", "an'other \\one", 1);
+    ASSERT_EQ(run({"password", base.string()}, &out), 0) << out;
+    ::unsetenv("VEZDM_PASSWORD");
+    ASSERT_EQ(run({"stop", base.string()}), 0);
+    ASSERT_EQ(run({"start", base.string(), port, "0.0.0.0"}, &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    // the account answers to the new password from the network
+    mysqlpp::Connection c(false);
+    EXPECT_TRUE(c.connect("vezdm_db", "127.0.0.1", "rlpht", "an'other \\one", static_cast<unsigned>(std::stoi(port))))
+        << c.error();
+}
+
+TEST_F(ServerControllerTest, AFolderWithBlanksQuotesAndCyrillicLettersWorks)
+{
+    const fs::path base = root / "Сервер б'\"q";
+    std::string out;
+    ASSERT_EQ(run({"init", base.string(), kSqlDir}, &out), 0) << out;
+    ASSERT_EQ(run({"start", base.string(), std::to_string(freePort())}, &out), 0) << out;
+    EXPECT_EQ(run({"status", base.string()}), 0);
+    EXPECT_EQ(adminQuery(base, "SELECT value FROM vezdm_db.keyvalue_rec WHERE key_name = 'db_version'"), "4\n");
+    EXPECT_EQ(run({"stop", base.string()}), 0);
+    EXPECT_EQ(run({"status", base.string()}), 1);
+    EXPECT_TRUE(serversOn(base / "data").empty());
+}
+
+TEST_F(ServerControllerTest, AnOptionFileThatCameWithTheFolderIsNotRead)
+{
+    const fs::path base = initialisedBase();
+    const fs::path other = root / "other";
+    fs::create_directories(other);
+    const std::string planted = "[mariadbd]\ndatadir=" + other.string() + "\nmax_allowed_packet=1M\n[mysqld]\ndatadir=" +
+                                other.string() + "\nskip-grant-tables\n";
+    std::ofstream(base / "my.cnf") << planted;
+    std::string out;
+    ASSERT_EQ(run({"start", base.string(), std::to_string(freePort())}, &out), 0) << out;
+    EXPECT_EQ(adminQuery(base, "SELECT @@datadir, @@max_allowed_packet"),
+              (base / "data").string() + "/\t268435456\n");
+    EXPECT_EQ(readFile(base / "my.cnf"), planted) << "the file is left as it came";
+    EXPECT_TRUE(fs::is_empty(other));
+}
+
+// Large items: a clip of 32 MiB goes in one statement; escaped, zero bytes double in size.
+class LargeItemTest : public DbTest {};
+
+TEST_F(LargeItemTest, A32MiBClipIsStoredAndReadBackByteExact)
+{
+    std::string random(32u << 20, '\0');
+    std::mt19937 gen(13);
+    for (char& ch : random)
+        ch = static_cast<char>(gen() & 0xff);
+    const std::pair<const char*, std::string> clips[] = {{"zeros", std::string(32u << 20, '\0')},
+                                                         {"random", random}};
+    execStatement("DELETE FROM flash_rec");
+    for (const auto& [name, bytes] : clips) {
+        mysqlpp::Query q = dbConnection().query();
+        q << "INSERT INTO flash_rec (flash_data, flash_name, ole_id) VALUES (" << mysqlpp::quote
+          << mysqlpp::sql_blob(bytes.data(), bytes.size()) << ", " << mysqlpp::quote << name << ", 1)";
+        ASSERT_NO_THROW(q.execute()) << name;
+        mysqlpp::StoreQueryResult r =
+            dbConnection().query("SELECT flash_data FROM flash_rec WHERE flash_name = " + sqlQuoted(name)).store();
+        ASSERT_EQ(r.num_rows(), 1u);
+        const mysqlpp::String& back = r[0][0];
+        EXPECT_EQ(back.length(), bytes.size()) << name;
+        EXPECT_TRUE(std::string(back.data(), back.length()) == bytes) << name;
+    }
+    execStatement("DELETE FROM flash_rec");
 }
