@@ -145,7 +145,7 @@ protected:
     {
         std::string out;
         runProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + (base / "run/mysqld.sock").string(),
-                    "-uroot", "-N", "-B", "-e", sql},
+                    "--user=" + vez::test::adminUser(), "-N", "-B", "-e", sql},
                    &out);
         return out;
     }

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -52,6 +53,12 @@ std::string testPassword()
 }
 
 }  // namespace
+
+std::string adminUser()
+{
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw ? pw->pw_name : "root";
+}
 
 int runProgram(const std::vector<std::string>& argv, std::string* out, const std::string& stdinText)
 {
@@ -151,7 +158,7 @@ void TestServer::start()
 void TestServer::adminSql(const std::string& statements)
 {
     std::string out;
-    int rc = runProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + socket_, "-uroot",
+    int rc = runProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + socket_, "--user=" + adminUser(),
                          "--default-character-set=cp1251"},
                         &out, statements);
     if (rc != 0)

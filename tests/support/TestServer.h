@@ -47,6 +47,9 @@ private:
     bool running_ = false;
 };
 
+// The server's administrator: the system user who made its data folder (known by the socket's peer).
+std::string adminUser();
+
 // Runs a program with an argument list (no shell); returns its exit code. Output goes to out.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                const std::string& stdinText = std::string());
