@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Set-up on a Debian 12 machine, as root or through sudo.
+# Set-up on a Debian 12 machine, through sudo or as a user who has every package.
 #   tools/setup.sh run    install what is missing, build, make and start the local database server
 #                         (port 3170) and run the program
 #   tools/setup.sh test   install what is missing, build and run every test (each test program
 #                         starts its own throwaway server)
+# Root is used only to install packages and the locale. Started through sudo, the build, the
+# server and the program run as the user who called sudo when that user owns the checkout.
+# The run command serves other workstations when given VEZDM_BIND (an address of this machine,
+# default 127.0.0.1) and VEZDM_PASSWORD (the database account's password, written to vez.ini).
+
+# The desktop user who builds and runs: the caller of sudo when the checkout is his; otherwise
+# whoever runs this script.
+desktop_user() { # checkout
+  if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] &&
+    [ "$(stat -c %U -- "$1")" = "$SUDO_USER" ]; then
+    echo "$SUDO_USER"
+  else
+    id -un
+  fi
+}
+# sourced (by the tests of the choice above), it defines and does nothing more
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
 set -euo pipefail
 
 mode=${1:-}
@@ -21,6 +39,7 @@ packages=(cmake g++ make pkg-config libgtest-dev mariadb-server mariadb-client l
 # the tests read the report files back through a spreadsheet program
 [ "$mode" = test ] && packages+=(libreoffice-calc-nogui)
 
+# what needs root: packages, the locale of the tests, the distribution's own server
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -30,20 +49,36 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# the distribution's own server is not used; ours runs from the program folder
-if systemctl is-enabled mariadb >/dev/null 2>&1; then "${sudo_cmd[@]}" systemctl disable --now mariadb >/dev/null 2>&1 || true; fi
+if [ "$mode" = test ] && ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+  # a comma-decimal locale proves that numbers never go through the C locale
+  "${sudo_cmd[@]}" sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+fi
+if [ "$(id -u)" = 0 ]; then
+  # the distribution's own server is not used; ours runs from the program folder
+  if systemctl is-enabled mariadb >/dev/null 2>&1; then systemctl disable --now mariadb >/dev/null 2>&1 || true; fi
+
+  user=$(desktop_user "$src")
+  if [ "$user" != root ]; then
+    # trees that an earlier run made as root become the user's, then the rest runs as the user
+    for tree in "$build" "$src/build-fuzz"; do
+      case "$tree/" in "$src"/?*) [ -d "$tree" ] && find "$tree" -xdev -uid 0 -exec chown -h "$user:" {} + ;; esac
+    done
+    if [ -z "${XDG_RUNTIME_DIR:-}" ] && [ -d "/run/user/$(id -u "$user")" ]; then
+      export XDG_RUNTIME_DIR="/run/user/$(id -u "$user")"
+    fi
+    exec runuser -u "$user" -- bash "$0" "$mode" "$@"
+  elif [ "$mode" = run ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    echo "note: $src does not belong to $SUDO_USER, so the program runs as root" >&2
+  fi
+fi
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 bin="$build/bin"
 
 if [ "$mode" = test ]; then
-  # a comma-decimal locale proves that numbers never go through the C locale
-  if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-    "${sudo_cmd[@]}" sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
-    "${sudo_cmd[@]}" locale-gen >/dev/null
-  fi
   # the readers of outside files are fuzzed for a bounded time in a clang tree of their own
   bash "$src/tools/fuzz.sh" "${VEZ_FUZZ_SECONDS:-60}"
   cd "$build"
@@ -53,11 +88,23 @@ fi
 
 # run: the local server under MySQL_Server/ in the program folder
 server="$bin/MySQL_Server"
+ctl="$bin/vezdm_mysql"
+bind=${VEZDM_BIND:-127.0.0.1}
+case "${VEZDM_PASSWORD:-}" in *$'\n'*|*$'\r'*) echo "VEZDM_PASSWORD holds a line break" >&2; exit 2 ;; esac
 if [ ! -d "$server/data" ]; then
-  "$bin/vezdm_mysql" init "$server" "$bin/sql"
+  "$ctl" init "$server" "$bin/sql"
+elif [ -n "${VEZDM_PASSWORD:-}" ]; then
+  # an existing database takes the new password while its server listens on loopback only
+  if "$ctl" status "$server"; then
+    "$ctl" password "$server"
+  else
+    "$ctl" start "$server" 3170 127.0.0.1 && "$ctl" password "$server" && "$ctl" stop "$server"
+  fi
 fi
-if ! "$bin/vezdm_mysql" status "$server"; then
-  "$bin/vezdm_mysql" start "$server" 3170 127.0.0.1
+if ! "$ctl" status "$server"; then
+  "$ctl" start "$server" 3170 "$bind"
+elif [ -n "${VEZDM_BIND:-}" ]; then
+  echo "note: the server already runs; to move it to $bind, stop it first: $ctl stop $server" >&2
 fi
 # the program folder: vez, Languages/, the libraries and the installation list come from the build
 for f in vez vezres.dll vezrtm.dll Languages/vezrus.lng; do
@@ -68,26 +115,27 @@ if [ ! -s "$bin/files.txt" ]; then
 fi
 
 # the settings file points at the local server: written when missing, and its address set when it
-# has none or still "NOT_SET" (what the program writes when it makes the file itself); the file can
-# hold the database password, so it stays the owner's
-set_local_address() {
-  local ini=$1
-  awk '
+# has none or still "NOT_SET" (what the program writes when it makes the file itself), or always when
+# the server was given an address; the file can hold the database password, so it stays the owner's
+set_db_key() { # file key value always(0/1)
+  KEY=$2 VALUE=$3 ALWAYS=$4 awk '
+    function put() { print ENVIRON["KEY"] "=" ENVIRON["VALUE"]; done = 1 }
     /^[[:space:]]*\[/ {
-      if (inDb && !done) { print "Address=127.0.0.1"; done = 1 }
+      if (inDb && !done) put()
       inDb = tolower($0) ~ /^[[:space:]]*\[[[:space:]]*dbserver[[:space:]]*\][[:space:]]*$/
       if (inDb) seen = 1
       print; next
     }
-    inDb && !done && tolower($0) ~ /^[[:space:]]*address[[:space:]]*=/ {
+    inDb && !done && tolower($0) ~ ("^[[:space:]]*" tolower(ENVIRON["KEY"]) "[[:space:]]*=") {
       v = $0; sub(/^[^=]*=[[:space:]]*/, "", v); sub(/[[:space:]\r]+$/, "", v); gsub(/"/, "", v)
-      if (v == "" || toupper(v) == "NOT_SET") print "Address=127.0.0.1"; else print
-      done = 1; next
+      if (ENVIRON["ALWAYS"] == 1 || v == "" || toupper(v) == "NOT_SET") put(); else { print; done = 1 }
+      next
     }
     { print }
-    END { if (!done) { if (!seen) print "[DBServer]"; print "Address=127.0.0.1" } }
-  ' "$ini" >"$ini.new" && cat "$ini.new" >"$ini" && rm -f "$ini.new"
+    END { if (!done) { if (!seen) print "[DBServer]"; put() } }
+  ' "$1" >"$1.new" && cat "$1.new" >"$1" && rm -f "$1.new"
 }
+case "$bind" in 0.0.0.0) address=127.0.0.1 ;; ::) address=::1 ;; *) address=$bind ;; esac
 (
   umask 077
   if [ ! -f "$bin/vez.ini" ]; then
@@ -103,12 +151,13 @@ Width=400
 Height=200
 PlayCycle=false
 [DBServer]
-Address=127.0.0.1
+Address=${address}
 User=rlpht
 Port=3170
 INI
   fi
-  set_local_address "$bin/vez.ini"
+  set_db_key "$bin/vez.ini" Address "$address" "$([ -n "${VEZDM_BIND:-}" ] && echo 1 || echo 0)"
+  [ -z "${VEZDM_PASSWORD:-}" ] || set_db_key "$bin/vez.ini" Password "$VEZDM_PASSWORD" 1
 )
 cd "$bin"
 exec ./vez "$@"

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -378,4 +379,34 @@ TEST_F(LargeItemTest, A32MiBClipIsStoredAndReadBackByteExact)
         EXPECT_TRUE(std::string(back.data(), back.length()) == bytes) << name;
     }
     execStatement("DELETE FROM flash_rec");
+}
+
+// The set-up script builds and runs as the caller of sudo who owns the checkout, never as root
+// for another's checkout.
+TEST(SetUpScriptTest, TheDesktopUserIsTheCallerOfSudoWhoOwnsTheCheckout)
+{
+    if (::geteuid() != 0 || !::getpwnam("nobody") || !::getpwnam("daemon"))
+        GTEST_SKIP() << "needs root and the users nobody and daemon";
+    char tmpl[] = "/tmp/vezs-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path checkout = tmpl;
+    ASSERT_EQ(::chown(tmpl, ::getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)), 0);
+    struct Case {
+        const char* sudoUser;  // nullptr: not started through sudo
+        const char* chosen;
+    };
+    const Case cases[] = {{"nobody", "nobody"}, {"daemon", "root"}, {"root", "root"}, {nullptr, "root"}};
+    const std::string script = std::string(VEZ_SOURCE_DIR) + "/tools/setup.sh";
+    for (const Case& c : cases) {
+        if (c.sudoUser)
+            ::setenv("SUDO_USER", c.sudoUser, 1);
+        else
+            ::unsetenv("SUDO_USER");
+        std::string out;
+        EXPECT_EQ(runProgram({"bash", "-c", "source \"$1\" && desktop_user \"$2\"", "choice", script, checkout.string()}, &out),
+                  0);
+        EXPECT_EQ(out, std::string(c.chosen) + "\n") << (c.sudoUser ? c.sudoUser : "(no sudo)");
+    }
+    ::unsetenv("SUDO_USER");
+    fs::remove(checkout);
 }
