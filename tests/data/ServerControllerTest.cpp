@@ -197,10 +197,10 @@ TEST_F(ServerControllerTest, FailedInitRemovesOnlyWhatItMade)
     EXPECT_EQ(run({"status", kept.string()}), 1) << "no server is left running";
     EXPECT_TRUE(serversOn(kept / "data").empty());
 
-    // a base that did not exist goes as a whole
-    const fs::path fresh = root / "fresh";
+    // a base that did not exist goes as a whole, with the folders made above it
+    const fs::path fresh = root / "new" / "deeper" / "base";
     EXPECT_NE(run({"init", fresh.string(), badSql.string()}, &out), 0);
-    EXPECT_FALSE(fs::exists(fresh)) << out;
+    EXPECT_FALSE(fs::exists(root / "new")) << out;
 }
 
 TEST_F(ServerControllerTest, StartRefusesASecondServerAndAnUninitialisedFolder)
@@ -270,6 +270,28 @@ TEST_F(ServerControllerTest, TwoStartsAtOnceGiveOneServer)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(serversOn(base / "data").empty());
     EXPECT_EQ(run({"status", base.string()}), 1);
+}
+
+TEST_F(ServerControllerTest, AServerThatCannotComeUpIsReportedAtOnce)
+{
+    const fs::path base = initialisedBase();
+    // another program holds the port
+    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &len);
+    const auto before = std::chrono::steady_clock::now();
+    std::string out;
+    EXPECT_EQ(run({"start", base.string(), std::to_string(ntohs(a.sin_port))}, &out), 1);
+    ::close(holder);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "it waited for a server that had ended";
+    EXPECT_NE(out.find("did not come up"), std::string::npos) << out;
+    EXPECT_NE(out.find("Address already in use"), std::string::npos) << "the server's log names the cause:\n" << out;
+    EXPECT_TRUE(serversOn(base / "data").empty());
 }
 
 TEST_F(ServerControllerTest, BadArgumentsAreRefusedBeforeAnythingRuns)
