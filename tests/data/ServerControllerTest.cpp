@@ -288,7 +288,8 @@ TEST_F(ServerControllerTest, AServerThatCannotComeUpIsReportedAtOnce)
     std::string out;
     EXPECT_EQ(run({"start", base.string(), std::to_string(ntohs(a.sin_port))}, &out), 1);
     ::close(holder);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "it waited for a server that had ended";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30))
+        << "it waited for a server that had ended";
     EXPECT_NE(out.find("did not come up"), std::string::npos) << out;
     EXPECT_NE(out.find("Address already in use"), std::string::npos) << "the server's log names the cause:\n" << out;
     EXPECT_TRUE(serversOn(base / "data").empty());
@@ -365,8 +366,8 @@ TEST_F(ServerControllerTest, AnOptionFileThatCameWithTheFolderIsNotRead)
     const fs::path base = initialisedBase();
     const fs::path other = root / "other";
     fs::create_directories(other);
-    const std::string planted = "[mariadbd]\ndatadir=" + other.string() + "\nmax_allowed_packet=1M\n[mysqld]\ndatadir=" +
-                                other.string() + "\nskip-grant-tables\n";
+    const std::string planted = "[mariadbd]\ndatadir=" + other.string() + "\nmax_allowed_packet=1M\n" +
+                                "[mysqld]\ndatadir=" + other.string() + "\nskip-grant-tables\n";
     std::ofstream(base / "my.cnf") << planted;
     std::string out;
     ASSERT_EQ(run({"start", base.string(), std::to_string(freePort())}, &out), 0) << out;
@@ -425,8 +426,8 @@ TEST(SetUpScriptTest, TheDesktopUserIsTheCallerOfSudoWhoOwnsTheCheckout)
         else
             ::unsetenv("SUDO_USER");
         std::string out;
-        EXPECT_EQ(runProgram({"bash", "-c", "source \"$1\" && desktop_user \"$2\"", "choice", script, checkout.string()}, &out),
-                  0);
+        const std::string choose = "source \"$1\" && desktop_user \"$2\"";
+        EXPECT_EQ(runProgram({"bash", "-c", choose, "choice", script, checkout.string()}, &out), 0);
         EXPECT_EQ(out, std::string(c.chosen) + "\n") << (c.sudoUser ? c.sudoUser : "(no sudo)");
     }
     ::unsetenv("SUDO_USER");
