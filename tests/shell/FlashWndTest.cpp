@@ -1,6 +1,7 @@
 #include "shell/FlashWnd.h"
 
 #include "shell/PaneRegistry.h"
+#include "shell/ShockwaveFlash.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -25,20 +25,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { presses.emplace_back(e->position().toPoint(), e->button()); }
-};
-
-// The clip's placeholder: red over blue, so an upside-down picture shows.
-class Placeholder : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(0, 0, width(), height() / 2, Qt::red);
-        p.fillRect(0, height() / 2, width(), height() - height() / 2, Qt::blue);
-    }
 };
 
 class FlashWndTest : public ::testing::Test {
@@ -62,8 +48,9 @@ protected:
     // A placeholder with its overlay, hidden until shown.
     CFlashWnd* addClip(const QRect& where)
     {
-        auto* placeholder = new Placeholder(content);
+        auto* placeholder = new CShockwaveFlash(content);
         placeholder->setGeometry(where);
+        placeholder->SetMovie(QStringLiteral("/clips/clip %1.swf").arg(++clips));
         auto* overlay = new CFlashWnd(placeholder, folder.path());
         overlay->hide();
         placeholder->show();
@@ -82,6 +69,7 @@ protected:
     View view;
     QWidget* content = nullptr;
     int previousMode = 0;
+    int clips = 0;
 };
 
 }  // namespace
@@ -149,11 +137,16 @@ TEST_F(FlashWndTest, ThreeClipsGiveThreePicturesAndLeaveNone)
     EXPECT_EQ(pictures(), QStringList({"flashscreen_1.bmp", "flashscreen_2.bmp", "flashscreen_3.bmp"}));
     EXPECT_EQ(overlays[2]->snapshotPath(), QDir(folder.path()).filePath("flashscreen_3.bmp"));
 
-    const QImage picture(overlays[0]->snapshotPath());
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(115, 95));  // 5 pixels short each way
-    EXPECT_EQ(picture.pixelColor(50, 2), QColor(Qt::red));
-    EXPECT_EQ(picture.pixelColor(50, 92), QColor(Qt::blue));
+    // each picture is its own control as drawn (the clip's name, upright), 5 pixels short each way
+    for (CFlashWnd* overlay : overlays) {
+        const QImage picture = QImage(overlay->snapshotPath()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(115, 95));
+        overlay->hide();
+        const QImage drawn = overlay->parentWidget()->grab(QRect(0, 0, 115, 95)).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(picture, drawn);
+    }
+    EXPECT_NE(QImage(overlays[0]->snapshotPath()), QImage(overlays[1]->snapshotPath()));
 
     placeholders.clear();
     EXPECT_TRUE(pictures().isEmpty());
