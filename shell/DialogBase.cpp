@@ -3,11 +3,13 @@
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
+#include "shell/SharedControls.h"
 
 #include <QAbstractButton>
 
 CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId)
 {
+    registerSharedControls();
     if (const auto ui = resourceSearch().data(ResourceKind::Dialog, templateId))
         m_loaded = loadLayoutInto(*this, *ui);
     if (auto* ok = control<QAbstractButton>(IDOK))
