@@ -3,6 +3,7 @@
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ListCtrl.h"
 #include "shell/BiletCtrl.h"
+#include "shell/ComboBox.h"
 #include "shell/SelListCtrl.h"
 
 void registerSharedControls()
@@ -11,6 +12,7 @@ void registerSharedControls()
         CListCtrl::registerClass();
         registerControlClass(QStringLiteral("CSelListCtrl"), [](QWidget* parent) { return new CSelListCtrl(parent); });
         CBiletCtrl::registerClasses();
+        registerControlClass(QStringLiteral("mfcx::ComboBox"), [](QWidget* parent) { return new mfcx::ComboBox(g_comboBoxColors, parent); });
         return true;
     }();
     (void)done;
