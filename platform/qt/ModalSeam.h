@@ -16,7 +16,7 @@
 namespace modal {
 
 // How a dialog names itself: key is its template number ("377"), "box" for a message box, or
-// "file", "print", "colour" for our wrappers of Qt's dialogs (which use Qt's own widgets, not the
+// "file", "print", "preview", "colour" for our wrappers of Qt's dialogs (which use Qt's own widgets, not the
 // desktop's, so a test can act on them); text is the message or the caption.
 void setIdentity(QDialog& dialog, const QString& key, const QString& text);
 QString identityKey(const QDialog& dialog);

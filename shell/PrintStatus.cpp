@@ -1,0 +1,73 @@
+#include "shell/PrintStatus.h"
+
+#include "platform/qt/ResourceLibrary.h"
+#include "shell/LangLibrary.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+
+namespace {
+
+bool g_abort = false;
+
+}  // namespace
+
+CPrintStatus::CPrintStatus(QWidget* parent) : CDialogBase(kTemplate, parent)
+{
+    g_abort = false;
+    setModal(false);
+    if (auto* page = control<QLabel>(kPageText))
+        m_pageFormat = page->text();
+    const QString animation = resourceSearch().animation(kAnimationId);
+    if (auto* label = control<QLabel>(kAnimation); label && !animation.isEmpty()) {
+        m_movie = new QMovie(animation, QByteArray(), this);
+        label->setMovie(m_movie);
+    }
+}
+
+CPrintStatus::~CPrintStatus() = default;
+
+bool CPrintStatus::aborted()
+{
+    return g_abort;
+}
+
+void CPrintStatus::setAborted(bool aborted)
+{
+    g_abort = aborted;
+}
+
+void CPrintStatus::setDocument(const QString& documentName, const QString& printerName, const QString& output)
+{
+    setWindowTitle(formatLangText(loadLangString(153), documentName));
+    if (auto* device = control<QLabel>(kDeviceText))
+        device->setText(formatLangText(device->text(), documentName, printerName, output));
+}
+
+void CPrintStatus::setPage(int count, int pages)
+{
+    if (auto* page = control<QLabel>(kPageText))
+        page->setText(formatLangText(m_pageFormat, count, pages));
+    if (auto* bar = control<QProgressBar>(kProgress)) {
+        bar->setRange(0, pages);
+        bar->setValue(count);
+    }
+    if (auto* percent = control<QLabel>(kPercentText))
+        percent->setText(QStringLiteral("%1 %").arg(pages > 0 ? 100 * count / pages : 0));
+}
+
+void CPrintStatus::OnCancel()
+{
+    g_abort = true;
+    hide();
+}
+
+void CPrintStatus::showEvent(QShowEvent* event)
+{
+    if (m_movie) {
+        m_movie->setCacheMode(QMovie::CacheAll);
+        m_movie->start();  // a GIF loops as it was made: the animation repeats without end
+    }
+    CDialogBase::showEvent(event);
+}

@@ -1,0 +1,138 @@
+#include "shell/PrinterJob.h"
+
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/LangLibrary.h"
+#include "shell/PrintStatus.h"
+#include "shell/SharedPrinter.h"
+#include "shell/VEZApp.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kOutputToPrinter = 61504;
+constexpr int kOutputToFile = 61513;
+constexpr int kPageDescription = 61508;
+constexpr int kCannotStart = 61702;
+
+QRect pageRect(const QPrinter& printer)
+{
+    return QRect(0, 0, printer.width(), printer.height());
+}
+
+}  // namespace
+
+CPrinterJob::CPrinterJob() = default;
+CPrinterJob::~CPrinterJob() = default;
+
+void CPrinterJob::onPrint(QPainter&, CPrintInfo&) {}
+void CPrinterJob::onEndPrinting(QPainter&, CPrintInfo&) {}
+void CPrinterJob::onBeginPrinting(QPainter&, CPrintInfo&) {}
+
+bool CPrinterJob::onPreparePrinting(CPrintInfo& info, bool setupOnly)
+{
+    if (setupOnly)
+        return true;
+    info.printer = sharedPrinter(1);
+    if (info.maxPage < info.minPage)
+        info.maxPage = info.minPage;
+    info.fromPage = info.minPage;
+    info.toPage = info.maxPage;
+    info.printer->setPrintRange(QPrinter::AllPages);
+    CPrintDialog dialog(info.printer, m_parent ? m_parent.data() : mainWindow());
+    dialog.setMinMax(info.minPage, info.maxPage);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return false;
+    if (info.printer->printRange() == QPrinter::PageRange && info.printer->fromPage() > 0) {
+        info.fromPage = info.printer->fromPage();
+        info.toPage = std::max(info.printer->toPage(), info.fromPage);
+    }
+    info.pageDesc = loadLangString(kPageDescription);
+    return true;
+}
+
+QWidget* CPrinterJob::mainWindow() const
+{
+    if (CVEZApp* app = CVEZApp::instance())
+        return app->mainWindow();
+    return m_parent ? m_parent->window() : nullptr;
+}
+
+void CPrinterJob::print()
+{
+    CPrintInfo info;
+    if (!onPreparePrinting(info, false) || !info.printer)
+        return;
+    QPrinter& printer = *info.printer;
+    const QString file = printer.outputFileName();
+    const QString output = file.isEmpty() ? formatLangText(loadLangString(kOutputToPrinter), printer.printerName())
+                                          : formatLangText(loadLangString(kOutputToFile), QString());
+    printer.setDocName(m_docName);
+    info.drawRect = pageRect(printer);
+
+    QPainter painter;
+    onBeginPrinting(painter, info);
+
+    QWidget* main = mainWindow();
+    const bool wasEnabled = main && main->isEnabled();
+    if (main)
+        main->setEnabled(false);
+    auto status = std::make_unique<CPrintStatus>(m_parent ? m_parent.data() : main);
+    status->setDocument(m_docName, printer.printerName(), output);
+    auto finish = [&] {
+        if (main && wasEnabled)
+            main->setEnabled(true);
+        onEndPrinting(painter, info);
+        status.reset();
+    };
+    status->show();
+
+    if (!painter.begin(&printer)) {
+        finish();
+        messageBox(kCannotStart, MB_OK);
+        return;
+    }
+
+    const int last = std::max(info.minPage, info.maxPage);
+    const int from = std::clamp(info.fromPage, info.minPage, last);
+    const int to = std::clamp(info.toPage, info.minPage, last);
+    const int step = from <= to ? 1 : -1;
+    const int pages = (to - from) * step + 1;
+    status->raise();
+    bool aborted = false;
+    int count = 1;
+    for (int page = from;; page += step, ++count) {
+        status->setPage(count, pages);
+        info.currentPage = page;
+        info.drawRect = pageRect(printer);
+        if (count > 1 && !printer.newPage()) {
+            aborted = true;
+            break;
+        }
+        painter.save();
+        onPrint(painter, info);
+        painter.restore();
+        // the status window's Cancel gets its turn between pages
+        QApplication::processEvents();
+        if (CPrintStatus::aborted() || !info.continuePrinting) {
+            aborted = CPrintStatus::aborted();
+            break;
+        }
+        if (page == to)
+            break;
+    }
+    if (aborted)
+        printer.abort();
+    painter.end();
+    // an aborted document leaves no partial file behind
+    if (aborted && !file.isEmpty())
+        QFile::remove(file);
+    finish();
+}

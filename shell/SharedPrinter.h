@@ -1,0 +1,15 @@
+#pragma once
+
+// The program's one printer settings object, shared by every print that uses the application's
+// settings. In the program it is CVEZApp's (CVEZApp::setPrinterOrientation); a test program, which
+// has no CVEZApp, sets its own with setSharedPrinterForTests, typically a PDF printer.
+
+class QPrinter;
+
+// The shared printer with that orientation (1 portrait, 2 landscape): CVEZApp's; without it the one
+// set for tests; without that one made on first use.
+QPrinter* sharedPrinter(int orientation);
+
+// Test programs: the printer sharedPrinter gives while there is no CVEZApp (not owned; null to go
+// back to the default one).
+void setSharedPrinterForTests(QPrinter* printer);

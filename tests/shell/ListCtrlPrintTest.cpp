@@ -1,0 +1,314 @@
+#include "shell/ListCtrlPrint.h"
+
+#include "LangFixture.h"
+#include "PdfText.h"
+
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/ModalSeam.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/PrintStatus.h"
+#include "shell/SharedPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QProgressBar>
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Ten units per character: widths that a test can work out by hand.
+int fixedWidth(const QString& text)
+{
+    return 10 * static_cast<int>(text.size());
+}
+
+class ListPrintTest : public LangTest {
+protected:
+    void SetUp() override
+    {
+        useLanguage("eng");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf());
+        setSharedPrinterForTests(&printer);
+        list.InsertColumn(0, "Number", LVCFMT_LEFT, 80);
+        list.InsertColumn(1, "Hidden", LVCFMT_LEFT, 0);
+        list.InsertColumn(2, "Student and remark", LVCFMT_LEFT, 300);
+        list.InsertColumn(3, "Mark", LVCFMT_LEFT, 60);
+    }
+    void TearDown() override
+    {
+        setSharedPrinterForTests(nullptr);
+        LangTest::TearDown();
+    }
+
+    QString pdf() const { return dir.filePath("list.pdf"); }
+
+    // Rows "R0001".."Rnnnn"; every seventh has a remark long enough to wrap over several lines.
+    void addRows(int count)
+    {
+        for (int r = 0; r < count; ++r) {
+            list.InsertItem(r, QString("R%1").arg(r + 1, 4, 10, QLatin1Char('0')));
+            list.SetItemText(r, 1, "secret");
+            QString text = QString("Student %1").arg(r + 1);
+            if (r % 7 == 3)
+                text += " remark" + QString(" words to wrap").repeated(12);
+            list.SetItemText(r, 2, text);
+            list.SetItemText(r, 3, QString::number(r % 5 + 1));
+        }
+    }
+
+    void setUpJob(CListCtrlPrint& job)
+    {
+        job.setList(&list);
+        job.setParentWindow(&mainWindow);
+        job.pageFormat = loadLangString(152);
+        job.pageHeader = "Results of the tests";
+    }
+
+    // Prints, answering the print dialog with OK (a range when given).
+    void print(CListCtrlPrint& job, int from = 0, int to = 0)
+    {
+        modal::queueAnswer(modal::Answer::action(CPrintDialog::kKey, [from, to](QDialog& d) {
+            if (from > 0) {
+                QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+                p->setPrintRange(QPrinter::PageRange);
+                p->setFromTo(from, to);
+            }
+            d.done(QDialog::Accepted);
+        }));
+        job.print();
+        EXPECT_TRUE(mainWindow.isEnabled());
+    }
+
+    // The row numbers printed, in order, over all pages.
+    static QStringList rowsPrinted(const QStringList& pages)
+    {
+        QStringList rows;
+        static const QRegularExpression number(QStringLiteral("\\bR\\d{4}\\b"));
+        for (const QString& page : pages)
+            for (auto it = number.globalMatch(page); it.hasNext();)
+                rows << it.next().captured();
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    QPrinter printer{QPrinter::HighResolution};
+    CListCtrl list;
+    QWidget mainWindow;
+};
+
+}  // namespace
+
+TEST(ListPrintLayout, ColumnPositionsScaleScreenWidths)
+{
+    const struct {
+        std::vector<int> widths;
+        int available;
+        std::vector<int> positions;
+    } cases[] = {
+        {{100, 0, 300}, 800, {0, 200, 200, 800}},
+        {{100, 100, 100}, 1000, {0, 333, 666, 1000}},
+        {{0, 0, 0}, 1000, {0, 0, 0, 0}},
+        {{}, 1000, {0}},
+        {{1, 1000}, 100, {0, 0, 100}},  // scaled to nothing: left out like a hidden one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listprint::columnPositions(c.widths, c.available), c.positions);
+}
+
+TEST(ListPrintLayout, LineEstimateByWords)
+{
+    const struct {
+        QString text;
+        int width;
+        int lines;
+    } cases[] = {
+        {"", 100, 1},
+        {"   ", 100, 1},
+        {"abc", 100, 1},                      // 40 of 100
+        {"abcd efgh", 100, 2},               // 50 + 50 reaches the width
+        {"abc def ghi", 100, 2},             // 40 + 40, then 40 reaches 120
+        {"abcdefghijklmnopqrstuvwxy", 100, 3},  // 260 wide: 2 whole lines more
+        {"ab abcdefghijklmnopqrstuvwxy cd", 100, 3},
+        {"x", 5, 5},  // "x " is 20 wide: 4 whole lines more
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listprint::estimateLines(c.text, c.width, fixedWidth), c.lines) << c.text.toStdString();
+    EXPECT_EQ(listprint::estimateLines("anything", 0, fixedWidth), 1);  // no division by a zero width
+}
+
+TEST(ListPrintLayout, CharacterBreaking)
+{
+    const struct {
+        QString text;
+        int width;
+        QStringList lines;
+    } cases[] = {
+        {"", 50, {""}},
+        {"abcde", 50, {"abcde"}},                // exactly as wide: one line
+        {"abcdef", 50, {"abcd", "ef"}},          // the fifth character reaches 50: breaks before it
+        {"abcdefghijk", 35, {"abc", "def", "ghi", "jk"}},
+        {"abc", 10, {"a", "b", "c"}},           // one character already fills the cell
+        {"abc", 4, {"a", "b", "c"}},            // narrower than one character: still ends
+        {"abc", 0, {"a", "b", "c"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listprint::breakByCharacters(c.text, c.width, fixedWidth), c.lines) << c.text.toStdString() << " " << c.width;
+}
+
+TEST(ListPrintLayout, FontsResolveToTheMetricCompatibleFaces)
+{
+    EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(QFont("Times New Roman")).family(), "Liberation Serif");
+}
+
+TEST_F(ListPrintTest, EveryRowOnceInOrderAndFootersCountThePages)
+{
+    addRows(150);
+    CListCtrlPrint job;
+    setUpJob(job);
+    print(job);
+    const int pages = pdfPageCount(pdf());
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(job.pageCount(), pages);
+    const QStringList text = pdfPages(pdf());
+    ASSERT_EQ(text.size(), pages);
+    QStringList expected;
+    for (int r = 0; r < 150; ++r)
+        expected << QString("R%1").arg(r + 1, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(rowsPrinted(text), expected);
+    for (int k = 1; k <= pages; ++k) {
+        const QString page = text[k - 1];
+        EXPECT_TRUE(page.contains(QString("Page %1 of %2").arg(k).arg(pages))) << k;
+        EXPECT_FALSE(rowsPrinted({page}).isEmpty()) << "blank page " << k;
+        EXPECT_TRUE(page.contains("Student and")) << k;  // the headings on every page
+        EXPECT_FALSE(page.contains("secret")) << "hidden column printed on page " << k;
+    }
+}
+
+TEST_F(ListPrintTest, PagesThreeToFourAloneAreThoseOfAFullPrint)
+{
+    addRows(150);
+    CListCtrlPrint full;
+    setUpJob(full);
+    print(full);
+    ASSERT_GE(pdfPageCount(pdf()), 4);
+    const QStringList fullPages = pdfPages(pdf(), 3, 4);
+
+    printer.setOutputFileName(dir.filePath("range.pdf"));
+    CListCtrlPrint range;
+    setUpJob(range);
+    print(range, 3, 4);
+    EXPECT_EQ(pdfPageCount(dir.filePath("range.pdf")), 2);
+    EXPECT_EQ(pdfPages(dir.filePath("range.pdf")), fullPages);
+    printer.setPrintRange(QPrinter::AllPages);
+}
+
+TEST_F(ListPrintTest, EmptyTitleGivesThePageHeaderTwiceOnPageOne)
+{
+    addRows(150);
+    CListCtrlPrint job;
+    setUpJob(job);
+    job.leftHeader = "Group 7";
+    print(job);
+    const QStringList pages = pdfPages(pdf());
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_EQ(pages[0].count("Results of the tests"), 2);
+    EXPECT_EQ(pages[1].count("Results of the tests"), 1);
+    EXPECT_EQ(pages[0].count("Group 7"), 2);
+
+    printer.setOutputFileName(dir.filePath("titled.pdf"));
+    CListCtrlPrint titled;
+    setUpJob(titled);
+    titled.title = "Training statistics";
+    print(titled);
+    const QStringList titledPages = pdfPages(dir.filePath("titled.pdf"));
+    EXPECT_EQ(titledPages[0].count("Training statistics"), 1);
+    EXPECT_EQ(titledPages[0].count("Results of the tests"), 1);
+    EXPECT_EQ(titledPages[1].count("Training statistics"), 0);
+}
+
+TEST_F(ListPrintTest, ARowTallerThanAPagePrintsAloneAndTheRunEnds)
+{
+    addRows(3);
+    list.SetItemText(1, 2, QString("tall ").repeated(2000));
+    CListCtrlPrint job;
+    setUpJob(job);
+    print(job);
+    const QStringList pages = pdfPages(pdf());
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(rowsPrinted(pages), QStringList({"R0001", "R0002", "R0003"}));
+    EXPECT_EQ(rowsPrinted({pages[1]}), QStringList({"R0002"}));
+}
+
+TEST_F(ListPrintTest, NothingToPrintShowsNoDialog)
+{
+    CListCtrlPrint job;
+    setUpJob(job);
+    job.print();  // no rows: an unanswered dialog would fail the test
+    EXPECT_FALSE(QFile::exists(pdf()));
+    CListCtrlPrint noList;
+    noList.print();
+    CListCtrl noColumns;
+    CListCtrlPrint bare;
+    bare.setList(&noColumns);
+    bare.print();
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(ListPrintTest, AnUnwritableFileGivesTheCannotStartMessage)
+{
+    addRows(5);
+    printer.setOutputFileName(dir.filePath("no-such-folder/list.pdf"));
+    CListCtrlPrint job;
+    setUpJob(job);
+    modal::queueAnswer(modal::Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    modal::queueAnswer(modal::Answer::result(loadLangString(61702), IDOK));
+    job.print();
+    EXPECT_EQ(job.lastPagePrinted(), 0);
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(ListPrintTest, CancelInTheStatusWindowAfterPageOneStops)
+{
+    addRows(150);
+    CListCtrlPrint job;
+    setUpJob(job);
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* status = qobject_cast<CPrintStatus*>(w); status && status->isVisible())
+                if (auto* cancel = status->control<QAbstractButton>(IDCANCEL)) {
+                    cancel->click();
+                    clicked = true;
+                }
+    });
+    print(job);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(job.lastPagePrinted(), 1);
+    EXPECT_GT(job.pageCount(), 1);
+    EXPECT_FALSE(QFile::exists(pdf()));  // the aborted document leaves nothing
+    EXPECT_TRUE(CPrintStatus::aborted());
+}
+
+TEST_F(ListPrintTest, StatusWindowShowsDocumentPageAndProgress)
+{
+    CPrintStatus status(&mainWindow);
+    status.setDocument("NVD", "PDF", loadLangString(61513));
+    status.setPage(2, 4);
+    EXPECT_EQ(status.windowTitle(), formatLangText(loadLangString(153), "NVD"));
+    EXPECT_TRUE(status.control<QLabel>(CPrintStatus::kDeviceText)->text().contains("NVD"));
+    EXPECT_EQ(status.control<QLabel>(CPrintStatus::kPageText)->text(), "Page 2 of 4");
+    EXPECT_EQ(status.control<QLabel>(CPrintStatus::kPercentText)->text(), "50 %");
+    EXPECT_EQ(status.control<QProgressBar>(CPrintStatus::kProgress)->value(), 2);
+    EXPECT_NE(status.control<QLabel>(CPrintStatus::kAnimation)->movie(), nullptr);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Reading printed PDF files back in tests: the page count (pdfinfo) and the text (pdftotext, in
+// reading layout, pages separated by form feeds).
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+inline int pdfPageCount(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The text of pages first..last (0: to the end), one entry per page.
+inline QStringList pdfPages(const QString& path, int first = 1, int last = 0)
+{
+    QStringList args{QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(first)};
+    if (last > 0)
+        args << QStringLiteral("-l") << QString::number(last);
+    args << path << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    p.waitForFinished(30000);
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
