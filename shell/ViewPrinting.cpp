@@ -1,0 +1,94 @@
+#include "shell/ViewPrinting.h"
+
+#include "platform/qt/PrintDialog.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace viewprint {
+
+namespace {
+
+// Begin, the pages, end, on a painter already drawing on info.printer. Pages drawn, or -1 when a
+// new page could not be started.
+int runPages(IViewPrinting& view, QPainter& painter, CPrintInfo& info)
+{
+    info.drawRect = QRect(0, 0, info.printer->width(), info.printer->height());
+    view.OnBeginPrinting(painter, info);
+    const int last = std::max(info.minPage, std::min(info.maxPage, info.toPage));
+    const int first = std::clamp(info.fromPage, info.minPage, last);
+    int pages = 0;
+    for (int page = first; page <= last && info.continuePrinting; ++page) {
+        if (pages > 0 && !info.printer->newPage()) {
+            pages = -1;
+            break;
+        }
+        info.currentPage = page;
+        painter.save();
+        view.OnPrint(painter, info);
+        painter.restore();
+        ++pages;
+    }
+    view.OnEndPrinting(painter, info);
+    return pages;
+}
+
+}  // namespace
+
+bool doPreparePrinting(CPrintInfo& info, QWidget* parent)
+{
+    if (info.preview || info.directPrint)
+        return true;
+    CPrintDialog dialog(info.printer, parent);
+    dialog.setMinMax(info.minPage, std::max(info.minPage, info.maxPage));
+    info.printer->setPrintRange(QPrinter::AllPages);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return false;
+    if (info.printer->printRange() == QPrinter::PageRange && info.printer->fromPage() > 0) {
+        info.fromPage = info.printer->fromPage();
+        info.toPage = std::max(info.printer->toPage(), info.fromPage);
+    }
+    return true;
+}
+
+int print(IViewPrinting& view, QPrinter& printer)
+{
+    CPrintInfo info;
+    info.printer = &printer;
+    if (!view.OnPreparePrinting(info))
+        return 0;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        view.OnEndPrinting(painter, info);
+        return 0;
+    }
+    const int pages = runPages(view, painter, info);
+    if (pages < 0) {
+        printer.abort();
+        painter.end();
+        return 0;
+    }
+    return painter.end() ? pages : 0;
+}
+
+int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent)
+{
+    int drawn = 0;
+    CPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        CPrintInfo info;
+        info.printer = target;
+        info.preview = true;
+        drawn = 0;
+        if (!view.OnPreparePrinting(info))
+            return;
+        QPainter painter(target);
+        drawn = std::max(0, runPages(view, painter, info));
+    });
+    dialog.DoModal();
+    return drawn;
+}
+
+}  // namespace viewprint

@@ -1,0 +1,38 @@
+#pragma once
+
+// Printing and print preview of a view, in place of the framework's: the view gives four hooks
+// (prepare, begin, page, end); print runs the print dialog (from the prepare hook, through
+// doPreparePrinting) and then the pages on the printer; preview shows Qt's preview dialog through
+// the modal seam, whose page drawing runs the same hooks, so what is previewed is what prints.
+
+#include "shell/PrintInfo.h"
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+class IViewPrinting {
+public:
+    virtual ~IViewPrinting() = default;
+    // Sets the document's pages and asks for the printer (doPreparePrinting); false ends the run.
+    virtual bool OnPreparePrinting(CPrintInfo& info) = 0;
+    virtual void OnBeginPrinting(QPainter& painter, CPrintInfo& info) = 0;
+    // Draws info.currentPage; clearing info.continuePrinting stops the run.
+    virtual void OnPrint(QPainter& painter, CPrintInfo& info) = 0;
+    virtual void OnEndPrinting(QPainter& painter, CPrintInfo& info) = 0;
+};
+
+namespace viewprint {
+
+// The preparation's dialog: in a preview nothing to ask; otherwise the print dialog on
+// info.printer with the document's pages. False when the user cancels.
+bool doPreparePrinting(CPrintInfo& info, QWidget* parent);
+
+// Prints the view on printer. The number of pages printed; 0 when cancelled or when the document
+// or a page could not be started or ended.
+int print(IViewPrinting& view, QPrinter& printer);
+
+// Shows the print preview of the view. The number of pages the preview drew (0 when none).
+int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent);
+
+}  // namespace viewprint
