@@ -113,7 +113,7 @@ bool CListModel::insertColumnAt(int column, const Column& c)
             r.texts.insert(column, QString());
         QHash<quint64, QVariant> moved;
         for (auto it = r.roles.cbegin(); it != r.roles.cend(); ++it) {
-            const int at = static_cast<int>(it.key() >> 32);
+            const int at = columnOf(it.key());
             moved.insert(at >= column ? key(at + 1, static_cast<int>(it.key() & 0xFFFFFFFFu)) : it.key(), it.value());
         }
         r.roles = std::move(moved);
@@ -133,7 +133,7 @@ bool CListModel::removeColumnAt(int column)
             r.texts.removeAt(column);
         QHash<quint64, QVariant> kept;
         for (auto it = r.roles.cbegin(); it != r.roles.cend(); ++it) {
-            const int at = static_cast<int>(it.key() >> 32);
+            const int at = columnOf(it.key());
             if (at != column)
                 kept.insert(at > column ? key(at - 1, static_cast<int>(it.key() & 0xFFFFFFFFu)) : it.key(), it.value());
         }
@@ -170,6 +170,27 @@ bool CListModel::removeRowAt(int row)
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
+    return true;
+}
+
+QVariant CListModel::rowValue(int row, int role) const
+{
+    if (row < 0 || row >= rowCount())
+        return QVariant();
+    return m_rows[static_cast<std::size_t>(row)].roles.value(key(-1, role));
+}
+
+bool CListModel::setRowValue(int row, int role, const QVariant& value)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    auto& roles = m_rows[static_cast<std::size_t>(row)].roles;
+    if (value.isValid())
+        roles.insert(key(-1, role), value);
+    else
+        roles.remove(key(-1, role));
+    if (columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return true;
 }
 

@@ -41,7 +41,7 @@ public:
     struct Row {
         QStringList texts;
         qintptr data = 0;
-        QHash<quint64, QVariant> roles;  // (column << 32 | role) -> value, only where set
+        QHash<quint64, QVariant> roles;  // (column << 32 | role) -> value, only where set; column -1: the row's
     };
 
     explicit CListModel(QObject* parent = nullptr);
@@ -65,6 +65,9 @@ public:
     // Replaces every row at once (the fast fill of long lists).
     void setRows(std::vector<Row> rows);
     const Row& row(int r) const { return m_rows[static_cast<std::size_t>(r)]; }
+    // Values of a row as a whole, kept whatever happens to its columns; invalid when none.
+    QVariant rowValue(int row, int role) const;
+    bool setRowValue(int row, int role, const QVariant& value);
 
     void setIcons(QList<QIcon> icons);
     const QList<QIcon>& icons() const { return m_icons; }
@@ -73,7 +76,12 @@ public:
     void reorderRows(const std::vector<int>& order);
 
 private:
-    static quint64 key(int column, int role) { return (static_cast<quint64>(column) << 32) | static_cast<quint32>(role); }
+    // column -1 holds the row's own values
+    static quint64 key(int column, int role)
+    {
+        return (static_cast<quint64>(static_cast<quint32>(column)) << 32) | static_cast<quint32>(role);
+    }
+    static int columnOf(quint64 key) { return static_cast<qint32>(static_cast<quint32>(key >> 32)); }
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
