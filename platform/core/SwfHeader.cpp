@@ -42,10 +42,10 @@ std::optional<std::uint16_t> countFromBody(std::string_view body)
 // Inflates the start of a compressed body piece by piece, keeping only the first bytes out.
 class HeaderInflater {
 public:
-    HeaderInflater() { m_ok = inflateInit(&m_stream) == Z_OK; }
+    HeaderInflater() { m_ok = m_initialised = inflateInit(&m_stream) == Z_OK; }
     ~HeaderInflater()
     {
-        if (m_ok)
+        if (m_initialised)  // also when the stream ended or broke
             inflateEnd(&m_stream);
     }
     HeaderInflater(const HeaderInflater&) = delete;
@@ -78,7 +78,8 @@ private:
     z_stream m_stream{};
     std::array<char, kLongestBody> m_out{};
     std::size_t m_have = 0;
-    bool m_ok = false;
+    bool m_initialised = false;
+    bool m_ok = false;  // more input may still help
 };
 
 }  // namespace

@@ -312,3 +312,22 @@ TEST_F(ListPrintTest, StatusWindowShowsDocumentPageAndProgress)
     EXPECT_EQ(status.control<QProgressBar>(CPrintStatus::kProgress)->value(), 2);
     EXPECT_NE(status.control<QLabel>(CPrintStatus::kAnimation)->movie(), nullptr);
 }
+
+TEST_F(ListPrintTest, WrappedHeadingsPushTheFirstRowDown)
+{
+    list.SetColumnWidth(0, 12);  // "Number" breaks over two lines in so narrow a column
+    addRows(2);
+    CListCtrlPrint job;
+    setUpJob(job);
+    print(job);
+    const QStringList lines = pdfPages(pdf()).value(0).split(QLatin1Char('\n'));
+    int headingTail = -1, firstRow = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (headingTail < 0 && lines[i].trimmed() == "er")
+            headingTail = i;
+        if (firstRow < 0 && lines[i].contains("Student 1"))
+            firstRow = i;
+    }
+    ASSERT_GE(headingTail, 0) << lines.join('\n').toStdString();
+    EXPECT_GT(firstRow, headingTail);
+}
