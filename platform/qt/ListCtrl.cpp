@@ -278,7 +278,11 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int format, int 
 
 bool CListCtrl::DeleteColumn(int column)
 {
-    return m_model->removeColumnAt(column);
+    if (!m_model->removeColumnAt(column))
+        return false;
+    if (GetColumnCount() == 0)
+        m_model->removeAllRows();  // rows need a column to exist in
+    return true;
 }
 
 int CListCtrl::GetColumnCount() const

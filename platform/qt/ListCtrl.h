@@ -101,6 +101,7 @@ public:
     // ---- columns ----
     // The new column's index, or -1. width -1 leaves the view's default.
     int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = -1);
+    // Deleting the last column deletes every row too.
     bool DeleteColumn(int column);
     int GetColumnCount() const;
     // On-screen width; 0 for a hidden column.

@@ -74,6 +74,14 @@ TEST(ListCtrl, RowsColumnsDataAndRolesStayWithTheirCells)
     EXPECT_EQ(list.InsertItem(0, "again"), 0);
     EXPECT_FALSE(list.listModel()->index(0, 2).data(kMarkRole).isValid());
     EXPECT_EQ(list.GetItemData(0), 0);
+
+    // the row's own values stay whatever happens to its columns, until the last column goes
+    list.listModel()->setRowValue(0, kMarkRole, 5);
+    EXPECT_TRUE(list.DeleteColumn(0));
+    EXPECT_EQ(list.listModel()->rowValue(0, kMarkRole).toInt(), 5);
+    while (list.GetColumnCount() > 0)
+        list.DeleteColumn(0);
+    EXPECT_EQ(list.GetItemCount(), 0);
 }
 
 TEST(ListCtrl, HiddenColumnReadsAsWidthZero)

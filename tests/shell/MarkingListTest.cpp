@@ -1,4 +1,6 @@
 #include "shell/BiletCtrl.h"
+#include "shell/ComboBox.h"
+#include "shell/ListCtrlStyled.h"
 #include "shell/SelListCtrl.h"
 #include "shell/SharedControls.h"
 
@@ -229,18 +231,22 @@ TEST(MarkingLists, SeveralMarksIsALayoutPropertyFixedOnceShown)
     EXPECT_TRUE(list.severalMarks());
 }
 
-TEST(MarkingLists, LayoutsCreateTheSharedListsByName)
+TEST(SharedControls, LayoutsCreateThemByName)
 {
     registerSharedControls();
     const char layout[] = R"(<ui version="4.0"><class>d1</class><widget class="QDialog" name="d1">
       <widget class="CSelListCtrl" name="c1001"/>
       <widget class="CBiletCtrl" name="c1002"><property name="severalMarks"><bool>true</bool></property></widget>
       <widget class="CBiletCtrl" name="c1003"/>
-      <widget class="CUserCtrl" name="c1004"/></widget>
+      <widget class="CUserCtrl" name="c1004"/>
+      <widget class="CListCtrlStyled" name="c1005"/>
+      <widget class="mfcx::ComboBox" name="c1006"/></widget>
       <customwidgets>
        <customwidget><class>CSelListCtrl</class><extends>QTableView</extends></customwidget>
        <customwidget><class>CBiletCtrl</class><extends>QTableView</extends></customwidget>
        <customwidget><class>CUserCtrl</class><extends>QTableView</extends></customwidget>
+       <customwidget><class>CListCtrlStyled</class><extends>QTableView</extends></customwidget>
+       <customwidget><class>mfcx::ComboBox</class><extends>QComboBox</extends></customwidget>
       </customwidgets></ui>)";
     QDialog dialog;
     ASSERT_TRUE(loadLayoutInto(dialog, layout));
@@ -251,4 +257,6 @@ TEST(MarkingLists, LayoutsCreateTheSharedListsByName)
     EXPECT_TRUE(several->severalMarks());
     EXPECT_FALSE(one->severalMarks());
     EXPECT_TRUE(qobject_cast<CUserCtrl*>(findControl(dialog, 1004)));
+    EXPECT_TRUE(qobject_cast<CListCtrlStyled*>(findControl(dialog, 1005)));
+    EXPECT_TRUE(qobject_cast<mfcx::ComboBox*>(findControl(dialog, 1006)));
 }
