@@ -7,7 +7,35 @@
 #include <dbdriver.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
+
+namespace {
+
+// Strict on every link, the client's own reconnections included: a text longer than its column
+// or a number out of its column's range is refused, never cut. The rest of the server's mode is
+// kept.
+constexpr const char kSessionMode[] =
+    "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), 'STRICT_TRANS_TABLES')";
+
+// When the server itself started, by its own clock; 0 when it cannot be read.
+std::int64_t readServerStart(mysqlpp::Connection& c)
+{
+    try {
+        mysqlpp::StoreQueryResult r =
+            c.query("SELECT UNIX_TIMESTAMP() - VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                    "WHERE VARIABLE_NAME = 'UPTIME'")
+                .store();
+        if (!r.empty() && !r[0][0].is_null())
+            return r[0][0].conv<long long>(0);
+    } catch (const mysqlpp::Exception&) {
+    }
+    return 0;
+}
+
+}  // namespace
 
 namespace {
 
@@ -41,9 +69,11 @@ CDbConnection::~CDbConnection()
 bool CDbConnection::connect(const char* database, const char* server, const char* user,
                             const char* password, unsigned port)
 {
+    const LinkId before = currentLink();
     close();
     conn_ = std::make_unique<mysqlpp::Connection>(true);
     conn_->set_option(new mysqlpp::SetCharsetNameOption("cp1251"));
+    conn_->set_option(new mysqlpp::InitCommandOption(kSessionMode));
     // the client reconnects by itself on ping after an idle time-out or a server restart
     conn_->set_option(new mysqlpp::ReconnectOption(true));
     // always the configured port: for "localhost" the client would otherwise take its default
@@ -51,15 +81,15 @@ bool CDbConnection::connect(const char* database, const char* server, const char
     conn_->set_option(new mysqlpp::ProtocolOption(MYSQL_PROTOCOL_TCP));
     conn_->set_option(new MaxPacketOption);
     bool ok = conn_->connect(database, server, user, password, port);
-    if (ok) {
-        threadId_ = conn_->thread_id();
-        announce();
-    }
+    if (ok)
+        linkChanged(conn_->thread_id(), before);
     return ok;
 }
 
 void CDbConnection::close()
 {
+    if (threadId_ != 0)
+        previous_ = currentLink();
     if (conn_) {
         conn_->disconnect();
         conn_.reset();
@@ -71,6 +101,9 @@ mysqlpp::Query CDbConnection::query(const char* statement)
 {
     if (!conn_)
         throw mysqlpp::ConnectionFailed("no connection to the database server");
+    observe();
+    if (pinned_ && !announcing_ && (generation_ != pinGeneration_ || conn_->thread_id() != pinThread_))
+        throw mysqlpp::BadQuery("the connection was re-established inside a transaction; the statement is refused");
     return conn_->query(statement);
 }
 
@@ -83,6 +116,7 @@ bool CDbConnection::ping()
 {
     if (!conn_)
         return false;
+    observe();
     bool ok = false;
     try {
         ok = conn_->ping();
@@ -107,12 +141,65 @@ unsigned long CDbConnection::serverThreadId()
 void CDbConnection::noteThreadId()
 {
     unsigned long id = serverThreadId();
-    if (id != 0 && id != threadId_) {
-        bool wasLinked = threadId_ != 0;
-        threadId_ = id;
-        if (wasLinked)
-            announce();
+    if (id != 0 && id != threadId_)
+        linkChanged(id, currentLink());
+}
+
+void CDbConnection::linkChanged(unsigned long newThread, const LinkId& before)
+{
+    if (before.thread != 0)
+        previous_ = before;
+    threadId_ = newThread;
+    serverStart_ = conn_ ? readServerStart(*conn_) : 0;
+    announce();
+}
+
+bool CDbConnection::endEarlierLink(const LinkId& link, int waitMs)
+{
+    if (!conn_ || link.thread == 0 || link.thread == threadId_)
+        return false;
+    // after a server restart the same id may belong to anyone's new link
+    if (link.serverStart == 0 || serverStart_ == 0 || std::llabs(link.serverStart - serverStart_) > 1)
+        return false;
+    const std::string id = std::to_string(link.thread);
+    try {
+        try {
+            conn_->query("KILL " + id).execute();  // an account may end its own threads
+        } catch (const mysqlpp::BadQuery&) {
+            // already gone
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            // KILL only marks the thread; its locks and its statement go when it ends
+            mysqlpp::StoreQueryResult r =
+                conn_->query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id).store();
+            if (r.empty() || r[0][0].conv<long long>(1) == 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } catch (const mysqlpp::Exception&) {
+        return false;
     }
+}
+
+void CDbConnection::pinLink()
+{
+    pinned_ = true;
+    pinGeneration_ = generation_;
+    pinThread_ = serverThreadId();
+}
+
+void CDbConnection::unpinLink()
+{
+    pinned_ = false;
+}
+
+void CDbConnection::observe()
+{
+    if (observer_)
+        observer_();
 }
 
 int CDbConnection::addReconnectListener(Listener listener)
@@ -134,6 +221,13 @@ void CDbConnection::announce()
     ++generation_;
     // a listener may remove itself while it runs
     auto copy = listeners_;
+    // the listeners' statements belong to the new link, not to a transaction of the old one
+    struct Announcing {
+        bool& flag;
+        bool old;
+        explicit Announcing(bool& f) : flag(f), old(f) { flag = true; }
+        ~Announcing() { flag = old; }
+    } announcing(announcing_);
     for (auto& e : copy)
         if (e.fn)
             e.fn();

@@ -68,6 +68,28 @@ public:
     // Notes a reconnect that the client did on its own (seen as a changed server thread).
     void noteThreadId();
 
+    // A link as the server knows it: its thread and when the server itself started (thread ids
+    // start again after a server restart, so an id alone does not name a thread).
+    struct LinkId {
+        unsigned long thread = 0;
+        std::int64_t serverStart = 0;
+    };
+    LinkId currentLink() const { return {threadId_, serverStart_}; }
+    // The link before the current one; its server thread may live on after a network cut.
+    LinkId previousLink() const { return previous_; }
+    // Ends the server thread of an earlier link of this program to the same server run and waits
+    // until the server has let it go (with its locks and its unfinished statement). False when the
+    // link is the current one, of another server run, or did not end within waitMs.
+    bool endEarlierLink(const LinkId& link, int waitMs = 3000);
+
+    // While pinned (an open transaction), a statement on a link other than the pinned one is
+    // refused: it would run outside the transaction. The reconnect listeners are let through.
+    void pinLink();
+    void unpinLink();
+
+    // Test seam: called before every round trip (statement or ping).
+    void setRoundTripObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
     using Listener = std::function<void()>;
     // Called after every (re-)establishment; returns a token for removeListener.
     int addReconnectListener(Listener listener);
@@ -75,9 +97,18 @@ public:
 
 private:
     void announce();
+    void linkChanged(unsigned long newThread, const LinkId& before);
+    void observe();
 
     std::unique_ptr<mysqlpp::Connection> conn_;
     unsigned long threadId_ = 0;
+    std::int64_t serverStart_ = 0;
+    LinkId previous_;
+    bool pinned_ = false;
+    bool announcing_ = false;
+    std::uint64_t pinGeneration_ = 0;
+    unsigned long pinThread_ = 0;
+    std::function<void()> observer_;
     std::uint64_t generation_ = 0;
     struct Entry {
         int token;

@@ -46,6 +46,7 @@ CDbTransaction::CDbTransaction()
         CDbConnection& db = dbConnection();
         db.query("START TRANSACTION").execute();
         setAutoReconnect(false);
+        db.pinLink();
         outermost_ = true;
         s.rollbackOnly = false;
         s.generation = db.generation();
@@ -58,14 +59,17 @@ CDbTransaction::~CDbTransaction()
 {
     State& s = state();
     --s.depth;
-    if (outermost_)
+    if (outermost_) {
+        dbConnection().unpinLink();
         setAutoReconnect(true);
+    }
     if (done_)
         return;
     if (!outermost_) {
         s.rollbackOnly = true;  // an inner failure undoes the whole
         return;
     }
+    // after a change of link this reaches a link that has no transaction, which is harmless
     try {
         dbConnection().query("ROLLBACK").execute();
     } catch (...) {

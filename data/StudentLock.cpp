@@ -17,13 +17,14 @@ HeldLocks& held()
     return locks;
 }
 
-// One statement of the form "SELECT FN(name...)" answering an integer; 0 for NULL.
-long long lockAnswer(const char* function, const std::string& name, bool noWait)
+// One statement of the form "SELECT FN(name[, wait])" answering an integer; 0 for NULL. A wait
+// below 0 is left out.
+long long lockAnswer(const char* function, const std::string& name, int wait = -1)
 {
     mysqlpp::Query q = dbConnection().query();
     q << "SELECT " << function << "(" << mysqlpp::quote << name;
-    if (noWait)
-        q << ", 0";
+    if (wait >= 0)
+        q << ", " << wait;
     q << ")";
     mysqlpp::StoreQueryResult r = q.store();
     if (r.empty() || r[0][0].is_null())
@@ -41,25 +42,43 @@ long long checkedLockAnswer(const char* function, const std::string& name, bool 
     }
     long long answer = 0;
     guardedChecked([&] {
-        answer = lockAnswer(function, name, noWait);
+        answer = lockAnswer(function, name, noWait ? 0 : -1);
         return RC_OK;
     });
     return answer;
 }
 
-// After a reconnection the server has dropped every lock of the old link: take them again,
-// directly on the connection (no ping, no connection check, so this cannot recurse).
+// Takes a held lock again on a new link. The old link's thread keeps the lock until it ends:
+// after a close that can be a moment later, after a network cut hours later. A lock held by that
+// old thread is ours: the thread is ended and the lock taken with a short wait. Only a lock of
+// another workstation's thread is lost.
+bool retakeLock(const std::string& name)
+{
+    CDbConnection& db = dbConnection();
+    if (lockAnswer("GET_LOCK", name, 0) == 1)
+        return true;
+    const long long holder = lockAnswer("IS_USED_LOCK", name);
+    const CDbConnection::LinkId previous = db.previousLink();
+    if (holder != 0 && (previous.thread == 0 || static_cast<unsigned long>(holder) != previous.thread))
+        return false;
+    if (holder != 0 && !db.endEarlierLink(previous))
+        return false;
+    return lockAnswer("GET_LOCK", name, 2) == 1;
+}
+
+// After a reconnection take every held lock again, directly on the connection (no ping, no
+// connection check, so this cannot recurse).
 void retakeHeldLocks()
 {
     HeldLocks& h = held();
     for (auto it = h.ids.begin(); it != h.ids.end();) {
-        long long answer = 0;
+        bool taken = false;
         try {
-            answer = lockAnswer("GET_LOCK", studentLockName(*it), true);
+            taken = retakeLock(studentLockName(*it));
         } catch (const mysqlpp::Exception& e) {
             logDbError(e);
         }
-        if (answer == 1) {
+        if (taken) {
             ++it;
         } else {
             logErrorText("the lock of student " + std::to_string(*it) +

@@ -2,11 +2,13 @@
 
 #include "data/PersonnelNumber.h"
 #include "data/StudentLock.h"
+#include "support/TcpProxy.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace studtest;
 using vez::test::CerrCapture;
@@ -166,4 +168,79 @@ TEST_F(StudentLockDb, NoStatementForIdZeroOrWithoutServer)
     TestServer::instance().connectGlobal();
     b = TestServer::instance().secondConnection();
     EXPECT_TRUE(freeOnB());
+}
+
+// A closed link's thread may still hold the lock when the new link asks for it again: the lock
+// must be taken again every time, and never be free for another workstation to take.
+TEST_F(StudentLockDb, ManyCloseAndReconnectCyclesKeepTheLock)
+{
+    CStudentLock a;
+    ASSERT_TRUE(a.lock(student));
+    CerrCapture err;
+    int lost = 0;
+    for (int cycle = 0; cycle < 300 && lost == 0; ++cycle) {
+        ASSERT_EQ(connectDb(dbConnection()), 0);
+        const long long holder = onB("IS_USED_LOCK");
+        if (holder != static_cast<long long>(dbConnection().serverThreadId()) || onB("GET_LOCK", true) != 0) {
+            ADD_FAILURE() << "cycle " << cycle << ": held by " << holder;
+            ++lost;
+        }
+    }
+    EXPECT_EQ(err.errorLines(), 0) << err.text();
+}
+
+// A network cut: the client's side of the link is gone while the server thread lives on with the
+// lock. The new link ends that thread and holds the lock at once; only another workstation that
+// was already waiting for the lock wins it, and then the student is dropped here.
+TEST_F(StudentLockDb, ANetworkCutKeepsTheLockAtThisWorkstation)
+{
+    for (const bool otherWaits : {false, true}) {
+        SCOPED_TRACE(otherWaits ? "another workstation waits for the lock" : "nobody else waits");
+        vez::test::TcpProxy proxy(TestServer::instance().port());
+        TestServer::instance().connectGlobal(proxy.port());
+        CStudentLock a;
+        ASSERT_TRUE(a.lock(student));
+        const long long oldLink = static_cast<long long>(dbConnection().serverThreadId());
+
+        auto c = TestServer::instance().secondConnection();
+        const long long cLink = connectionOf(*c);
+        std::thread waiter;
+        long long waited = -1;
+        if (otherWaits) {
+            waiter = std::thread([&] {
+                mysqlpp::Query q = c->query();
+                q << "SELECT GET_LOCK(" << mysqlpp::quote << studentLockName(student.Pupil_ID) << ", 20)";
+                waited = static_cast<long long>(q.store()[0][0]);
+            });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (number("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(cLink) +
+                          " AND INFO LIKE 'SELECT GET_LOCK%'") != 1 &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+
+        proxy.cutClients();
+        CerrCapture err;
+        const auto start = std::chrono::steady_clock::now();
+        getPupilInn(student.Pupil_ID);  // the ping finds the link gone and the client reconnects
+        const long long newLink = static_cast<long long>(dbConnection().serverThreadId());
+        ASSERT_NE(newLink, oldLink);
+        if (!otherWaits) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+            EXPECT_EQ(err.errorLines(), 0) << err.text();
+            EXPECT_EQ(onB("IS_USED_LOCK"), newLink);
+            EXPECT_EQ(onB("GET_LOCK", true), 0);
+            a.unlock(student);
+            EXPECT_TRUE(freeOnB());
+        } else {
+            waiter.join();
+            EXPECT_EQ(waited, 1);
+            EXPECT_EQ(err.errorLines(), 1) << err.text();
+            EXPECT_EQ(onB("IS_USED_LOCK"), cLink);
+            EXPECT_FALSE(a.lock(student));  // dropped here: a new lock asks the server
+            a.unlock(student);
+            EXPECT_EQ(onB("IS_USED_LOCK"), cLink);
+        }
+    }
+    TestServer::instance().connectGlobal();
 }

@@ -240,9 +240,12 @@ TEST_F(DBServerAdressDlgTest, EveryReconnectTakesTheStudentsLockAgain)
         ASSERT_TRUE(dbConnection().ping());
         EXPECT_NE(dbConnection().generation(), generation) << "reconnected";
         auto other = vez::test::TestServer::instance().secondConnection();
-        const auto holder =
-            other->query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(78)) + ")").store()[0][0].conv<long long>(-1);
-        EXPECT_EQ(holder, static_cast<long long>(dbConnection().serverThreadId()));
+        const mysqlpp::String holder =
+            other->query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(78)) + ")").store()[0][0];
+        if (holder.is_null())
+            ADD_FAILURE() << "the student's lock is free after the reconnection";
+        else
+            EXPECT_EQ(holder.conv<long long>(-1), static_cast<long long>(dbConnection().serverThreadId()));
         lock.unlock(student);
     }
 }

@@ -176,7 +176,7 @@ void TestServer::resetDatabase()
     adminSql(sql.str());
 }
 
-void TestServer::connectGlobal()
+void TestServer::connectGlobal(int port)
 {
     disconnectDb(dbConnection());
     CDBServerRec rec;
@@ -184,7 +184,7 @@ void TestServer::connectGlobal()
     rec.user = "rlpht";
     rec.password = testPassword();
     rec.server = "127.0.0.1";
-    rec.port = port_;
+    rec.port = port != 0 ? port : port_;
     setDbSettings(rec);
     if (connectDb(dbConnection()) != 0)
         throw std::runtime_error("cannot connect to the test server");

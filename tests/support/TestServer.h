@@ -32,8 +32,9 @@ public:
     // Runs statements as the server's administrator (through the command-line client).
     void adminSql(const std::string& statements);
 
-    // Points the connection settings at this server and connects the global connection.
-    void connectGlobal();
+    // Points the connection settings at this server (or at another port in front of it, such as a
+    // proxy's) and connects the global connection.
+    void connectGlobal(int port = 0);
     // Another workstation: a separate plain connection as the program's account.
     std::unique_ptr<mysqlpp::Connection> secondConnection();
 
