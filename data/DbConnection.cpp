@@ -101,7 +101,7 @@ mysqlpp::Query CDbConnection::query(const char* statement)
 {
     if (!conn_)
         throw mysqlpp::ConnectionFailed("no connection to the database server");
-    observe();
+    observe(statement ? statement : "");
     if (pinned_ && !announcing_ && (generation_ != pinGeneration_ || conn_->thread_id() != pinThread_))
         throw mysqlpp::BadQuery("the connection was re-established inside a transaction; the statement is refused");
     return conn_->query(statement);
@@ -116,7 +116,7 @@ bool CDbConnection::ping()
 {
     if (!conn_)
         return false;
-    observe();
+    observe(nullptr);
     bool ok = false;
     try {
         ok = conn_->ping();
@@ -196,10 +196,16 @@ void CDbConnection::unpinLink()
     pinned_ = false;
 }
 
-void CDbConnection::observe()
+void CDbConnection::observe(const char* statement)
 {
-    if (observer_)
-        observer_();
+    if (observer_) {
+        // the observer may itself use the connection
+        RoundTripObserver observer = std::move(observer_);
+        observer_ = nullptr;
+        observer(statement);
+        if (!observer_)
+            observer_ = std::move(observer);
+    }
 }
 
 int CDbConnection::addReconnectListener(Listener listener)

@@ -87,8 +87,9 @@ public:
     void pinLink();
     void unpinLink();
 
-    // Test seam: called before every round trip (statement or ping).
-    void setRoundTripObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+    // Test seam: called before every round trip with the statement, or nullptr for a ping.
+    using RoundTripObserver = std::function<void(const char* statement)>;
+    void setRoundTripObserver(RoundTripObserver observer) { observer_ = std::move(observer); }
 
     using Listener = std::function<void()>;
     // Called after every (re-)establishment; returns a token for removeListener.
@@ -98,7 +99,7 @@ public:
 private:
     void announce();
     void linkChanged(unsigned long newThread, const LinkId& before);
-    void observe();
+    void observe(const char* statement);
 
     std::unique_ptr<mysqlpp::Connection> conn_;
     unsigned long threadId_ = 0;
@@ -108,7 +109,7 @@ private:
     bool announcing_ = false;
     std::uint64_t pinGeneration_ = 0;
     unsigned long pinThread_ = 0;
-    std::function<void()> observer_;
+    RoundTripObserver observer_;
     std::uint64_t generation_ = 0;
     struct Entry {
         int token;

@@ -385,3 +385,35 @@ TEST_F(SpecialityTest, TicketSpecialitiesAreTheCodesEveryListedNodeShares)
     EXPECT_EQ(loadBiletSpecialities(0, out), 30);
     EXPECT_TRUE(out.empty());
 }
+
+// The link is lost after the first record and the connection check connects anew, as the
+// server-address dialog does: nothing of the save may run on the new link outside the transaction.
+TEST_F(SpecialityTest, ASaveOverAReplacedLinkChangesNothing)
+{
+    addSpec("A", 0, "a");
+    addSpec("B", 0, "b");
+    DataHooks hooks;
+    hooks.checkDbConnection = [](bool) { return connectDb(dbConnection()) == 0; };
+    installDataHooks(hooks);
+    // each record pings first: the link goes at the second record's ping
+    bool begun = false;
+    int pings = 0;
+    bool killed = false;
+    dbConnection().setRoundTripObserver([&](const char* statement) {
+        if (statement && std::string(statement) == "START TRANSACTION")
+            begun = true;
+        if (begun && !statement && ++pings == 2) {
+            killed = true;
+            TestServer::instance().killThread(dbConnection().serverThreadId());
+        }
+    });
+    int rc = 0;
+    {
+        CerrCapture err;
+        rc = saveSpecialities({spec(1, "A2", "x", 0), spec(2, "B2", "y", 0)});
+    }
+    dbConnection().setRoundTripObserver(nullptr);
+    EXPECT_TRUE(killed);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(storedSpecs(), (std::map<unsigned, StoredSpec>{{1, {"A", "a", 0}}, {2, {"B", "b", 0}}}));
+}

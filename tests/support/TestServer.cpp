@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +190,22 @@ void TestServer::connectGlobal(int port)
     setDbSettings(rec);
     if (connectDb(dbConnection()) != 0)
         throw std::runtime_error("cannot connect to the test server");
+}
+
+void TestServer::killThread(unsigned long thread)
+{
+    auto by = secondConnection();
+    const std::string id = std::to_string(thread);
+    by->query("KILL " + id).execute();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        mysqlpp::StoreQueryResult r =
+            by->query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id).store();
+        if (static_cast<long long>(r[0][0]) == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "thread " << id << " still runs";
 }
 
 std::unique_ptr<mysqlpp::Connection> TestServer::secondConnection()

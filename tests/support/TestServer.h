@@ -35,6 +35,9 @@ public:
     // Points the connection settings at this server (or at another port in front of it, such as a
     // proxy's) and connects the global connection.
     void connectGlobal(int port = 0);
+    // Kills a server thread from another connection and waits until the server has ended it (KILL
+    // only marks the thread; its locks and unfinished work go when it ends).
+    void killThread(unsigned long thread);
     // Another workstation: a separate plain connection as the program's account.
     std::unique_ptr<mysqlpp::Connection> secondConnection();
 
