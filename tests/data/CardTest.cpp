@@ -30,6 +30,12 @@ protected:
         return out;
     }
 
+    static std::string scalarText(const std::string& select)
+    {
+        mysqlpp::StoreQueryResult r = dbConnection().query(select).store();
+        return r.num_rows() ? std::string(r[0][0].data(), r[0][0].length()) : std::string();
+    }
+
     static std::string nameOf(int ticket)
     {
         mysqlpp::StoreQueryResult r =
@@ -598,3 +604,34 @@ TEST_F(CardTest, AStoppedServerGivesTheSafeAnswers)
 }
 
 }  // namespace
+
+// The connection makes its links strict itself: on a server whose own mode is lax an over-long
+// name would be cut and the save would report success.
+TEST_F(CardTest, AnOverLongNameIsRefusedWhateverTheServerMode)
+{
+    const std::string serverMode = scalarText("SELECT @@GLOBAL.sql_mode");
+    TestServer::instance().adminSql("SET GLOBAL sql_mode = '';\n");
+    for (const bool clientReconnects : {false, true}) {
+        SCOPED_TRACE(clientReconnects ? "the client's own reconnection" : "a new connection");
+        TestServer::instance().connectGlobal();
+        if (clientReconnects) {
+            TestServer::instance().killThread(dbConnection().serverThreadId());
+            ASSERT_TRUE(dbConnection().ping());
+        }
+        EXPECT_NE(scalarText("SELECT @@SESSION.sql_mode").find("STRICT_TRANS_TABLES"), std::string::npos);
+        const int ticket = addTicket("Old", 5);
+        CCard card;
+        ASSERT_EQ(card.setId(ticket), 0);
+        card.setEditState(kCardModified);
+        CBiletSaveRec data;
+        data.card_name = std::string(300, 'x');
+        data.count_vopr = 5;
+        {
+            CerrCapture err;
+            EXPECT_EQ(card.save(data), 10);
+        }
+        EXPECT_EQ(nameOf(ticket), "Old");
+    }
+    TestServer::instance().adminSql("SET GLOBAL sql_mode = '" + serverMode + "';\n");
+    TestServer::instance().connectGlobal();
+}
