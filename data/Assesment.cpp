@@ -16,6 +16,22 @@
 
 #include <new>
 
+namespace {
+
+// The name shown for a run whose ticket was deleted.
+constexpr unsigned kDeletedTicketText = 960;
+
+}  // namespace
+
+std::string assesmentSelect()
+{
+    // A FLOAT column comes as text with 6 significant digits; as a DOUBLE each stored float reads
+    // back as itself. Named before kontr_rec.*, the row takes this rating.
+    return "SELECT CAST(kontr_rec.rating AS DOUBLE) AS rating, IFNULL(bilet_rec.card_name, " +
+           sqlQuoted(dataHooks().loadLangString(kDeletedTicketText)) +
+           ") AS card_name, kontr_rec.* FROM kontr_rec LEFT JOIN bilet_rec ON bilet_rec.id = kontr_rec.bilet_id";
+}
+
 CAssesment::CAssesment(std::weak_ptr<CSession> session) : session_(std::move(session))
 {
 }
@@ -193,9 +209,14 @@ int CAssesment::loadInfo(std::int32_t id, CKontrRec& out)
     if (id < 1)
         return RC_BAD_ARG;
     std::vector<CKontrRec> found;
-    const int rc = loadAssesmentsByQuery(
-        "SELECT k.*, b.card_name FROM kontr_rec k, bilet_rec b WHERE k.id = " + sqlNumber(id) + " AND k.bilet_id = b.id",
-        found);
+    std::string select;
+    if (const int rc = guardedChecked([&] {
+            select = assesmentSelect() + " WHERE kontr_rec.id = " + sqlNumber(id);
+            return int(RC_OK);
+        });
+        rc != RC_OK)
+        return rc;
+    const int rc = loadAssesmentsByQuery(select, found);
     if (rc != RC_OK)
         return rc;
     if (found.empty())

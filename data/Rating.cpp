@@ -70,12 +70,14 @@ int calcAutoMark(int answers, int wrong)
     // The examination window gives 2 itself when nothing was answered; never divide by zero.
     if (answers < 1)
         return 2;
-    const double p = static_cast<double>(answers - wrong) / answers * 100.0;
-    if (p < bound2)
+    // Whole numbers: a percentage as a double misses exact bounds (29 of 50 gives 57.999...).
+    const long long right = 100LL * (static_cast<long long>(answers) - wrong);
+    const auto reaches = [&](int bound) { return right >= static_cast<long long>(bound) * answers; };
+    if (!reaches(bound2))
         return 2;
-    if (p >= bound4)
+    if (reaches(bound4))
         return 5;
-    if (p >= bound3)
+    if (reaches(bound3))
         return 4;
     return 3;
 }

@@ -116,9 +116,7 @@ std::string CReportFilter::buildControlsQuery(const CReportFilterRec& rec, int p
     case 4: kinds[0] = 1, kinds[1] = 2, kinds[2] = 2; break;
     default: kinds[0] = 1, kinds[1] = 2, kinds[2] = 0; break;
     }
-    return "SELECT kontr_rec.*, bilet_rec.card_name FROM kontr_rec, bilet_rec WHERE kontr_rec.is_deleted = 0 "
-           "AND kontr_rec.bilet_id = bilet_rec.id AND kontr_rec.id_time_rec IN (" +
-           sessions + ") AND (kontr_rec.regim = " + sqlNumber(kinds[0]) + " OR kontr_rec.regim = " + sqlNumber(kinds[1]) +
+    return assesmentSelect() + " WHERE kontr_rec.is_deleted = 0 AND kontr_rec.id_time_rec IN (" + sessions + ") AND (kontr_rec.regim = " + sqlNumber(kinds[0]) + " OR kontr_rec.regim = " + sqlNumber(kinds[1]) +
            " OR kontr_rec.regim = " + sqlNumber(kinds[2]) + ") ORDER BY kontr_rec.tknach ASC";
 }
 
@@ -161,7 +159,8 @@ void CReportFilter::removeDuplicatePersons(std::vector<CUserRec>& persons)
 
 int CReportFilter::selectControls(const CReportFilterRec& rec, int pupilId, std::vector<CKontrRec>& list) const
 {
-    const int rc = loadAssesmentsByQuery(buildControlsQuery(rec, pupilId), list);
+    const int rc = buildAndLoad([&] { return buildControlsQuery(rec, pupilId); },
+                                [&](const std::string& select) { return loadAssesmentsByQuery(select, list); });
     if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
         dataHooks().checkDbConnection(false);
     return rc;

@@ -13,6 +13,11 @@
 // section text, end and start; run id and session id stay 0. 0 or 10.
 int loadLearningRows(const std::string& select, std::vector<CObutsRec>& list);
 
+// The select of assessments with their ticket's name, up to the WHERE (kontr_rec and bilet_rec
+// keep their names). A run whose ticket was deleted keeps its row, named by the language text for
+// a deleted ticket; the rating reads back as the float that was stored.
+std::string assesmentSelect();
+
 // Runs a select of kontr_rec rows joined with their ticket's card_name (kontr_rec first, so that
 // id is the assessment's) and appends one record per row; propusk and id_time_rec are not
 // carried, nor detail.tkkon. 0 or 10.

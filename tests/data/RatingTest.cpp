@@ -137,6 +137,11 @@ TEST_F(RatingSettingsTest, AutoMarkByPercentOfRightAnswers)
         {50, 75, 90, 1, -3, 0, 2},
         {0, 75, 90, 1, 2, 3, 2},    // more wrong than answers is below any bound
         {80, 50, 60, 1, 10, 3, 2},  // bound_2 wins when the bounds are not increasing
+        // 29 of 50 is exactly 58, which a floating-point percentage puts just below
+        {58, 75, 90, 1, 50, 21, 3},
+        {30, 58, 90, 1, 50, 21, 4},
+        {30, 40, 58, 1, 50, 21, 5},
+        {30, 40, 58, 1, 50, 22, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.bound2 << "/" << c.bound3 << "/" << c.bound4 << " on "

@@ -1,3 +1,4 @@
+#include "data/Rating.h"
 #include "data/Report.h"
 #include "ReportFixture.h"
 
@@ -247,5 +248,67 @@ TEST_F(ReportTest, StatisticsGiveNoRunTimeWithoutALaterEnd)
         EXPECT_EQ(row->bilet_id, e.ticket) << e.answerStart;
         EXPECT_EQ(row->controlTime, e.controlTime) << e.answerStart;
         EXPECT_EQ(row->answerTime, e.answerTime) << e.answerStart;
+    }
+}
+
+// Deleting a ticket keeps the runs on it in the results: named by the language text, opened and
+// marked as before.
+TEST_F(ReportTest, RunsOutliveTheirTicket)
+{
+    DataHooks hooks;
+    hooks.loadLangString = [](unsigned id) { return id == 960 ? std::string("deleted ticket") : std::string(); };
+    installDataHooks(hooks);
+    CReport report;
+    ASSERT_EQ(report.createFilter(), 0);
+    ASSERT_EQ(report.build(selection()), 0);
+    std::vector<std::pair<std::int32_t, std::string>> before;
+    for (const CUserResultRec& row : report.getRows())
+        before.emplace_back(row.kontr.id, row.kontr.card_name);
+
+    execStatement("DELETE FROM bilet_rec WHERE id = 1");
+    ASSERT_EQ(report.build(selection()), 0);
+    std::vector<std::pair<std::int32_t, std::string>> after;
+    for (const CUserResultRec& row : report.getRows())
+        after.emplace_back(row.kontr.id, row.kontr.card_name);
+    ASSERT_EQ(after.size(), before.size());
+    int renamed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first);
+        EXPECT_EQ(after[i].second, before[i].second == "T1" ? "deleted ticket" : before[i].second);
+        renamed += after[i].second == "deleted ticket";
+    }
+    EXPECT_GE(renamed, 2);
+
+    ASSERT_EQ(report.loadControl(100), 0);
+    CKontrRec control;
+    ASSERT_EQ(report.getControl(control), 0);
+    EXPECT_EQ(control.card_name, "deleted ticket");
+    std::vector<CQuestResultRow> answers;
+    EXPECT_EQ(report.getAnswers(answers), 0);
+    EXPECT_EQ(answers.size(), 2u);
+    EXPECT_EQ(report.setMark(4, "ok"), 0);
+    CKontrMark mark;
+    EXPECT_EQ(loadMark(100, mark), 0);
+    EXPECT_EQ(mark.mark, 4u);
+}
+
+// A rating reads back as the float that was stored, not as its 6-digit text.
+TEST_F(ReportTest, RatingsReadBackExactly)
+{
+    CReport report;
+    ASSERT_EQ(report.createFilter(), 0);
+    ASSERT_EQ(report.loadPerson(1), 0);
+    for (const float rating : {1.640625f, 0.1f, 4.99999952f, 123456.789f, -0.000123456789f}) {
+        SCOPED_TRACE(floatText(rating));
+        execStatement("UPDATE kontr_rec SET rating = " + floatText(rating) + " WHERE id = 100");
+        ASSERT_EQ(report.loadControl(100), 0);
+        CKontrRec control;
+        ASSERT_EQ(report.getControl(control), 0);
+        EXPECT_EQ(control.detail.rating, rating);
+        std::vector<CKontrRec> runs;
+        ASSERT_EQ(report.selectControls(selection(), runs), 0);
+        const auto run = std::find_if(runs.begin(), runs.end(), [](const CKontrRec& r) { return r.id == 100; });
+        ASSERT_NE(run, runs.end());
+        EXPECT_EQ(run->detail.rating, rating);
     }
 }
