@@ -134,6 +134,7 @@ protected:
     void clearSections();
     void clearRandomSets();
     bool hasDuplicateQuestions() const;
+    bool hasQuestionBeyondSection() const;
 
     // The first section object of the list with that id, or none.
     CSection* findSection(int sectionId) const;

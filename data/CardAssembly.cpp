@@ -296,6 +296,19 @@ int CCard::loadRandomSets()
     return rc;
 }
 
+// A list selector names questions by number; the section may have fewer since.
+bool CCard::hasQuestionBeyondSection() const
+{
+    for (const auto& question : questions_) {
+        CRazdelRec section;
+        if (const CSection* s = question->getSection())
+            s->getInfo(section);
+        if (question->getNumber() > section.numb_vopr)
+            return true;
+    }
+    return false;
+}
+
 bool CCard::hasDuplicateQuestions() const
 {
     std::set<std::pair<int, int>> seen;
@@ -313,7 +326,7 @@ std::string CCard::validate() const
     std::string text;
     if (hasDuplicateQuestions())
         text = duplicatesText();
-    else if (static_cast<long long>(questions_.size()) != count_vopr_)
+    else if (static_cast<long long>(questions_.size()) != count_vopr_ || hasQuestionBeyondSection())
         text = countText();
     // a later question's document overwrites what was found before
     for (const auto& question : questions_) {

@@ -215,6 +215,9 @@ TEST_F(CardAssemblyTest, RowsStopOnceTheCountIsReachedButNothingIsCut)
         {{{kNodeB, "1,2"}, {kNodeC, "3"}}, 2, {{kNodeB, 1}, {kNodeB, 2}}, false},
         {{{kNodeB, "*"}}, 0, {}, false},  // count 0 runs no row
         {{}, 5, {}, true},
+        // node A holds 4 questions: a list naming more is a ticket the bank no longer has
+        {{{kNodeA, "5,6"}}, 2, {{kNodeA, 5}, {kNodeA, 6}}, true},
+        {{{kNodeA, "3,4"}}, 2, {{kNodeA, 3}, {kNodeA, 4}}, false},
     };
     for (const Case& c : cases) {
         execStatement("DELETE FROM bilet_rec");
