@@ -184,13 +184,22 @@ int insertSection(const CRazdelRec& rec, int& newId)
 {
     return quickCall([&] {
         newId = 0;
-        const new_section row(rec.razdel, rec.file, mysqlpp::sql_tinyint(rec.situation ? 1 : 0), rec.id_parent,
-                              mysqlpp::sql_tinyint(static_cast<signed char>(rec.tree_lvl)),
-                              static_cast<mysqlpp::sql_smallint>(rec.numb_vopr), std::string(), std::string());
-        newId = static_cast<int>(insertRow(row, kSectionTable));
-        // Logs its own failure; the node then stays without identifier.
+        // The values go as they are: the server refuses what its columns cannot hold, where a
+        // narrowed value would be stored as another one. The node and its identifiers are written
+        // together or not at all.
+        CDbTransaction tx;
+        const mysqlpp::SimpleResult r =
+            dbConnection()
+                .query("INSERT INTO razdel_rec (razdel, file, situation, id_parent, tree_lvl, numb_vopr) VALUES (" +
+                       sqlQuoted(rec.razdel) + ", " + sqlQuoted(rec.file) + ", " + (rec.situation ? "1" : "0") + ", " +
+                       sqlNumber(rec.id_parent) + ", " + sqlNumber(rec.tree_lvl) + ", " + sqlNumber(rec.numb_vopr) + ")")
+                .execute();
+        const int id = static_cast<int>(r.insert_id());
         std::string uuid;
-        syncSectionUuid(newId, kUuidCreated, uuid);
+        if (const int rc = syncSectionUuid(id, kUuidCreated, uuid); rc != RC_OK)
+            return rc;
+        tx.commit();
+        newId = id;
         return static_cast<int>(RC_OK);
     });
 }

@@ -25,18 +25,26 @@ int CSession::start(std::int32_t pupilId)
     learnings_.clear();
     resetDailyCountersIfNewDay();
     start_ = getServerTime();
-    if (const int rc = insertSessionRow(pupilId); rc != RC_OK)
-        return rc;
     student_.reset();
     student_.reset(new (std::nothrow) CStudent());
     if (!student_)
         return RC_NO_MEMORY;
-    return student_->load(pupilId);
+    // All or nothing: a session row without its student loaded is a session nobody ends.
+    return checkedCall([&] {
+        CDbTransaction transaction;
+        if (const int rc = insertSessionRow(pupilId); rc != RC_OK)
+            return rc;
+        if (const int rc = student_->load(pupilId); rc != RC_OK)
+            return rc;
+        transaction.commit();
+        return int(RC_OK);
+    });
 }
 
 int CSession::insertSessionRow(std::int32_t pupilId)
 {
     return checkedCall([&] {
+        CDbTransaction transaction;
         mysqlpp::SimpleResult r =
             dbConnection()
                 .query("INSERT INTO time_rec(man_id, tnach, tcon) VALUES (" + sqlNumber(pupilId) + ", " +
@@ -47,6 +55,7 @@ int CSession::insertSessionRow(std::int32_t pupilId)
             dbConnection().query("SELECT * FROM time_rec WHERE is_deleted=0 AND id = " + sqlNumber(id_) + ";").store();
         if (rows.num_rows() == 0 || static_cast<std::int64_t>(rows[0]["man_id"]) != pupilId)
             return int(RC_NOT_LOADED);
+        transaction.commit();
         return int(RC_OK);
     });
 }

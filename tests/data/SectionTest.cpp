@@ -515,3 +515,76 @@ TEST_F(SectionTest, QuestionReportsItsNumberAndSection)
     EXPECT_TRUE(rec.flag);
     EXPECT_EQ(question.getAnswer(), nullptr);
 }
+
+// The values go to the server as they are: what a column cannot hold is refused, not narrowed
+// into another value.
+TEST_F(SectionTest, AnInsertOutOfTheColumnsRangeIsRefused)
+{
+    struct Case {
+        const char* what;
+        int questions, level, parent;
+    };
+    const Case cases[] = {
+        {"40000 questions", 40000, 0, -1},
+        {"-40000 questions", -40000, 0, -1},
+        {"level 200", 3, 200, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRazdelRec rec;
+        rec.razdel = "n";
+        rec.numb_vopr = c.questions;
+        rec.tree_lvl = c.level;
+        rec.id_parent = c.parent;
+        int id = -5;
+        {
+            CerrCapture err;
+            EXPECT_EQ(insertSection(rec, id), 10);
+        }
+        EXPECT_EQ(id, 0);
+        EXPECT_EQ(dbConnection().query("SELECT COUNT(*) FROM razdel_rec").store()[0][0].conv<int>(-1), 0);
+        EXPECT_TRUE(track().empty());
+    }
+    CRazdelRec edge;
+    edge.numb_vopr = 32767;
+    edge.tree_lvl = 127;
+    int id = 0;
+    ASSERT_EQ(insertSection(edge, id), 0);
+    EXPECT_EQ(storedNode(id).numb_vopr, 32767);
+    EXPECT_EQ(storedNode(id).tree_lvl, 127);
+}
+
+// The link lost before any one round trip of the insert: the node with its identifiers and its
+// change record, or nothing at all.
+TEST_F(SectionTest, AnInsertCutAnywhereIsAllOrNothing)
+{
+    CRazdelRec rec;
+    rec.razdel = "cut";
+    rec.id_parent = -1;
+    rec.numb_vopr = 2;
+    int id = 0;
+    int failures = 0;
+    const int cuts = vez::test::runWithEveryCut(
+        [&] { return insertSection(rec, id); },
+        [&](int cut, int rc) {
+            SCOPED_TRACE(::testing::Message() << "cut before round trip " << cut << ", result " << rc);
+            mysqlpp::StoreQueryResult nodes =
+                dbConnection().query("SELECT id, sec_uuid FROM razdel_rec").store();
+            if (rc == 0) {
+                ASSERT_EQ(nodes.num_rows(), 1u);
+                EXPECT_EQ(static_cast<int>(nodes[0][0]), id);
+                EXPECT_FALSE(text(nodes[0][1]).empty());
+                EXPECT_EQ(track(), (Track{{"0", text(nodes[0][1])}}));
+            } else {
+                ++failures;
+                EXPECT_EQ(nodes.num_rows(), 0u);
+                EXPECT_TRUE(track().empty());
+            }
+        },
+        [] {
+            execStatement("TRUNCATE TABLE razdel_rec");
+            execStatement("TRUNCATE TABLE uuid_track");
+        });
+    EXPECT_GE(cuts, 5);
+    EXPECT_GT(failures, 0);
+}

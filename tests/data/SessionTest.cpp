@@ -127,3 +127,24 @@ TEST_F(SessionTest, DeletingSessionsIsAllOrNothing)
     EXPECT_EQ(number("SELECT COUNT(*) FROM time_rec WHERE is_deleted = 1"), 0)
         << "sessions must not be deleted while their assessments stay live";
 }
+
+// The link lost before any one round trip of a start: the session row and its student, or no row.
+TEST_F(SessionTest, AStartCutAnywhereLeavesNoPhantomSession)
+{
+    int failures = 0;
+    const int cuts = vez::test::runWithEveryCut(
+        [&] { return std::make_shared<CSession>()->start(pupil); },
+        [&](int cut, int rc) {
+            SCOPED_TRACE(::testing::Message() << "cut before round trip " << cut << ", result " << rc);
+            const long long rows = number("SELECT COUNT(*) FROM time_rec");
+            if (rc == 0) {
+                EXPECT_EQ(rows, 1);
+            } else {
+                ++failures;
+                EXPECT_EQ(rows, 0);
+            }
+        },
+        [] { execStatement("DELETE FROM time_rec"); });
+    EXPECT_GE(cuts, 4);
+    EXPECT_GT(failures, 0);
+}

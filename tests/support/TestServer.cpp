@@ -216,6 +216,33 @@ std::unique_ptr<mysqlpp::Connection> TestServer::secondConnection()
     return c;
 }
 
+int runWithEveryCut(const std::function<int()>& fn, const std::function<void(int cut, int rc)>& check,
+                    const std::function<void()>& before)
+{
+    for (int cut = 1;; ++cut) {
+        if (before)
+            before();
+        int trips = 0;
+        bool killed = false;
+        dbConnection().setRoundTripObserver([&](const char*) {
+            if (++trips == cut) {
+                killed = true;
+                TestServer::instance().killThread(dbConnection().serverThreadId());
+            }
+        });
+        int rc = 0;
+        {
+            CerrCapture quiet;
+            rc = fn();
+        }
+        dbConnection().setRoundTripObserver(nullptr);
+        dbConnection().ping();
+        check(killed ? cut : 0, rc);
+        if (!killed)
+            return cut - 1;
+    }
+}
+
 void DbTest::SetUpTestSuite()
 {
     TestServer& s = TestServer::instance();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ std::string adminUser();
 // Runs a program with an argument list (no shell); returns its exit code. Output goes to out.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                const std::string& stdinText = std::string());
+
+// Runs fn once per round trip it makes to the server, each time with the program's server thread
+// killed just before that round trip, and then once more with nothing killed; check sees each
+// run's result (cut 0 is the run without a kill). before runs before every run. Returns the number
+// of cut points.
+int runWithEveryCut(const std::function<int()>& fn, const std::function<void(int cut, int rc)>& check,
+                    const std::function<void()>& before = {});
 
 // Fixture of the database tests: a fresh database per test suite, the global connection to it,
 // default data hooks before every test.
