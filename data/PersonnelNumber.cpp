@@ -120,7 +120,7 @@ bool isInnUnique(const std::string& number)
     bool unique = false;
     checkedCall([&] {
         mysqlpp::Query q = dbConnection().query();
-        q << "SELECT users.Pupil_ID FROM vezdm_db.users WHERE users.is_deleted = 0 AND users.Inn = "
+        q << "SELECT users.Pupil_ID FROM users WHERE users.is_deleted = 0 AND users.Inn = "
           << mysqlpp::quote << number;
         unique = q.store().empty();
         return RC_OK;

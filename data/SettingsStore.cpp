@@ -3,6 +3,7 @@
 
 #include "data/DataCall.h"
 #include "data/ServerTime.h"
+#include "platform/core/Cp1251.h"
 
 #include <mysql++.h>
 
@@ -14,10 +15,26 @@
 
 namespace {
 
-// Key text -> value text, case-sensitive. Mirrors the table as of the last successful reload.
-std::map<std::string, std::string>& cache()
+// Keys compare as the table's unique index does: case-blind, trailing blanks ignored.
+struct KeyLess {
+    static std::string_view trimmed(std::string_view key)
+    {
+        while (!key.empty() && key.back() == ' ')
+            key.remove_suffix(1);
+        return key;
+    }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return cp1251CompareNoCase(trimmed(a), trimmed(b)) < 0;
+    }
+};
+
+using KeyValues = std::map<std::string, std::string, KeyLess>;
+
+// Key text -> value text. Mirrors the table as of the last successful reload.
+KeyValues& cache()
 {
-    static std::map<std::string, std::string> values;
+    static KeyValues values;
     return values;
 }
 
@@ -81,7 +98,7 @@ int loadKeyValues()
 {
     return storeCall([] {
         mysqlpp::StoreQueryResult rows = dbConnection().query("SELECT * FROM keyvalue_rec;").store();
-        std::map<std::string, std::string> fresh;
+        KeyValues fresh;
         for (const mysqlpp::Row& row : rows) {
             const mysqlpp::String& value = row["value"];
             fresh[std::string(row["key_name"].data(), row["key_name"].length())] =
@@ -128,7 +145,7 @@ int upsertKeyValue(const std::string& key, const std::string& value)
     return storeCall([&] {
         const std::string k = sqlQuoted(key);
         const std::string v = sqlQuoted(value);
-        execStatement("INSERT INTO vezdm_db.keyvalue_rec (key_name, value) VALUES (" + k + ", " + v +
+        execStatement("INSERT INTO keyvalue_rec (key_name, value) VALUES (" + k + ", " + v +
                       ") ON DUPLICATE KEY UPDATE key_name = " + k + ", value = " + v + ";");
         return int(RC_OK);
     });

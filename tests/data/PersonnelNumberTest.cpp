@@ -204,3 +204,20 @@ TEST_F(PersonnelNumberDb, TheWriteAndTheUniquenessCheckPingALostLinkBack)
         EXPECT_NE(number("SELECT CONNECTION_ID()"), thread) << c.what;
     }
 }
+
+// The check asks the database the program is connected to, whatever its name.
+TEST_F(PersonnelNumberDb, UniquenessIsAskedOfTheConnectedDatabase)
+{
+    vez::test::TestServer& server = vez::test::TestServer::instance();
+    server.adminSql("DROP DATABASE IF EXISTS vezdm_other;\nCREATE DATABASE vezdm_other CHARACTER SET cp1251;\n"
+                    "CREATE TABLE vezdm_other.users LIKE vezdm_db.users;\n"
+                    "INSERT INTO vezdm_other.users (Surname, Inn) VALUES ('Other', '0999999999');\n"
+                    "GRANT ALL PRIVILEGES ON vezdm_other.* TO 'rlpht'@'%';\n"
+                    "GRANT ALL PRIVILEGES ON vezdm_other.* TO 'rlpht'@'localhost';\n");
+    execStatement("USE vezdm_other");
+    const bool otherUnique = isInnUnique("0999999999");
+    execStatement("USE vezdm_db");
+    server.adminSql("DROP DATABASE vezdm_other;\n");
+    EXPECT_FALSE(otherUnique);
+    EXPECT_TRUE(isInnUnique("0999999999"));
+}

@@ -323,3 +323,27 @@ TEST_F(DailyResetTest, DaysAreJudgedInTheLocalZoneAndAcrossTheYear)
         EXPECT_EQ(resetsAt(c.now), c.deletes);
     }
 }
+
+// Keys are one key whatever their case or trailing blanks, as the table's unique index has it.
+TEST_F(SettingsStoreTest, KeysAreCaseBlindAsInTheTable)
+{
+    struct Case {
+        std::string first, second, readAs;
+    };
+    const Case cases[] = {
+        {"rv_Case", "RV_CASE", "rv_Case"},
+        {"rv_Case", "rv_case", "RV_CASE  "},
+        {"\xCA\xEB\xFE\xF7", "\xCA\xCB\xDE\xD7", "\xEA\xEB\xFE\xF7"},  // Cyrillic, in Windows-1251
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        execStatement("DELETE FROM keyvalue_rec");
+        ASSERT_EQ(setKeyString("5", c.first), 0);
+        EXPECT_EQ(getKeyString(c.first), "5");
+        ASSERT_EQ(setKeyString("6", c.second), 0);
+        EXPECT_EQ(countRows("1"), 1);
+        EXPECT_EQ(getKeyString(c.readAs), "6");
+        EXPECT_EQ(getKeyInt(c.first), 6);
+        EXPECT_TRUE(hasKey(c.readAs));
+    }
+}
