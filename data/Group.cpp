@@ -370,8 +370,11 @@ int renameGroupInUsers(const std::string& oldStoredName, const std::string& newS
 {
     return checkedCall([&] {
         mysqlpp::Query q = dbConnection().query();
+        // Exactly this group's name: the column's collation would also take other spellings in
+        // other case or with trailing blanks, which are other groups. The first comparison keeps
+        // the index in use.
         q << "UPDATE users SET Cluster = " << mysqlpp::quote << newStoredName << " WHERE Cluster = "
-          << mysqlpp::quote << oldStoredName;
+          << mysqlpp::quote << oldStoredName << " AND BINARY Cluster = " << mysqlpp::quote << oldStoredName;
         q.execute();
         return RC_OK;
     });

@@ -263,7 +263,9 @@ int loadKitMemberIds(int kitId, std::vector<int>& ids)
 int deleteKitByName(const std::string& name)
 {
     return checkedCall([&] {
-        execStatement("DELETE FROM kit_rec WHERE kit_name = " + sqlQuoted(name));
+        // Exactly this name: a user's kit spelt in other case or with a trailing blank stays.
+        const std::string quoted = sqlQuoted(name);
+        execStatement("DELETE FROM kit_rec WHERE kit_name = " + quoted + " AND BINARY kit_name = " + quoted);
         return int(RC_OK);
     });
 }

@@ -425,8 +425,32 @@ TEST_F(GroupDb, TheDatabaseComparesGroupNamesWithoutRegardToCase)
         ASSERT_EQ(members.size(), 1u) << cp1251ToUtf8(c.asked);
         EXPECT_EQ(members[0].Pupil_ID, member);
 
+        // a rename names one group exactly: the other spelling is not this group's name
         EXPECT_EQ(renameGroupInUsers(c.asked, "Renamed"), 0);
+        EXPECT_EQ(scalar("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(member)), c.stored);
+        EXPECT_EQ(renameGroupInUsers(c.stored, "Renamed"), 0);
         EXPECT_EQ(scalar("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(member)), "Renamed");
+    }
+}
+
+// Names that the collation takes as one are distinct groups: a rename moves only the students of
+// the group it names.
+TEST_F(GroupDb, ARenameMovesOnlyTheStudentsOfTheExactName)
+{
+    const std::string names[] = {"Group 10a", "GROUP 10A ", "Group 10a ", "group 10a"};
+    std::vector<int> members;
+    for (const std::string& name : names)
+        members.push_back(insert(person("Member", "A", "B", kDriver, name)));
+    for (std::size_t renamed = 0; renamed < std::size(names); ++renamed) {
+        SCOPED_TRACE("[" + names[renamed] + "]");
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            execStatement("UPDATE users SET Cluster = " + sqlQuoted(names[i]) + " WHERE Pupil_ID = " +
+                          std::to_string(members[i]));
+        EXPECT_EQ(renameGroupInUsers(names[renamed], "Moved"), 0);
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            EXPECT_EQ(scalar("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(members[i])),
+                      i == renamed ? "Moved" : names[i])
+                << i;
     }
 }
 

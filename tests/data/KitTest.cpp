@@ -297,6 +297,14 @@ TEST_F(KitTest, KitListsAndTheStartUpsKits)
     ASSERT_EQ(kits.size(), 2u);
     EXPECT_EQ(kits[1].kit_name, kInitialKitName);
 
+    // a user's kit spelt in capitals or with a trailing blank is another kit and stays
+    for (const char* user : {"ALL TICKETS (WITHOUT CHOICE OF THE KIT) ", "All tickets (without choice of the kit) "})
+        execStatement("INSERT INTO kit_rec (kit_name, is_marked) VALUES (" + sqlQuoted(user) + ", 0)");
+    EXPECT_EQ(deleteKitByName("All tickets (without choice of the kit)"), 0);
+    kits.clear();
+    EXPECT_EQ(loadKits(0, kits), 0);
+    EXPECT_EQ(kits.size(), 4u);
+
     CerrCapture err;
     kits.clear();
     EXPECT_EQ(loadKitRecs("SELECT * FROM no_such_table", kits), 10);
