@@ -16,7 +16,7 @@ CAnswer::CAnswer(CAssesment* assesment, CQuestion* question) : assesment_(assesm
 
 CAnswer::~CAnswer() = default;
 
-int CAnswer::save(const CQuestAnswerInfo& info)
+int CAnswer::save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn)
 {
     if (!question_ || !assesment_)
         return RC_NOT_LOADED;
@@ -24,6 +24,35 @@ int CAnswer::save(const CQuestAnswerInfo& info)
     if (question_->getInfo(question) != RC_OK)
         return RC_NOT_LOADED;
 
+    // A question never shown has no start, and the local fallback clock can put the end before
+    // the start: neither is a duration, and the column takes no negative time.
+    const std::int64_t seconds = (info.startTime == 0 || info.endTime < info.startTime) ? 0 : info.endTime - info.startTime;
+    return checkedCall([&] {
+        const std::string statement =
+            "INSERT INTO wopr_rec (id_kontr_rec, razdelID, wopros, error_otvet, true_otvet, true_error, "
+            "text_otveta, pdsk, kod_otveta, book_used, count_otvet, t_nach, t_con) VALUES (" +
+            sqlNumber(assesment_->getId()) + ", " + sqlNumber(question.sectionId) + ", " + sqlNumber(question.questNum) + ", " +
+            sqlQuoted(info.givenAnswer) + ", " + sqlQuoted(info.rightAnswer) + ", " + sqlNumber(int(info.isRight)) + ", " +
+            sqlNumber(int(info.textUsed)) + ", " + sqlNumber(int(info.hintUsed)) + ", " + sqlNumber(int(info.codeUsed)) + ", " +
+            sqlNumber(int(info.bookUsed)) + ", " + sqlNumber(info.tries) + ", " + kSqlServerNow.text + " - " + sqlNumber(seconds) +
+            ", " + kSqlServerNow.text + ");";
+        if (sentOn)
+            *sentOn = dbConnection().currentLink();
+        mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
+        keep(info);
+        id_ = static_cast<std::int32_t>(r.insert_id());
+        return int(RC_OK);
+    });
+}
+
+void CAnswer::adopt(const CQuestAnswerInfo& info, std::int32_t id)
+{
+    keep(info);
+    id_ = id;
+}
+
+void CAnswer::keep(const CQuestAnswerInfo& info)
+{
     start_ = info.startTime;
     end_ = info.endTime;
     count_otvet_ = info.tries;
@@ -34,29 +63,39 @@ int CAnswer::save(const CQuestAnswerInfo& info)
     book_used_ = info.bookUsed;
     true_otvet_ = info.rightAnswer;
     error_otvet_ = info.givenAnswer;
+}
 
-    // A question never shown has no start, and the local fallback clock can put the end before
-    // the start: neither is a duration, and the column takes no negative time.
-    const std::int64_t seconds = (start_ == 0 || end_ < start_) ? 0 : end_ - start_;
-    return checkedCall([&] {
-        const std::string statement =
-            "INSERT INTO wopr_rec (id_kontr_rec, razdelID, wopros, error_otvet, true_otvet, true_error, "
-            "text_otveta, pdsk, kod_otveta, book_used, count_otvet, t_nach, t_con) VALUES (" +
-            sqlNumber(assesment_->getId()) + ", " + sqlNumber(question.sectionId) + ", " + sqlNumber(question.questNum) + ", " +
-            sqlQuoted(error_otvet_) + ", " + sqlQuoted(true_otvet_) + ", " + sqlNumber(int(true_error_)) + ", " +
-            sqlNumber(int(text_otveta_)) + ", " + sqlNumber(int(pdsk_)) + ", " + sqlNumber(int(kod_otveta_)) + ", " +
-            sqlNumber(int(book_used_)) + ", " + sqlNumber(count_otvet_) + ", " + kSqlServerNow.text + " - " + sqlNumber(seconds) +
-            ", " + kSqlServerNow.text + ");";
-        mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
-        id_ = static_cast<std::int32_t>(r.insert_id());
-        return int(RC_OK);
-    });
+void CAnswer::setPending(const CQuestAnswerInfo* info)
+{
+    hasPending_ = info != nullptr;
+    pending_ = info ? *info : CQuestAnswerInfo();
 }
 
 int CAnswer::getInfo(CQuestResultRow& out) const
 {
     if (id_ == 0 || !question_)
         return RC_NOT_LOADED;
+    return fillRow(out);
+}
+
+int CAnswer::getLatestInfo(CQuestResultRow& out) const
+{
+    if (!hasPending_)
+        return getInfo(out);
+    if (!question_)
+        return RC_NOT_LOADED;
+    const int rc = fillRow(out);
+    if (rc != RC_OK)
+        return rc;
+    out.answerId = 0;
+    out.answer = pending_;
+    out.answer.startTime = 0;  // times are not carried, as for a stored attempt
+    out.answer.endTime = 0;
+    return RC_OK;
+}
+
+int CAnswer::fillRow(CQuestResultRow& out) const
+{
     CQuestionRec question;
     const int rc = question_->getInfo(question);
     if (rc != RC_OK)
@@ -103,11 +142,17 @@ int loadAnswersByQuery(const std::string& select, std::vector<CQuestResultRow>& 
 }
 
 // Made here rather than with the question: answers are this file's business.
-int CQuestion::answer(CAssesment* assesment, const CQuestAnswerInfo& info)
+CAnswer* CQuestion::makeAnswer(CAssesment* assesment)
 {
     if (!answer_)
         answer_ = new (std::nothrow) CAnswer(assesment, this);
-    if (!answer_)
+    return answer_;
+}
+
+int CQuestion::answer(CAssesment* assesment, const CQuestAnswerInfo& info)
+{
+    CAnswer* answer = makeAnswer(assesment);
+    if (!answer)
         return RC_NOT_LOADED;
-    return answer_->save(info);
+    return answer->save(info);
 }

@@ -1,5 +1,7 @@
 #include "data/Assesment.h"
 
+#include "data/Answer.h"
+
 #include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/Instructor.h"
@@ -71,6 +73,7 @@ int CAssesment::insertRow(std::int32_t sessionId, std::int32_t ticketId)
             sqlNumber(runKind_) + ",0,0,0,0,0,0,0,0," + sqlQuoted(std::string()) + ",0,0);";
         mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
         id_ = static_cast<std::int32_t>(r.insert_id());
+        storedAnswers_ = 0;
         return int(RC_OK);
     });
 }
@@ -80,6 +83,9 @@ int CAssesment::beginCard(int ticketId)
     std::shared_ptr<CSession> session = session_.lock();
     if (!session)
         return RC_NOT_LOADED;
+    // The waiting attempts belong to the questions of the ticket about to be replaced.
+    if (const int rc = writePending(); rc != RC_OK)
+        return rc;
     if (const int rc = openCard(ticketId); rc != RC_OK)
         return rc;
     // A failed insert leaves id 0, which the read-back below does not find.
@@ -117,6 +123,9 @@ int CAssesment::saveResult(const CKontrDetailRec& result)
         return RC_NOT_LOADED;
     result_ = result;
     end_ = result.tkkon;
+    // Never a result over attempts that are not stored.
+    if (const int rc = writePending(); rc != RC_OK)
+        return rc;
     float rating = 0.0f;
     computeRating(rating);
     result_.rating = rating;
@@ -182,7 +191,72 @@ int CAssesment::submitAnswer(const CQuestResultRow& row)
     CQuestion* question = card_->findQuestion(row.sectionId, row.questNum);
     if (!question)
         return RC_NOT_LOADED;
-    return question->answer(this, row.answer);
+    CAnswer* answer = question->makeAnswer(this);
+    if (!answer)
+        return RC_NOT_LOADED;
+    PendingTry attempt;
+    attempt.question = question;
+    attempt.info = row.answer;
+    pending_.push_back(std::move(attempt));
+    answer->setPending(&pending_.back().info);
+    return writePending();
+}
+
+int CAssesment::writePending()
+{
+    while (!pending_.empty()) {
+        PendingTry& attempt = pending_.front();
+        CAnswer* answer = attempt.question->getAnswer();
+        if (attempt.sent) {
+            bool arrived = false;
+            std::int32_t id = 0;
+            if (const int rc = findArrivedRow(attempt, arrived, id); rc != RC_OK)
+                return rc;
+            if (arrived) {
+                answer->adopt(attempt.info, id);
+                settle(answer);
+                continue;
+            }
+        }
+        attempt.sent = true;
+        if (const int rc = answer->save(attempt.info, &attempt.sentOn); rc != RC_OK)
+            return rc;
+        settle(answer);
+    }
+    return RC_OK;
+}
+
+int CAssesment::findArrivedRow(const PendingTry& attempt, bool& arrived, std::int32_t& id)
+{
+    return checkedCall([&] {
+        // The server knows only once the thread that carried the insert has ended: after a
+        // network cut it may still be running it. The client may have sent it again on a link of
+        // its own making, which is then the previous one.
+        CDbConnection& db = dbConnection();
+        db.endEarlierLink(attempt.sentOn);
+        const CDbConnection::LinkId previous = db.previousLink();
+        if (previous.thread != attempt.sentOn.thread)
+            db.endEarlierLink(previous);
+        // This run alone writes its rows, one at a time: one row more than it stored is this one.
+        mysqlpp::StoreQueryResult r =
+            db.query("SELECT COUNT(*), MAX(id) FROM wopr_rec WHERE id_kontr_rec = " + sqlNumber(id_)).store();
+        arrived = !r.empty() && r[0][0].conv<long long>(0) > storedAnswers_;
+        id = arrived ? r[0][1].conv<std::int32_t>(0) : 0;
+        return int(RC_OK);
+    });
+}
+
+// The oldest waiting attempt is stored: the answer shows its newest attempt still waiting, if any.
+void CAssesment::settle(CAnswer* answer)
+{
+    const CQuestion* question = pending_.front().question;
+    pending_.pop_front();
+    ++storedAnswers_;
+    const CQuestAnswerInfo* newest = nullptr;
+    for (const PendingTry& later : pending_)
+        if (later.question == question)
+            newest = &later.info;
+    answer->setPending(newest);
 }
 
 void CAssesment::computeRating(float& out) const

@@ -3,13 +3,17 @@
 // One run of a ticket in a session (kontr_rec): the run kind, the ticket with its question list,
 // the answers filed on it and the result part written when the run ends.
 
+#include "data/DbConnection.h"
 #include "data/Records.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
+class CAnswer;
 class CCard;
+class CQuestion;
 class CSession;
 
 class CAssesment {
@@ -36,8 +40,11 @@ public:
     // marked at all, all of his speciality's (result of that listing; 60 otherwise).
     int getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& list);
     // Files one attempt on the question with the row's section id and number in the question
-    // list last built; 60 without a ticket or such a question.
+    // list last built; 60 without a ticket or such a question. An attempt that cannot be stored
+    // waits in the run, in order, and is written before anything else the run writes later.
     int submitAnswer(const CQuestResultRow& row);
+    // Attempts waiting to be stored.
+    std::size_t pendingAnswers() const { return pending_.size(); }
     // The rating of the ticket's answers into out; out is left alone without a ticket.
     void computeRating(float& out) const;
 
@@ -55,7 +62,22 @@ private:
     int openCard(int ticketId);
     int insertRow(std::int32_t sessionId, std::int32_t ticketId);
 
+    // An attempt not yet stored; sentOn is the link its last insert went out on (none before).
+    struct PendingTry {
+        CQuestion* question = nullptr;
+        CQuestAnswerInfo info;
+        bool sent = false;
+        CDbConnection::LinkId sentOn;
+    };
+    // Writes the waiting attempts, oldest first; stops at the first that cannot be written.
+    int writePending();
+    // Whether the attempt's row arrived although its insert was cut off, and its id.
+    int findArrivedRow(const PendingTry& attempt, bool& arrived, std::int32_t& id);
+    void settle(CAnswer* answer);
+
     std::weak_ptr<CSession> session_;
+    std::deque<PendingTry> pending_;
+    std::int64_t storedAnswers_ = 0;  // rows this run stored for its current row id
     std::int32_t id_ = 0;
     std::int64_t end_ = 0;
     std::int64_t start_ = 0;

@@ -1,4 +1,5 @@
-// The ticket's side of answers and ratings: what the answers filed on its question list add up to.
+// The ticket's side of answers and ratings: what the answers filed on its question list add up to,
+// the attempts still waiting to be stored included.
 
 #include "data/Answer.h"
 #include "data/Card.h"
@@ -16,7 +17,7 @@ int CCard::collectAnswers(std::vector<CQuestResultRow>& out) const
         if (!answer)
             continue;
         CQuestResultRow row;
-        result = answer->getInfo(row);
+        result = answer->getLatestInfo(row);
         if (result == RC_OK)
             out.push_back(std::move(row));
     }
@@ -30,8 +31,8 @@ int CCard::rating(const CRatingCoefficients& k, float& out) const
         const CAnswer* answer = question->getAnswer();
         if (!answer)
             continue;
-        CQuestResultRow row;  // an answer never saved reads as no attempt
-        answer->getInfo(row);
+        CQuestResultRow row;  // an answer neither saved nor waiting reads as no attempt
+        answer->getLatestInfo(row);
         const long long tries = row.answer.tries;
         if (tries <= 0)
             continue;

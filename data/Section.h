@@ -105,6 +105,9 @@ public:
     // Files one attempt: the first call makes the question's answer object for the assessment
     // (later calls keep that assessment), then saves the attempt; 60 when it cannot be made.
     int answer(CAssesment* assesment, const CQuestAnswerInfo& info);
+    // The question's answer object, made on first use for the assessment; null when it cannot be
+    // made.
+    CAnswer* makeAnswer(CAssesment* assesment);
     // Number, section id and section name into rec; its flag is left alone.
     int getInfo(CQuestionRec& rec) const;
 
