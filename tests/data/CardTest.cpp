@@ -609,8 +609,15 @@ TEST_F(CardTest, AStoppedServerGivesTheSafeAnswers)
 // name would be cut and the save would report success.
 TEST_F(CardTest, AnOverLongNameIsRefusedWhateverTheServerMode)
 {
-    const std::string serverMode = scalarText("SELECT @@GLOBAL.sql_mode");
-    TestServer::instance().adminSql("SET GLOBAL sql_mode = '';\n");
+    struct ServerMode {
+        std::string kept = scalarText("SELECT @@GLOBAL.sql_mode");
+        ServerMode() { TestServer::instance().adminSql("SET GLOBAL sql_mode = '';\n"); }
+        ~ServerMode()
+        {
+            TestServer::instance().adminSql("SET GLOBAL sql_mode = '" + kept + "';\n");
+            TestServer::instance().connectGlobal();
+        }
+    } lax;
     for (const bool clientReconnects : {false, true}) {
         SCOPED_TRACE(clientReconnects ? "the client's own reconnection" : "a new connection");
         TestServer::instance().connectGlobal();
@@ -632,6 +639,4 @@ TEST_F(CardTest, AnOverLongNameIsRefusedWhateverTheServerMode)
         }
         EXPECT_EQ(nameOf(ticket), "Old");
     }
-    TestServer::instance().adminSql("SET GLOBAL sql_mode = '" + serverMode + "';\n");
-    TestServer::instance().connectGlobal();
 }
