@@ -35,10 +35,6 @@ std::int64_t readServerStart(mysqlpp::Connection& c)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The client's packet limit, the same as the server's: a clip of 32 MiB doubles when escaped.
 class MaxPacketOption : public mysqlpp::Option {
 public:
