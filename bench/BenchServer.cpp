@@ -1,0 +1,113 @@
+#include "bench/BenchServer.h"
+
+#include "data/DataHooks.h"
+#include "data/DbConnection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kController = std::string(VEZ_BIN_DIR) + "/vezdm_mysql";
+const std::string kSqlDir = std::string(VEZ_BIN_DIR) + "/sql";
+
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Runs the controller with an argument list; its output goes to our standard error.
+bool control(const std::vector<std::string>& args)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(2, 1);
+        std::vector<char*> argv{const_cast<char*>(kController.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+BenchServer::BenchServer(std::string dir)
+{
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/vezbench-XXXXXX";
+        if (!::mkdtemp(tmpl))
+            throw std::runtime_error("cannot make a temporary folder");
+        tempRoot_ = tmpl;
+        base_ = tempRoot_ + "/srv";
+    } else {
+        base_ = fs::absolute(dir).lexically_normal().string();
+    }
+    reused_ = fs::exists(fs::path(base_) / "data" / "vezdm_db");
+    if (!reused_) {
+        if (!control({"init", base_, kSqlDir}))
+            throw std::runtime_error("the server controller could not make " + base_);
+        // a buffer pool that holds the generated tables, so warm runs read memory, not disk
+        std::ofstream cnf(fs::path(base_) / "my.cnf", std::ios::app);
+        cnf << "innodb_buffer_pool_size=1G\ninnodb_flush_log_at_trx_commit=2\ninnodb_log_file_size=256M\n";
+    }
+    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+        port_ = freePort();
+        running_ = control({"start", base_, std::to_string(port_)});
+    }
+    if (!running_)
+        throw std::runtime_error("the server controller could not start " + base_);
+}
+
+BenchServer::~BenchServer()
+{
+    dbConnection().close();
+    if (running_)
+        control({"stop", base_});
+    if (!tempRoot_.empty()) {
+        std::error_code ec;
+        fs::remove_all(tempRoot_, ec);
+    }
+}
+
+std::string BenchServer::password() const
+{
+    const char* p = std::getenv("VEZDM_PASSWORD");
+    return p ? p : "fendak";
+}
+
+void BenchServer::connectGlobal()
+{
+    CDBServerRec rec;
+    rec.database = "vezdm_db";
+    rec.user = "rlpht";
+    rec.password = password();
+    rec.server = "127.0.0.1";
+    rec.port = port_;
+    setDbSettings(rec);
+    if (connectDb(dbConnection()) != 0)
+        throw std::runtime_error("cannot connect to the benchmark's server");
+}

@@ -1,0 +1,421 @@
+#include "bench/Generator.h"
+
+#include "data/DataCall.h"
+#include "data/DbConnection.h"
+#include "data/Rating.h"
+#include "data/SettingsStore.h"
+#include "platform/core/Cp1251.h"
+
+#include <mysql++.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace {
+
+int atLeast(double value, int least)
+{
+    return std::max(least, static_cast<int>(std::lround(value)));
+}
+
+// The question bank as levels of nodes numbered breadth first from 1: a dozen top folders, each
+// level six times the one above, the rest as leaves that hold the questions.
+struct TreePlan {
+    std::vector<int> parent;     // by id; index 0 unused; -1 at the top
+    std::vector<int> level;      // by id
+    std::vector<int> questions;  // by id; leaves only
+    std::vector<int> leaves;     // ascending
+    std::vector<int> top;        // the top folders
+};
+
+TreePlan planTree(const BenchSizes& s)
+{
+    TreePlan t;
+    const int n = s.sections;
+    const int tops = std::max(1, std::min(12, n / 20));
+    std::vector<int> sizes{tops};
+    int total = tops;
+    for (;;) {
+        const int next = sizes.back() * 6;
+        if (total + next + next * 2 > n)
+            break;
+        sizes.push_back(next);
+        total += next;
+    }
+    sizes.push_back(n - total);
+    t.parent.assign(n + 1, -1);
+    t.level.assign(n + 1, 0);
+    t.questions.assign(n + 1, 0);
+    int first = 1;  // first id of the current level
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        for (int j = 0; j < sizes[k]; ++j) {
+            const int id = first + j;
+            t.level[id] = static_cast<int>(k);
+            if (k > 0) {
+                const int prevFirst = first - sizes[k - 1];
+                t.parent[id] = prevFirst + static_cast<int>(static_cast<long long>(j) * sizes[k - 1] / sizes[k]);
+            }
+        }
+        first += sizes[k];
+    }
+    for (int id = 1; id <= tops; ++id)
+        t.top.push_back(id);
+    std::vector<bool> hasChild(n + 1, false);
+    for (int id = 1; id <= n; ++id)
+        if (t.parent[id] > 0)
+            hasChild[t.parent[id]] = true;
+    for (int id = 1; id <= n; ++id)
+        if (!hasChild[id])
+            t.leaves.push_back(id);
+    const int per = s.questions / static_cast<int>(t.leaves.size());
+    const int rest = s.questions % static_cast<int>(t.leaves.size());
+    for (std::size_t j = 0; j < t.leaves.size(); ++j)
+        t.questions[t.leaves[j]] = std::max(1, per + (static_cast<int>(j) < rest ? 1 : 0));
+    return t;
+}
+
+int topOf(const TreePlan& t, int id)
+{
+    while (t.parent[id] > 0)
+        id = t.parent[id];
+    return id;
+}
+
+std::vector<int> leavesUnder(const TreePlan& t, int top)
+{
+    std::vector<int> out;
+    for (int leaf : t.leaves)
+        if (topOf(t, leaf) == top)
+            out.push_back(leaf);
+    return out;
+}
+
+std::vector<int> childrenOf(const TreePlan& t, int id)
+{
+    std::vector<int> out;
+    for (std::size_t c = 1; c < t.parent.size(); ++c)
+        if (t.parent[c] == id)
+            out.push_back(static_cast<int>(c));
+    return out;
+}
+
+int specialityTop(const TreePlan& t, int kod)
+{
+    return t.top[static_cast<std::size_t>(kod - 1) % t.top.size()];
+}
+
+bool isControlTicket(int id)
+{
+    return id % 10 == 0;
+}
+
+// Rows gathered into multi-row inserts of about a megabyte each.
+class BulkInsert {
+public:
+    explicit BulkInsert(std::string head) : head_(std::move(head)) {}
+    ~BulkInsert() = default;
+
+    void add(const std::string& values)
+    {
+        if (!buf_.empty())
+            buf_ += ',';
+        buf_ += '(';
+        buf_ += values;
+        buf_ += ')';
+        ++rows_;
+        if (buf_.size() > (1u << 20))
+            flush();
+    }
+    void flush()
+    {
+        if (buf_.empty())
+            return;
+        execStatement(head_ + " VALUES " + buf_);
+        buf_.clear();
+    }
+    long long rows() const { return rows_; }
+
+private:
+    std::string head_;
+    std::string buf_;
+    long long rows_ = 0;
+};
+
+std::string n(long long v)
+{
+    return sqlNumber(v);
+}
+
+std::string q(const std::string& text)
+{
+    return sqlQuoted(text);
+}
+
+const std::vector<std::string>& words(const char* const* list, std::size_t count, std::vector<std::string>& cache)
+{
+    if (cache.empty())
+        for (std::size_t i = 0; i < count; ++i)
+            cache.push_back(utf8ToCp1251(list[i]));
+    return cache;
+}
+
+const char* const kSurnames[] = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов", "Васильев",
+                                 "Соколов", "Михайлов", "Новиков", "Фёдоров", "Морозов", "Волков", "Алексеев",
+                                 "Лебедев", "Семёнов", "Егоров", "Павлов", "Козлов", "Степанов"};
+const char* const kNames[] = {"Александр", "Сергей", "Дмитрий", "Андрей", "Алексей", "Иван", "Михаил",
+                              "Николай", "Евгений", "Юрий", "Владимир", "Олег"};
+const char* const kPatronymics[] = {"Александрович", "Сергеевич", "Дмитриевич", "Андреевич", "Иванович",
+                                    "Михайлович", "Николаевич", "Петрович", "Юрьевич", "Владимирович"};
+
+class Clock {
+public:
+    explicit Clock(bool verbose) : verbose_(verbose), start_(std::chrono::steady_clock::now()) {}
+    void done(const char* table, long long rows)
+    {
+        if (!verbose_)
+            return;
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        std::fprintf(stderr, "  %-24s %9lld rows  %7.1f s\n", table, rows, s);
+    }
+
+private:
+    bool verbose_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+BenchSizes BenchSizes::ofScale(double scale)
+{
+    BenchSizes s;
+    s.sections = atLeast(5000 * scale, 40);
+    s.questions = atLeast(100000 * scale, 400);
+    s.specialities = atLeast(200 * scale, 3);
+    s.groups = atLeast(100 * scale, 3);
+    s.students = atLeast(10000 * scale, 30);
+    s.tickets = atLeast(2000 * scale, 20);
+    s.sessions = atLeast(30000 * scale, 60);
+    s.runs = atLeast(100000 * scale, 100);
+    s.answers = atLeast(1000000 * scale, 1000);
+    s.learningRuns = atLeast(10000 * scale, 20);
+    s.attributes = atLeast(20000 * scale, 50);
+    return s;
+}
+
+BenchFacts factsOf(const BenchSizes& sizes)
+{
+    const TreePlan t = planTree(sizes);
+    BenchFacts f;
+    f.topFolders = t.top;
+    f.folderId = t.top.front();
+    for (std::size_t id = 1; id < t.parent.size(); ++id)
+        if (topOf(t, static_cast<int>(id)) == f.folderId)
+            ++f.folderNodes;
+    f.controlTicketId = 10;
+    f.folderTicketId = 1;
+    return f;
+}
+
+BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
+{
+    std::mt19937 rng(20240601u);
+    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const TreePlan t = planTree(s);
+    const long long epoch = 1700000000;
+
+    execStatement("SET SESSION unique_checks = 0, foreign_key_checks = 0");
+    execStatement("START TRANSACTION");
+    Clock clock(verbose);
+
+    {
+        BulkInsert ins("INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
+                       "sec_uuid, sec_parent_uuid)");
+        const std::string folder = utf8ToCp1251("Раздел ");
+        const std::string topic = utf8ToCp1251("Тема ");
+        for (std::size_t id = 1; id < t.parent.size(); ++id) {
+            const bool leaf = t.questions[id] > 0;
+            const std::string uuid = "b" + std::string(31 - n(id).size(), '0') + n(id);
+            const std::string parentUuid =
+                t.parent[id] > 0 ? "b" + std::string(31 - n(t.parent[id]).size(), '0') + n(t.parent[id]) : "";
+            ins.add(n(id) + "," + q((leaf ? topic : folder) + n(id)) + "," + q(leaf ? "q" + n(id) + ".qst" : "") +
+                    ",0," + n(t.parent[id]) + "," + n(t.level[id]) + "," + n(t.questions[id]) + "," + q(uuid) + "," +
+                    q(parentUuid));
+        }
+        ins.flush();
+        clock.done("razdel_rec", ins.rows());
+    }
+    {
+        BulkInsert info("INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)");
+        BulkInsert data("INSERT INTO file_data (data, id, info_id, is_flash, parent_id)");
+        int infoId = 0;
+        for (int leaf : t.leaves) {
+            ++infoId;
+            info.add("16777215," + n(infoId) + "," + n(t.questions[leaf]) + ",2," + n(leaf) + ",'1.0'");
+            data.add("'item'," + n(2 * infoId - 1) + "," + n(infoId) + ",0,0");
+            data.add("'item'," + n(2 * infoId) + "," + n(infoId) + ",0,0");
+        }
+        info.flush();
+        data.flush();
+        clock.done("file_info, file_data", info.rows() + data.rows());
+    }
+    {
+        BulkInsert spec("INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)");
+        BulkInsert list("INSERT INTO listquest_rec (kod_spec, kod_vopros)");
+        const int tops = std::max(1, s.specialities / 10);
+        const std::string shortName = utf8ToCp1251("Специальность ");
+        const std::string fullName = utf8ToCp1251("Специальность службы движения № ");
+        for (int kod = 1; kod <= s.specialities; ++kod) {
+            const int parent = kod <= tops ? 0 : (kod % tops) + 1;
+            spec.add(q(shortName + n(kod)) + "," + q(fullName + n(kod)) + "," + n(kod) + "," + n(parent));
+            for (int leaf : leavesUnder(t, specialityTop(t, kod)))
+                list.add(n(kod) + "," + n(leaf));
+        }
+        spec.flush();
+        list.flush();
+        clock.done("spec_rec, listquest_rec", spec.rows() + list.rows());
+    }
+    std::vector<std::string> groupNames;
+    {
+        BulkInsert ins("INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)");
+        const std::string name = utf8ToCp1251("Группа ");
+        for (int g = 1; g <= s.groups; ++g) {
+            groupNames.push_back(name + n(g));
+            ins.add(n(epoch) + "," + n(g) + "," + q(groupNames.back()) + "," + n(g > 10 ? (g % 10) + 1 : 0));
+        }
+        ins.flush();
+        clock.done("groups_rec", ins.rows());
+    }
+    {
+        std::vector<std::string> a, b, c;
+        const auto& surnames = words(kSurnames, std::size(kSurnames), a);
+        const auto& names = words(kNames, std::size(kNames), b);
+        const auto& patronymics = words(kPatronymics, std::size(kPatronymics), c);
+        const std::string education = utf8ToCp1251("среднее специальное");
+        BulkInsert ins("INSERT INTO users (Birth_time, Education, Name, Sex, Cluster, Pupil_ID, Patronymic, kod_spec, "
+                       "Surname, Inn, is_deleted)");
+        for (int id = 1; id <= s.students; ++id) {
+            char birth[32];
+            std::snprintf(birth, sizeof birth, "'%04d-%02d-%02d 00:00:00'", uniform(1960, 2002), uniform(1, 12),
+                          uniform(1, 28));
+            char inn[16];
+            std::snprintf(inn, sizeof inn, "'%02d%08d'", uniform(1, 17), id);
+            ins.add(std::string(birth) + "," + q(education) + "," + q(names[rng() % names.size()]) + ",1," +
+                    q(groupNames[static_cast<std::size_t>(id) % groupNames.size()]) + "," + n(id) + "," +
+                    q(patronymics[rng() % patronymics.size()]) + "," + n(uniform(1, s.specialities)) + "," +
+                    q(surnames[rng() % surnames.size()]) + "," + inn + "," + (id % 50 == 0 ? "1" : "0"));
+        }
+        ins.flush();
+        clock.done("users", ins.rows());
+    }
+    {
+        BulkInsert tickets("INSERT INTO bilet_rec (card_name, time_limit, id, simulator, spec_id, count_vopr, "
+                           "is_control_blt)");
+        BulkInsert rows("INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id)");
+        const std::string name = utf8ToCp1251("Билет ");
+        for (int id = 1; id <= s.tickets; ++id) {
+            const int kod = ((id - 1) / 10) % s.specialities + 1;
+            const int top = specialityTop(t, kod);
+            const bool control = isControlTicket(id);
+            tickets.add(q(name + n(id)) + ",1200," + n(id) + ",0," + n(kod) + "," + (control ? "30,1" : "20,0"));
+            if (control) {
+                // three leaves of the speciality's folder; their own questions make the ticket
+                const std::vector<int> leaves = leavesUnder(t, top);
+                for (std::size_t j = 0; j < 3 && j < leaves.size(); ++j)
+                    rows.add("'*'," + n(id) + "," + n(leaves[j]));
+            } else {
+                // five questions drawn from each of four folders below the speciality's folder
+                std::vector<int> folders = childrenOf(t, top);
+                if (folders.empty())
+                    folders.push_back(top);
+                for (std::size_t j = 0; j < 4; ++j)
+                    rows.add("'5'," + n(id) + "," + n(folders[(static_cast<std::size_t>(id) + j) % folders.size()]));
+            }
+        }
+        tickets.flush();
+        rows.flush();
+        clock.done("bilet_rec, bilet_razdel_rec", tickets.rows() + rows.rows());
+    }
+    std::vector<long long> sessionStart(static_cast<std::size_t>(s.sessions) + 1);
+    {
+        BulkInsert ins("INSERT INTO time_rec (man_id, tnach, tcon, id, is_deleted)");
+        for (int id = 1; id <= s.sessions; ++id) {
+            sessionStart[id] = epoch + static_cast<long long>(id) * 900;
+            ins.add(n(uniform(1, s.students)) + "," + n(sessionStart[id]) + "," + n(sessionStart[id] + 3600) + "," +
+                    n(id) + "," + (id % 40 == 0 ? "1" : "0"));
+        }
+        ins.flush();
+        clock.done("time_rec", ins.rows());
+    }
+    std::vector<int> runSession(static_cast<std::size_t>(s.runs) + 1);
+    {
+        BulkInsert ins("INSERT INTO kontr_rec (tknach, tkkon, bilet_id, woprocow, otwetow, propusk, help, text, "
+                       "kod_ot, oshibok, regim, rating, ocenka, prepod_remark, id, id_time_rec, use_book, is_deleted)");
+        for (int id = 1; id <= s.runs; ++id) {
+            const int session = uniform(1, s.sessions);
+            runSession[id] = session;
+            const long long start = sessionStart[session] + uniform(0, 1800);
+            const int errors = uniform(0, 5);
+            ins.add(n(start) + "," + n(start + uniform(300, 1500)) + "," + n(uniform(1, s.tickets)) + ",20," +
+                    n(20 - errors) + ",0," + n(uniform(0, 2)) + ",0,0," + n(errors) + "," + n(uniform(1, 2)) + "," +
+                    n(100 - 5 * errors) + "." + n(uniform(0, 9)) + "," + n(uniform(0, 5)) + ",''," + n(id) + "," +
+                    n(session) + ",0," + (id % 50 == 0 ? "1" : "0"));
+        }
+        ins.flush();
+        clock.done("kontr_rec", ins.rows());
+    }
+    {
+        BulkInsert ins("INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, pdsk, "
+                       "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used)");
+        for (int id = 1; id <= s.answers; ++id) {
+            const int run = (id - 1) % s.runs + 1;
+            const int leaf = t.leaves[rng() % t.leaves.size()];
+            const long long start = sessionStart[runSession[run]] + uniform(0, 3000);
+            ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(0, 1)) + ",'2','1',0,0," +
+                    n(run) + ",0,1," + n(start) + "," + n(start + uniform(5, 90)) + ",0");
+        }
+        ins.flush();
+        clock.done("wopr_rec", ins.rows());
+    }
+    {
+        BulkInsert ins("INSERT INTO obuts_rec (tonach, tokon, razdel, id_time_rec)");
+        const std::string topic = utf8ToCp1251("Тема ");
+        for (int id = 1; id <= s.learningRuns; ++id) {
+            const int session = uniform(1, s.sessions);
+            ins.add(n(sessionStart[session]) + "," + n(sessionStart[session] + 600) + "," +
+                    q(topic + n(t.leaves[rng() % t.leaves.size()])) + "," + n(session));
+        }
+        ins.flush();
+        clock.done("obuts_rec", ins.rows());
+    }
+    {
+        BulkInsert ins("INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity)");
+        for (int id = 1; id <= s.attributes; ++id) {
+            const int leaf = t.leaves[rng() % t.leaves.size()];
+            ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(1, s.specialities)) + "," +
+                    n(uniform(0, 1)) + "," + n(uniform(1, 5)));
+        }
+        ins.flush();
+        clock.done("critical_complexity_rec", ins.rows());
+    }
+    execStatement("COMMIT");
+    execStatement("SET SESSION unique_checks = 1, foreign_key_checks = 1");
+
+    CRating rating;
+    CRatingCoefficients k;
+    k.k_err = 1.5;
+    k.k_help = 0.5;
+    k.k_text = 0.25;
+    k.k_cod = 0.75;
+    k.k_book = 0.1;
+    rating.setCoefficients(k);
+    saveAutoMarkSettings(50, 70, 85, 1);
+    // fresh statistics, so the server plans the reads on the tables as they now are
+    dbConnection().query("ANALYZE TABLE razdel_rec, listquest_rec, users, time_rec, kontr_rec, wopr_rec, "
+                         "bilet_razdel_rec").store();
+    return factsOf(s);
+}

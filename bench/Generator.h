@@ -1,0 +1,38 @@
+#pragma once
+
+// A consistent training-centre database of a given size, written into vezdm_db through the
+// global connection with multi-row inserts.
+
+#include <cstdint>
+#include <vector>
+
+struct BenchSizes {
+    int sections = 0;
+    int questions = 0;
+    int specialities = 0;
+    int groups = 0;
+    int students = 0;
+    int tickets = 0;
+    int sessions = 0;
+    int runs = 0;
+    int answers = 0;
+    int learningRuns = 0;
+    int attributes = 0;
+
+    // scale 1: about 5,000 nodes, 100,000 questions, 1,000,000 answers; every count at least a few
+    static BenchSizes ofScale(double scale);
+};
+
+// What the operations of the benchmark pick from the generated rows.
+struct BenchFacts {
+    int folderId = 0;          // a top folder of the question bank
+    int folderNodes = 0;       // nodes of its subtree, itself included
+    int controlTicketId = 0;   // a control ticket
+    int folderTicketId = 0;    // a ticket whose selectors draw at random from folders
+    std::vector<int> topFolders;
+};
+
+// Fills the (empty) database; throws the library's exception on a failed statement.
+BenchFacts generateDatabase(const BenchSizes& sizes, bool verbose);
+// The facts of the database that generateDatabase makes of these sizes (it is deterministic).
+BenchFacts factsOf(const BenchSizes& sizes);
