@@ -183,6 +183,8 @@ int CCard::getRandomQuestionFromSection(int sectionId, int count, std::vector<CQ
 {
     int drawn = 0;
     guardedChecked([&] {
+        if (!dbConnection().ping())
+            throwBankUnreadable();
         drawn = drawRandomQuestions(sectionId, count, picked);
         return int(RC_OK);
     });
@@ -216,19 +218,21 @@ int CCard::drawRandomQuestions(int sectionId, int count, std::vector<CQuestionRe
 
 std::vector<CQuestionRec> CCard::collectSubtreeQuestions(int sectionId)
 {
-    std::set<int> ids;
-    int rc = loadSectionSubtree(sectionId, ids);
-    if (rc != RC_OK)
-        throwBankUnreadable();
+    // The node and every node below it with their question counts, by ascending id, in one
+    // statement; the walk keeps distinct nodes only, so a cycle in the parent chain ends it.
     std::vector<CQuestionRec> candidates;
-    for (int id : ids) {
-        CRazdelRec rec;
-        rc = loadSectionById(id, rec);
-        if (rc != RC_OK)
-            throwBankUnreadable();
-        for (int i = 1; i <= rec.numb_vopr; ++i)
-            candidates.push_back(pick(id, i));
-    }
+    streamRows("WITH RECURSIVE down AS (SELECT id FROM razdel_rec WHERE id = " + sqlNumber(sectionId) +
+                   " OR id_parent = " + sqlNumber(sectionId) +
+                   " UNION SELECT r.id FROM razdel_rec r JOIN down ON r.id_parent = down.id) "
+                   "SELECT razdel_rec.id, razdel_rec.numb_vopr FROM razdel_rec JOIN down USING (id) "
+                   "ORDER BY razdel_rec.id",
+               [](const StreamColumns&) {},
+               [&](const StreamRow& row) {
+                   const int id = row.number<int>(0);
+                   const int count = row.number<int>(1);
+                   for (int i = 1; i <= count; ++i)
+                       candidates.push_back(pick(id, i));
+               });
     return candidates;
 }
 
@@ -328,11 +332,18 @@ std::string CCard::validate() const
         text = duplicatesText();
     else if (static_cast<long long>(questions_.size()) != count_vopr_ || hasQuestionBeyondSection())
         text = countText();
-    // a later question's document overwrites what was found before
+    // a later question's document overwrites what was found before; every section is read at once
+    std::set<int> sections;
     for (const auto& question : questions_) {
         CQuestionRec rec;
         question->getInfo(rec);
-        const int rc = checkQuestionDocument(rec.sectionId);
+        sections.insert(rec.sectionId);
+    }
+    const std::map<int, int> checked = checkQuestionDocuments(sections);
+    for (const auto& question : questions_) {
+        CQuestionRec rec;
+        question->getInfo(rec);
+        const int rc = checked.at(rec.sectionId);
         if (rc == RC_FLASH_ITEM)
             text = flashText();
         else if (rc != RC_OK)

@@ -125,3 +125,34 @@ int loadFileData(int infoId, int questFilter, std::vector<CQuestItemRow>& rows)
         return int(RC_OK);
     });
 }
+
+std::map<int, int> checkQuestionDocuments(const std::set<int>& razdelIds)
+{
+    std::map<int, int> results;
+    if (razdelIds.empty())
+        return results;
+    pingOrCheck();
+    std::string list;
+    for (int id : razdelIds)
+        list += (list.empty() ? "" : ",") + sqlNumber(id);
+    // each node's first header, as readHeader takes it, with its flash flag
+    const int rc = guardedChecked([&] {
+        streamRows("SELECT q.razdel_id, q.id, EXISTS (SELECT 1 FROM file_data d WHERE d.info_id = q.id AND "
+                   "d.is_flash <> 0) FROM file_info q WHERE q.id IN (SELECT MIN(id) FROM file_info WHERE "
+                   "razdel_id IN (" + list + ") GROUP BY razdel_id)",
+                   [](const StreamColumns&) {},
+                   [&](const StreamRow& row) {
+                       const int infoId = row.number<int>(1);
+                       results[row.number<int>(0)] =
+                           infoId == 0 ? int(RC_BAD_ARG) : row.number<int>(2) != 0 ? int(RC_FLASH_ITEM) : int(RC_OK);
+                   });
+        return int(RC_OK);
+    });
+    for (int id : razdelIds) {
+        if (rc != RC_OK)
+            results[id] = rc;
+        else
+            results.emplace(id, int(RC_EMPTY));  // no header
+    }
+    return results;
+}

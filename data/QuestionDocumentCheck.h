@@ -5,6 +5,8 @@
 // node's stored items hold a Flash item. What the bytes mean is the question bank's business.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,3 +48,6 @@ int insertFileData(const std::string& data, int infoId, bool isFlash, int parent
 // The item rows of a header in row order, all read before the call returns; with a filter of 1
 // or more only those of that question number. 50 for an info id of 0; 10.
 int loadFileData(int infoId, int questFilter, std::vector<CQuestItemRow>& rows);
+
+// checkQuestionDocument's answer for each of the nodes, all read in one statement after one ping.
+std::map<int, int> checkQuestionDocuments(const std::set<int>& razdelIds);

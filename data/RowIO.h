@@ -8,7 +8,9 @@
 
 #include <mysql++.h>
 
+#include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // SELECT of the structure's own columns, by name, so the result fills it whatever the table's
@@ -44,4 +46,59 @@ unsigned long long updateRowByKey(const Row& row, const char* table, const char*
     q << "UPDATE " << table << " SET " << row.equal_list() << " WHERE `" << keyColumn << "` = "
       << mysqlpp::quote << key;
     return q.execute().rows();
+}
+
+// One row of a streamed result, its fields by position as the server sent them.
+class StreamRow {
+public:
+    StreamRow(MYSQL_ROW row, const unsigned long* lengths) : row_(row), lengths_(lengths) {}
+
+    bool isNull(int i) const { return row_[i] == nullptr; }
+    std::string_view text(int i) const
+    {
+        return row_[i] ? std::string_view(row_[i], lengths_[i]) : std::string_view();
+    }
+    std::string string(int i) const { return std::string(text(i)); }
+    // The field as a number, whatever the locale; NULL or text that is no number gives 0. A
+    // decimal fraction is cut off for integers.
+    template <class N>
+    N number(int i) const
+    {
+        N value = 0;
+        const std::string_view t = text(i);
+        std::from_chars(t.data(), t.data() + t.size(), value);
+        return value;
+    }
+
+private:
+    MYSQL_ROW row_;
+    const unsigned long* lengths_;
+};
+
+// The columns of a streamed result, found by name once per result.
+class StreamColumns {
+public:
+    explicit StreamColumns(const mysqlpp::UseQueryResult& result) : result_(result) {}
+    // Throws the library's exception when the result has no such column.
+    int operator()(const char* name) const { return result_.field_num(name); }
+
+private:
+    const mysqlpp::UseQueryResult& result_;
+};
+
+// Runs select as a streamed result: columns(StreamColumns) once, then row(StreamRow) for every
+// row as it arrives, without a copy of the whole result. No other statement may run on the
+// connection until it ends. A result that breaks off (a dropped link) throws the library's
+// exception, as a failed statement does.
+template <class Columns, class Row>
+void streamRows(const std::string& select, Columns&& columns, Row&& row)
+{
+    mysqlpp::Query q = dbConnection().query(select);
+    mysqlpp::UseQueryResult result = q.use();
+    columns(StreamColumns(result));
+    while (MYSQL_ROW raw = result.fetch_raw_row())
+        row(StreamRow(raw, result.fetch_lengths()));
+    mysqlpp::Connection* conn = dbConnection().connection();
+    if (conn && conn->errnum() != 0)
+        throw mysqlpp::BadQuery(conn->error(), conn->errnum());
 }

@@ -11,22 +11,40 @@
 #include <mysql++.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
-CRazdelRec toRecord(const section& row)
+// Reads the rows of a select on razdel_rec straight into records, in result order; throws the
+// library's exception.
+void readSections(const std::string& select, std::vector<CRazdelRec>& list)
 {
-    CRazdelRec rec;
-    rec.razdel = row.razdel;
-    rec.id = static_cast<std::int32_t>(row.id);
-    rec.id_parent = row.id_parent;
-    rec.file = row.file;
-    rec.tree_lvl = static_cast<signed char>(row.tree_lvl);
-    rec.numb_vopr = row.numb_vopr;
-    rec.situation = static_cast<signed char>(row.situation) != 0;
-    rec.sec_uuid = row.sec_uuid;
-    rec.sec_parent_uuid = row.sec_parent_uuid;
-    return rec;
+    int razdel, id, parent, file, level, count, situation, uuid, parentUuid;
+    streamRows(
+        select,
+        [&](const StreamColumns& column) {
+            razdel = column("razdel");
+            id = column("id");
+            parent = column("id_parent");
+            file = column("file");
+            level = column("tree_lvl");
+            count = column("numb_vopr");
+            situation = column("situation");
+            uuid = column("sec_uuid");
+            parentUuid = column("sec_parent_uuid");
+        },
+        [&](const StreamRow& row) {
+            CRazdelRec& rec = list.emplace_back();
+            rec.razdel = row.text(razdel);
+            rec.id = static_cast<std::int32_t>(row.number<std::uint32_t>(id));
+            rec.id_parent = row.number<std::int32_t>(parent);
+            rec.file = row.text(file);
+            rec.tree_lvl = row.number<signed char>(level);
+            rec.numb_vopr = row.number<std::int16_t>(count);
+            rec.situation = row.number<signed char>(situation) != 0;
+            rec.sec_uuid = row.text(uuid);
+            rec.sec_parent_uuid = row.text(parentUuid);
+        });
 }
 
 const char kNoUuid[] = "0";
@@ -48,7 +66,26 @@ void normalise(std::vector<std::int32_t>& ids)
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+// Every node reachable upwards from ids, the ids included, by id: one statement however deep the
+// tree. The walk keeps distinct nodes only, so a cycle in the parent chain ends it.
+std::map<std::int32_t, CRazdelRec> readAncestors(const std::vector<std::int32_t>& ids)
+{
+    std::string list;
+    for (std::int32_t id : ids)
+        list += (list.empty() ? "" : ",") + sqlNumber(id);
+    std::vector<CRazdelRec> rows;
+    readSections("WITH RECURSIVE up AS (SELECT id, id_parent FROM razdel_rec WHERE id IN (" + list +
+                     ") UNION SELECT r.id, r.id_parent FROM razdel_rec r JOIN up ON r.id = up.id_parent) "
+                     "SELECT razdel_rec.* FROM razdel_rec JOIN up USING (id)",
+                 rows);
+    std::map<std::int32_t, CRazdelRec> byId;
+    for (CRazdelRec& rec : rows)
+        byId.emplace(rec.id, std::move(rec));
+    return byId;
+}
+
 // Appends every ancestor of the nodes in list, level by level, each level in ascending id order.
+// The ancestors are read at once and walked here.
 int completeParents(std::vector<CRazdelRec>& list)
 {
     if (list.empty())
@@ -59,17 +96,25 @@ int completeParents(std::vector<CRazdelRec>& list)
             level.push_back(rec.id_parent);
     normalise(level);
 
+    std::map<std::int32_t, CRazdelRec> nodes;
+    if (!level.empty()) {
+        // A failed read appends nothing, as a node that cannot be read is skipped.
+        guardedQuick([&] {
+            nodes = readAncestors(level);
+            return int(RC_OK);
+        });
+    }
     std::vector<std::int32_t> visited;
     while (!level.empty()) {
         std::vector<std::int32_t> next;
         for (std::int32_t id : level) {
             visited.push_back(id);
-            CSection parent;
-            CRazdelRec rec;
-            // An id that names no node (an orphan's deleted parent) loads as nothing: skip it,
-            // so no empty record reaches the list.
-            if (parent.load(id) != RC_OK || parent.getInfo(rec) != RC_OK)
+            // An id that names no node (an orphan's deleted parent) is skipped, so no empty
+            // record reaches the list.
+            const auto found = nodes.find(id);
+            if (id <= 0 || found == nodes.end())
                 continue;
+            CRazdelRec rec = found->second;
             if (rec.id_parent != -1 && std::find(visited.begin(), visited.end(), rec.id_parent) == visited.end())
                 next.push_back(rec.id_parent);
             list.push_back(std::move(rec));
@@ -93,22 +138,6 @@ void computeNodeKinds(std::vector<CRazdelRec>& list)
     }
 }
 
-// Only this level's result counts. A node walked before is not walked again, so a damaged tree
-// with a cycle ends.
-int loadSubtree(int id, std::set<int>& ids, std::set<int>& walked)
-{
-    ids.insert(id);
-    walked.insert(id);
-    std::vector<CRazdelRec> children;
-    const int rc = loadSections("SELECT * FROM razdel_rec WHERE id_parent = " + sqlNumber(id) + ";", children);
-    if (rc != RC_OK)
-        return rc;
-    for (const CRazdelRec& child : children)
-        if (walked.count(child.id) == 0)
-            loadSubtree(child.id, ids, walked);
-    return rc;
-}
-
 // The node's identifier as stored, or nothing when no node has the id.
 bool readUuid(int id, std::string& uuid)
 {
@@ -127,10 +156,7 @@ bool readUuid(int id, std::string& uuid)
 int loadSections(const std::string& select, std::vector<CRazdelRec>& list)
 {
     return quickCall([&] {
-        std::vector<section> rows;
-        dbConnection().query(select).storein(rows);
-        for (const section& row : rows)
-            list.push_back(toRecord(row));
+        readSections(select, list);
         return static_cast<int>(RC_OK);
     });
 }
@@ -158,8 +184,16 @@ int loadSectionById(int id, CRazdelRec& rec)
 
 int loadSectionSubtree(int id, std::set<int>& ids)
 {
-    std::set<int> walked;
-    return loadSubtree(id, ids, walked);
+    ids.insert(id);
+    return quickCall([&] {
+        // One statement whatever the size of the subtree; the walk keeps distinct nodes only, so
+        // a damaged tree with a cycle ends.
+        streamRows(
+            "WITH RECURSIVE down AS (SELECT id FROM razdel_rec WHERE id_parent = " + sqlNumber(id) +
+                " UNION SELECT r.id FROM razdel_rec r JOIN down ON r.id_parent = down.id) SELECT id FROM down",
+            [](const StreamColumns&) {}, [&](const StreamRow& row) { ids.insert(row.number<int>(0)); });
+        return static_cast<int>(RC_OK);
+    });
 }
 
 int updateSection(const CRazdelRec& rec)
