@@ -4,6 +4,7 @@
 
 #include "data/Card.h"
 #include "data/DataCall.h"
+#include "data/RowIO.h"
 #include "data/Instructor.h"
 #include "data/Kit.h"
 #include "data/Rating.h"
@@ -301,29 +302,58 @@ int CAssesment::loadInfo(std::int32_t id, CKontrRec& out)
 
 int loadAssesmentsByQuery(const std::string& select, std::vector<CKontrRec>& list)
 {
+    std::vector<std::int64_t> sessions;
+    return loadAssesmentsWithSessions(select, list, sessions);
+}
+
+int loadAssesmentsWithSessions(const std::string& select, std::vector<CKontrRec>& list,
+                               std::vector<std::int64_t>& sessions)
+{
     return checkedCall([&] {
-        std::vector<assesment_res> rows;
-        dbConnection().query(select).storein(rows);
-        for (const assesment_res& row : rows) {
-            CKontrRec rec;
-            rec.id = static_cast<std::int32_t>(row.id);
-            rec.tknach = row.tknach;
-            rec.tkkon = row.tkkon;
-            rec.bilet_id = static_cast<std::int32_t>(row.bilet_id);
-            rec.card_name = row.card_name;
-            rec.woprocow = row.woprocow;
-            rec.regim = row.regim;
-            rec.detail.otwetow = row.otwetow;
-            rec.detail.oshibok = row.oshibok;
-            rec.detail.kod_ot = row.kod_ot;
-            rec.detail.help = row.help;
-            rec.detail.text = row.text;
-            rec.detail.use_book = row.use_book.is_null ? 0u : static_cast<unsigned>(static_cast<int>(row.use_book.data));
-            rec.detail.ocenka = static_cast<int>(row.ocenka);
-            rec.detail.rating = row.rating;
-            rec.detail.prepod_remark = row.prepod_remark;
-            list.push_back(std::move(rec));
-        }
+        int id, tknach, tkkon, bilet, card, count, regim, answers, errors, codes, help, text, book, mark, rating,
+            remark, session;
+        streamRows(
+            select,
+            [&](const StreamColumns& column) {
+                id = column("id");
+                tknach = column("tknach");
+                tkkon = column("tkkon");
+                bilet = column("bilet_id");
+                card = column("card_name");
+                count = column("woprocow");
+                regim = column("regim");
+                answers = column("otwetow");
+                errors = column("oshibok");
+                codes = column("kod_ot");
+                help = column("help");
+                text = column("text");
+                book = column("use_book");
+                mark = column("ocenka");
+                rating = column("rating");
+                remark = column("prepod_remark");
+                session = column("id_time_rec");
+            },
+            [&](const StreamRow& row) {
+                CKontrRec& rec = list.emplace_back();
+                rec.id = static_cast<std::int32_t>(row.number<std::uint32_t>(id));
+                rec.tknach = row.number<std::uint32_t>(tknach);
+                rec.tkkon = row.number<std::uint32_t>(tkkon);
+                rec.bilet_id = static_cast<std::int32_t>(row.number<std::uint32_t>(bilet));
+                rec.card_name = row.text(card);
+                rec.woprocow = row.number<std::uint16_t>(count);
+                rec.regim = row.number<std::uint16_t>(regim);
+                rec.detail.otwetow = row.number<std::uint16_t>(answers);
+                rec.detail.oshibok = row.number<std::uint16_t>(errors);
+                rec.detail.kod_ot = row.number<std::uint16_t>(codes);
+                rec.detail.help = row.number<std::uint16_t>(help);
+                rec.detail.text = row.number<std::uint16_t>(text);
+                // the row structure kept it in a byte
+                rec.detail.use_book = static_cast<unsigned char>(row.number<long long>(book));
+                rec.detail.ocenka = row.number<std::uint8_t>(mark);
+                rec.detail.rating = row.number<float>(rating);
+                rec.detail.prepod_remark = row.text(remark);
+                sessions.push_back(row.number<std::int64_t>(session));
+            });
         return int(RC_OK);
     });
 }

@@ -382,19 +382,46 @@ int renameGroupInUsers(const std::string& oldStoredName, const std::string& newS
 
 bool groupHasMembers(const std::string& storedName)
 {
-    std::vector<CUserRec> members;
-    loadStudentsOfGroups(members, {storedName}, 3);
-    return !members.empty();
+    bool found = false;
+    checkedCall([&] {
+        // one row answers; the group's name is taken as the student list would take it
+        found = dbConnection()
+                    .query("SELECT 1 FROM users u, spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0 AND "
+                           "u.Cluster = " + sqlQuoted(storedName) + " LIMIT 1")
+                    .store()
+                    .num_rows() > 0;
+        return int(RC_OK);
+    });
+    if (found) {
+        try {
+            toStoredGroupName(storedName);
+        } catch (const std::exception&) {
+            dataHooks().checkDbConnection(false);
+            return false;
+        }
+    }
+    return found;
 }
 
 int loadStudentGroupNames(std::vector<std::string>& out)
 {
-    std::vector<CUserRec> students;
-    loadStudentsOfGroups(students, {}, 3);
+    // Each distinct name once, compared byte for byte (trailing blanks and case count), as the
+    // names of the students themselves.
     std::vector<std::string> names;
-    names.reserve(students.size());
-    for (const CUserRec& s : students)
-        names.push_back(toDisplayGroupName(s.Cluster));
+    checkedCall([&] {
+        streamRows("SELECT DISTINCT u.Cluster COLLATE cp1251_nopad_bin FROM users u, spec_rec s WHERE u.kod_spec = "
+                   "s.kod AND u.is_deleted = 0",
+                   [](const StreamColumns&) {},
+                   [&](const StreamRow& row) { names.push_back(row.string(0)); });
+        return int(RC_OK);
+    });
+    try {
+        for (std::string& name : names)
+            name = toDisplayGroupName(toStoredGroupName(name));
+    } catch (const std::exception&) {
+        dataHooks().checkDbConnection(false);
+        return RC_OK;
+    }
     // std::string compares its bytes as unsigned char: plain byte order
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());

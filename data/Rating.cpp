@@ -13,6 +13,7 @@ CRating::~CRating() = default;
 
 int CRating::getCoefficients(CRatingCoefficients& out)
 {
+    const CKeyValueReadScope oneRead;
     k_.k_err = getKeyDouble(kKeyErr);
     k_.k_help = getKeyDouble(kKeyHelp);
     k_.k_text = getKeyDouble(kKeyText);
@@ -40,6 +41,7 @@ int CRating::setCoefficients(const CRatingCoefficients& in)
 
 int loadAutoMarkSettings(int& bound2, int& bound3, int& bound4, int& isAutoMark)
 {
+    const CKeyValueReadScope oneRead;
     bound2 = getKeyInt(kKeyBound2);
     bound3 = getKeyInt(kKeyBound3);
     bound4 = getKeyInt(kKeyBound4);

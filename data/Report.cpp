@@ -55,13 +55,27 @@ int CReport::build(const CReportFilterRec& rec)
     int rc = filter_->selectPersons(rec, persons);
     if (rc != RC_OK)
         return rc;
+    // every student's assessments in one statement, then grouped by student in the order of the
+    // persons, each student's in start order
+    std::vector<std::int32_t> ids;
+    ids.reserve(persons.size());
+    for (const CUserRec& person : persons)
+        ids.push_back(person.Pupil_ID);
+    std::vector<CKontrRec> controls;
+    std::vector<std::int32_t> owners;
+    rc = filter_->selectControlsOfMany(rec, ids, controls, owners);
+    if (rc != RC_OK)
+        return rc;
+    std::unordered_map<std::int32_t, std::vector<std::size_t>> byStudent;
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        byStudent[owners[i]].push_back(i);
+    rows_.reserve(controls.size());
     for (const CUserRec& person : persons) {
-        std::vector<CKontrRec> controls;
-        rc = filter_->selectControls(rec, person.Pupil_ID, controls);
-        if (rc != RC_OK)
-            return rc;
-        for (CKontrRec& control : controls)
-            rows_.push_back(CUserResultRec{person, std::move(control)});
+        const auto found = byStudent.find(person.Pupil_ID);
+        if (found == byStudent.end())
+            continue;
+        for (std::size_t i : found->second)
+            rows_.push_back(CUserResultRec{person, std::move(controls[i])});
     }
     return RC_OK;
 }

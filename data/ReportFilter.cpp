@@ -3,6 +3,9 @@
 #include "data/DataCall.h"
 #include "data/detail/SessionQuery.h"
 #include "data/detail/StudentQuery.h"
+#include "data/RowIO.h"
+
+#include <unordered_map>
 
 #include <unordered_set>
 
@@ -68,6 +71,31 @@ std::string closedSessionsInPeriod(std::int64_t from, std::int64_t to)
            " AND time_rec.tcon > 0)";
 }
 
+// The live sessions of the period of the students that who names (" = 12", " IN (1,2)").
+std::string sessionsQuery(const CReportFilterRec& rec, const char* columns, const std::string& who)
+{
+    std::string sessions =
+        std::string("SELECT ") + columns + " FROM time_rec WHERE is_deleted = 0 AND time_rec.man_id" + who;
+    if (hasPeriod(rec))
+        sessions += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
+    return sessions;
+}
+
+// The live assessments of the selected kinds in the sessions, in start order.
+std::string controlsQuery(const CReportFilterRec& rec, const std::string& sessions)
+{
+    int kinds[3];
+    switch (rec.mode) {
+    case 1: kinds[0] = 1, kinds[1] = 1, kinds[2] = 1; break;
+    case 2: kinds[0] = 2, kinds[1] = 2, kinds[2] = 2; break;
+    case 4: kinds[0] = 1, kinds[1] = 2, kinds[2] = 2; break;
+    default: kinds[0] = 1, kinds[1] = 2, kinds[2] = 0; break;
+    }
+    return assesmentSelect() + " WHERE kontr_rec.is_deleted = 0 AND kontr_rec.id_time_rec IN (" + sessions +
+           ") AND (kontr_rec.regim = " + sqlNumber(kinds[0]) + " OR kontr_rec.regim = " + sqlNumber(kinds[1]) +
+           " OR kontr_rec.regim = " + sqlNumber(kinds[2]) + ") ORDER BY kontr_rec.tknach ASC";
+}
+
 // Runs build (which may quote texts) and the loader under the checked shape's error handling.
 template <class Build, class Load>
 int buildAndLoad(Build&& build, Load&& load)
@@ -106,18 +134,7 @@ std::string CReportFilter::buildLearningPersonsQuery(const CReportFilterRec& rec
 
 std::string CReportFilter::buildControlsQuery(const CReportFilterRec& rec, int pupilId) const
 {
-    std::string sessions = "SELECT time_rec.id FROM time_rec WHERE is_deleted = 0 AND time_rec.man_id = " + sqlNumber(pupilId);
-    if (hasPeriod(rec))
-        sessions += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
-    int kinds[3];
-    switch (rec.mode) {
-    case 1: kinds[0] = 1, kinds[1] = 1, kinds[2] = 1; break;
-    case 2: kinds[0] = 2, kinds[1] = 2, kinds[2] = 2; break;
-    case 4: kinds[0] = 1, kinds[1] = 2, kinds[2] = 2; break;
-    default: kinds[0] = 1, kinds[1] = 2, kinds[2] = 0; break;
-    }
-    return assesmentSelect() + " WHERE kontr_rec.is_deleted = 0 AND kontr_rec.id_time_rec IN (" + sessions + ") AND (kontr_rec.regim = " + sqlNumber(kinds[0]) + " OR kontr_rec.regim = " + sqlNumber(kinds[1]) +
-           " OR kontr_rec.regim = " + sqlNumber(kinds[2]) + ") ORDER BY kontr_rec.tknach ASC";
+    return controlsQuery(rec, sessionsQuery(rec, "time_rec.id", " = " + sqlNumber(pupilId)));
 }
 
 std::string CReportFilter::buildLearningQuery(const CReportFilterRec& rec, int pupilId) const
@@ -163,6 +180,39 @@ int CReportFilter::selectControls(const CReportFilterRec& rec, int pupilId, std:
                                 [&](const std::string& select) { return loadAssesmentsByQuery(select, list); });
     if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
         dataHooks().checkDbConnection(false);
+    return rc;
+}
+
+int CReportFilter::selectControlsOfMany(const CReportFilterRec& rec, const std::vector<std::int32_t>& pupilIds,
+                                        std::vector<CKontrRec>& list, std::vector<std::int32_t>& owners) const
+{
+    if (pupilIds.empty())
+        return RC_OK;
+    std::string who = " IN (";
+    for (std::size_t i = 0; i < pupilIds.size(); ++i)
+        who += (i ? "," : "") + sqlNumber(pupilIds[i]);
+    who += ")";
+    // the assessments first (their loader pings), then the owners of their sessions
+    std::vector<std::int64_t> sessions;
+    int rc = loadAssesmentsWithSessions(controlsQuery(rec, sessionsQuery(rec, "time_rec.id", who)), list, sessions);
+    std::unordered_map<std::int64_t, std::int32_t> ownerOfSession;
+    if (rc == RC_OK) {
+        rc = guardedQuick([&] {
+            streamRows(sessionsQuery(rec, "time_rec.id, time_rec.man_id", who), [](const StreamColumns&) {},
+                       [&](const StreamRow& row) {
+                           ownerOfSession.emplace(row.number<std::int64_t>(0), row.number<std::int32_t>(1));
+                       });
+            return int(RC_OK);
+        });
+    }
+    if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR) {
+        dataHooks().checkDbConnection(false);
+        return rc;
+    }
+    for (std::int64_t session : sessions) {
+        const auto found = ownerOfSession.find(session);
+        owners.push_back(found != ownerOfSession.end() ? found->second : 0);
+    }
     return rc;
 }
 

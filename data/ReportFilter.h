@@ -45,6 +45,10 @@ public:
     static void removeDuplicatePersons(std::vector<CUserRec>& persons);
     // Appends the student's assessments of the selection.
     int selectControls(const CReportFilterRec& rec, int pupilId, std::vector<CKontrRec>& list) const;
+    // Appends the assessments of the selection of all the students at once, in one statement,
+    // ordered by start as selectControls orders one student's; owners gets the student of each.
+    int selectControlsOfMany(const CReportFilterRec& rec, const std::vector<std::int32_t>& pupilIds,
+                             std::vector<CKontrRec>& list, std::vector<std::int32_t>& owners) const;
     // Appends the student's learning runs of the selection.
     int selectLearning(const CReportFilterRec& rec, int pupilId, std::vector<CObutsRec>& list) const;
 

@@ -70,10 +70,22 @@ double parseLeadingDouble(std::string_view text)
     return value;
 }
 
+int readScopeDepth = 0;
+bool readInScope = false;
+
+// Reloads the cache unless a read scope has reloaded it already.
+void reloadForRead()
+{
+    if (readScopeDepth > 0 && readInScope)
+        return;
+    loadKeyValues();
+    readInScope = readScopeDepth > 0;
+}
+
 // The cached value after a reload; an absent key gets an empty entry (until the next reload).
 const std::string* lookUp(const std::string& key)
 {
-    loadKeyValues();
+    reloadForRead();
     auto& values = cache();
     auto it = values.find(key);
     if (it == values.end()) {
@@ -110,6 +122,18 @@ int loadKeyValues()
     });
 }
 
+CKeyValueReadScope::CKeyValueReadScope()
+{
+    if (readScopeDepth++ == 0)
+        readInScope = false;
+}
+
+CKeyValueReadScope::~CKeyValueReadScope()
+{
+    if (--readScopeDepth == 0)
+        readInScope = false;
+}
+
 int getKeyInt(const std::string& key)
 {
     const std::string* value = lookUp(key);
@@ -136,7 +160,7 @@ std::string getKeyString(const std::string& key)
 
 bool hasKey(const std::string& key)
 {
-    loadKeyValues();
+    reloadForRead();
     return cache().count(key) != 0;
 }
 

@@ -30,6 +30,17 @@ int setKeyDouble(double value, const std::string& key);
 // Inserts the pair, or updates the row of that key.
 int upsertKeyValue(const std::string& key, const std::string& value);
 
+// While one lives on the stack, the reads above reload the table once, at the first of them, and
+// the others look at what it read: a data function that reads several keys holds one, so it
+// sends one statement, not one per key. Scopes may nest; the outermost counts.
+class CKeyValueReadScope {
+public:
+    CKeyValueReadScope();
+    ~CKeyValueReadScope();
+    CKeyValueReadScope(const CKeyValueReadScope&) = delete;
+    CKeyValueReadScope& operator=(const CKeyValueReadScope&) = delete;
+};
+
 // Replaces the cache with the table's rows: 0; 30 when the table has no rows; 10 on a database
 // error (the cache is kept).
 int loadKeyValues();

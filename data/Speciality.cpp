@@ -41,29 +41,11 @@ int loadSpecialities(Build&& build, std::vector<CSpecRec>& out)
     });
 }
 
-template <class Row>
-std::vector<Row> storeRows(const std::string& select)
-{
-    std::vector<Row> rows;
-    dbConnection().query(select).storein(rows);
-    return rows;
-}
-
 // The row structure's parent column is unsigned; anything below 0 means the top level.
 new_jt_speciality toInsertRow(const CSpecRec& rec)
 {
     return new_jt_speciality(rec.speciality, rec.spec_fullname,
                              static_cast<unsigned>(std::max<std::int32_t>(rec.parent_id, 0)));
-}
-
-// Every node below id into nodes. A node already there is not walked again, so a damaged tree
-// with a cycle ends.
-void loadSectionDescendants(unsigned id, std::set<unsigned>& nodes)
-{
-    const auto children = storeRows<parent_ids>("SELECT id FROM razdel_rec a WHERE id_parent=" + sqlNumber(id) + ";");
-    for (const parent_ids& child : children)
-        if (nodes.insert(child.id).second)
-            loadSectionDescendants(child.id, nodes);
 }
 
 // One record of saveSpecialities against the rows stored before the save.
@@ -307,30 +289,37 @@ int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out)
 
     std::set<unsigned> codes;
     const int rc = guardedChecked([&] {
-        std::set<unsigned> nodes;
-        for (const razdel_ids& row :
-             storeRows<razdel_ids>("SELECT razdel_id FROM bilet_razdel_rec a WHERE bilet_id=" + sqlNumber(ticketId) + ";"))
-            nodes.insert(row.razdel_id);
-        const std::set<unsigned> ticketNodes = nodes;
-        for (unsigned id : ticketNodes)
-            loadSectionDescendants(id, nodes);
-
-        for (unsigned id : nodes) {
-            std::set<unsigned> nodeCodes;
-            for (const kod_sp& row :
-                 storeRows<kod_sp>("SELECT kod_spec FROM listquest_rec WHERE kod_vopros=" + sqlNumber(id) + ";"))
-                nodeCodes.insert(row.kod_spec);
+        // The ticket's nodes and every node below them with the specialities that list them, by
+        // ascending node, in one statement; the walk keeps distinct nodes, so a cycle ends it.
+        std::set<unsigned> nodeCodes;
+        unsigned node = 0;
+        auto fold = [&codes, &nodeCodes] {
             if (nodeCodes.empty())
-                continue;
+                return;
             if (codes.empty()) {
                 codes = std::move(nodeCodes);
-                continue;
+            } else {
+                std::set<unsigned> common;
+                std::set_intersection(codes.begin(), codes.end(), nodeCodes.begin(), nodeCodes.end(),
+                                      std::inserter(common, common.end()));
+                codes = std::move(common);
             }
-            std::set<unsigned> common;
-            std::set_intersection(codes.begin(), codes.end(), nodeCodes.begin(), nodeCodes.end(),
-                                  std::inserter(common, common.end()));
-            codes = std::move(common);
-        }
+            nodeCodes.clear();
+        };
+        streamRows("WITH RECURSIVE down AS (SELECT razdel_id AS id FROM bilet_razdel_rec WHERE bilet_id = " +
+                       sqlNumber(ticketId) +
+                       " UNION SELECT r.id FROM razdel_rec r JOIN down ON r.id_parent = down.id) "
+                       "SELECT l.kod_vopros, l.kod_spec FROM listquest_rec l JOIN down ON l.kod_vopros = down.id "
+                       "ORDER BY l.kod_vopros",
+                   [](const StreamColumns&) {},
+                   [&](const StreamRow& row) {
+                       const unsigned id = row.number<unsigned>(0);
+                       if (id != node)
+                           fold();
+                       node = id;
+                       nodeCodes.insert(row.number<unsigned>(1));
+                   });
+        fold();
         return static_cast<int>(RC_OK);
     });
     if (rc != RC_OK || codes.empty())

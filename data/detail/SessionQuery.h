@@ -6,6 +6,7 @@
 #include "data/Learning.h"
 #include "data/Records.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ std::string assesmentSelect();
 // id is the assessment's) and appends one record per row; propusk and id_time_rec are not
 // carried, nor detail.tkkon. 0 or 10.
 int loadAssesmentsByQuery(const std::string& select, std::vector<CKontrRec>& list);
+
+// As loadAssesmentsByQuery; sessions gets each row's id_time_rec, in the same order.
+int loadAssesmentsWithSessions(const std::string& select, std::vector<CKontrRec>& list,
+                               std::vector<std::int64_t>& sessions);
 
 // Empties the list, runs a select of wopr_rec rows joined with their section's razdel and
 // appends one protocol row per row; the answer times are not carried. 0 or 10.
