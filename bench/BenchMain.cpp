@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         std::set<int> ticketSections;
         for (const auto& row : ticketRows)
             ticketSections.insert(row.first);
-        const std::string group = utf8ToCp1251("Группа 1");
+        const std::string group = utf8ToCp1251("Группа 2");
         const std::string T = n(facts.folderTicketId);
 
         std::vector<Operation> ops;

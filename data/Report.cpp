@@ -4,6 +4,7 @@
 #include "data/DataCall.h"
 #include "data/Rating.h"
 #include "data/Student.h"
+#include "data/RowIO.h"
 #include "data/detail/SessionQuery.h"
 
 #include <map>
@@ -12,11 +13,6 @@
 #include <unordered_map>
 
 namespace {
-
-std::string text(const mysqlpp::String& field)
-{
-    return std::string(field.data(), field.length());
-}
 
 // end - start, or 0 when either is 0 or the end is not later.
 std::int64_t span(std::int64_t start, std::int64_t end)
@@ -155,103 +151,146 @@ int CReport::setMark(int mark, const std::string& remark)
     return rc;
 }
 
-// Every look-up of the rows is read once per call instead of once per answer; each table is
-// read whole, so what a row gets is what its own statements would have given.
+namespace {
+
+// A question and speciality, the key of the attribute rows.
+struct AttributeKey {
+    std::int64_t section;
+    std::int64_t question;
+    std::int64_t speciality;
+    bool operator==(const AttributeKey& o) const
+    {
+        return section == o.section && question == o.question && speciality == o.speciality;
+    }
+};
+
+struct AttributeKeyHash {
+    std::size_t operator()(const AttributeKey& k) const
+    {
+        std::size_t h = std::hash<std::int64_t>()(k.section);
+        h = h * 1000003u ^ std::hash<std::int64_t>()(k.question);
+        return h * 1000003u ^ std::hash<std::int64_t>()(k.speciality);
+    }
+};
+
+}  // namespace
+
+// The look-up tables are read first, each once and whole, so what a row gets is what its own
+// statements would have given; then the answers stream once, each row completed as it arrives.
+// A student's texts are shared by his rows, not copied into each.
 int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows)
 {
     return checkedCall([&] {
-        CDbConnection& db = dbConnection();
-        const mysqlpp::StoreQueryResult answers =
-            db.query("SELECT razdelID, wopros, t_nach, t_con, true_error, id_kontr_rec FROM wopr_rec WHERE "
-                     "id_kontr_rec IN (SELECT id FROM kontr_rec WHERE is_deleted = 0)")
-                .store();
-        if (answers.num_rows() == 0)
-            return int(RC_NOT_FOUND);
-        const std::size_t first = rows.size();
-        for (const mysqlpp::Row& a : answers) {
-            CAnswerStatRow row;
-            row.question = sqlNumber(std::int32_t(a["razdelID"])) + " : " + sqlNumber(std::int32_t(a["wopros"]));
-            row.answerStart = std::int64_t(a["t_nach"]);
-            row.answerTime = span(std::int64_t(a["t_nach"]), std::int64_t(a["t_con"]));
-            row.true_error = std::int32_t(a["true_error"]);
-            rows.push_back(row);
-        }
-
         struct Control {
             std::int32_t bilet_id;
             std::int64_t time;
             std::int64_t sessionId;
         };
-        std::unordered_map<std::int64_t, Control> controls;
-        for (const mysqlpp::Row& k :
-             db.query("SELECT id, bilet_id, tknach, tkkon, id_time_rec FROM kontr_rec WHERE is_deleted = 0").store())
-            controls[std::int64_t(k["id"])] =
-                Control{std::int32_t(k["bilet_id"]), span(std::int64_t(k["tknach"]), std::int64_t(k["tkkon"])),
-                        std::int64_t(k["id_time_rec"])};
-
         struct Student {
             std::int32_t id;
-            std::string name;
-            std::string group;
+            CSharedText name;
+            CSharedText group;
             std::int32_t kod;
         };
+        std::unordered_map<std::int64_t, Control> controls;
         std::unordered_map<std::int64_t, Student> bySession;
-        for (const mysqlpp::Row& s :
-             db.query("SELECT t.id AS session_id, m.Pupil_ID, m.Surname, m.Name, m.Patronymic, m.Cluster, m.kod_spec "
-                      "FROM users m, time_rec t WHERE m.is_deleted = 0 AND m.Pupil_ID = t.man_id AND "
-                      "t.is_deleted = 0")
-                 .store())
-            bySession[std::int64_t(s["session_id"])] =
-                Student{std::int32_t(s["Pupil_ID"]),
-                        text(s["Surname"]) + " " + text(s["Name"]) + " " + text(s["Patronymic"]), text(s["Cluster"]),
-                        std::int32_t(s["kod_spec"])};
-
-        std::unordered_map<std::int64_t, std::string> specialities;
-        for (const mysqlpp::Row& s : db.query("SELECT kod, speciality FROM spec_rec").store())
-            specialities.emplace(std::int64_t(s["kod"]), text(s["speciality"]));
-
-        // the first row of each question and speciality, as its own select would return first
-        std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::pair<std::int32_t, std::int32_t>> attributes;
-        for (const mysqlpp::Row& c :
-             db.query("SELECT razdel_id, quest_num, spec_id, complexity, is_critical FROM critical_complexity_rec "
-                      "ORDER BY idcritical_complexity")
-                 .store())
-            attributes.emplace(std::make_tuple(std::int64_t(c["razdel_id"]), std::int64_t(c["quest_num"]),
-                                               std::int64_t(c["spec_id"])),
-                               std::make_pair(std::int32_t(c["complexity"]), std::int32_t(c["is_critical"])));
-
-        for (std::size_t i = 0; i < answers.num_rows(); ++i) {
-            const mysqlpp::Row& a = answers[i];
-            CAnswerStatRow& row = rows[first + i];
-            std::int64_t sessionId = 0;
-            auto k = controls.find(std::int64_t(a["id_kontr_rec"]));
-            if (k != controls.end()) {
-                row.bilet_id = k->second.bilet_id;
-                row.controlTime = k->second.time;
-                sessionId = k->second.sessionId;
-            }
-            auto s = bySession.find(sessionId);
-            if (s != bySession.end()) {
-                row.Pupil_ID = s->second.id;
-                row.student = s->second.name;
-                row.group = s->second.group;
-                row.kod_spec = s->second.kod;
-            } else {
-                row.student = "N/A";
-                row.group = "N/A";
-            }
-            auto sp = specialities.find(row.kod_spec);
-            row.speciality = sp != specialities.end() ? sp->second : "N/A";
-            auto c = attributes.find(
-                std::make_tuple(std::int64_t(a["razdelID"]), std::int64_t(a["wopros"]), std::int64_t(row.kod_spec)));
-            if (c != attributes.end()) {
-                row.complexity = c->second.first;
-                row.is_critical = c->second.second;
-            } else {
-                row.complexity = 1;
-                row.is_critical = 0;
-            }
+        std::unordered_map<std::int64_t, CSharedText> specialities;
+        std::unordered_map<AttributeKey, std::pair<std::int32_t, std::int32_t>, AttributeKeyHash> attributes;
+        const auto none = [](const StreamColumns&) {};
+        bool lookUps = true;
+        try {
+            streamRows("SELECT id, bilet_id, tknach, tkkon, id_time_rec FROM kontr_rec WHERE is_deleted = 0", none,
+                       [&](const StreamRow& k) {
+                           controls[k.number<std::int64_t>(0)] =
+                               Control{static_cast<std::int32_t>(k.number<std::int64_t>(1)),
+                                       span(k.number<std::int64_t>(2), k.number<std::int64_t>(3)),
+                                       k.number<std::int64_t>(4)};
+                       });
+            // a student's sessions share one copy of his texts
+            std::unordered_map<std::int32_t, std::pair<CSharedText, CSharedText>> texts;
+            streamRows("SELECT t.id AS session_id, m.Pupil_ID, m.Surname, m.Name, m.Patronymic, m.Cluster, "
+                       "m.kod_spec FROM users m, time_rec t WHERE m.is_deleted = 0 AND m.Pupil_ID = t.man_id AND "
+                       "t.is_deleted = 0",
+                       none, [&](const StreamRow& s) {
+                           Student& student = bySession[s.number<std::int64_t>(0)];
+                           student.id = static_cast<std::int32_t>(s.number<std::int64_t>(1));
+                           auto [known, added] = texts.try_emplace(student.id);
+                           if (added) {
+                               std::string name(s.text(2));
+                               name += ' ';
+                               name += s.text(3);
+                               name += ' ';
+                               name += s.text(4);
+                               known->second = {CSharedText(std::move(name)), CSharedText(s.string(5))};
+                           }
+                           student.name = known->second.first;
+                           student.group = known->second.second;
+                           student.kod = static_cast<std::int32_t>(s.number<std::int64_t>(6));
+                       });
+            streamRows("SELECT kod, speciality FROM spec_rec", none, [&](const StreamRow& s) {
+                specialities.emplace(s.number<std::int64_t>(0), CSharedText(s.string(1)));
+            });
+            // the first row of each question and speciality, as its own select would return first
+            streamRows("SELECT razdel_id, quest_num, spec_id, complexity, is_critical FROM critical_complexity_rec "
+                       "ORDER BY idcritical_complexity",
+                       none, [&](const StreamRow& c) {
+                           attributes.emplace(AttributeKey{c.number<std::int64_t>(0), c.number<std::int64_t>(1),
+                                                           c.number<std::int64_t>(2)},
+                                              std::make_pair(static_cast<std::int32_t>(c.number<std::int64_t>(3)),
+                                                             static_cast<std::int32_t>(c.number<std::int64_t>(4))));
+                       });
+        } catch (const mysqlpp::Exception& e) {
+            dataHooks().checkDbConnection(false);
+            logDbError(e);
+            lookUps = false;
         }
-        return int(RC_OK);
+
+        const CSharedText notAvailable("N/A");
+        const std::size_t first = rows.size();
+        streamRows(
+            "SELECT razdelID, wopros, t_nach, t_con, true_error, id_kontr_rec FROM wopr_rec WHERE "
+            "id_kontr_rec IN (SELECT id FROM kontr_rec WHERE is_deleted = 0)",
+            none, [&](const StreamRow& a) {
+                CAnswerStatRow& row = rows.emplace_back();
+                const std::int64_t section = a.number<std::int64_t>(0);
+                const std::int64_t question = a.number<std::int64_t>(1);
+                row.question = sqlNumber(static_cast<std::int32_t>(section)) + " : " +
+                               sqlNumber(static_cast<std::int32_t>(question));
+                row.answerStart = a.number<std::int64_t>(2);
+                row.answerTime = span(row.answerStart, a.number<std::int64_t>(3));
+                row.true_error = static_cast<std::int32_t>(a.number<std::int64_t>(4));
+                if (!lookUps)
+                    return;
+                std::int64_t sessionId = 0;
+                const auto k = controls.find(a.number<std::int64_t>(5));
+                if (k != controls.end()) {
+                    row.bilet_id = k->second.bilet_id;
+                    row.controlTime = k->second.time;
+                    sessionId = k->second.sessionId;
+                }
+                const auto s = bySession.find(sessionId);
+                if (s != bySession.end()) {
+                    row.Pupil_ID = s->second.id;
+                    row.student = s->second.name;
+                    row.group = s->second.group;
+                    row.kod_spec = s->second.kod;
+                } else {
+                    row.student = notAvailable;
+                    row.group = notAvailable;
+                }
+                const auto sp = specialities.find(row.kod_spec);
+                row.speciality = sp != specialities.end() ? sp->second : notAvailable;
+                const auto c = attributes.find(AttributeKey{section, question, row.kod_spec});
+                if (c != attributes.end()) {
+                    row.complexity = c->second.first;
+                    row.is_critical = c->second.second;
+                } else {
+                    row.complexity = 1;
+                    row.is_critical = 0;
+                }
+            });
+        if (rows.size() == first)
+            return int(RC_NOT_FOUND);
+        return lookUps ? int(RC_OK) : int(RC_DB_ERROR);
     });
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,42 @@ private:
     std::vector<CUserResultRec> rows_;
 };
 
+// A text that many rows share (a student's name in each of his answers): held once, not once per
+// row. Reads as the text.
+class CSharedText {
+public:
+    CSharedText() = default;
+    CSharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    CSharedText(const char* text) : CSharedText(std::string(text)) {}
+
+    const std::string& str() const { return text_ ? *text_ : empty(); }
+    operator const std::string&() const { return str(); }
+
+    friend bool operator==(const CSharedText& a, const CSharedText& b) { return a.str() == b.str(); }
+    friend bool operator==(const CSharedText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const CSharedText& a, const char* b) { return a.str() == b; }
+    friend bool operator!=(const CSharedText& a, const CSharedText& b) { return !(a == b); }
+    friend bool operator!=(const CSharedText& a, const std::string& b) { return !(a == b); }
+    friend bool operator!=(const CSharedText& a, const char* b) { return !(a == b); }
+    friend std::ostream& operator<<(std::ostream& os, const CSharedText& t) { return os << t.str(); }
+
+private:
+    static const std::string& empty()
+    {
+        static const std::string none;
+        return none;
+    }
+    std::shared_ptr<const std::string> text_;
+};
+
 // One stored answer with its student, speciality, ticket and question attributes.
 struct CAnswerStatRow {
     std::int32_t Pupil_ID = 0;    // 0 when the student is not found
-    std::string student;          // "surname name patronymic", or "N/A"
+    CSharedText student;          // "surname name patronymic", or "N/A"
     std::int32_t reserved = 0;    // always 0
-    std::string group;            // Cluster, or "N/A"
+    CSharedText group;            // Cluster, or "N/A"
     std::int32_t kod_spec = 0;    // 0 when not found
-    std::string speciality;       // or "N/A"
+    CSharedText speciality;       // or "N/A"
     std::int32_t bilet_id = 0;    // 0 when the assessment is not found
     std::int64_t controlTime = 0; // seconds of the assessment; 0 without both ends or a later end
     std::int64_t answerStart = 0; // t_nach
@@ -72,5 +101,6 @@ struct CAnswerStatRow {
 };
 
 // Appends one row per stored answer of a live assessment, in the order the database returns
-// them. 30 when there is none; 10 on a database error (the rows appended so far stay).
+// them. 30 when there is none; 10 on a database error (the rows appended so far stay; when a
+// look-up table cannot be read, every answer's row comes without what it would have given).
 int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows);
