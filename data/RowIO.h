@@ -11,6 +11,7 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // SELECT of the structure's own columns, by name, so the result fills it whatever the table's
@@ -53,10 +54,11 @@ class StreamRow {
 public:
     StreamRow(MYSQL_ROW row, const unsigned long* lengths) : row_(row), lengths_(lengths) {}
 
-    bool isNull(int i) const { return row_[i] == nullptr; }
+    // A position below 0 (a column the result lacks) reads as NULL.
+    bool isNull(int i) const { return i < 0 || row_[i] == nullptr; }
     std::string_view text(int i) const
     {
-        return row_[i] ? std::string_view(row_[i], lengths_[i]) : std::string_view();
+        return isNull(i) ? std::string_view() : std::string_view(row_[i], lengths_[i]);
     }
     std::string string(int i) const { return std::string(text(i)); }
     // The field as a number, whatever the locale; NULL or text that is no number gives 0. A
@@ -81,19 +83,27 @@ public:
     explicit StreamColumns(const mysqlpp::UseQueryResult& result) : result_(result) {}
     // Throws the library's exception when the result has no such column.
     int operator()(const char* name) const { return result_.field_num(name); }
+    // -1 when the result has no such column: its fields then read as NULL.
+    int optional(const char* name) const
+    {
+        try {
+            return result_.field_num(name);
+        } catch (const mysqlpp::BadFieldName&) {
+            return -1;
+        }
+    }
 
 private:
     const mysqlpp::UseQueryResult& result_;
 };
 
-// Runs select as a streamed result: columns(StreamColumns) once, then row(StreamRow) for every
+// Runs the query as a streamed result: columns(StreamColumns) once, then row(StreamRow) for every
 // row as it arrives, without a copy of the whole result. No other statement may run on the
 // connection until it ends. A result that breaks off (a dropped link) throws the library's
 // exception, as a failed statement does.
 template <class Columns, class Row>
-void streamRows(const std::string& select, Columns&& columns, Row&& row)
+void streamQuery(mysqlpp::Query& q, Columns&& columns, Row&& row)
 {
-    mysqlpp::Query q = dbConnection().query(select);
     mysqlpp::UseQueryResult result = q.use();
     columns(StreamColumns(result));
     while (MYSQL_ROW raw = result.fetch_raw_row())
@@ -101,4 +111,12 @@ void streamRows(const std::string& select, Columns&& columns, Row&& row)
     mysqlpp::Connection* conn = dbConnection().connection();
     if (conn && conn->errnum() != 0)
         throw mysqlpp::BadQuery(conn->error(), conn->errnum());
+}
+
+// streamQuery of a statement given as text.
+template <class Columns, class Row>
+void streamRows(const std::string& select, Columns&& columns, Row&& row)
+{
+    mysqlpp::Query q = dbConnection().query(select);
+    streamQuery(q, std::forward<Columns>(columns), std::forward<Row>(row));
 }

@@ -9,31 +9,66 @@
 #include "data/detail/StudentQuery.h"
 #include "platform/core/TextOrder.h"
 
+#include <charconv>
 #include <functional>
+#include <string_view>
 
 namespace {
 
 using QueryBuilder = std::function<void(mysqlpp::Query&)>;
 
-CUserRec toUserRec(const student& row)
+// Year, month and day of a "YYYY-MM-DD hh:mm:ss" field; zeros for the zero date or no field.
+void readBirthDate(std::string_view text, CUserRec& rec)
 {
-    CUserRec rec;
-    rec.Name = row.Name;
-    rec.Patronymic = row.Patronymic;
-    rec.Surname = row.Surname;
-    rec.birthYear = row.Birth_time.year();
-    rec.birthMonth = row.Birth_time.month();
-    rec.birthDay = row.Birth_time.day();
-    rec.Sex = static_cast<int>(row.Sex) != 0;
-    rec.Education = row.Education;
-    // turns the unnamed group's display name, should it be stored, into its stored name
-    rec.Cluster = toStoredGroupName(row.Cluster);
-    rec.speciality = row.speciality;
-    rec.spec_fullname = row.spec_fullname;
-    rec.kod_spec = row.kod_spec;
-    rec.Pupil_ID = static_cast<std::int32_t>(row.Pupil_ID);
-    rec.Inn = row.Inn;
-    return rec;
+    auto part = [text](std::size_t from, std::size_t length) {
+        unsigned value = 0;
+        if (from + length <= text.size())
+            std::from_chars(text.data() + from, text.data() + from + length, value);
+        return value;
+    };
+    rec.birthYear = static_cast<std::int32_t>(part(0, 4));
+    rec.birthMonth = part(5, 2);
+    rec.birthDay = part(8, 2);
+}
+
+// Reads the students of the query straight into records, in result order; a column the select
+// lacks stays empty. Throws the library's exception, or toStoredGroupName's.
+void readStudents(mysqlpp::Query& q, std::vector<CUserRec>& out)
+{
+    int name, patronymic, surname, birth, sex, education, cluster, speciality, fullname, kod, id, inn;
+    streamQuery(
+        q,
+        [&](const StreamColumns& column) {
+            name = column.optional("Name");
+            patronymic = column.optional("Patronymic");
+            surname = column.optional("Surname");
+            birth = column.optional("Birth_time");
+            sex = column.optional("Sex");
+            education = column.optional("Education");
+            cluster = column.optional("Cluster");
+            speciality = column.optional("speciality");
+            fullname = column.optional("spec_fullname");
+            kod = column.optional("kod_spec");
+            id = column.optional("Pupil_ID");
+            inn = column.optional("Inn");
+        },
+        [&](const StreamRow& row) {
+            CUserRec rec;
+            rec.Name = row.text(name);
+            rec.Patronymic = row.text(patronymic);
+            rec.Surname = row.text(surname);
+            readBirthDate(row.text(birth), rec);
+            rec.Sex = row.number<int>(sex) != 0;
+            rec.Education = row.text(education);
+            // turns the unnamed group's display name, should it be stored, into its stored name
+            rec.Cluster = toStoredGroupName(std::string(row.text(cluster)));
+            rec.speciality = row.text(speciality);
+            rec.spec_fullname = row.text(fullname);
+            rec.kod_spec = row.number<std::uint32_t>(kod);
+            rec.Pupil_ID = static_cast<std::int32_t>(row.number<std::uint32_t>(id));
+            rec.Inn = row.text(inn);
+            out.push_back(std::move(rec));
+        });
 }
 
 // The loader behind every list and look-up of students. Unlike the other data functions it also
@@ -44,10 +79,7 @@ int loadStudentRows(const QueryBuilder& build, std::vector<CUserRec>& out)
     try {
         mysqlpp::Query q = dbConnection().query();
         build(q);
-        std::vector<student> rows;
-        q.storein(rows);
-        for (const student& row : rows)
-            out.push_back(toUserRec(row));
+        readStudents(q, out);
         return RC_OK;
     } catch (const mysqlpp::Exception& e) {
         dataHooks().checkDbConnection(false);

@@ -81,6 +81,8 @@ bin="$build/bin"
 if [ "$mode" = test ]; then
   # the readers of outside files are fuzzed for a bounded time in a clang tree of their own
   bash "$src/tools/fuzz.sh" "${VEZ_FUZZ_SECONDS:-60}"
+  # the data layer's benchmark, once at a small size: proves it builds and runs; times are not judged
+  "$bin/vez_bench" --scale 0.01 --runs 1
   cd "$build"
   # the whole suite runs under the comma locale, so a number that follows the locale shows up
   LC_ALL=ru_RU.UTF-8 exec ctest --output-on-failure -j"$(nproc)" --timeout 900
