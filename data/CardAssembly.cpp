@@ -221,11 +221,11 @@ std::vector<CQuestionRec> CCard::collectSubtreeQuestions(int sectionId)
     // The node and every node below it with their question counts, by ascending id, in one
     // statement; the walk keeps distinct nodes only, so a cycle in the parent chain ends it.
     std::vector<CQuestionRec> candidates;
-    streamRows("WITH RECURSIVE down AS (SELECT id FROM razdel_rec WHERE id = " + sqlNumber(sectionId) +
+    streamRows(unboundedWalk("WITH RECURSIVE down AS (SELECT id FROM razdel_rec WHERE id = " + sqlNumber(sectionId) +
                    " OR id_parent = " + sqlNumber(sectionId) +
                    " UNION SELECT r.id FROM razdel_rec r JOIN down ON r.id_parent = down.id) "
                    "SELECT razdel_rec.id, razdel_rec.numb_vopr FROM razdel_rec JOIN down USING (id) "
-                   "ORDER BY razdel_rec.id",
+                   "ORDER BY razdel_rec.id"),
                [](const StreamColumns&) {},
                [&](const StreamRow& row) {
                    const int id = row.number<int>(0);

@@ -49,6 +49,14 @@ unsigned long long updateRowByKey(const Row& row, const char* table, const char*
     return q.execute().rows();
 }
 
+// A statement with a recursive walk (WITH RECURSIVE ... UNION ...) run without the server's cap on
+// iterations (1000 by default), so a tree of any depth is walked whole. Each UNION keeps distinct
+// rows only, so a cycle in the parent chain still ends the walk.
+inline std::string unboundedWalk(const std::string& statement)
+{
+    return "SET STATEMENT max_recursive_iterations = 4294967295 FOR " + statement;
+}
+
 // One row of a streamed result, its fields by position as the server sent them.
 class StreamRow {
 public:

@@ -74,9 +74,9 @@ std::map<std::int32_t, CRazdelRec> readAncestors(const std::vector<std::int32_t>
     for (std::int32_t id : ids)
         list += (list.empty() ? "" : ",") + sqlNumber(id);
     std::vector<CRazdelRec> rows;
-    readSections("WITH RECURSIVE up AS (SELECT id, id_parent FROM razdel_rec WHERE id IN (" + list +
+    readSections(unboundedWalk("WITH RECURSIVE up AS (SELECT id, id_parent FROM razdel_rec WHERE id IN (" + list +
                      ") UNION SELECT r.id, r.id_parent FROM razdel_rec r JOIN up ON r.id = up.id_parent) "
-                     "SELECT razdel_rec.* FROM razdel_rec JOIN up USING (id)",
+                     "SELECT razdel_rec.* FROM razdel_rec JOIN up USING (id)"),
                  rows);
     std::map<std::int32_t, CRazdelRec> byId;
     for (CRazdelRec& rec : rows)
@@ -189,8 +189,8 @@ int loadSectionSubtree(int id, std::set<int>& ids)
         // One statement whatever the size of the subtree; the walk keeps distinct nodes only, so
         // a damaged tree with a cycle ends.
         streamRows(
-            "WITH RECURSIVE down AS (SELECT id FROM razdel_rec WHERE id_parent = " + sqlNumber(id) +
-                " UNION SELECT r.id FROM razdel_rec r JOIN down ON r.id_parent = down.id) SELECT id FROM down",
+            unboundedWalk("WITH RECURSIVE down AS (SELECT id FROM razdel_rec WHERE id_parent = " + sqlNumber(id) +
+                " UNION SELECT r.id FROM razdel_rec r JOIN down ON r.id_parent = down.id) SELECT id FROM down"),
             [](const StreamColumns&) {}, [&](const StreamRow& row) { ids.insert(row.number<int>(0)); });
         return static_cast<int>(RC_OK);
     });

@@ -306,11 +306,11 @@ int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out)
             }
             nodeCodes.clear();
         };
-        streamRows("WITH RECURSIVE down AS (SELECT razdel_id AS id FROM bilet_razdel_rec WHERE bilet_id = " +
+        streamRows(unboundedWalk("WITH RECURSIVE down AS (SELECT razdel_id AS id FROM bilet_razdel_rec WHERE bilet_id = " +
                        sqlNumber(ticketId) +
                        " UNION SELECT r.id FROM razdel_rec r JOIN down ON r.id_parent = down.id) "
                        "SELECT l.kod_vopros, l.kod_spec FROM listquest_rec l JOIN down ON l.kod_vopros = down.id "
-                       "ORDER BY l.kod_vopros",
+                       "ORDER BY l.kod_vopros"),
                    [](const StreamColumns&) {},
                    [&](const StreamRow& row) {
                        const unsigned id = row.number<unsigned>(0);
