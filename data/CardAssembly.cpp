@@ -95,6 +95,8 @@ const std::string& readFailureText()
 
 int CCard::buildQuestionList()
 {
+    // the steps below read the bank with one ping between them
+    const CPingScope onePing;
     pingOrCheck();
     if (id_ < 1)
         return RC_NOT_LOADED;

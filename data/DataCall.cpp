@@ -1,5 +1,34 @@
 #include "data/DataCall.h"
 
+namespace {
+
+// Per thread: a worker's data functions have their own link state.
+thread_local int pingScopeDepth = 0;
+thread_local bool pingScopePinged = false;
+
+}  // namespace
+
+CPingScope::CPingScope()
+{
+    if (pingScopeDepth++ == 0)
+        pingScopePinged = false;
+}
+
+CPingScope::~CPingScope()
+{
+    if (--pingScopeDepth == 0)
+        pingScopePinged = false;
+}
+
+bool pingShared()
+{
+    if (pingScopeDepth > 0 && pingScopePinged)
+        return true;
+    const bool ok = dbConnection().ping();
+    pingScopePinged = ok && pingScopeDepth > 0;
+    return ok;
+}
+
 std::string sqlQuoted(const std::string& text)
 {
     mysqlpp::Query q = dbConnection().query();

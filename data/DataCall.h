@@ -17,10 +17,24 @@
 #include <string>
 #include <utility>
 
+// While one lives, a successful ping is shared: the data functions that the holder calls do not
+// ping again, so a function that sends many statements pings once, not before each. A failed ping
+// is not shared: the next function pings (and reconnects) as it would alone.
+class CPingScope {
+public:
+    CPingScope();
+    ~CPingScope();
+    CPingScope(const CPingScope&) = delete;
+    CPingScope& operator=(const CPingScope&) = delete;
+};
+
+// Pings, unless a ping scope holds a successful ping already.
+bool pingShared();
+
 // Step 1 of the checked shape.
 inline void pingOrCheck()
 {
-    if (!dbConnection().ping())
+    if (!pingShared())
         dataHooks().checkDbConnection(false);
 }
 
@@ -58,7 +72,7 @@ int guardedQuick(Body&& body)
 template <class Body>
 int quickCall(Body&& body)
 {
-    if (!dbConnection().ping())
+    if (!pingShared())
         return RC_NO_CONNECTION;
     return guardedQuick(std::forward<Body>(body));
 }

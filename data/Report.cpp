@@ -47,6 +47,7 @@ int CReport::build(const CReportFilterRec& rec)
     if (!filter_)
         return RC_NOT_LOADED;
     rows_.clear();
+    const CPingScope onePing;
     std::vector<CUserRec> persons;
     int rc = filter_->selectPersons(rec, persons);
     if (rc != RC_OK)
