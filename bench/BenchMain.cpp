@@ -2,11 +2,12 @@
 // same rows through the C client, counts the statements each sends and the memory it takes, and
 // prints one table. It measures; it never judges.
 //
-//   vez_bench [--scale S] [--dir FOLDER] [--runs N]
+//   vez_bench [--scale S] [--dir FOLDER] [--runs N] [--only TEXT]
 //
 // --scale 1 (the default) is a training centre's size: about 5,000 nodes, 100,000 questions,
 // 10,000 students and 1,000,000 answers. --dir keeps the server folder and reuses its database on
-// the next run of the same scale; without it a temporary folder is made and removed.
+// the next run of the same scale; without it a temporary folder is made and removed. --only runs
+// the operations whose name holds TEXT.
 
 #include "bench/BenchServer.h"
 #include "bench/Generator.h"
@@ -94,7 +95,7 @@ std::string mib(std::size_t bytes)
 
 void usage()
 {
-    std::fprintf(stderr, "usage: vez_bench [--scale S] [--dir FOLDER] [--runs N]\n");
+    std::fprintf(stderr, "usage: vez_bench [--scale S] [--dir FOLDER] [--runs N] [--only TEXT]\n");
     std::exit(2);
 }
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
     double scale = 1.0;
     std::string dir;
     int runs = 9;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -115,6 +117,8 @@ int main(int argc, char** argv)
             dir = argv[++i];
         else if (a == "--runs")
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--only")
+            only = argv[++i];
         else
             usage();
     }
@@ -285,6 +289,8 @@ int main(int argc, char** argv)
         std::printf("|---|---|---|---|---|---|---|\n");
         for (std::size_t i = 0; i < ops.size(); ++i) {
             Operation& op = ops[i];
+            if (op.name.find(only) == std::string::npos)
+                continue;
             // warm: the server's buffers and the program's caches hold what both read
             op.ours();
             raw.fetch(op.raw);
