@@ -186,7 +186,7 @@ int main(int argc, char** argv)
                        },
                        {"SELECT q.razdel_id, q.id, EXISTS (SELECT 1 FROM file_data d WHERE d.info_id = q.id AND "
                         "d.is_flash <> 0) FROM file_info q WHERE q.razdel_id IN (" +
-                        idList(controlSections) + ")"}});
+                        idList(controlSections) + ") ORDER BY q.razdel_id, q.id"}});
         {
             std::vector<std::string> statements{
                 "SELECT m.*, s.speciality FROM bilet_rec m, spec_rec s WHERE m.spec_id = s.kod AND m.id = " + T,

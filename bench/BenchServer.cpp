@@ -67,6 +67,8 @@ BenchServer::BenchServer(std::string dir)
         base_ = fs::absolute(dir).lexically_normal().string();
     }
     reused_ = fs::exists(fs::path(base_) / "data" / "vezdm_db");
+    // the benchmark's data can always be generated again: durability is traded for speed
+    ::setenv("VEZDM_THROWAWAY", "1", 1);
     if (!reused_) {
         if (!control({"init", base_, kSqlDir}))
             throw std::runtime_error("the server controller could not make " + base_);

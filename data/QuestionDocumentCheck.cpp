@@ -135,16 +135,16 @@ std::map<int, int> checkQuestionDocuments(const std::set<int>& razdelIds)
     std::string list;
     for (int id : razdelIds)
         list += (list.empty() ? "" : ",") + sqlNumber(id);
-    // each node's first header, as readHeader takes it, with its flash flag
+    // each node's headers by id with their flash flags; the first is the one readHeader takes
     const int rc = guardedChecked([&] {
         streamRows("SELECT q.razdel_id, q.id, EXISTS (SELECT 1 FROM file_data d WHERE d.info_id = q.id AND "
-                   "d.is_flash <> 0) FROM file_info q WHERE q.id IN (SELECT MIN(id) FROM file_info WHERE "
-                   "razdel_id IN (" + list + ") GROUP BY razdel_id)",
+                   "d.is_flash <> 0) FROM file_info q WHERE q.razdel_id IN (" + list + ") ORDER BY q.razdel_id, q.id",
                    [](const StreamColumns&) {},
                    [&](const StreamRow& row) {
                        const int infoId = row.number<int>(1);
-                       results[row.number<int>(0)] =
-                           infoId == 0 ? int(RC_BAD_ARG) : row.number<int>(2) != 0 ? int(RC_FLASH_ITEM) : int(RC_OK);
+                       results.emplace(row.number<int>(0), infoId == 0                ? int(RC_BAD_ARG)
+                                                           : row.number<int>(2) != 0 ? int(RC_FLASH_ITEM)
+                                                                                     : int(RC_OK));
                    });
         return int(RC_OK);
     });
