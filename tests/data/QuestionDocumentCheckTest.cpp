@@ -1,6 +1,8 @@
 #include "data/QuestionDocumentCheck.h"
 #include "TicketFixture.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,16 @@ TEST_F(QuestionDocumentCheckTest, ResultFollowsTheStoredItems)
         {kNodeA, 82}, {kNodeB, 0}, {kNodeC, 0}, {kFolder, 0}, {kSimNode, 61}, {404, 61},
     };
     CerrCapture err;
-    for (const Case& c : cases)
+    std::set<int> nodes;
+    for (const Case& c : cases) {
         EXPECT_EQ(checkQuestionDocument(c.node), c.result) << "node " << c.node;
+        nodes.insert(c.node);
+    }
+    // all nodes read at once answer as each alone
+    const std::map<int, int> all = checkQuestionDocuments(nodes);
+    EXPECT_EQ(all.size(), nodes.size());
+    for (const Case& c : cases)
+        EXPECT_EQ(all.at(c.node), c.result) << "node " << c.node << " among the others";
     EXPECT_EQ(err.errorLines(), 0);
 }
 
@@ -99,6 +109,10 @@ TEST_F(QuestionDocumentCheckTest, AFailedReadOfTheItemsGives10)
         EXPECT_EQ(checkQuestionDocument(kNodeA), 10);
         EXPECT_EQ(err.errorLines(), 1);
         EXPECT_EQ(checks, 1);
+        // at once: every node fails alike, after one check of the connection
+        const std::map<int, int> all = checkQuestionDocuments({kNodeA, kNodeB});
+        EXPECT_EQ(all, (std::map<int, int>{{kNodeA, 10}, {kNodeB, 10}}));
+        EXPECT_EQ(checks, 2);
     }
     EXPECT_EQ(checkQuestionDocument(kNodeA), 82);
 }
