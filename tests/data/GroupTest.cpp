@@ -367,6 +367,16 @@ TEST_F(GroupDb, StudentGroupNamesAreDistinctAndSortedByShownName)
     EXPECT_EQ(out, (Names{"kept", "Alpha", "Zeta", unnamedStored(), cp(u8"Безупречные")}));
 }
 
+TEST_F(GroupDb, StudentGroupNamesKeepEveryByteOfTheStudentsNames)
+{
+    // the server would take these for one name; the list shows each as the students bear it
+    for (const char* name : {"Zeta", "zeta", "Zeta ", "Zeta"})
+        insert(person("S", "A", "B", kDriver, name));
+    std::vector<std::string> out;
+    EXPECT_EQ(loadStudentGroupNames(out), 0);
+    EXPECT_EQ(out, (Names{"Zeta", "Zeta ", "zeta"}));
+}
+
 TEST_F(GroupDb, EnsureUnnamedGroupCreatesMovesChildrenAndIsIdempotent)
 {
     setUnnamedGroupDisplayName("");
