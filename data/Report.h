@@ -62,8 +62,11 @@ public:
     CSharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
     CSharedText(const char* text) : CSharedText(std::string(text)) {}
 
-    const std::string& str() const { return text_ ? *text_ : empty(); }
+    const std::string& str() const { return text_ ? *text_ : none(); }
     operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    bool empty() const { return str().empty(); }
+    std::size_t size() const { return str().size(); }
 
     friend bool operator==(const CSharedText& a, const CSharedText& b) { return a.str() == b.str(); }
     friend bool operator==(const CSharedText& a, const std::string& b) { return a.str() == b; }
@@ -74,7 +77,7 @@ public:
     friend std::ostream& operator<<(std::ostream& os, const CSharedText& t) { return os << t.str(); }
 
 private:
-    static const std::string& empty()
+    static const std::string& none()
     {
         static const std::string none;
         return none;

@@ -90,15 +90,23 @@ class StreamColumns {
 public:
     explicit StreamColumns(const mysqlpp::UseQueryResult& result) : result_(result) {}
     // Throws the library's exception when the result has no such column.
-    int operator()(const char* name) const { return result_.field_num(name); }
+    int operator()(const char* name) const
+    {
+        const int i = optional(name);
+        if (i < 0)
+            throw mysqlpp::BadFieldName(name);
+        return i;
+    }
     // -1 when the result has no such column: its fields then read as NULL.
     int optional(const char* name) const
     {
+        int i = -1;
         try {
-            return result_.field_num(name);
+            i = result_.field_num(name);
         } catch (const mysqlpp::BadFieldName&) {
             return -1;
         }
+        return i >= 0 && static_cast<std::size_t>(i) < result_.num_fields() ? i : -1;
     }
 
 private:
