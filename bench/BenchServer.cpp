@@ -4,14 +4,15 @@
 #include "data/DbConnection.h"
 
 #include <arpa/inet.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -72,9 +73,6 @@ BenchServer::BenchServer(std::string dir)
     if (!reused_) {
         if (!control({"init", base_, kSqlDir}))
             throw std::runtime_error("the server controller could not make " + base_);
-        // a buffer pool that holds the generated tables, so warm runs read memory, not disk
-        std::ofstream cnf(fs::path(base_) / "my.cnf", std::ios::app);
-        cnf << "innodb_buffer_pool_size=1G\ninnodb_flush_log_at_trx_commit=2\ninnodb_log_file_size=256M\n";
     }
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
         port_ = freePort();
@@ -82,6 +80,40 @@ BenchServer::BenchServer(std::string dir)
     }
     if (!running_)
         throw std::runtime_error("the server controller could not start " + base_);
+    // a buffer pool that holds the generated tables, so warm runs read memory, not disk
+    if (!adminSql("SET GLOBAL innodb_buffer_pool_size = 1073741824;\n"))
+        std::fprintf(stderr, "vez_bench: the buffer pool keeps its size; times include disk reads\n");
+}
+
+bool BenchServer::adminSql(const std::string& statements) const
+{
+    // the server's administrator is the system user who made it, over the socket
+    const passwd* pw = ::getpwuid(::geteuid());
+    const std::vector<std::string> args{"mariadb", "--no-defaults", "--protocol=socket",
+                                        "--socket=" + base_ + "/run/mysqld.sock",
+                                        std::string("--user=") + (pw ? pw->pw_name : "root")};
+    int in[2];
+    if (::pipe(in) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(2, 1);
+        ::close(in[0]);
+        ::close(in[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const bool written = ::write(in[1], statements.data(), statements.size()) == ssize_t(statements.size());
+    ::close(in[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 BenchServer::~BenchServer()

@@ -22,6 +22,9 @@ public:
     std::string password() const;
 
 private:
+    // Runs statements as the server's administrator; false when they fail.
+    bool adminSql(const std::string& statements) const;
+
     std::string base_;
     std::string tempRoot_;
     int port_ = 0;
