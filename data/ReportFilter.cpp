@@ -194,7 +194,8 @@ int CReportFilter::selectControlsOfMany(const CReportFilterRec& rec, const std::
     who += ")";
     // the assessments first (their loader pings), then the owners of their sessions
     std::vector<std::int64_t> sessions;
-    int rc = loadAssesmentsWithSessions(controlsQuery(rec, sessionsQuery(rec, "time_rec.id", who)), list, sessions);
+    int rc = buildAndLoad([&] { return controlsQuery(rec, sessionsQuery(rec, "time_rec.id", who)); },
+                          [&](const std::string& select) { return loadAssesmentsWithSessions(select, list, sessions); });
     std::unordered_map<std::int64_t, std::int32_t> ownerOfSession;
     if (rc == RC_OK) {
         rc = guardedQuick([&] {
