@@ -40,6 +40,7 @@ CUserRec toUserRec(const student& row)
 // turns any other exception (a group name that cannot be converted yet) into 10, unlogged.
 int loadStudentRows(const QueryBuilder& build, std::vector<CUserRec>& out)
 {
+    DataCallScope scope;
     pingOrCheck();
     try {
         mysqlpp::Query q = dbConnection().query();
@@ -50,11 +51,11 @@ int loadStudentRows(const QueryBuilder& build, std::vector<CUserRec>& out)
             out.push_back(toUserRec(row));
         return RC_OK;
     } catch (const mysqlpp::Exception& e) {
-        dataHooks().checkDbConnection(false);
+        DataCallScope::checkConnectionOnce();
         logDbError(e);
         return RC_DB_ERROR;
     } catch (const std::exception&) {
-        dataHooks().checkDbConnection(false);
+        DataCallScope::checkConnectionOnce();
         return RC_DB_ERROR;
     }
 }

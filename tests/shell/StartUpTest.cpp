@@ -328,3 +328,26 @@ TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
     EXPECT_FALSE(QFile::exists(runtime.filePath("VEZ_uni.lock"))) << "the lock is freed";
     EXPECT_TRUE(o.report.filter("finished").isEmpty()) << "no orderly shut-down";
 }
+
+// The server killed under the running program and given up in the log-in's data call: exactly one
+// server dialog and one question (any other modal run ends the program with 99), then the program
+// ends by itself and leaves no window.
+TEST_F(StartUpTest, AServerGivenUpIsAskedAboutOnceAndTheProgramEnds)
+{
+    const QString stopped = program.filePath("server-stopped");
+    auto p = start("report ready\nawait file " + stopped +
+                   "\ncommand 32776\n"
+                   "answer 212 fill 1003 vez click 1\n"
+                   "answer 390 button 2\n"
+                   "answer Program button 6\n");
+    for (int i = 0; i < 300 && !readText(program.filePath("a.report")).contains("ready"); ++i)
+        p->waitForFinished(50);
+    ASSERT_TRUE(readText(program.filePath("a.report")).contains("ready"));
+    TestServer::instance().stop();
+    writeText(stopped, "go");
+    const Outcome o = finish(*p);
+    TestServer::instance().start();
+    TestServer::instance().connectGlobal();
+    EXPECT_EQ(o.exitCode, 0) << o.report.join('|').toStdString();
+    EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+}
