@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -73,6 +74,8 @@ bool ScriptedRun::parse(const QByteArray& script)
             m_steps.push_back({Step::AwaitShow, 0, QString()});
         } else if (w[0] == QLatin1String("await") && w.size() == 3 && w[1] == QLatin1String("file")) {
             m_steps.push_back({Step::AwaitFile, 0, w[2]});
+        } else if (w[0] == QLatin1String("busy") && w.size() == 2) {
+            m_steps.push_back({Step::Busy, w[1].toInt(), QString()});
         } else if (w[0] == QLatin1String("report") && w.size() >= 2) {
             m_steps.push_back({Step::Report, 0, w.mid(1).join(QLatin1Char(' '))});
         } else if (w[0] == QLatin1String("mark")) {
@@ -173,6 +176,10 @@ void ScriptedRun::runNext()
         m_steps.pop_front();
         if (step.kind == Step::Report) {
             report(step.text);
+            continue;
+        }
+        if (step.kind == Step::Busy) {
+            QThread::msleep(static_cast<unsigned long>(step.id));
             continue;
         }
         if (step.kind == Step::Throw) {

@@ -108,7 +108,7 @@ bool CVEZApp::InitInstance()
     // the running program's log
     m_instance = std::make_unique<SingleInstance>();
     const SingleInstance::Outcome outcome = m_instance->acquire();
-    if (outcome == SingleInstance::Outcome::OtherShown) {
+    if (outcome != SingleInstance::Outcome::First) {
         m_instance.reset();
         openErrorLog(folder, ErrorLogMode::Append);
         std::fputs("Already exist\n", stderr);
@@ -117,8 +117,7 @@ bool CVEZApp::InitInstance()
         m_exitCode = 0;
         return false;
     }
-    m_errorLogOpen = openErrorLog(
-        folder, outcome == SingleInstance::Outcome::First ? ErrorLogMode::Truncate : ErrorLogMode::Append);
+    m_errorLogOpen = openErrorLog(folder, ErrorLogMode::Truncate);
     connect(m_instance.get(), &SingleInstance::showRequested, this, &CVEZApp::onShowRequested);
     const auto crash = takeCrashNotice(getProgramDir());
 

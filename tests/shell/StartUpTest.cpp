@@ -351,3 +351,40 @@ TEST_F(StartUpTest, AServerGivenUpIsAskedAboutOnceAndTheProgramEnds)
     EXPECT_EQ(o.exitCode, 0) << o.report.join('|').toStdString();
     EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
 }
+
+// A second start while the first is busy for 5 s never becomes a second program: it waits for
+// the first's answer, which shows itself once it can.
+TEST_F(StartUpTest, ASecondStartWhileTheFirstIsBusyEndsAndTheFirstComesForward)
+{
+    auto first = start("report ready\nbusy 5000\nawait show\n" + kExit, {}, "first");
+    for (int i = 0; i < 300 && !readText(program.filePath("first.report")).contains("ready"); ++i)
+        first->waitForFinished(50);
+    ASSERT_TRUE(readText(program.filePath("first.report")).contains("ready"));
+
+    auto second = start(QString(), {}, "second");
+    const Outcome o = finish(*second, "second");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.filter("started").isEmpty()) << "no second main window";
+    EXPECT_EQ(o.log.split('\n').count("Already exist"), 1) << o.log.toStdString();
+
+    const Outcome f = finish(*first, "first");
+    EXPECT_EQ(f.exitCode, 0);
+    EXPECT_TRUE(f.report.contains("show")) << f.report.join('|').toStdString();
+    EXPECT_TRUE(f.report.contains("finished 0"));
+}
+
+// A lock file left by a program that died does not keep the next start away.
+TEST_F(StartUpTest, ALockLeftByADeadProgramIsTakenOver)
+{
+    auto crashed = start("report ready\n", {}, "crashed");
+    for (int i = 0; i < 300 && !readText(program.filePath("crashed.report")).contains("ready"); ++i)
+        crashed->waitForFinished(50);
+    crashed->kill();
+    crashed->waitForFinished();
+    ASSERT_TRUE(QFile::exists(runtime.filePath("VEZ_uni.lock")));
+
+    const Outcome o = run(kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+    EXPECT_FALSE(o.log.contains("Already exist")) << o.log.toStdString();
+}
