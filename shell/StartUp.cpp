@@ -39,6 +39,7 @@
 namespace {
 
 constexpr int kTextUnnamedGroup = 551;
+constexpr int kTextLanguageFallback = 1402;
 constexpr int kAppIcon = 128;
 
 // A command-line argument that is no option names a file.
@@ -182,11 +183,16 @@ bool CVEZApp::InitInstance()
         setLanguageId(languageId);
     }
     const QString library = findLanguageFile(languageId);
-    if (library.isEmpty())
-        return endStart("no language library carries the stored language");
-    appGlobals().languageLibraryPath = library.toStdString();
-    // when it fails to load, the loader says so and the default library stays in use
-    loadLanguageLibrary(library);
+    if (library.isEmpty()) {
+        // The stored language's library is gone: the default one (loaded in step 7) serves, the
+        // user is told once, and the default becomes the stored choice.
+        langMessageBox(kTextLanguageFallback, MB_OK | MB_ICONWARNING);
+        setLanguageId(appGlobals().languageId);
+    } else {
+        appGlobals().languageLibraryPath = library.toStdString();
+        // when it fails to load, the loader says so and the default library stays in use
+        loadLanguageLibrary(library);
+    }
     installShellDataHooks();
 
     // 14-15. unnamed group, initial kit

@@ -241,25 +241,44 @@ TEST_F(StartUpTest, UnsetServerAddressAsksForOne)
     EXPECT_TRUE(readText(program.filePath("vez.ini")).contains("Address=127.0.0.1"));
 }
 
+// The stored language's library deleted: one box in the default language, the program runs in it,
+// and the default is stored as the choice.
+TEST_F(StartUpTest, AMissingLanguageLibraryFallsBackToTheDefaultOnce)
+{
+    setKey("lang_id", "2");  // English, by its stored index
+    ASSERT_TRUE(QFile::remove(program.filePath("Languages/vezeng.lng")));
+    Outcome o = run(QString::fromUtf8("answer русском button 1\n") + kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+    auto c = TestServer::instance().secondConnection();
+    EXPECT_EQ(std::string(c->query("SELECT value FROM keyvalue_rec WHERE key_name = 'lang_id'").store()[0][0]),
+              "1") << "Russian";
+
+    // the next start asks nothing
+    o = run(kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+}
+
 TEST_F(StartUpTest, SilentEndsLeaveOneLogLine)
 {
     const struct {
         const char* what;
         const char* filesTxt;
-        const char* langIndex;
+        const char* removed;  // a file of the program folder
         const char* script;
     } rows[] = {
-        {"stored language of no library", nullptr, "9", ""},
         {"empty installation list", "", nullptr, ""},
-        {"missing run-time library", "vez\n", nullptr, "answer vezrtm.dll button 1\n"},
+        // no language library loads at all: the built-in English text
+        {"no language library", "vez\nvezres.dll\n", "Languages/vezrus.lng", "answer Language button 1\n"},
+        {"missing run-time library", "vez\n", "vezrtm.dll", "answer vezrtm.dll button 1\n"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         if (r.filesTxt)
             writeText(program.filePath("files.txt"), r.filesTxt);
-        if (std::string(r.what) == "missing run-time library")
-            QFile::remove(program.filePath("vezrtm.dll"));
-        setKey("lang_id", r.langIndex);
+        if (r.removed)
+            QFile::remove(program.filePath(r.removed));
         const Outcome o = run(r.script);
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_TRUE(o.report.filter("started").isEmpty());
