@@ -40,3 +40,23 @@ public:
 private:
     chmFile* m_handle = nullptr;
 };
+
+// One object of a help file read in a short-lived child process: chmlib has crashed and read past
+// its buffers on damaged files, so it never runs inside the program. The child opens the file,
+// reads the object and sends its bytes back over a pipe; a child that dies, overruns the time
+// limit or sends more than CChmFile::kMaxObjectSize makes the file count as damaged.
+struct HelpObject {
+    enum Status {
+        Read,      // bytes hold the object
+        NoFile,    // the file does not exist
+        NoObject,  // the file opened but holds no such object
+        Damaged,   // not a help file, or reading it failed, crashed or took too long
+    };
+    Status status = Damaged;
+    QByteArray bytes;
+};
+
+inline constexpr int kHelpReadTimeLimitMs = 5000;
+
+HelpObject readHelpObject(const std::filesystem::path& file, const QString& objectPath,
+                          int timeLimitMs = kHelpReadTimeLimitMs);
