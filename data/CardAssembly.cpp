@@ -95,6 +95,7 @@ const std::string& readFailureText()
 
 int CCard::buildQuestionList()
 {
+    DataCallScope scope;
     pingOrCheck();
     if (id_ < 1)
         return RC_NOT_LOADED;

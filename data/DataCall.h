@@ -20,7 +20,8 @@
 
 // One data call runs the connection check at most once: after the user answered the server
 // dialog, a failing statement of the same call must not ask again. The outermost checked call
-// opens the scope; nested calls join it.
+// opens the scope (a function that pings with pingOrCheck and then runs guardedChecked opens one
+// itself, before the ping); nested calls join it.
 class DataCallScope {
 public:
     DataCallScope()

@@ -312,6 +312,7 @@ int setStudentGroup(int id, const std::string& storedGroupName)
 
 int deleteStudent(int id)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (id < 1)
         return RC_BAD_ARG;
