@@ -348,27 +348,45 @@ TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
     EXPECT_TRUE(o.report.filter("finished").isEmpty()) << "no orderly shut-down";
 }
 
-// The server killed under the running program and given up in the log-in's data call: exactly one
-// server dialog and one question (any other modal run ends the program with 99), then the program
-// ends by itself and leaves no window.
+// The server killed under the running program and given up in a data call: exactly one server
+// dialog and one question (any other modal run ends the program with 99), then the program ends by
+// itself and leaves no window.
 TEST_F(StartUpTest, AServerGivenUpIsAskedAboutOnceAndTheProgramEnds)
 {
     const QString stopped = program.filePath("server-stopped");
-    auto p = start("report ready\nawait file " + stopped +
-                   "\ncommand 32776\n"
-                   "answer 212 fill 1003 vez click 1\n"
-                   "answer 390 button 2\n"
-                   "answer Program button 6\n");
-    for (int i = 0; i < 300 && !readText(program.filePath("a.report")).contains("ready"); ++i)
-        p->waitForFinished(50);
-    ASSERT_TRUE(readText(program.filePath("a.report")).contains("ready"));
-    TestServer::instance().stop();
-    writeText(stopped, "go");
-    const Outcome o = finish(*p);
-    TestServer::instance().start();
-    TestServer::instance().connectGlobal();
-    EXPECT_EQ(o.exitCode, 0) << o.report.join('|').toStdString();
-    EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+    const struct {
+        const char* what;
+        QString before;  // steps while the server runs
+        QString after;   // steps once it is gone
+    } rows[] = {
+        {"the log-in reads the password", "",
+         "command 32776\n"
+         "answer 212 fill 1003 vez click 1\n"
+         "answer 390 button 2\n"
+         "answer Program button 6\n"},
+        {"a logged-in instructor opens the language dialog",
+         "command 32776\n"
+         "answer 212 fill 1003 vez click 1\n",
+         "command 32878\n"
+         "answer 390 button 2\n"
+         "answer Program button 6\n"
+         "answer 377 button 2\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QFile::remove(stopped);
+        auto p = start(r.before + "report ready\nawait file " + stopped + "\n" + r.after);
+        for (int i = 0; i < 300 && !readText(program.filePath("a.report")).contains("ready"); ++i)
+            p->waitForFinished(50);
+        ASSERT_TRUE(readText(program.filePath("a.report")).contains("ready"));
+        TestServer::instance().stop();
+        writeText(stopped, "go");
+        const Outcome o = finish(*p);
+        TestServer::instance().start();
+        TestServer::instance().connectGlobal();
+        EXPECT_EQ(o.exitCode, 0) << o.report.join('|').toStdString();
+        EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+    }
 }
 
 // A second start while the first is busy for 5 s never becomes a second program: it waits for
