@@ -2,7 +2,8 @@
 
 // Read-only access to a compiled help file (.chm) over chmlib. Object paths are absolute
 // within the file ("/page.html", "/images/pic.png"; a missing leading slash is added) and
-// compare without regard to ASCII case, as chmlib looks them up.
+// compare without regard to ASCII case, as chmlib looks them up. chmlib trusts the file: the
+// program reads help files only through readHelpObject below, which runs this class in a child.
 
 #include <QByteArray>
 #include <QString>
