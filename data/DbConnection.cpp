@@ -86,13 +86,12 @@ bool CDbConnection::connect(const char* database, const char* server, const char
 
 void CDbConnection::adopt(CDbConnection& other)
 {
+    const LinkId before = currentLink();
     close();
     conn_ = std::move(other.conn_);
-    other.threadId_ = 0;
-    if (conn_) {
-        threadId_ = conn_->thread_id();
-        announce();
-    }
+    other.close();
+    if (conn_)
+        linkChanged(conn_->thread_id(), before);
 }
 
 void CDbConnection::close()
