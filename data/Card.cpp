@@ -134,6 +134,7 @@ CCard::~CCard()
 int CCard::create(const CBiletRec& rec)
 {
     editState_ = kCardCreated;
+    DataCallScope scope;
     pingOrCheck();
     if (rec.spec_id < 1)
         return RC_BAD_ARG;
@@ -258,6 +259,7 @@ int CCard::updateHeader()
 int CCard::replaceRandomSets(const std::vector<CRandomSetRec>& infos)
 {
     clearRandomSets();
+    DataCallScope scope;
     pingOrCheck();
     if (id_ <= 0)
         return RC_BAD_ARG;

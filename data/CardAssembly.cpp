@@ -95,6 +95,7 @@ const std::string& readFailureText()
 
 int CCard::buildQuestionList()
 {
+    DataCallScope scope;
     // the steps below read the bank with one ping between them
     const CPingScope onePing;
     pingOrCheck();

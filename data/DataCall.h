@@ -3,7 +3,8 @@
 // The two shapes of a data function, written once.
 //
 // Checked: ping; on failure the shell's connection check, then go on. The body runs guarded; a
-// database exception calls the connection check again, logs "Error: ..." and gives 10.
+// database exception calls the connection check (unless this call ran it already), logs
+// "Error: ..." and gives 10.
 // Quick: a failed ping gives 20 at once; an exception is only logged and gives 10.
 // Store: no ping; an exception is handled as in the checked shape (the settings store).
 
@@ -31,21 +32,61 @@ public:
 // Pings, unless a ping scope holds a successful ping already.
 bool pingShared();
 
+// One data call runs the connection check at most once: after the user answered the server
+// dialog, a failing statement of the same call must not ask again. The outermost checked call
+// opens the scope (a function that pings with pingOrCheck and then runs guardedChecked opens one
+// itself, before the ping); nested calls join it.
+class DataCallScope {
+public:
+    DataCallScope()
+    {
+        if (depth()++ == 0)
+            checked() = false;
+    }
+    ~DataCallScope() { --depth(); }
+    DataCallScope(const DataCallScope&) = delete;
+    DataCallScope& operator=(const DataCallScope&) = delete;
+
+    // The connection check, unless the current call ran it already. Outside any call: always.
+    static void checkConnectionOnce()
+    {
+        if (depth() > 0) {
+            if (checked())
+                return;
+            checked() = true;
+        }
+        dataHooks().checkDbConnection(false);
+    }
+
+private:
+    static int& depth()
+    {
+        thread_local int d = 0;
+        return d;
+    }
+    static bool& checked()
+    {
+        thread_local bool c = false;
+        return c;
+    }
+};
+
 // Step 1 of the checked shape.
 inline void pingOrCheck()
 {
     if (!pingShared())
-        dataHooks().checkDbConnection(false);
+        DataCallScope::checkConnectionOnce();
 }
 
 // Steps 3-4 of the checked shape: runs body (returning an int code) guarded.
 template <class Body>
 int guardedChecked(Body&& body)
 {
+    DataCallScope scope;
     try {
         return std::forward<Body>(body)();
     } catch (const mysqlpp::Exception& e) {
-        dataHooks().checkDbConnection(false);
+        DataCallScope::checkConnectionOnce();
         logDbError(e);
         return RC_DB_ERROR;
     }
@@ -54,6 +95,7 @@ int guardedChecked(Body&& body)
 template <class Body>
 int checkedCall(Body&& body)
 {
+    DataCallScope scope;
     pingOrCheck();
     return guardedChecked(std::forward<Body>(body));
 }

@@ -76,10 +76,22 @@ bool CDbConnection::connect(const char* database, const char* server, const char
     // local socket, which belongs to another server
     conn_->set_option(new mysqlpp::ProtocolOption(MYSQL_PROTOCOL_TCP));
     conn_->set_option(new MaxPacketOption);
+    // an address that drops packets must not hold the caller for the system's long default
+    conn_->set_option(new mysqlpp::ConnectTimeoutOption(kDbConnectTimeoutSeconds));
     bool ok = conn_->connect(database, server, user, password, port);
     if (ok)
         linkChanged(conn_->thread_id(), before);
     return ok;
+}
+
+void CDbConnection::adopt(CDbConnection& other)
+{
+    const LinkId before = currentLink();
+    close();
+    conn_ = std::move(other.conn_);
+    other.close();
+    if (conn_)
+        linkChanged(conn_->thread_id(), before);
 }
 
 void CDbConnection::close()

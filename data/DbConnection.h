@@ -38,6 +38,9 @@ private:
     CDbSettings();
 };
 
+// Seconds a connection attempt may take before it fails.
+inline constexpr unsigned kDbConnectTimeoutSeconds = 4;
+
 // Holder of the database library's connection. One global instance serves the whole program.
 class CDbConnection {
 public:
@@ -51,6 +54,9 @@ public:
     bool connect(const char* database, const char* server, const char* user, const char* password,
                  unsigned port);
     void close();
+    // Takes over the other holder's link (made on another thread, say), closing its own first;
+    // announced as a new link. The other holder is left empty.
+    void adopt(CDbConnection& other);
     // A query of the connection holding the statement; throws the library's exception when no
     // connection object exists.
     mysqlpp::Query query(const char* statement = nullptr);

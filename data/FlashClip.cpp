@@ -50,6 +50,7 @@ int loadFlashClipNames(std::vector<std::string>& names)
 
 int setFlashClipOleId(const std::string& clipName, int oleId)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (clipName.empty() || oleId < 1)
         return RC_BAD_ARG;
@@ -66,6 +67,7 @@ int setFlashClipOleId(const std::string& clipName, int oleId)
 
 int importFlashClip(const std::filesystem::path& file, int oleId, const std::string& clipName)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (file.empty() || oleId < 1)
         return RC_BAD_ARG;
@@ -102,6 +104,7 @@ int importFlashClip(const std::filesystem::path& file, int oleId, const std::str
 
 int writeFlashClipData(const std::string& clipName, std::ofstream& out)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (!out.is_open())
         return RC_NOT_LOADED;

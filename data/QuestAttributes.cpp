@@ -174,6 +174,7 @@ int replaceSectionQuestAttributes(const std::vector<CCriticalComplexityRec>& lis
 
 int loadHelpTag(int nodeId, int questNum, std::string& tag)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (nodeId < 1 || questNum < 1)
         return RC_BAD_ARG;
@@ -188,6 +189,7 @@ int loadHelpTag(int nodeId, int questNum, std::string& tag)
 
 int saveHelpTag(int nodeId, int questNum, const std::string& tag)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (nodeId < 1 || questNum < 1)
         return RC_BAD_ARG;

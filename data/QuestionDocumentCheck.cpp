@@ -34,6 +34,7 @@ int selectFileInfo(CQuestHeader& header, int razdelId)
 
 int checkQuestionDocument(int razdelId)
 {
+    DataCallScope scope;
     pingOrCheck();
     CQuestHeader header;
     const int rc = guardedChecked([&] { return readHeader(header, razdelId); });
@@ -63,6 +64,7 @@ int loadFileInfo(int razdelId)
 
 int saveFileInfo(CQuestHeader& header, int razdelId)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (razdelId == 0)
         return RC_BAD_ARG;
@@ -79,6 +81,7 @@ int saveFileInfo(CQuestHeader& header, int razdelId)
 
 int deleteFileInfo(int razdelId)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (razdelId <= 0)
         return RC_BAD_ARG;
@@ -91,6 +94,7 @@ int deleteFileInfo(int razdelId)
 int insertFileData(const std::string& data, int infoId, bool isFlash, int parentId, int& rowId)
 {
     rowId = 0;
+    DataCallScope scope;
     pingOrCheck();
     if (infoId == 0)
         return RC_BAD_ARG;
@@ -106,6 +110,7 @@ int insertFileData(const std::string& data, int infoId, bool isFlash, int parent
 
 int loadFileData(int infoId, int questFilter, std::vector<CQuestItemRow>& rows)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (infoId == 0)
         return RC_BAD_ARG;

@@ -124,6 +124,7 @@ void insertRandomSetMemberRow(int setId, std::int32_t member)
 
 int deleteRandomSets(int ticketId)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (ticketId <= 0)
         return RC_BAD_ARG;
@@ -147,6 +148,7 @@ int insertRandomSetMembers(int setId, const std::vector<std::int32_t>& members)
 {
     if (setId < 1)
         return RC_NOT_LOADED;
+    DataCallScope scope;
     pingOrCheck();
     int result = RC_OK;
     for (std::int32_t member : members) {

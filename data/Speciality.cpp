@@ -259,6 +259,7 @@ int loadSpecialitySectionIds(int kod, std::vector<int>& ids)
 
 int saveSpecialitySections(int kod, const std::vector<int>& ids)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (kod < 1)
         return RC_BAD_ARG;

@@ -75,6 +75,7 @@ void readStudents(mysqlpp::Query& q, std::vector<CUserRec>& out)
 // turns any other exception (a group name that cannot be converted yet) into 10, unlogged.
 int loadStudentRows(const QueryBuilder& build, std::vector<CUserRec>& out)
 {
+    DataCallScope scope;
     pingOrCheck();
     try {
         mysqlpp::Query q = dbConnection().query();
@@ -82,11 +83,11 @@ int loadStudentRows(const QueryBuilder& build, std::vector<CUserRec>& out)
         readStudents(q, out);
         return RC_OK;
     } catch (const mysqlpp::Exception& e) {
-        dataHooks().checkDbConnection(false);
+        DataCallScope::checkConnectionOnce();
         logDbError(e);
         return RC_DB_ERROR;
     } catch (const std::exception&) {
-        dataHooks().checkDbConnection(false);
+        DataCallScope::checkConnectionOnce();
         return RC_DB_ERROR;
     }
 }
@@ -343,6 +344,7 @@ int setStudentGroup(int id, const std::string& storedGroupName)
 
 int deleteStudent(int id)
 {
+    DataCallScope scope;
     pingOrCheck();
     if (id < 1)
         return RC_BAD_ARG;

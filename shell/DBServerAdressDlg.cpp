@@ -1,5 +1,6 @@
 #include "shell/DBServerAdressDlg.h"
 
+#include "platform/core/CrashHandler.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/MessageBoxIds.h"
@@ -15,7 +16,14 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include <QEventLoop>
+#include <QPointer>
+
+#include <mysql++.h>
+
 #include <charconv>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -42,6 +50,45 @@ public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// A test connection made on a worker thread while the dialog's own loop runs on: a server that
+// does not answer keeps the worker busy up to the connect time-out, never the window.
+struct TestConnection {
+    CDbConnection link;
+    bool connected = false;
+    std::string error;
+    bool done = false;           // user-interface thread only
+    QEventLoop* loop = nullptr;  // user-interface thread only
+};
+
+std::shared_ptr<TestConnection> connectOnWorker(const CDBServerRec& params)
+{
+    auto test = std::make_shared<TestConnection>();
+    std::thread(withAltStack([test, params] {
+        mysqlpp::Connection::thread_start();
+        try {
+            test->connected = test->link.connect(params.database.c_str(), params.server.c_str(), params.user.c_str(),
+                                                 params.password.c_str(), static_cast<unsigned>(params.port));
+        } catch (const mysqlpp::Exception& e) {
+            test->error = e.what();
+        }
+        mysqlpp::Connection::thread_end();
+        QMetaObject::invokeMethod(
+            qApp,
+            [test] {
+                test->done = true;
+                if (test->loop)
+                    test->loop->quit();
+            },
+            Qt::QueuedConnection);
+    })).detach();
+    QEventLoop loop;
+    test->loop = &loop;
+    if (!test->done)
+        loop.exec();
+    test->loop = nullptr;
+    return test;
+}
 
 }  // namespace
 
@@ -197,22 +244,38 @@ void CDBServerAdressDlg::refreshConfirm()
 
 void CDBServerAdressDlg::onTest()
 {
-    if (!m_address || m_address->isBlank())
+    if (m_testing || !m_address || m_address->isBlank())
         return;
     WaitCursor wait;
     m_status = Testing;
     refreshStatus();
     const std::string server = m_address->text();
     setDbServer(server);
-    if (connectDb(dbConnection()) == 0) {
+    CDbSettings& settings = CDbSettings::getInstance();
+    const CDBServerRec params{settings.database, settings.password, settings.user, server, settings.port};
+
+    // the status text shows and the window paints while the worker connects; nothing else can
+    // be pressed meanwhile
+    m_testing = true;
+    const QList<QWidget*> disabled = disableControlsForTest();
+    const std::shared_ptr<TestConnection> test = connectOnWorker(params);
+    for (QWidget* w : disabled)
+        w->setEnabled(true);
+    m_testing = false;
+    if (!test->done)
+        return;  // the program is ending under the test
+
+    if (test->connected) {
+        dbConnection().adopt(test->link);
+        settings.valid = true;
         m_status = dbConnection().ping() ? Connected : NotConnected;
         m_tested = m_status == Connected ? server : std::string();
         refreshStatus();
-        auto* test = control<QPushButton>(kTestButton);
+        auto* testButton = control<QPushButton>(kTestButton);
         auto* confirm = control<QPushButton>(kConfirmButton);
-        if (test) {
-            test->setDefault(false);
-            test->setAutoDefault(false);
+        if (testButton) {
+            testButton->setDefault(false);
+            testButton->setAutoDefault(false);
         }
         if (confirm) {
             confirm->setAutoDefault(true);
@@ -221,10 +284,33 @@ void CDBServerAdressDlg::onTest()
         }
         repaint();
     } else {
+        // as a failed connect of the global link: the old link is gone too
+        dbConnection().close();
+        if (!test->error.empty())
+            logErrorText(test->error);
+        else
+            settings.valid = false;
         m_status = NotConnected;
         m_tested.clear();
         refreshStatus();
     }
+}
+
+QList<QWidget*> CDBServerAdressDlg::disableControlsForTest()
+{
+    QList<QWidget*> disabled;
+    QList<QWidget*> candidates;
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        candidates << b;
+    if (m_address)
+        candidates << m_address;
+    for (QWidget* w : candidates) {
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            disabled << w;
+        }
+    }
+    return disabled;
 }
 
 void CDBServerAdressDlg::onConfirm()
@@ -242,6 +328,8 @@ void CDBServerAdressDlg::onConfirm()
 
 void CDBServerAdressDlg::OnCancel()
 {
+    if (m_testing)
+        return;  // Esc or the close box while the worker connects
     // Back to the server the dialog started with. A live connection to it is left alone: a new
     // one would drop what the old one holds for no gain.
     const std::string server = m_saved.server.empty() ? m_openedServer : m_saved.server;

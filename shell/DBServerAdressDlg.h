@@ -56,7 +56,8 @@ public:
     const CDBServerRec& savedParams() const { return m_saved; }
     CIPAddressCtrl* addressControl() const { return m_address; }
 
-    // Button 1261 and button 1015.
+    // Button 1261 and button 1015. The test connects on a worker thread; the dialog keeps
+    // running its events meanwhile with its other controls disabled.
     void onTest();
     void onConfirm();
 
@@ -67,11 +68,13 @@ protected:
 private:
     void refreshStatus();
     void refreshConfirm();
+    QList<QWidget*> disableControlsForTest();
 
     int m_status = NotTested;
     CDBServerRec m_saved;
     std::string m_openedServer;  // the settings' server when the dialog opened
     std::string m_tested;        // the address of the last good test
     bool m_askBeforeClosing = false;
+    bool m_testing = false;
     CIPAddressCtrl* m_address = nullptr;
 };

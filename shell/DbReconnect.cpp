@@ -31,6 +31,9 @@ bool onUserInterfaceThread()
 
 // Set while the check's dialog runs: a data function called from inside it gets the ping only.
 bool g_dialogOpen = false;
+// Set once the user gave the server up: the main window counts as gone from that moment, though
+// its close is only scheduled, so no later check asks again.
+bool g_givenUp = false;
 
 }  // namespace
 
@@ -77,6 +80,12 @@ void installConnectionCheckHooks(const ConnectionCheckHooks& h)
 void resetConnectionCheckHooks()
 {
     hooks() = ConnectionCheckHooks();
+    g_givenUp = false;
+}
+
+bool serverGivenUp()
+{
+    return g_givenUp;
 }
 
 bool checkDbConnection(bool quiet)
@@ -85,7 +94,7 @@ bool checkDbConnection(bool quiet)
     if (quiet || g_dialogOpen || !onUserInterfaceThread())
         return alive;
     const ConnectionCheckHooks& h = hooks();
-    if (alive || !h.mainWindowExists || !h.mainWindowExists())
+    if (alive || g_givenUp || !h.mainWindowExists || !h.mainWindowExists())
         return true;
 
     if (h.connectionLost)
@@ -100,6 +109,7 @@ bool checkDbConnection(bool quiet)
         result = dialog.DoModal();
     }
     if (result == IDCANCEL) {
+        g_givenUp = true;
         if (hooks().closeProgram)
             hooks().closeProgram();
         return false;

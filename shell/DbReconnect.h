@@ -38,7 +38,12 @@ struct ConnectionCheckHooks {
     std::function<void()> closeProgram;
 };
 void installConnectionCheckHooks(const ConnectionCheckHooks& hooks);
+// Also forgets that the server was given up.
 void resetConnectionCheckHooks();
+
+// The user chose to close the program in the connection check: the main window counts as gone
+// and every later check answers without a dialog.
+bool serverGivenUp();
 
 // The connection check. Pings; quiet gives the ping's result. Otherwise true when the ping
 // answers or before the main window exists; else the server-address dialog (asking before it

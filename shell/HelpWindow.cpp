@@ -92,7 +92,7 @@ void CHelpWindow::closeAll()
 }
 
 CHelpWindow::CHelpWindow(const std::filesystem::path& file, QString key, QWidget* parent)
-    : QTextBrowser(parent), m_file(file), m_key(std::move(key)), m_chm(file)
+    : QTextBrowser(parent), m_file(file), m_key(std::move(key))
 {
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -128,21 +128,25 @@ QVariant CHelpWindow::loadResource(int type, const QUrl& name)
 {
     const QUrl url = source().resolved(name);
     const bool page = type == QTextDocument::HtmlResource;
-    if (!m_chm.isOpen()) {
+    const QString topic = url.scheme() == kScheme ? url.path().mid(1) : url.toString();
+    if (url.scheme() != kScheme)
+        return page ? messagePage(studyBookText(StudyBookText::TopicMissing, topic, pathText(m_file))) : QVariant();
+    const HelpObject object = readHelpObject(m_file, url.path());
+    if (object.status != HelpObject::Read) {
         if (!page)
             return {};
-        return messagePage(studyBookText(StudyBookText::HelpFileMissing, pathText(m_file)));
-    }
-    const auto bytes = url.scheme() == kScheme ? m_chm.read(url.path()) : std::nullopt;
-    if (!bytes) {
-        if (!page)
-            return {};
-        const QString topic = url.scheme() == kScheme ? url.path().mid(1) : url.toString();
-        return messagePage(studyBookText(StudyBookText::TopicMissing, topic, pathText(m_file)));
+        switch (object.status) {
+        case HelpObject::NoFile:
+            return messagePage(studyBookText(StudyBookText::HelpFileMissing, pathText(m_file)));
+        case HelpObject::NoObject:
+            return messagePage(studyBookText(StudyBookText::TopicMissing, topic, pathText(m_file)));
+        default:
+            return messagePage(studyBookText(StudyBookText::HelpFileDamaged, pathText(m_file)));
+        }
     }
     if (type == QTextDocument::ImageResource)
-        return QImage::fromData(*bytes);
-    return decodeHelpPage(*bytes);
+        return QImage::fromData(object.bytes);
+    return decodeHelpPage(object.bytes);
 }
 
 void CHelpWindow::closeEvent(QCloseEvent* event)

@@ -3,7 +3,8 @@
 // The window that shows the pages of a compiled help file (.chm): topics, the pages they link
 // to and their pictures all come from the file. One window per help file; a later topic for the
 // same file reuses it. Pages are addressed as chm:/path#anchor, so relative links resolve as
-// they did inside the file.
+// they did inside the file. Every object is read in a child process (readHelpObject): a damaged
+// file gives a message page, never the program's crash.
 
 #include "platform/qt/ChmFile.h"
 
@@ -37,7 +38,6 @@ private:
 
     std::filesystem::path m_file;
     QString m_key;
-    CChmFile m_chm;
 };
 
 // Text of a page by the charset its meta tag declares; Windows-1251 when none is declared or

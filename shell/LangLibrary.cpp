@@ -303,12 +303,18 @@ std::locale makeLanguageLocale()
 
 QString languageName(int id)
 {
+    QLocale locale;
     switch (id) {
-    case 1049: return QLocale::languageToString(QLocale::Russian);
-    case 1033: return QLocale::languageToString(QLocale::English);
-    case 1063: return QLocale::languageToString(QLocale::Latvian);
+    case 1049: locale = QLocale(QLocale::Russian); break;
+    case 1033: locale = QLocale(QLocale::English, QLocale::World); break;  // not "American English"
+    case 1063: locale = QLocale(QLocale::Latvian); break;
+    default: return QString::number(id);
     }
-    return QString::number(id);
+    // each language under its own name, as a list entry begins
+    QString name = locale.nativeLanguageName();
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
 }
 
 QString languageFolder()

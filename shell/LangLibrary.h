@@ -70,7 +70,8 @@ void setLanguageId(int id);
 // A locale with our Windows-1251 case and collation tables, the same for every language. Never throws.
 std::locale makeLanguageLocale();
 
-// The language name of an id from QLocale (Russian, English, Latvian); other ids as the number.
+// The language of an id under its own name from QLocale ("Русский", "English", "Latviešu"); other
+// ids as the number.
 QString languageName(int id);
 
 // The language library's folder: the program folder's "Languages/".

@@ -319,11 +319,12 @@ void CMainFrame::refreshStatus()
         setPaneText(0, loadLangString(kTextStudent) + toQString(name) + loadLangString(kTextSpeciality) +
                            QLatin1Char(' ') + toQString(student.speciality));
     }
-    const bool instructorPanes =
-        paneRegistry().currentMode() != CPaneRegistry::kMainWindow && admin.isInstructorLoggedIn();
-    m_paneShown[1] = instructorPanes;
+    // The instructor's pane is seen whenever he is logged in, also in the main mode where the
+    // log-in leaves him: otherwise nothing would show that he is.
+    m_paneShown[1] = admin.isInstructorLoggedIn();
     // the session clock is seen whenever a session is open
-    m_paneShown[2] = instructorPanes || admin.hasSession();
+    m_paneShown[2] = (paneRegistry().currentMode() != CPaneRegistry::kMainWindow && admin.isInstructorLoggedIn()) ||
+                     admin.hasSession();
     for (int i = 1; i < 3; ++i) {
         if (m_panes[i]) {
             m_panes[i]->setEnabled(m_paneShown[i]);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -71,6 +72,12 @@ bool ScriptedRun::parse(const QByteArray& script)
             m_steps.push_back({Step::Throw, 0, w.mid(1).join(QLatin1Char(' '))});
         } else if (w[0] == QLatin1String("await") && w.size() == 2 && w[1] == QLatin1String("show")) {
             m_steps.push_back({Step::AwaitShow, 0, QString()});
+        } else if (w[0] == QLatin1String("await") && w.size() == 3 && w[1] == QLatin1String("file")) {
+            m_steps.push_back({Step::AwaitFile, 0, w[2]});
+        } else if (w[0] == QLatin1String("busy") && w.size() == 2) {
+            m_steps.push_back({Step::Busy, w[1].toInt(), QString()});
+        } else if (w[0] == QLatin1String("report") && w.size() >= 2) {
+            m_steps.push_back({Step::Report, 0, w.mid(1).join(QLatin1Char(' '))});
         } else if (w[0] == QLatin1String("mark")) {
             std::fprintf(stderr, "%s\n", w.mid(1).join(QLatin1Char(' ')).toUtf8().constData());
             std::fflush(stderr);
@@ -158,7 +165,23 @@ void ScriptedRun::runNext()
             m_steps.pop_front();
             continue;
         }
+        if (step.kind == Step::AwaitFile) {
+            if (!QFile::exists(step.text)) {
+                QTimer::singleShot(50, this, &ScriptedRun::runNext);
+                return;
+            }
+            m_steps.pop_front();
+            continue;
+        }
         m_steps.pop_front();
+        if (step.kind == Step::Report) {
+            report(step.text);
+            continue;
+        }
+        if (step.kind == Step::Busy) {
+            QThread::msleep(static_cast<unsigned long>(step.id));
+            continue;
+        }
         if (step.kind == Step::Throw) {
             const std::string text = step.text.toStdString();
             QTimer::singleShot(0, this, [text] { throw std::runtime_error(text); });

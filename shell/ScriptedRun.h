@@ -9,6 +9,9 @@
 //                                                      start-up waits inside the dialog)
 //   command <id>                                       once the frame is up: send the command
 //   await show                                         later commands wait for a show request
+//   await file <path>                                  later commands wait until the file exists
+//   report <text>                                      writes the text to the report when reached
+//   busy <ms>                                          the user-interface thread works that long
 //   throw <text>                                       a standard exception reaches the loop
 //   mark <text>                                        writes the text as a line of the error log
 // <expect> is a dialog's number, "box", or a word of its text. A modal run the script did not
@@ -42,7 +45,7 @@ public:
 
 private:
     struct Step {
-        enum Kind { Command, AwaitShow, Throw } kind;
+        enum Kind { Command, AwaitShow, AwaitFile, Report, Busy, Throw } kind;
         int id = 0;
         QString text;
     };

@@ -7,11 +7,14 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,37 +66,51 @@ bool SingleInstance::holdsLock() const
     return m_lock && m_lock->isLocked();
 }
 
-SingleInstance::Outcome SingleInstance::acquire(int answerTimeoutMs)
+bool SingleInstance::tryTakeLock()
 {
-    release();
     auto lock = std::make_unique<QLockFile>(lockPath());
     // A lock is stale only when its process is gone, never by age: the program runs for days.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
-        // A socket file left by a holder that died is ours to replace.
-        QLocalServer::removeServer(socketPath());
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
-        m_server->listen(socketPath());
-        return Outcome::First;
-    }
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    // A socket file left by a holder that died is ours to replace.
+    QLocalServer::removeServer(socketPath());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    m_server->listen(socketPath());
+    return true;
+}
 
+SingleInstance::Outcome SingleInstance::acquire(int periodMs)
+{
+    release();
     QElapsedTimer clock;
     clock.start();
-    auto left = [&] { return std::max(0, answerTimeoutMs - static_cast<int>(clock.elapsed())); };
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(left()))
-        return Outcome::OtherSilent;
-    socket.write(kShow);
-    if (!socket.waitForBytesWritten(left()))
-        return Outcome::OtherSilent;
-    QByteArray answer;
-    while (!answer.contains('\n') && left() > 0 && socket.waitForReadyRead(left()))
-        answer += socket.readAll();
-    return answer == kAck ? Outcome::OtherShown : Outcome::OtherSilent;
+    auto left = [&] { return std::max(0, periodMs - static_cast<int>(clock.elapsed())); };
+    constexpr int kConnectTryMs = 500;
+    constexpr int kPauseMs = 100;
+    do {
+        if (tryTakeLock())
+            return Outcome::First;
+        // The holder lives. It may be busy (its socket queue still takes the request) or not
+        // listening yet: ask again until it answers or the period is over.
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(std::min(left(), kConnectTryMs))) {
+            socket.write(kShow);
+            socket.waitForBytesWritten(left());
+            QByteArray answer;
+            while (!answer.contains('\n') && left() > 0 && socket.waitForReadyRead(left()))
+                answer += socket.readAll();
+            answer += socket.readAll();
+            if (answer == kAck)
+                return Outcome::OtherShown;
+        }
+        QThread::msleep(static_cast<unsigned long>(std::min(left(), kPauseMs)));
+    } while (left() > 0);
+    return Outcome::OtherBusy;
 }
 
 void SingleInstance::release()

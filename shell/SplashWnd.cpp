@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QPointer>
+#include <QScreen>
 #include <QTimerEvent>
 
 namespace {
@@ -42,10 +43,9 @@ CSplashWnd::CSplashWnd(QWidget* mainFrame)
     setCursor(Qt::ArrowCursor);
     m_bitmap = resourceSearch().bitmap(kBitmap);
     setFixedSize(m_bitmap.size());
-    if (mainFrame) {
-        const QRect frame = mainFrame->window()->geometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (mainFrame)
+        mainFrame->window()->installEventFilter(this);
+    centreOnScreen();
     m_timer.start(state().periodMs, this);
 }
 
@@ -92,6 +92,7 @@ void CSplashWnd::showSplash(QWidget* mainFrame)
     QPointer<CSplashWnd> splash = s.window;
     QTimer::singleShot(0, splash, [splash] {
         if (splash) {
+            splash->centreOnScreen();
             splash->raise();
             splash->update();
         }
@@ -125,6 +126,31 @@ void CSplashWnd::hideSplash()
         if (s.autoReg && s.autoReg())
             postCommand(frame, kSignInCommand, frame);
     }
+}
+
+void CSplashWnd::centreOnScreen()
+{
+    const QWidget* anchor = m_mainFrame ? m_mainFrame->window() : this;
+    const QScreen* screen = anchor->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+bool CSplashWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+        centreOnScreen();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CSplashWnd::paintEvent(QPaintEvent*)

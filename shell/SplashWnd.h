@@ -1,6 +1,8 @@
 #pragma once
 
-// The start-up splash: a frameless window showing bitmap 392 centred over the main frame. The first
+// The start-up splash: a frameless window showing bitmap 392 centred on the screen the main frame is
+// on (again whenever the frame moves or is resized, so the frame's final, maximised geometry
+// counts). The first
 // key or mouse-button press anywhere (seen by the application's event filter through
 // preTranslateAppMessage, which swallows it) or its timer closes it; once closed it is not shown
 // again in the run. Closing it updates the main frame and, when automatic sign-in is on, posts the
@@ -43,8 +45,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void centreOnScreen();
     explicit CSplashWnd(QWidget* mainFrame);
     ~CSplashWnd() override;
 

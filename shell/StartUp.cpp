@@ -39,6 +39,7 @@
 namespace {
 
 constexpr int kTextUnnamedGroup = 551;
+constexpr int kTextLanguageFallback = 1402;
 constexpr int kAppIcon = 128;
 
 // A command-line argument that is no option names a file.
@@ -108,7 +109,7 @@ bool CVEZApp::InitInstance()
     // the running program's log
     m_instance = std::make_unique<SingleInstance>();
     const SingleInstance::Outcome outcome = m_instance->acquire();
-    if (outcome == SingleInstance::Outcome::OtherShown) {
+    if (outcome != SingleInstance::Outcome::First) {
         m_instance.reset();
         openErrorLog(folder, ErrorLogMode::Append);
         std::fputs("Already exist\n", stderr);
@@ -117,8 +118,7 @@ bool CVEZApp::InitInstance()
         m_exitCode = 0;
         return false;
     }
-    m_errorLogOpen = openErrorLog(
-        folder, outcome == SingleInstance::Outcome::First ? ErrorLogMode::Truncate : ErrorLogMode::Append);
+    m_errorLogOpen = openErrorLog(folder, ErrorLogMode::Truncate);
     connect(m_instance.get(), &SingleInstance::showRequested, this, &CVEZApp::onShowRequested);
     const auto crash = takeCrashNotice(getProgramDir());
 
@@ -183,11 +183,16 @@ bool CVEZApp::InitInstance()
         setLanguageId(languageId);
     }
     const QString library = findLanguageFile(languageId);
-    if (library.isEmpty())
-        return endStart("no language library carries the stored language");
-    appGlobals().languageLibraryPath = library.toStdString();
-    // when it fails to load, the loader says so and the default library stays in use
-    loadLanguageLibrary(library);
+    if (library.isEmpty()) {
+        // The stored language's library is gone: the default one (loaded in step 7) serves, the
+        // user is told once, and the default becomes the stored choice.
+        langMessageBox(kTextLanguageFallback, MB_OK | MB_ICONWARNING);
+        setLanguageId(appGlobals().languageId);
+    } else {
+        appGlobals().languageLibraryPath = library.toStdString();
+        // when it fails to load, the loader says so and the default library stays in use
+        loadLanguageLibrary(library);
+    }
     installShellDataHooks();
 
     // 14-15. unnamed group, initial kit

@@ -1,6 +1,9 @@
 #include "shell/StudyBook.h"
 
+#include "data/QuestAttributes.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/qt/ChmFile.h"
+#include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/HelpWindow.h"
 #include "shell/LangLibrary.h"
@@ -30,8 +33,23 @@ CStudyBook::CStudyBook(std::filesystem::path helpFile) : m_helpFile(std::move(he
 
 void CStudyBook::showTopic(int sectionId, int questionId, const std::string& topic)
 {
-    // A question's own help tag will be looked up here for ids of 1 and more.
-    const std::string page = topic.empty() ? std::string(kStartPage) : topic;
+    std::string page = topic;
+    if (page.empty() && sectionId >= 1 && questionId >= 1)
+        loadHelpTag(sectionId, questionId, page);
+    if (page.empty())
+        page = kStartPage;
+
+    // Said once in a box rather than in an empty window: no file, or one that cannot be read.
+    const QString file = QString::fromStdString(m_helpFile.string());
+    QString pagePath = toQString(page);
+    pagePath.truncate(pagePath.indexOf(u'#') < 0 ? pagePath.size() : pagePath.indexOf(u'#'));
+    const HelpObject::Status status = readHelpObject(m_helpFile, pagePath).status;
+    if (status == HelpObject::NoFile || status == HelpObject::Damaged) {
+        const StudyBookText text =
+            status == HelpObject::NoFile ? StudyBookText::HelpFileMissing : StudyBookText::HelpFileDamaged;
+        messageBox(studyBookText(text, file), MB_OK | MB_ICONERROR);
+        return;
+    }
     CHelpWindow* window = CHelpWindow::windowFor(m_helpFile, ownerWindow());
     window->showTopic(toQString(page));
 }

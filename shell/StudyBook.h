@@ -14,7 +14,9 @@ public:
     explicit CStudyBook(std::filesystem::path helpFile);
 
     // Opens the help file's window, owned by the active window, at the topic (1251 text:
-    // "page.html" or "page.html#anchor"); an empty topic opens the start page.
+    // "page.html" or "page.html#anchor"). An empty topic takes the question's stored help tag
+    // (ids of 1 and more), else the start page. A missing or damaged file is said in a message
+    // box and opens no window.
     void showTopic(int sectionId, int questionId, const std::string& topic);
 
     const std::filesystem::path& helpFile() const { return m_helpFile; }
@@ -30,5 +32,6 @@ void closeAllHelpWindows();
 enum class StudyBookText {
     HelpFileMissing = 901,  // first the help file
     TopicMissing = 902,     // first the topic, then the help file
+    HelpFileDamaged = 1403, // the help file
 };
 QString studyBookText(StudyBookText id, const QString& first, const QString& second = QString());

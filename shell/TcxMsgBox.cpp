@@ -16,7 +16,8 @@
 
 namespace {
 
-const char kApplicationTitle[] = "vez";
+// the program's name as its main window shows it
+const char kApplicationTitle[] = "VEZ";
 
 }  // namespace
 

@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr char kHashPrefix[] = "$argon2id$";
+// Every stored Argon2 form (argon2id as we write it, argon2i of other tools) is a hash: the
+// library's verification reads both, and such a string is never a plain password to compare.
+constexpr char kHashPrefix[] = "$argon2";
 
 bool sodiumReady()
 {

@@ -149,8 +149,8 @@ private:
     bool m_destroying = false;
 };
 
-// A stored password that is not a password hash of ours (a plain text of an old database): it is
-// compared byte for byte once and replaced by its hash on success.
+// A stored password that is not an Argon2 hash (a plain text of an old database): it is compared
+// byte for byte once and replaced by its hash on success.
 bool isPasswordHash(const std::string& stored);
 // The hash stored for a password (Argon2id, interactive limits); empty when hashing fails.
 std::string hashPassword(const std::string& password);

@@ -8,6 +8,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,6 +313,47 @@ bool installCrashHandler(const std::string& dumpFolder, const std::string& progr
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kSignalCount; ++i)
         ::sigaction(kSignals[i], &action, &g_previous[i]);
+    return true;
+}
+
+namespace {
+
+// A thread's own alternate stack, given back when the thread ends.
+struct ThreadAltStack {
+    void* memory = nullptr;
+    std::size_t size = 0;
+    ~ThreadAltStack()
+    {
+        if (!memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(memory, size);
+    }
+};
+
+}  // namespace
+
+bool giveThreadAltStack()
+{
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return true;
+    thread_local ThreadAltStack holder;
+    const std::size_t size = sizeof g_altStack;
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = size;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(memory, size);
+        return false;
+    }
+    holder.memory = memory;
+    holder.size = size;
     return true;
 }
 

@@ -6,19 +6,35 @@
 // handler runs once, puts the previous actions back first, writes "SystemError !" and the report's
 // name to the error log, leaves a marker so that the next start can tell the user, and raises the
 // signal again: the process still dies by it. It only does async-signal-safe work (no allocation,
-// no locks, no stdio), on an alternate stack so that a stack overflow is reported too (of the
-// installing thread: other threads have no alternate stack).
+// no locks, no stdio), on an alternate stack so that a stack overflow is reported too: the
+// installing thread gets one here, every other thread of the program takes its own first thing
+// (giveThreadAltStack, or a body wrapped by withAltStack).
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 inline constexpr char kCrashMarkerName[] = "vez.crash";
 
 // Installs the handler; reports go to dumpFolder, named after programName (the executable's name
 // without extension). False, and nothing changes, when it is installed already.
 bool installCrashHandler(const std::string& dumpFolder, const std::string& programName);
+
+// Gives the calling thread an alternate signal stack of its own unless it has one (freed when the
+// thread ends). False when none could be set up.
+bool giveThreadAltStack();
+
+// A thread body that first takes its alternate stack.
+template <class F>
+auto withAltStack(F body)
+{
+    return [body = std::move(body)]() mutable {
+        giveThreadAltStack();
+        body();
+    };
+}
 
 // The report's path for a local time (seconds since 1970 in local time, that is UTC plus the zone's
 // offset) and a counter value: folder, "/", program name, "_5.4.38_", yymmdd, "_", hhmmss, "_",

@@ -2,8 +2,18 @@
 
 #include <chm_lib.h>
 
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,4 +110,131 @@ QStringList CChmFile::objects() const
     if (m_handle)
         chm_enumerate(m_handle, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collectObject, &all);
     return all;
+}
+
+// ---- the child-process reader ----
+
+namespace {
+
+// What the child sends: one status byte, the length as 8 bytes, then the bytes.
+constexpr std::size_t kHeaderSize = 9;
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+[[noreturn]] void childRead(int fd, const std::filesystem::path& file, const QString& objectPath, int timeLimitMs)
+{
+    // A crash here is the child's own: no crash report of the program, no handler of a test tool.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
+        ::signal(sig, SIG_DFL);
+    const rlim_t seconds = rlim_t(timeLimitMs / 1000 + 1);
+    const rlimit cpu{seconds, seconds};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+
+    HelpObject::Status status = HelpObject::Damaged;
+    QByteArray bytes;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        status = HelpObject::NoFile;
+    } else {
+        CChmFile chm;
+        if (chm.open(file)) {
+            if (!chm.contains(objectPath)) {
+                status = HelpObject::NoObject;
+            } else if (auto read = chm.read(objectPath)) {
+                status = HelpObject::Read;
+                bytes = std::move(*read);
+            }
+        }
+    }
+    char header[kHeaderSize];
+    header[0] = char(status);
+    const quint64 length = quint64(bytes.size());
+    for (int i = 0; i < 8; ++i)
+        header[1 + i] = char((length >> (8 * i)) & 0xFF);
+    const bool sent = writeAll(fd, header, sizeof header) && writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
+    ::_exit(sent ? 0 : 1);
+}
+
+}  // namespace
+
+HelpObject readHelpObject(const std::filesystem::path& file, const QString& objectPath, int timeLimitMs)
+{
+    HelpObject result;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return result;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        childRead(fds[1], file, objectPath, timeLimitMs);
+    }
+    ::close(fds[1]);
+
+    QByteArray received;
+    const qsizetype cap = qsizetype(kHeaderSize) + qsizetype(CChmFile::kMaxObjectSize);
+    QElapsedTimer clock;
+    clock.start();
+    bool complete = false;
+    bool overrun = false;
+    char buf[65536];
+    while (!complete && !overrun) {
+        const qint64 left = timeLimitMs - clock.elapsed();
+        if (left <= 0) {
+            overrun = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            overrun = true;
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            complete = true;  // the child closed its end
+            break;
+        }
+        received.append(buf, qsizetype(n));
+        overrun = received.size() > cap;
+    }
+    ::close(fds[0]);
+    if (overrun)
+        ::kill(child, SIGKILL);
+    int wstatus = 0;
+    while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (overrun || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0 || received.size() < qsizetype(kHeaderSize))
+        return result;
+
+    quint64 length = 0;
+    for (int i = 0; i < 8; ++i)
+        length |= quint64(uchar(received[1 + i])) << (8 * i);
+    const int status = received[0];
+    if (status < HelpObject::Read || status > HelpObject::Damaged ||
+        length != quint64(received.size()) - kHeaderSize)
+        return result;
+    result.status = HelpObject::Status(status);
+    result.bytes = received.mid(qsizetype(kHeaderSize));
+    return result;
 }

@@ -2,7 +2,8 @@
 
 // Read-only access to a compiled help file (.chm) over chmlib. Object paths are absolute
 // within the file ("/page.html", "/images/pic.png"; a missing leading slash is added) and
-// compare without regard to ASCII case, as chmlib looks them up.
+// compare without regard to ASCII case, as chmlib looks them up. chmlib trusts the file: the
+// program reads help files only through readHelpObject below, which runs this class in a child.
 
 #include <QByteArray>
 #include <QString>
@@ -40,3 +41,23 @@ public:
 private:
     chmFile* m_handle = nullptr;
 };
+
+// One object of a help file read in a short-lived child process: chmlib has crashed and read past
+// its buffers on damaged files, so it never runs inside the program. The child opens the file,
+// reads the object and sends its bytes back over a pipe; a child that dies, overruns the time
+// limit or sends more than CChmFile::kMaxObjectSize makes the file count as damaged.
+struct HelpObject {
+    enum Status {
+        Read,      // bytes hold the object
+        NoFile,    // the file does not exist
+        NoObject,  // the file opened but holds no such object
+        Damaged,   // not a help file, or reading it failed, crashed or took too long
+    };
+    Status status = Damaged;
+    QByteArray bytes;
+};
+
+inline constexpr int kHelpReadTimeLimitMs = 5000;
+
+HelpObject readHelpObject(const std::filesystem::path& file, const QString& objectPath,
+                          int timeLimitMs = kHelpReadTimeLimitMs);

@@ -15,6 +15,11 @@ namespace {
 constexpr quint16 kCompressed = 0x01;
 constexpr quint16 kDirectory = 0x02;
 constexpr qsizetype kMaxLibrarySize = 256 * 1024 * 1024;
+// A compressed entry states the size it unpacks to, and the reader (ours and Qt's) allocates that
+// much up front: a damaged file could claim gigabytes. Nothing we build comes near this, and zlib
+// cannot expand more than about 1032 times.
+constexpr quint64 kMaxEntrySize = 16 * 1024 * 1024;
+constexpr quint64 kMaxZlibRatio = 1032;
 // Deeper than any library we build; it keeps a hostile file from exhausting the stack.
 constexpr int kMaxDepth = 64;
 
@@ -138,8 +143,14 @@ bool ResourceLibrary::parse()
             const quint64 at = quint64(m_payload) + n.dataOffset;
             if (!inside(d.size(), at, 4) || !inside(d.size(), at + 4, be32(d, at)))
                 return false;
-            if ((n.flags & kCompressed) && be32(d, at) < 4)
-                return false;
+            if (n.flags & kCompressed) {
+                const quint32 packed = be32(d, at);
+                if (packed < 4)
+                    return false;
+                const quint64 claimed = be32(d, at + 4);
+                if (claimed > kMaxEntrySize || claimed > (quint64(packed) - 4) * kMaxZlibRatio + 64)
+                    return false;
+            }
         }
     }
     return true;

@@ -174,12 +174,13 @@ TEST_F(DataShapeTest, UpServerRunsTheBodyWithoutChecks)
     EXPECT_EQ(checks, 0);
 }
 
-TEST_F(DataShapeTest, CheckedShapeChecksTwiceAndGives10)
+// The failed ping and the failing statement of one call: one check, not two.
+TEST_F(DataShapeTest, CheckedShapeChecksOnceAndGives10)
 {
     TestServer::instance().stop();
     CerrCapture err;
     EXPECT_EQ(checkedCall(selectOne), 10);
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checks, 1);
     EXPECT_EQ(err.errorLines(), 1);
     TestServer::instance().start();
 }

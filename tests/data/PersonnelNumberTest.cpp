@@ -164,7 +164,7 @@ TEST_F(PersonnelNumberDb, IdBelowOneRunsNoQueryAndFailuresGiveTheirAnswers)
         EXPECT_FALSE(isInnUnique("0112345678"));
         EXPECT_EQ(err.errorLines(), 3) << err.text();
     }
-    EXPECT_EQ(counter.calls, 6);  // before each statement and in each handler
+    EXPECT_EQ(counter.calls, 3);  // once per call, though both its ping and its statement failed
     vez::test::TestServer::instance().connectGlobal();
 }
 

@@ -131,7 +131,7 @@ TEST_F(QuestionDocumentCheckTest, AStoppedServerGives10)
     TestServer::instance().stop();
     CerrCapture err;
     EXPECT_EQ(checkQuestionDocument(kNodeA), 10);
-    EXPECT_EQ(checks, 2) << "before the read and after its failure";
+    EXPECT_EQ(checks, 1) << "one check per call, though the ping and the read both failed";
     EXPECT_EQ(err.errorLines(), 1);
     CQuestHeader header;
     EXPECT_EQ(selectFileInfo(header, kNodeA), 10);

@@ -140,7 +140,7 @@ TEST_F(RandomSetTest, ADownServerGives10AfterTheConnectionCheck)
     CerrCapture err;
     std::vector<CRandomSetRec> sets;
     EXPECT_EQ(deleteRandomSets(5), 10);
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checks, 1) << "one check per call";
     EXPECT_EQ(loadRandomSets(5, sets), 0) << "an unreadable list is an empty one";
     EXPECT_TRUE(sets.empty());
     vez::test::TestServer::instance().start();

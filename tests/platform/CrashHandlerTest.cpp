@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashReportTest,
                                            CrashCase{"Fpe", crashByFpe, SIGFPE, "SIGFPE"},
                                            CrashCase{"Ill", crashByIll, SIGILL, "SIGILL"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stack overflow on a thread the program started still leaves its report.
+TEST_F(CrashReportTest, AStackOverflowOnAnotherThreadIsReported)
+{
+    const std::string folder = dir.string();
+    EXPECT_EXIT(
+        {
+            noCoreFiles();
+            installCrashHandler(folder, "vez");
+            std::thread worker(withAltStack([] { recurse(0); }));
+            worker.join();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "SystemError !\n.*\\.dmp");
+    EXPECT_EQ(reports().size(), 1u);
+}
 
 TEST(CrashHandler, InstallsOnce)
 {

@@ -1,4 +1,3 @@
-#include "platform/core/IniRead.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/TraceLog.h"
@@ -322,61 +321,6 @@ TEST(CodePageTest, AnsiToUtf8StopsAtTheFirstZeroAndCopiesAreFreeable)
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, "\xD1\x91");
     std::free(copy);
-}
-
-// ---- ini reader ----
-
-TEST(IniReadTest, FindsValuesAsTheSettingsFileNeedsThem)
-{
-    TempFolder dir;
-    const fs::path ini = dir.path() / "vez.ini";
-    writeFile(ini,
-              "; settings\r\n"
-              "[Paths]\r\n"
-              "Learn = Learn\\Books \r\n"
-              "HelpFile=\"help\\vezhelp.chm\"\r\n"
-              "Empty=\r\n"
-              "Quoted='  inner  '\r\n"
-              "Half=\"open\r\n"
-              "[ mainSPECIALITIES ]\n"
-              "SpecCode=\xCC\xE0\xF8\xE8\xED\xE8\xF1\xF2 \xCF\xEE\xEC\xEE\xF9\xED\xE8\xEA\n"
-              "speccode=second\n"
-              "[Other]\n"
-              "Learn=other\n"
-              "Dup=first\n"
-              "[other]\n"
-              "Dup=second\n");
-    struct Case {
-        const char* section;
-        const char* key;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"Paths", "Learn", "Learn\\Books"},
-        {"PATHS", "learn", "Learn\\Books"},
-        {"Paths", "HelpFile", "help\\vezhelp.chm"},
-        {"Paths", "Empty", ""},
-        {"Paths", "Quoted", "  inner  "},
-        {"Paths", "Half", "\"open"},
-        {"Paths", "Missing", "DEF"},
-        {"Nowhere", "Learn", "DEF"},
-        {"MainSpecialities", "SpecCode", "\xCC\xE0\xF8\xE8\xED\xE8\xF1\xF2 \xCF\xEE\xEC\xEE\xF9\xED\xE8\xEA"},
-        {"Other", "Learn", "other"},
-        {"Other", "Dup", "first"},
-        {"Paths", "Dup", "DEF"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(readIniString(ini, c.section, c.key, "DEF"), c.expected) << c.section << "/" << c.key;
-    EXPECT_EQ(readIniString(dir.path() / "none.ini", "Paths", "Learn", "NOT_SET"), "NOT_SET");
-}
-
-TEST(IniReadTest, ValuesAndDefaultsAreCutAt5095Bytes)
-{
-    TempFolder dir;
-    const fs::path ini = dir.path() / "vez.ini";
-    writeFile(ini, "[S]\nK=" + std::string(6000, 'v') + "\n");
-    EXPECT_EQ(readIniString(ini, "S", "K", ""), std::string(5095, 'v'));
-    EXPECT_EQ(readIniString(ini, "S", "none", std::string(6000, 'd')), std::string(5095, 'd'));
 }
 
 TEST(AtoiSaturated, ReadsAsAtoiAndSaturatesInsteadOfOverflowing)

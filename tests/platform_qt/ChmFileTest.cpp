@@ -73,3 +73,34 @@ TEST(ChmFile, MoveCarriesTheOpenFile)
     a = std::move(b);
     EXPECT_TRUE(a.contains("/page2.html"));
 }
+
+// The child-process reader: what the file holds comes back; a missing file, a missing page and a
+// file that crashes or overruns chmlib are told apart, and none of them touches this process.
+TEST(HelpObjectReader, TellsEveryOutcomeApart)
+{
+    const std::filesystem::path damaged = kFixtures / "damaged";
+    const std::filesystem::path notHelp = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/platform_qt/fixtures/claim-750MB-menu.lng";
+    struct Case {
+        std::filesystem::path file;
+        const char* object;
+        HelpObject::Status status;
+    };
+    const Case cases[] = {
+        {kFixtures / "studybook.chm", "/nachstr.html", HelpObject::Read},
+        {kFixtures / "studybook.chm", "/IMAGES/pic.png", HelpObject::Read},
+        {kFixtures / "studybook.chm", "/nosuch.html", HelpObject::NoObject},
+        {kFixtures / "absent.chm", "/nachstr.html", HelpObject::NoFile},
+        {damaged / "chm-open-fpe.chm", "/nachstr.html", HelpObject::Damaged},
+        {damaged / "chm-heap-overflow.chm", "/nachstr.html", HelpObject::Damaged},
+        {notHelp, "/nachstr.html", HelpObject::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + c.object);
+        const HelpObject o = readHelpObject(c.file, QString::fromLatin1(c.object));
+        EXPECT_EQ(o.status, c.status);
+        if (c.status == HelpObject::Read)
+            EXPECT_EQ(o.bytes, *CChmFile(c.file).read(QString::fromLatin1(c.object)));
+        else
+            EXPECT_TRUE(o.bytes.isEmpty());
+    }
+}

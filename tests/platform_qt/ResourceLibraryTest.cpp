@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString kBin = QStringLiteral(VEZ_BIN_DIR);
@@ -95,6 +97,20 @@ TEST(ResourceLibrary, SurvivesCorruptBytes)
                 lib->file(folder + "/" + name);
     }
     EXPECT_GT(refused, 0);
+}
+
+// A 285-byte library whose compressed menu claims about 750 MB is refused before anything unpacks
+// it: the process never grows by the claim.
+TEST(ResourceLibrary, RefusesAnEntryClaimingAHugeSize)
+{
+    const QString path = QStringLiteral(VEZ_SOURCE_DIR) + "/tests/platform_qt/fixtures/claim-750MB-menu.lng";
+    ASSERT_EQ(QFile(path).size(), 285);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(ResourceLibrary::load(path));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes of peak growth";
 }
 
 TEST(ResourceLibrary, RegistersUnderItsOwnRoot)

@@ -5,11 +5,19 @@
 #include "data/StudentLock.h"
 #include "platform/core/Globals.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QValidator>
 
 #include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using modal::Answer;
 
@@ -248,4 +256,100 @@ TEST_F(DBServerAdressDlgTest, EveryReconnectTakesTheStudentsLockAgain)
             EXPECT_EQ(holder.conv<long long>(-1), static_cast<long long>(dbConnection().serverThreadId()));
         lock.unlock(student);
     }
+}
+
+namespace {
+
+// A local port that takes connections into its queue but never accepts them: a server that
+// does not answer.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 0) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentPort() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+struct PaintCounter : QObject {
+    explicit PaintCounter(int& n) : count(n) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+    int& count;
+};
+
+}  // namespace
+
+// The test of a server that does not answer runs while the dialog goes on painting and running
+// its timers; it ends by the connect time-out with the not-connected text.
+TEST_F(DBServerAdressDlgTest, ATestOfASilentServerKeepsTheDialogRunning)
+{
+    SilentPort silent;
+    ASSERT_GT(silent.port(), 0);
+    const int realPort = CDbSettings::getInstance().port;
+    CDbSettings::getInstance().port = silent.port();
+
+    CDBServerAdressDlg dialog(nullptr, false);
+    modal::queueAnswer(Answer::action("390", [&](QDialog& d) {
+        int ticks = 0;
+        int paints = 0;
+        bool disabledWhilePending = true;
+        QString pendingText;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (dlg(d).status() != CDBServerAdressDlg::Testing)
+                return;
+            pendingText = statusText(d);
+            disabledWhilePending = disabledWhilePending && !dlg(d).control(kTest)->isEnabled() &&
+                                   !dlg(d).control(IDCANCEL)->isEnabled() && !dlg(d).addressControl()->isEnabled();
+            d.update();
+            d.reject();  // Esc while pending: ignored
+        });
+        PaintCounter counter(paints);
+        d.installEventFilter(&counter);
+        timer.start(50);
+        type(d, "127.0.0.1");
+        QElapsedTimer clock;
+        clock.start();
+        click(d, kTest);
+        const qint64 took = clock.elapsed();
+        timer.stop();
+        d.removeEventFilter(&counter);
+        EXPECT_GE(took, 1000) << "the silent server answered";
+        EXPECT_LT(took, (kDbConnectTimeoutSeconds + 3) * 1000);
+        EXPECT_GE(ticks, int(took / 50) / 2) << "timer events ran while pending";
+        EXPECT_GT(paints, 0);
+        EXPECT_TRUE(disabledWhilePending);
+        EXPECT_EQ(pendingText, loadLangString(557));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(dlg(d).status(), CDBServerAdressDlg::NotConnected);
+        EXPECT_EQ(statusText(d), loadLangString(555));
+        EXPECT_TRUE(dlg(d).control(kTest)->isEnabled());
+        EXPECT_FALSE(confirmEnabled(d));
+        CDbSettings::getInstance().port = realPort;
+        type(d, "127.0.0.1");
+        click(d, kTest);
+        EXPECT_EQ(dlg(d).status(), CDBServerAdressDlg::Connected) << "the good server after it";
+        click(d, IDCANCEL);
+    }));
+    vez::test::CerrCapture err;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    CDbSettings::getInstance().port = realPort;
 }

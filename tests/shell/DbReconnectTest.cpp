@@ -225,3 +225,82 @@ TEST_F(DbReconnectTest, OffTheUserInterfaceThreadTheCheckIsQuiet)
     EXPECT_FALSE(answer);
     EXPECT_EQ(frame.lost, 0);
 }
+
+namespace {
+
+// The test server stopped for one test and running again afterwards, whatever the test did.
+struct ServerStopped {
+    ServerStopped() { vez::test::TestServer::instance().stop(); }
+    ~ServerStopped() { restart(); }
+    static void restart()
+    {
+        auto& server = vez::test::TestServer::instance();
+        if (!server.running()) {
+            server.start();
+            CDbSettings::getInstance().port = server.port();
+        }
+    }
+};
+
+}  // namespace
+
+// The server killed under a data function: Cancel and Yes ask once, the program is given up at
+// once, and no later check of the same or another call asks again.
+TEST_F(DbReconnectTest, GivingUpTheServerAsksOnceAndStaysQuiet)
+{
+    logInInstructor();
+    ServerStopped stopped;
+    modal::queueAnswer(Answer::action("390", [](QDialog& d) { click(d, IDCANCEL); }));
+    modal::queueAnswer(Answer::button("Program will be closed", IDYES));
+    vez::test::CerrCapture err;
+    // the ping fails (first check), then the statement fails too: no second dialog
+    EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword("vez"), 10);
+    EXPECT_EQ(frame.closed, 1);
+    EXPECT_TRUE(serverGivenUp());
+    // the close is only scheduled and the frame still says it exists: later calls stay quiet
+    EXPECT_TRUE(frame.mainWindow);
+    EXPECT_EQ(setKeyInt(1, "after_giving_up"), 10);
+    EXPECT_TRUE(checkDbConnection(false));
+    EXPECT_EQ(frame.lost, 1);
+}
+
+// Cancel, No, then a working server tested and confirmed: the data function goes on with the
+// one dialog it had.
+TEST_F(DbReconnectTest, CancelNoThenAConfirmedServerLetsTheCallGoOn)
+{
+    ServerStopped stopped;
+    modal::queueAnswer(Answer::action("390", [](QDialog& d) {
+        click(d, IDCANCEL);
+        EXPECT_TRUE(d.isVisible()) << "No keeps the dialog open";
+        ServerStopped::restart();
+        testAndConfirm(d, "127.0.0.1");
+    }));
+    modal::queueAnswer(Answer::button("Program will be closed", IDNO));
+    EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword("vez"), 0);
+    EXPECT_TRUE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    EXPECT_FALSE(serverGivenUp());
+    EXPECT_EQ(frame.closed, 0);
+    EXPECT_EQ(frame.restored, 1);
+}
+
+// A call whose ping answers but whose statement fails checks once, and nested calls of one
+// outer call share that one check.
+TEST_F(DbReconnectTest, OneDataCallChecksAtMostOnce)
+{
+    int checks = 0;
+    DataHooks h = dataHooks();
+    h.checkDbConnection = [&](bool) {
+        ++checks;
+        return true;
+    };
+    installDataHooks(h);
+    vez::test::CerrCapture err;
+    EXPECT_EQ(checkedCall([] {
+                  EXPECT_EQ(checkedCall([] { return int(execStatement("SELECT * FROM no_such_table")); }), 10);
+                  return int(execStatement("SELECT * FROM no_such_table_either"));
+              }),
+              10);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(checkedCall([] { return int(execStatement("SELECT * FROM no_such_table")); }), 10);
+    EXPECT_EQ(checks, 2) << "the next call checks again";
+}

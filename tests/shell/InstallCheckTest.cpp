@@ -147,7 +147,7 @@ TEST_F(InstallCheckTest, TheStartUpsBoxNamesWhatIsMissing)
     modal::queueAnswer(modal::Answer::action(listPath, [listPath](QDialog& d) {
         auto& box = static_cast<CTcxMsgBox&>(d);
         EXPECT_EQ(box.text(), missingComponentsMessage(listPath));
-        EXPECT_EQ(box.windowTitle(), "vez");
+        EXPECT_EQ(box.windowTitle(), "VEZ");
         ASSERT_TRUE(box.button(IDOK));
         EXPECT_EQ(box.button(IDOK)->text(), "OK");
         box.button(IDOK)->click();

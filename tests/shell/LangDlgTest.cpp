@@ -78,8 +78,8 @@ TEST_F(LangDbTest, ListsTheLanguagesOfTheFolderAndSelectsTheStoredOne)
     auto* paths = dlg.control<QComboBox>(1214);
     ASSERT_EQ(names->count(), 3);  // the library without an id is left out
     EXPECT_EQ(names->itemText(0), "English");
-    EXPECT_EQ(names->itemText(1), "Latvian");
-    EXPECT_EQ(names->itemText(2), "Russian");
+    EXPECT_EQ(names->itemText(1), QString::fromUtf8("Latviešu"));  // each under its own name
+    EXPECT_EQ(names->itemText(2), QString::fromUtf8("Русский"));
     EXPECT_EQ(paths->itemText(1), folder.filePath("vezlat.lng"));
     EXPECT_EQ(paths->itemData(2).toInt(), 1049);
     EXPECT_EQ(names->currentIndex(), 1);
@@ -117,7 +117,7 @@ TEST_F(LangDbTest, AChangedChoiceIsStoredAndTakesEffectAtTheNextStart)
     chooseInterfaceLanguage(folder.path());
 
     // back to the running language: stored without a word
-    modal::queueAnswer(choose("Russian"));
+    modal::queueAnswer(choose(QString::fromUtf8("Русский")));
     chooseInterfaceLanguage(folder.path());
     EXPECT_EQ(getKeyInt("lang_id"), 1);
 

@@ -117,8 +117,10 @@ TEST(LanguageIndex, MapsKnownIdsAndPassesOthers)
         EXPECT_EQ(languageIdFromIndex(index), id) << index;
         EXPECT_EQ(languageIndexFromId(id), index) << id;
     }
+    // each language under its own name, whatever the interface language
+    EXPECT_EQ(languageName(1049), QString::fromUtf8("Русский"));
     EXPECT_EQ(languageName(1033), "English");
-    EXPECT_EQ(languageName(1063), "Latvian");
+    EXPECT_EQ(languageName(1063), QString::fromUtf8("Latviešu"));
     EXPECT_EQ(languageName(1058), "1058");
 }
 
@@ -211,7 +213,7 @@ TEST_F(LangTest, LanguageBoxShowsTheLanguagesButtonsWithoutEscape)
         EXPECT_EQ(box.focusWidget(), box.button(IDNO));
         EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(box.icon().isNull());
-        EXPECT_EQ(box.windowTitle(), "vez");
+        EXPECT_EQ(box.windowTitle(), "VEZ");
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(box.focusWidget(), &esc);
         EXPECT_TRUE(box.isVisible());

@@ -247,12 +247,18 @@ TEST_F(MainFrameTest, InstructorLogOutSaysSoAndReturnsToTheMainMode)
     EXPECT_TRUE(enabled(cmd::InstructorLogIn));
 }
 
-TEST_F(MainFrameTest, InstructorPanesStayEmptyInTheMainMode)
+// The main mode is where an instructor lands after logging in: the pane says he is logged in;
+// the clock pane waits for a session.
+TEST_F(MainFrameTest, TheInstructorPaneShowsTheLogInInTheMainMode)
 {
     makeFrame();
-    logIn();
     frame->refreshStatus();
     EXPECT_FALSE(frame->paneShown(1));
+    logIn();
+    frame->refreshStatus();
+    ASSERT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+    EXPECT_TRUE(frame->paneShown(1));
+    EXPECT_EQ(frame->paneText(1), loadLangString(485));
     EXPECT_FALSE(frame->paneShown(2));
 }
 
@@ -586,6 +592,7 @@ TEST_F(MainFrameSessionTest, StudyBookDoesNothingDuringAnAttestation)
     EXPECT_FALSE(enabled(cmd::StudyBook));
     signIn();
     EXPECT_TRUE(enabled(cmd::StudyBook));
+    modal::queueAnswer(Answer::button("studybook.chm", IDOK));  // no help file in the build folder
     EXPECT_TRUE(frame->runCommand(cmd::StudyBook));
     EXPECT_NE(frame->studyBook(), nullptr);
 

@@ -9,6 +9,8 @@
 
 #include <mysql++.h>
 
+#include <sodium.h>
+
 using modal::Answer;
 using vez::test::CerrCapture;
 
@@ -176,4 +178,43 @@ TEST_F(PasswordTest, ACharacterThat1251LacksNeverMatches)
     }));
     modal::queueAnswer(Answer::button(loadLangString(332), IDOK));
     EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// A password that could not be checked is never reported as a wrong one.
+TEST_F(PasswordTest, AnUnreadableStoredPasswordIsNotCalledWrong)
+{
+    installConnectionCheck();
+    execStatement("RENAME TABLE password_rec TO password_rec_away");
+    CPasswordDlg dialog;
+    modal::queueAnswer(Answer::action("212", [](QDialog& d) {
+        d.findChild<QLineEdit*>("c1003")->setText("vez");
+        CerrCapture err;
+        click(d, IDOK);
+        EXPECT_TRUE(d.isVisible());
+        click(d, IDCANCEL);
+    }));
+    modal::queueAnswer(Answer::button(loadLangString(1401), IDOK));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    execStatement("RENAME TABLE password_rec_away TO password_rec");
+    EXPECT_NE(loadLangString(1401), loadLangString(332));
+    EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
+}
+
+// Any stored Argon2 form is verified as a hash: the hash text itself is no way in.
+TEST_F(PasswordTest, AnArgon2iHashIsVerifiedNotCompared)
+{
+    ASSERT_GE(sodium_init(), 0);
+    char hash[crypto_pwhash_argon2i_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_argon2i_str(hash, "x", 1, crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE),
+              0);
+    ASSERT_EQ(std::string(hash).rfind("$argon2i$", 0), 0u);
+    setStored({hash});
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    EXPECT_EQ(admin.checkAdminPassword(hash), 50);
+    EXPECT_FALSE(admin.isInstructorLoggedIn());
+    EXPECT_EQ(stored(), std::vector<std::string>{hash}) << "a failed try changes nothing";
+    EXPECT_EQ(admin.checkAdminPassword("x"), 0);
+    EXPECT_TRUE(admin.isInstructorLoggedIn());
+    EXPECT_EQ(stored(), std::vector<std::string>{hash}) << "a hash is not migrated as plain text";
 }

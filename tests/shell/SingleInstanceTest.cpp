@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -80,15 +83,55 @@ TEST_F(SingleInstanceTest, AnythingButShowIsDropped)
     EXPECT_EQ(shown, 0);
 }
 
-TEST_F(SingleInstanceTest, HolderThatDoesNotAnswerLetsTheNextStartLikeAFirst)
+// A live holder that does not answer still keeps the next start from becoming a program; the
+// request waits in its socket and shows it once its loop runs again.
+TEST_F(SingleInstanceTest, AHolderThatDoesNotAnswerStillKeepsTheNextStartAway)
 {
     SingleInstance first(folder.path());
     ASSERT_EQ(first.acquire(), SingleInstance::Outcome::First);
-    // no event loop runs here: the holder hangs
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+    // no event loop runs here: the holder is busy
     SingleInstance other(folder.path());
-    EXPECT_EQ(other.acquire(200), SingleInstance::Outcome::OtherSilent);
+    EXPECT_EQ(other.acquire(300), SingleInstance::Outcome::OtherBusy);
     EXPECT_FALSE(other.holdsLock());
     EXPECT_TRUE(first.holdsLock());
+    for (int i = 0; i < 50 && shown == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shown, 1) << "the holder shows itself when it can";
+}
+
+// A busy holder that answers within the period: the next start sees it shown.
+TEST_F(SingleInstanceTest, AHolderBusyForAWhileIsAskedUntilItAnswers)
+{
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.acquire(), SingleInstance::Outcome::First);
+    auto second = std::async(std::launch::async, [&] { return SingleInstance(folder.path()).acquire(5000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // busy: no events
+    EXPECT_EQ(serve(second), SingleInstance::Outcome::OtherShown);
+}
+
+// A lock file whose holder died is taken over at once.
+TEST_F(SingleInstanceTest, ALockLeftByADeadProcessIsTakenOver)
+{
+    const QString path = SingleInstance(folder.path()).lockPath();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile lock(path);
+        ::_exit(lock.tryLock(0) ? 0 : 1);  // dies holding it: the file stays
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(path));
+
+    SingleInstance next(folder.path());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(next.acquire(), SingleInstance::Outcome::First);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(next.holdsLock());
 }
 
 TEST_F(SingleInstanceTest, ReleasedLockAndLeftoverSocketFileAreTakenAgain)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 
@@ -60,12 +61,18 @@ protected:
 TEST_F(SplashTest, AKeyClosesItIsSwallowedAndSignsInOnce)
 {
     CSplashWnd::setAutoRegSource([] { return true; });
+    frame.setGeometry(10, 10, 200, 150);  // not yet maximised: off the screen's centre
     CSplashWnd::showSplash(&frame);
     CSplashWnd* splash = CSplashWnd::current();
     ASSERT_TRUE(splash);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->size(), resourceSearch().bitmap(392).size());
-    EXPECT_LE((splash->geometry().center() - frame.geometry().center()).manhattanLength(), 2);
+    // centred on the frame's screen, and again once the frame takes its final geometry
+    const QPoint screenCentre = frame.screen()->availableGeometry().center();
+    EXPECT_LE((splash->geometry().center() - screenCentre).manhattanLength(), 2);
+    frame.showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_LE((splash->geometry().center() - screenCentre).manhattanLength(), 2);
     CSplashWnd::showSplash(&frame);  // one at a time
     EXPECT_EQ(CSplashWnd::current(), splash);
 

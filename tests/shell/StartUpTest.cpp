@@ -241,25 +241,44 @@ TEST_F(StartUpTest, UnsetServerAddressAsksForOne)
     EXPECT_TRUE(readText(program.filePath("vez.ini")).contains("Address=127.0.0.1"));
 }
 
+// The stored language's library deleted: one box in the default language, the program runs in it,
+// and the default is stored as the choice.
+TEST_F(StartUpTest, AMissingLanguageLibraryFallsBackToTheDefaultOnce)
+{
+    setKey("lang_id", "2");  // English, by its stored index
+    ASSERT_TRUE(QFile::remove(program.filePath("Languages/vezeng.lng")));
+    Outcome o = run(QString::fromUtf8("answer русском button 1\n") + kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+    auto c = TestServer::instance().secondConnection();
+    EXPECT_EQ(std::string(c->query("SELECT value FROM keyvalue_rec WHERE key_name = 'lang_id'").store()[0][0]),
+              "1") << "Russian";
+
+    // the next start asks nothing
+    o = run(kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+}
+
 TEST_F(StartUpTest, SilentEndsLeaveOneLogLine)
 {
     const struct {
         const char* what;
         const char* filesTxt;
-        const char* langIndex;
+        const char* removed;  // a file of the program folder
         const char* script;
     } rows[] = {
-        {"stored language of no library", nullptr, "9", ""},
         {"empty installation list", "", nullptr, ""},
-        {"missing run-time library", "vez\n", nullptr, "answer vezrtm.dll button 1\n"},
+        // no language library loads at all: the built-in English text
+        {"no language library", "vez\nvezres.dll\n", "Languages/vezrus.lng", "answer Language button 1\n"},
+        {"missing run-time library", "vez\n", "vezrtm.dll", "answer vezrtm.dll button 1\n"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         if (r.filesTxt)
             writeText(program.filePath("files.txt"), r.filesTxt);
-        if (std::string(r.what) == "missing run-time library")
-            QFile::remove(program.filePath("vezrtm.dll"));
-        setKey("lang_id", r.langIndex);
+        if (r.removed)
+            QFile::remove(program.filePath(r.removed));
         const Outcome o = run(r.script);
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_TRUE(o.report.filter("started").isEmpty());
@@ -327,4 +346,82 @@ TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
     EXPECT_TRUE(o.log.contains("[0x")) << "a backtrace follows";
     EXPECT_FALSE(QFile::exists(runtime.filePath("VEZ_uni.lock"))) << "the lock is freed";
     EXPECT_TRUE(o.report.filter("finished").isEmpty()) << "no orderly shut-down";
+}
+
+// The server killed under the running program and given up in a data call: exactly one server
+// dialog and one question (any other modal run ends the program with 99), then the program ends by
+// itself and leaves no window.
+TEST_F(StartUpTest, AServerGivenUpIsAskedAboutOnceAndTheProgramEnds)
+{
+    const QString stopped = program.filePath("server-stopped");
+    const struct {
+        const char* what;
+        QString before;  // steps while the server runs
+        QString after;   // steps once it is gone
+    } rows[] = {
+        {"the log-in reads the password", "",
+         "command 32776\n"
+         "answer 212 fill 1003 vez click 1\n"
+         "answer 390 button 2\n"
+         "answer Program button 6\n"},
+        {"a logged-in instructor opens the language dialog",
+         "command 32776\n"
+         "answer 212 fill 1003 vez click 1\n",
+         "command 32878\n"
+         "answer 390 button 2\n"
+         "answer Program button 6\n"
+         "answer 377 button 2\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QFile::remove(stopped);
+        auto p = start(r.before + "report ready\nawait file " + stopped + "\n" + r.after);
+        for (int i = 0; i < 300 && !readText(program.filePath("a.report")).contains("ready"); ++i)
+            p->waitForFinished(50);
+        ASSERT_TRUE(readText(program.filePath("a.report")).contains("ready"));
+        TestServer::instance().stop();
+        writeText(stopped, "go");
+        const Outcome o = finish(*p);
+        TestServer::instance().start();
+        TestServer::instance().connectGlobal();
+        EXPECT_EQ(o.exitCode, 0) << o.report.join('|').toStdString();
+        EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+    }
+}
+
+// A second start while the first is busy for 5 s never becomes a second program: it waits for
+// the first's answer, which shows itself once it can.
+TEST_F(StartUpTest, ASecondStartWhileTheFirstIsBusyEndsAndTheFirstComesForward)
+{
+    auto first = start("report ready\nbusy 5000\nawait show\n" + kExit, {}, "first");
+    for (int i = 0; i < 300 && !readText(program.filePath("first.report")).contains("ready"); ++i)
+        first->waitForFinished(50);
+    ASSERT_TRUE(readText(program.filePath("first.report")).contains("ready"));
+
+    auto second = start(QString(), {}, "second");
+    const Outcome o = finish(*second, "second");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.filter("started").isEmpty()) << "no second main window";
+    EXPECT_EQ(o.log.split('\n').count("Already exist"), 1) << o.log.toStdString();
+
+    const Outcome f = finish(*first, "first");
+    EXPECT_EQ(f.exitCode, 0);
+    EXPECT_TRUE(f.report.contains("show")) << f.report.join('|').toStdString();
+    EXPECT_TRUE(f.report.contains("finished 0"));
+}
+
+// A lock file left by a program that died does not keep the next start away.
+TEST_F(StartUpTest, ALockLeftByADeadProgramIsTakenOver)
+{
+    auto crashed = start("report ready\n", {}, "crashed");
+    for (int i = 0; i < 300 && !readText(program.filePath("crashed.report")).contains("ready"); ++i)
+        crashed->waitForFinished(50);
+    crashed->kill();
+    crashed->waitForFinished();
+    ASSERT_TRUE(QFile::exists(runtime.filePath("VEZ_uni.lock")));
+
+    const Outcome o = run(kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+    EXPECT_FALSE(o.log.contains("Already exist")) << o.log.toStdString();
 }

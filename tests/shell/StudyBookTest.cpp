@@ -2,9 +2,14 @@
 
 #include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/ModalSeam.h"
 #include "shell/HelpWindow.h"
 
 #include "LangFixture.h"
+#include "ShellDbFixture.h"
+#include "data/DataCall.h"
+#include "data/QuestAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <memory>
@@ -53,6 +59,16 @@ protected:
         closeAllHelpWindows();
         flushDeletes();
         LangTest::TearDown();
+    }
+
+    // A second, sound help file at another path.
+    static std::filesystem::path otherBook()
+    {
+        static QTemporaryDir dir;
+        const std::filesystem::path copy = std::filesystem::path(dir.path().toStdString()) / "other.chm";
+        if (!std::filesystem::exists(copy))
+            std::filesystem::copy_file(kBook, copy);
+        return copy;
     }
 
     static CHelpWindow* onlyWindow()
@@ -113,6 +129,8 @@ TEST_F(StudyBookTest, LinkAndPictureShow)
     EXPECT_TRUE(w->toPlainText().contains(q("Вторая страница")));
 }
 
+// A missing topic shows its message in the window; a missing or damaged file says so in one box
+// and opens no window.
 TEST_F(StudyBookTest, MissingFileOrTopicShowsAMessageNamingIt)
 {
     struct Case {
@@ -120,25 +138,52 @@ TEST_F(StudyBookTest, MissingFileOrTopicShowsAMessageNamingIt)
         std::string topic;
         const char* language;
         QString expected;
+        bool box;
     };
     const QString book = QString::fromStdString(kBook.string());
     const QString missing = QString::fromStdString(kMissingBook.string());
     const Case cases[] = {
-        {kMissingBook, "", "eng", "The help file " + missing + " cannot be opened."},
-        {kMissingBook, "page2.html", "rus", q("Не удаётся открыть файл справки ") + missing + "."},
-        {kBook, "nosuch.html#a", "eng", "The page nosuch.html is not in the help file " + book + "."},
-        {kBook, "\xED\xE5\xF2.html", "rus", q("Страницы нет.html нет в файле справки ") + book + "."},
-        {kBook, "100%.html", "lat", q("Lapas 100%.html nav palīdzības failā ") + book + "."},
+        {kMissingBook, "", "eng", "The help file " + missing + " cannot be opened.", true},
+        {kMissingBook, "page2.html", "rus", q("Не удаётся открыть файл справки ") + missing + ".", true},
+        {kBook, "nosuch.html#a", "eng", "The page nosuch.html is not in the help file " + book + ".", false},
+        {kBook, "\xED\xE5\xF2.html", "rus", q("Страницы нет.html нет в файле справки ") + book + ".", false},
+        {kBook, "100%.html", "lat", q("Lapas 100%.html nav palīdzības failā ") + book + ".", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
         useLanguage(c.language);
+        if (c.box)
+            modal::queueAnswer(modal::Answer::button(c.expected, IDOK));
         CStudyBook(c.file).showTopic(0, 0, c.topic);
+        if (c.box) {
+            EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
+            continue;
+        }
         CHelpWindow* w = onlyWindow();
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->toPlainText().trimmed(), c.expected);
         closeAllHelpWindows();
     }
+}
+
+// Help files that crashed or overran chmlib: a message naming the file as damaged, no window, and
+// the program runs on.
+TEST_F(StudyBookTest, ADamagedHelpFileGivesAMessageNotACrash)
+{
+    const std::filesystem::path damaged = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures/damaged";
+    useLanguage("eng");
+    for (const char* name : {"chm-open-fpe.chm", "chm-heap-overflow.chm"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = damaged / name;
+        modal::queueAnswer(modal::Answer::button(
+            "The help file " + QString::fromStdString(file.string()) + " is damaged.", IDOK));
+        CStudyBook(file).showTopic(0, 0, "");
+        EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
+    }
+    CStudyBook(kBook).showTopic(0, 0, "");
+    ASSERT_TRUE(onlyWindow());
+    EXPECT_TRUE(onlyWindow()->toPlainText().contains(q("Начальная страница")));
 }
 
 TEST_F(StudyBookTest, LaterTopicsReuseTheFilesWindow)
@@ -151,7 +196,7 @@ TEST_F(StudyBookTest, LaterTopicsReuseTheFilesWindow)
     EXPECT_EQ(CHelpWindow::openWindows(), QList<CHelpWindow*>{first.data()});
     EXPECT_EQ(first->source().path(), "/page2.html");
 
-    CStudyBook(kMissingBook).showTopic(0, 0, "");
+    CStudyBook(otherBook()).showTopic(0, 0, "");
     EXPECT_EQ(CHelpWindow::openWindows().size(), 2);
 
     // a closed window is not reused, even before it is deleted
@@ -165,7 +210,7 @@ TEST_F(StudyBookTest, LaterTopicsReuseTheFilesWindow)
 TEST_F(StudyBookTest, CloseAllClosesEveryWindow)
 {
     CStudyBook(kBook).showTopic(0, 0, "");
-    CStudyBook(kMissingBook).showTopic(0, 0, "");
+    CStudyBook(otherBook()).showTopic(0, 0, "");
     QList<QPointer<CHelpWindow>> windows;
     for (CHelpWindow* w : CHelpWindow::openWindows())
         windows.append(w);
@@ -196,7 +241,7 @@ TEST_F(StudyBookTest, WindowIsOwnedByTheActiveWindow)
 
     // with the help window in front, another book still belongs to the main window
     QApplication::setActiveWindow(help);
-    CStudyBook(kMissingBook).showTopic(0, 0, "");
+    CStudyBook(otherBook()).showTopic(0, 0, "");
     for (CHelpWindow* w : CHelpWindow::openWindows())
         EXPECT_EQ(w->parentWidget(), main.get());
 
@@ -230,4 +275,42 @@ TEST(HelpPageDecoding, DeclaredCharsetOr1251)
         EXPECT_TRUE(text.contains(q(c.expected))) << text.toStdString();
         EXPECT_FALSE(text.startsWith(QChar(0xFEFF)));
     }
+}
+
+namespace {
+
+class HelpTagTest : public ShellDbTest {
+protected:
+    void TearDown() override
+    {
+        closeAllHelpWindows();
+        flushDeletes();
+        execStatement("DELETE FROM help_rec");
+        ShellDbTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// A question with a stored help tag opens that topic; one without, or no question, the start page.
+TEST_F(HelpTagTest, AQuestionsStoredTagOpensItsTopic)
+{
+    ASSERT_EQ(saveHelpTag(12, 3, "page2.html#part"), 0);
+    const struct {
+        int section;
+        int question;
+        const char* path;
+        const char* fragment;
+    } cases[] = {{12, 3, "/page2.html", "part"}, {12, 4, "/nachstr.html", ""}, {0, 3, "/nachstr.html", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        CStudyBook(kBook).showTopic(c.section, c.question, "");
+        const QList<CHelpWindow*> windows = CHelpWindow::openWindows();
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_EQ(windows.front()->source().path(), c.path);
+        EXPECT_EQ(windows.front()->source().fragment(), c.fragment);
+    }
+    // a topic given by the caller wins over the tag
+    CStudyBook(kBook).showTopic(12, 3, "nachstr.html");
+    EXPECT_EQ(CHelpWindow::openWindows().front()->source().path(), "/nachstr.html");
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the fuzz targets do with one input, shared with the ordinary tests that replay their seed
+// corpora. Each step is bounded: one child process per help file, a fixed number of library
+// entries read.
+
+#include "platform/qt/ChmFile.h"
+#include "platform/qt/ResourceLibrary.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace vezfuzz {
+
+// A help file: written to a scratch file, read by the child-process reader (whose forking is the
+// code under test) at the start page and at a page the file may not hold.
+inline void helpFileInput(const std::uint8_t* data, std::size_t size)
+{
+    struct Scratch {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("vez_fuzz_help_" + std::to_string(::getpid()) + ".chm");
+        ~Scratch()
+        {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    };
+    static const Scratch scratchFile;
+    const std::filesystem::path& scratch = scratchFile.path;
+    {
+        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    const HelpObject page = readHelpObject(scratch, QStringLiteral("/nachstr.html"), 2000);
+    if (page.status != HelpObject::Read && !page.bytes.isEmpty())
+        __builtin_trap();  // only a read carries bytes
+}
+
+// A language or resource library: checked, then every entry read through our reader and, once
+// registered, through Qt's, up to a fixed number of entries.
+inline void resourceLibraryInput(const std::uint8_t* data, std::size_t size)
+{
+    auto lib = ResourceLibrary::fromData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!lib)
+        return;
+    int budget = 256;
+    const bool registered = lib->registerAt(QStringLiteral("/fuzz"));
+    for (const QString& folder : lib->entries(QString())) {
+        lib->entries(folder);
+        for (const QString& name : lib->entries(folder)) {
+            if (--budget < 0)
+                return;
+            const QString path = folder + QLatin1Char('/') + name;
+            lib->file(path);
+            if (registered) {
+                QFile f(QStringLiteral(":/fuzz/") + path);
+                if (f.open(QIODevice::ReadOnly))
+                    f.readAll();
+            }
+        }
+    }
+}
+
+}  // namespace vezfuzz
