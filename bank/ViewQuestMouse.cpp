@@ -50,6 +50,11 @@ void CViewQuest::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+void CViewQuest::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 void CViewQuest::leftButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers)
 {
     if (!m_doc || !m_doc->currentItem || m_doc->displayMode == 4)
