@@ -128,8 +128,10 @@ QColor CViewQuest::backgroundColor() const
 void CViewQuest::updateScrollRange()
 {
     m_scrollUpdateQueued = false;
-    const int w = static_cast<int>(std::ceil(scrollMax.cx * scaleX()));
-    const int h = static_cast<int>(std::ceil(scrollMax.cy * scaleY()));
+    // the items' frames lie 5 units outside them: the range reaches past the lowest frame
+    constexpr int kFrame = 5;
+    const int w = static_cast<int>(std::ceil((scrollMax.cx + kFrame) * scaleX()));
+    const int h = static_cast<int>(std::ceil((scrollMax.cy + kFrame) * scaleY()));
     m_total = QSize(std::max(kInitialTotal, w), std::max(kInitialTotal, h));
     const bool initial = m_total == QSize(kInitialTotal, kInitialTotal);
     const QSize page = initial ? QSize(kInitialPage, kInitialPage) : m_total / 10;
