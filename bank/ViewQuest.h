@@ -50,7 +50,8 @@ public:
     static constexpr int kInitialPage = 1600;
     static constexpr int kInitialLine = 106;
 
-    // The view shows doc (not owned; it must outlive the view). assessMode is read now.
+    // The view shows doc (not owned; a view whose document is gone shows nothing). assessMode is
+    // read now.
     explicit CViewQuest(CDocQuest* doc, QWidget* parent = nullptr);
     ~CViewQuest() override;
 
@@ -161,7 +162,7 @@ private:
     void checkInsertClass();
     bool openItem(CQuestClientItem& item);
 
-    CDocQuest* m_doc;
+    QPointer<CDocQuest> m_doc;
     QSize m_total{kInitialTotal, kInitialTotal};
     bool m_scrollUpdateQueued = false;
     bool m_cursorSet = false;

@@ -363,9 +363,12 @@ void CViewQuest::insertItemAtTop()
     if (!item)
         return;
     item->position = {m_doc->marginX, m_doc->stepY};
-    if (item->object())
-        item->refreshExtent();
     m_doc->currentItem = item;
+    if (item->object()) {
+        item->refreshExtent();
+        // shown: its editor opens, so the new body gets its content
+        openItem(*item);
+    }
     m_doc->updateAllViewsNow();
 }
 

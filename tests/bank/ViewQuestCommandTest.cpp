@@ -13,6 +13,7 @@
 #include "platform/qt/MessageBoxIds.h"
 
 #include <QDir>
+#include <QTextEdit>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -189,4 +190,29 @@ TEST_F(ViewQuestTest, LoadQuestionFileFindsTheStoredNameOnThisSystem)
     // a node that does not exist: the look-up's answer
     EXPECT_NE(questView->loadQuestionFile(999999), RC_OK);
     std::filesystem::remove_all(base);
+}
+
+TEST_F(ViewQuestTest, EditingAnItemOpensItsEditor)
+{
+    CInstructor::getInstance().loggedIn = true;
+    CQuestClientItem* body = addItem(*doc, 1, 0, 0, {30, -30}, {300, -60});
+    body->setObject(std::make_unique<CRichTextObject>(richTextClassId()));
+    doc->currentItem = body;
+    modal::queueAnswer(Answer::action(QStringLiteral("7100"), [](QDialog& d) {
+        d.findChild<QTextEdit*>()->setPlainText(QStringLiteral("Новый текст"));
+        d.accept();
+    }));
+    EXPECT_TRUE(questView->onCommand(CViewQuest::kEditItem));
+    EXPECT_EQ(static_cast<CRichTextObject*>(body->object())->document().toPlainText(), QStringLiteral("Новый текст"));
+    EXPECT_TRUE(doc->IsModified());
+
+    // a new body at the top: placed, current, and its editor opened
+    doc->insertFlash = false;
+    doc->insertClsid = richTextClassId();
+    modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+    questView->insertItemAtTop();
+    ASSERT_EQ(doc->items().size(), 2u);
+    EXPECT_EQ(doc->currentItem, doc->items().back().get());
+    EXPECT_EQ(doc->currentItem->position.x, doc->marginX);
+    EXPECT_EQ(doc->currentItem->position.y, doc->stepY);
 }

@@ -3,6 +3,7 @@
 
 #include "ViewFixture.h"
 
+#include "bank/FlashItem.h"
 #include "bank/QuestObject.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
@@ -314,4 +315,19 @@ TEST_F(ViewQuestPrintTest, PrintAllQuestionsShowsEveryQuestionThenPrintsOnce)
     modal::queueAnswer(Answer::result(loadLangString(357), IDOK));
     questView->printAllQuestions();
     EXPECT_FALSE(QFileInfo::exists(pdf()));
+}
+
+TEST_F(ViewQuestPrintTest, FlashItemsPrintTheirPicture)
+{
+    addItem(*doc, 1, 0, 1, {300, -100});
+    auto flash = std::make_unique<CFlashItem>(doc.get(), true);
+    flash->questNum = 1;
+    flash->kind = 1;
+    flash->variantCount = 1;
+    flash->clipName = "signal.swf";
+    CFlashItem* item = static_cast<CFlashItem*>(doc->addItem(std::move(flash)));
+    print();
+    // without a picture of the clip the frame and the clip's name stand for it
+    EXPECT_TRUE(pdfPages(pdf()).join(QLatin1Char('\n')).contains(QStringLiteral("signal.swf")));
+    EXPECT_FALSE(item->snapshotMode);
 }

@@ -308,3 +308,66 @@ TEST_F(ViewQuestTest, TheItemMenuOffersTheViewsCommands)
     QTest::mouseClick(questView->viewport(), Qt::RightButton, Qt::NoModifier,
                       questView->deviceRect(body->itemRect()).center());
 }
+
+TEST_F(ViewQuestTest, DoubleClicksOpenByActivationLogInAndMode)
+{
+    CQuestClientItem* body = addItem(*doc, 1, 0, 0, {30, -30}, {200, -100});
+    body->setObject(markedPicture());
+    const QPoint at = questView->deviceRect(body->itemRect()).center();
+    const auto doubleClick = [&] {
+        doc->currentItem = body;
+        QTest::mouseDClick(questView->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const ClassId unknown = makeClassId(1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11});
+    doc->insertClsid = unknown;
+
+    // a student: only items opened on double click (activation 2)
+    paneRegistry().setCurrentMode(CPaneRegistry::kStudentSession);
+    doubleClick();  // activation 0: nothing opens (an unexpected dialog would fail the test)
+    EXPECT_EQ(doc->insertClsid, unknown);
+    body->activation = 2;
+    modal::queueAnswer(modal::Answer::result(QStringLiteral("7100"), 0));
+    doubleClick();
+    EXPECT_EQ(programIdOf(doc->insertClsid).empty(), false);  // the insert class fell back to one we know
+
+    // the instructor, editing: any item opens (a picture's file chooser), hatched while it is open
+    body->activation = 0;
+    CInstructor::getInstance().loggedIn = true;
+    paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
+    int hatchPixels = -1;
+    modal::queueAnswer(modal::Answer::action(QStringLiteral("file"), [&](QDialog& d) {
+        const QImage shown = questView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect inside = questView->deviceRect(body->itemRect()).adjusted(8, 8, -8, -8);
+        hatchPixels = countColour(shown, qRgb(0, 0, 0), inside);
+        d.reject();
+    }));
+    doubleClick();
+    EXPECT_GT(hatchPixels, 20);
+    EXPECT_EQ(countColour(grab(), qRgb(0, 0, 0), questView->deviceRect(body->itemRect()).adjusted(8, 8, -8, -8)), 0);
+
+    // ticket windows: only activation 2
+    paneRegistry().setCurrentMode(CPaneRegistry::kTickets);
+    doubleClick();
+
+    // an object of another build cannot open: message 205
+    paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
+    ObjectData foreign;
+    foreign.foreignForm = true;
+    foreign.fields = "OLE";
+    body->setObject(CQuestObject::load(foreign));
+    modal::queueAnswer(modal::Answer::result(loadLangString(205), 1));
+    doubleClick();
+}
+
+TEST_F(ViewQuestTest, ScrollingMovesTheViewportsChildrenWithThePicture)
+{
+    addItem(*doc, 1, 0, 0, {30, -30}, {300, -3000});
+    doc->currentItem = doc->items().front().get();
+    grab();
+    QWidget player(questView->viewport());
+    player.setGeometry(50, 200, 40, 40);
+    questView->verticalScrollBar()->setValue(120);
+    EXPECT_EQ(player.geometry().topLeft(), QPoint(50, 80));
+    questView->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(player.geometry().topLeft(), QPoint(50, 200));
+}
