@@ -197,6 +197,11 @@ IQuestEditorForm* CViewQuest::setFormPaneFlag(bool value)
     return form;
 }
 
+ClassId CViewQuest::fallbackInsertClass()
+{
+    return makeClassId(0x73FDDC80, 0xAEA9, 0x101A, {0x98, 0xA7, 0x00, 0xAA, 0x00, 0x37, 0x49, 0x59});
+}
+
 bool CViewQuest::canClose()
 {
     return !m_doc || m_doc->SaveModified();

@@ -116,6 +116,8 @@ public:
     // Runs a view command; false when the view does not handle it or it is disabled.
     bool onCommand(int id);
     bool commandEnabled(int id) const;
+    // The class new and double-clicked items take when the insert class has no program.
+    static ClassId fallbackInsertClass();
     // Frames ask before closing: the document's save question.
     bool canClose();
 
@@ -153,7 +155,7 @@ private:
     void drawView(QPainter& painter);
     void drawLabel(QPainter& painter, const QuestPoint& at, const QString& text) const;
     int trackerStyle(const CQuestClientItem& item) const;
-    void leftButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void leftButtonDown(const QPoint& point);
     void rightButtonDown(const QPoint& point);
     void variantClicked(CQuestClientItem& variant);
     void deleteCurrentItem();

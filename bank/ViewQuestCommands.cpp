@@ -33,10 +33,6 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-ClassId fallbackClass()
-{
-    return makeClassId(0x73FDDC80, 0xAEA9, 0x101A, {0x98, 0xA7, 0x00, 0xAA, 0x00, 0x37, 0x49, 0x59});
-}
 
 CQuestClientItem* bodyOf(const CDocQuest& doc, int questNum)
 {
@@ -316,7 +312,7 @@ void CViewQuest::checkInsertClass()
         return;
     IQuestEditorForm* form = editorForm();
     if (!form || form->runInsertClassDialog() != IDOK)
-        m_doc->insertClsid = fallbackClass();
+        m_doc->insertClsid = fallbackInsertClass();
 }
 
 int CViewQuest::insertItemForQuestion(int questNum)

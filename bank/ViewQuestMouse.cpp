@@ -32,19 +32,13 @@ bool editing()
     return paneRegistry().currentMode() == CPaneRegistry::kQuestionEditing;
 }
 
-// The class double-clicked items fall back to when the insert class has no program.
-ClassId fallbackClass()
-{
-    return makeClassId(0x73FDDC80, 0xAEA9, 0x101A, {0x98, 0xA7, 0x00, 0xAA, 0x00, 0x37, 0x49, 0x59});
-}
-
 }  // namespace
 
 void CViewQuest::mousePressEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
-        leftButtonDown(point, event->modifiers());
+        leftButtonDown(point);
     else if (event->button() == Qt::RightButton)
         rightButtonDown(point);
     event->accept();
@@ -55,7 +49,7 @@ void CViewQuest::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-void CViewQuest::leftButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers)
+void CViewQuest::leftButtonDown(const QPoint& point)
 {
     if (!m_doc || !m_doc->currentItem || m_doc->displayMode == 4)
         return;
@@ -63,7 +57,6 @@ void CViewQuest::leftButtonDown(const QPoint& point, Qt::KeyboardModifiers modif
     if (!hit)
         return;
     if (hit->activation == 1 && !instructor()) {
-        (void)modifiers;  // the open verb and the primary verb both open our objects
         doItemVerb(hit);
         // opening may have changed the document: take the item again
         hit = hitTest(point);
@@ -113,7 +106,7 @@ void CViewQuest::mouseDoubleClickEvent(QMouseEvent* event)
         (!instructor() || paneRegistry().currentMode() == CPaneRegistry::kTickets))
         return;
     if (programIdOf(m_doc->insertClsid).empty())
-        m_doc->insertClsid = fallbackClass();
+        m_doc->insertClsid = fallbackInsertClass();
     CQuestClientItem& current = *m_doc->currentItem;
     if (current.object() && current.object()->kind() == ObjectKind::Foreign) {
         // an object of another build has nothing that could open it
