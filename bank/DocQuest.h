@@ -39,6 +39,8 @@ public:
     int variantLayout = 1;
     // The background colour (0x00BBGGRR): the view's brush until a load or the colour dialog sets it.
     std::uint32_t bgColor = 0xFFFFFF;
+    // The window's title (1251); printed on the first page.
+    std::string title;
     // Set when a database load met a row it could not read; a save is then refused.
     bool incomplete = false;
 

@@ -11,6 +11,7 @@
 #include "shell/ShockwaveFlash.h"
 #include "shell/VEZFileDlg.h"
 
+#include <QAbstractScrollArea>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -37,6 +38,14 @@ std::filesystem::path makeClipFolder()
     if (!::mkdtemp(&pattern[0]))
         return {};
     return pattern;
+}
+
+// Where players live: a scroll view's viewport (so they scroll with the picture), else the window.
+QWidget* playerParent(QWidget* view)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        return area->viewport();
+    return view;
 }
 
 }  // namespace
@@ -88,7 +97,7 @@ bool CFlashItem::releasePlayer()
 void CFlashItem::createPlayerWidgets(QWidget* view)
 {
     auto* player = new CShockwaveFlash();
-    if (!player->Create("ShockwaveFlash", QString(), 0, QRect(10, 10, 90, 90), view, kPlayerId)) {
+    if (!player->Create("ShockwaveFlash", QString(), 0, QRect(10, 10, 90, 90), playerParent(view), kPlayerId)) {
         delete player;
         return;
     }
@@ -158,7 +167,7 @@ bool CFlashItem::createPlayer()
     clipName = makeFlashClipName(fromQString(QFileInfo(path).fileName()));
     if (view) {
         auto* player = new CShockwaveFlash();
-        if (player->Create("ShockwaveFlash", QString(), 0, QRect(0, 0, 640, 480), view, std::rand())) {
+        if (player->Create("ShockwaveFlash", QString(), 0, QRect(0, 0, 640, 480), playerParent(view), std::rand())) {
             player->hide();
             player->SetMovie(path);
             player->SetMenu(false);

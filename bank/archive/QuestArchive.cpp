@@ -229,6 +229,13 @@ QuestContent readQuestContent(const std::string& bytes)
     return content;
 }
 
+std::string writeObjectEnvelope(const ObjectData& object)
+{
+    CArchiveWriter w;
+    writeEnvelope(w, object);
+    return w.take();
+}
+
 std::string writeItemImage(const QuestItemRecord& record)
 {
     CArchiveWriter w;

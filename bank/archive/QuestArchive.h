@@ -92,6 +92,8 @@ std::string writeQuestContentAs(const QuestContent& content, const std::string& 
 // CArchiveError on anything it does not accept, the foreign form of object data included.
 QuestContent readQuestContent(const std::string& bytes);
 
+// Field 16 alone: our envelope, or foreign bytes as they stand.
+std::string writeObjectEnvelope(const ObjectData& object);
 // The "Contents" of an item image: the record alone, current layout.
 std::string writeItemImage(const QuestItemRecord& record);
 // Reads an item image's "Contents"; object data that is not our envelope becomes the foreign form.

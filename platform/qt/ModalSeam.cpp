@@ -201,6 +201,11 @@ void disableAnswers()
     state().queue.clear();
 }
 
+void reportUnexpected(const QString& message)
+{
+    report(message);
+}
+
 bool answersEnabled()
 {
     return state().enabled;

@@ -59,6 +59,8 @@ using FailureHandler = std::function<void(const QString& message)>;
 void enableAnswers(FailureHandler onFailure);
 void disableAnswers();
 bool answersEnabled();
+// Tells the test (the failure handler) about an interaction nobody answered; other seams use it.
+void reportUnexpected(const QString& message);
 void queueAnswer(Answer answer);
 int queuedAnswers();
 // The answers never used, described; the queue is empty afterwards.

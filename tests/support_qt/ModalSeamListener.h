@@ -1,10 +1,12 @@
 #pragma once
 
-// Every Qt test program answers modal dialogs through the modal seam: a test queues its answers
-// (modal::queueAnswer); a modal run with nothing queued fails the running test at once, and
-// answers a test left unused fail it at its end. The queue is emptied after every test.
+// Every Qt test program answers modal dialogs through the modal seam and popup menus through the
+// popup seam: a test queues its answers (modal::queueAnswer, popupmenu::queueAnswer); a run with
+// nothing queued fails the running test at once, and answers a test left unused fail it at its
+// end. The queues are emptied after every test.
 
 #include "platform/qt/ModalSeam.h"
+#include "platform/qt/PopupMenuSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -18,5 +20,7 @@ public:
     {
         for (const QString& unused : modal::takeUnusedAnswers())
             ADD_FAILURE() << "modal answer never used: " << unused.toStdString();
+        for (const QString& unused : popupmenu::takeUnusedAnswers())
+            ADD_FAILURE() << unused.toStdString() << " never used";
     }
 };
