@@ -1,0 +1,1045 @@
+#include "bank/TreeCtrlBase.h"
+
+#include "bank/SectionOrder.h"
+#include "bank/TreeItemDialog.h"
+#include "bank/TreeTexts.h"
+#include "data/Card.h"
+#include "data/Instructor.h"
+#include "data/Records.h"
+#include "data/Section.h"
+#include "data/Speciality.h"
+#include "data/TextSearch.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/TextOrder.h"
+#include "platform/core/TraceLog.h"
+#include "platform/qt/ControlLoader.h"
+#include "platform/qt/MenuResource.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/ResourceLibrary.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/DbReconnect.h"
+#include "shell/FindDialog.h"
+#include "shell/LangLibrary.h"
+#include "shell/VEZFileDlg.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+SectionPrinter& sectionPrinter()
+{
+    static SectionPrinter printer;
+    return printer;
+}
+
+// The delegate's option set-up, reachable for the check box's hit test.
+class TreeItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    using QStyledItemDelegate::initStyleOption;
+};
+
+bool hasFile(const std::string& file)
+{
+    return !file.empty() && file != "NULL";
+}
+
+// A database function's failure: the connection check for 10 and 20.
+void checkConnectionOn(int result)
+{
+    if (result == 10 || result == 20)
+        checkDbConnection(false);
+}
+
+constexpr int kMaxCount = 1 << 30;
+
+// Our items: Qt never toggles their check boxes by itself.
+QTreeWidgetItem* newItem()
+{
+    auto* item = new QTreeWidgetItem;
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+}  // namespace
+
+void setSectionPrinter(SectionPrinter printer)
+{
+    sectionPrinter() = std::move(printer);
+}
+
+bool hasSectionPrinter()
+{
+    return static_cast<bool>(sectionPrinter());
+}
+
+CTreeCtrlBase::CTreeCtrlBase(QWidget* parent) : CTreeBase(parent)
+{
+    setItemDelegate(new TreeItemDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setExpandsOnDoubleClick(true);
+    setRootIsDecorated(true);
+}
+
+CTreeCtrlBase::~CTreeCtrlBase()
+{
+    if (m_findDialog)
+        m_findDialog->close();
+}
+
+// ---- filling ----------------------------------------------------------------------------------
+
+void CTreeCtrlBase::initImageLists()
+{
+    const QPixmap strip = resourceSearch().bitmap(kTreeBitmap);
+    const QSize size(28, 21);
+    for (int i = 0; i < 4; ++i) {
+        QPixmap tile = strip.isNull() ? QPixmap() : strip.copy(i * size.width(), 0, size.width(), size.height());
+        m_images[i] = QIcon(tile);
+    }
+    setIconSize(size);
+    m_imagesLoaded = true;
+}
+
+void CTreeCtrlBase::fillFromSections(const std::vector<CRazdelRec>& sections)
+{
+    clear();
+    m_items.clear();
+    m_levelParents.fill(nullptr);
+    for (const CRazdelRec& s : sections) {
+        if (s.tree_lvl < 0 || s.tree_lvl >= kMaxTreeLevel) {
+            traceLog(__FILE__, __LINE__, __func__, "section %d left out: level %d", s.id, s.tree_lvl);
+            continue;
+        }
+        CTreeItem r;
+        r.level = s.tree_lvl + 1;
+        r.name = s.razdel;
+        r.file = s.file;
+        r.id = s.id;
+        r.parentId = s.id_parent;
+        r.situation = s.situation ? 1 : 0;
+        r.questionCount = s.numb_vopr;
+        m_items.insertByLevel(r);
+    }
+    m_items.arrangeByParents();
+    if (mode != 0 || pruneEmpty)
+        m_items.pruneEmpty();
+}
+
+void CTreeCtrlBase::refreshTree()
+{
+    m_selectedQuestions = m_items.recount(true);
+    m_items.setCursor(0);
+    clear();
+    m_levelParents.fill(nullptr);
+    m_levelParents[0] = invisibleRootItem();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const CTreeItem& r = m_items.items()[i];
+        QTreeWidgetItem* parent = m_levelParents[r.level - 1] ? m_levelParents[r.level - 1] : invisibleRootItem();
+        QTreeWidgetItem* item = newItem();
+        parent->addChild(item);
+        item->setText(0, caption(r, r.subtreeCount));
+        item->setData(0, kRecordIndexRole, i);
+        setImages(item, false);
+        if (r.level <= kMaxTreeLevel)
+            m_levelParents[r.level] = item;
+        m_items.setItemHandle(i, handleOf(item));
+        showCheckState(item, r.checkState);
+    }
+    sortChildren(invisibleRootItem());
+    if (QTreeWidgetItem* first = firstTopLevelItem())
+        setCurrentItem(first);
+}
+
+void CTreeCtrlBase::sortChildren(QTreeWidgetItem* parent)
+{
+    for (int i = 0; i < parent->childCount(); ++i)
+        sortChildren(parent->child(i));
+    if (parent->childCount() < 2)
+        return;
+    const bool expanded = parent->isExpanded();
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    std::vector<std::pair<std::string, QTreeWidgetItem*>> named;
+    named.reserve(children.size());
+    for (QTreeWidgetItem* c : children) {
+        const int index = recordIndex(c);
+        named.emplace_back(index >= 0 ? m_items.items()[index].name : std::string(), c);
+    }
+    stableMergeSort(named, [](const auto& a, const auto& b) { return compareSectionNames(a.first, b.first) < 0; });
+    QList<QTreeWidgetItem*> sorted;
+    for (auto& n : named)
+        sorted.push_back(n.second);
+    parent->addChildren(sorted);
+    parent->setExpanded(expanded);
+}
+
+QTreeWidgetItem* CTreeCtrlBase::insertSorted(QTreeWidgetItem* parent, const QString& text, const std::string& name)
+{
+    if (!parent)
+        parent = invisibleRootItem();
+    int at = parent->childCount();
+    for (int i = 0; i < parent->childCount(); ++i) {
+        const int index = recordIndex(parent->child(i));
+        if (index >= 0 && compareSectionNames(name, m_items.items()[index].name) < 0) {
+            at = i;
+            break;
+        }
+    }
+    QTreeWidgetItem* item = newItem();
+    item->setText(0, text);
+    parent->insertChild(at, item);
+    setImages(item, true);
+    return item;
+}
+
+void CTreeCtrlBase::setImages(QTreeWidgetItem* item, bool marked)
+{
+    if (!m_imagesLoaded)
+        return;
+    QIcon icon;
+    const int first = marked ? 0 : 2;
+    icon.addPixmap(m_images[first].pixmap(iconSize()), QIcon::Normal);
+    icon.addPixmap(m_images[first + 1].pixmap(iconSize()), QIcon::Selected);
+    item->setIcon(0, icon);
+}
+
+// ---- items and records ------------------------------------------------------------------------
+
+QTreeWidgetItem* CTreeCtrlBase::itemOf(TreeHandle handle) const
+{
+    return const_cast<QTreeWidgetItem*>(static_cast<const QTreeWidgetItem*>(handle));
+}
+
+int CTreeCtrlBase::recordIndex(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return -1;
+    // the index given at insertion is usually still right; the handle decides
+    bool ok = false;
+    const int hint = item->data(0, kRecordIndexRole).toInt(&ok);
+    if (ok && hint >= 0 && hint < m_items.size() && m_items.items()[hint].handle == handleOf(item))
+        return hint;
+    return m_items.findByHandle(handleOf(item));
+}
+
+int CTreeCtrlBase::getItemId(const QTreeWidgetItem* item) const
+{
+    const int i = recordIndex(item);
+    return i < 0 ? -1 : m_items.items()[i].id;
+}
+
+int CTreeCtrlBase::getItemIdOf(const QTreeWidgetItem* item) const
+{
+    const int i = recordIndex(item);
+    return i < 0 ? 0 : m_items.items()[i].id;
+}
+
+std::string CTreeCtrlBase::getItemFile(const QTreeWidgetItem* item) const
+{
+    const int i = recordIndex(item);
+    return i < 0 ? std::string() : m_items.items()[i].file;
+}
+
+void CTreeCtrlBase::collectLeaves(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& out) const
+{
+    if (!item)
+        return;
+    if (item->childCount() == 0) {
+        out.push_back(item);
+        return;
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        collectLeaves(item->child(i), out);
+}
+
+QString CTreeCtrlBase::caption(const CTreeItem& record, int n)
+{
+    QString text = toQString(record.name);
+    if (n > 0)
+        text += QStringLiteral("    [%1]").arg(n);
+    return text;
+}
+
+void CTreeCtrlBase::addQuestions(QTreeWidgetItem* item, bool add, int n)
+{
+    for (; item; item = item->parent()) {
+        const int index = recordIndex(item);
+        if (index < 0)
+            continue;
+        CTreeItem r = m_items.items()[index];
+        if (add)
+            r.subtreeCount = std::min<long long>(static_cast<long long>(r.subtreeCount) + n, kMaxCount);
+        else
+            r.subtreeCount = std::max(0, r.subtreeCount - n);
+        item->setText(0, caption(r, r.subtreeCount));
+        m_items.updateAt(index, r);
+    }
+}
+
+// ---- checks -----------------------------------------------------------------------------------
+
+void CTreeCtrlBase::showCheckState(QTreeWidgetItem* item, int state)
+{
+    if (!item || state < 0 || state > 2)
+        return;
+    item->setData(0, kShownStateRole, state);
+    if (checkBoxes)
+        item->setCheckState(0, state == 0 ? Qt::Unchecked : state == 1 ? Qt::PartiallyChecked : Qt::Checked);
+    QFont font = item->font(0);
+    font.setBold(state != 0);
+    item->setFont(0, font);
+    setImages(item, state != 0);
+}
+
+void CTreeCtrlBase::showBold(QTreeWidgetItem* item)
+{
+    // marked as the weight marks it; a check box keeps what it showed
+    item->setData(0, kShownStateRole, 2);
+    QFont font = item->font(0);
+    font.setBold(true);
+    item->setFont(0, font);
+    setImages(item, true);
+}
+
+int CTreeCtrlBase::shownState(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, kShownStateRole).toInt() : 0;
+}
+
+int CTreeCtrlBase::toggleCheck(QTreeWidgetItem* item)
+{
+    if (!item || (mode == 1 && item->childCount() > 0))
+        return 0;
+    checksChanged = true;
+    const int state = shownState(item) != 0 ? 0 : 2;
+    if (item->childCount() > 0)
+        setSubtreeChecked(item->child(0), state);
+    m_items.checkAndPropagate(getItemId(item), state);
+    return state;
+}
+
+void CTreeCtrlBase::setSubtreeChecked(QTreeWidgetItem* item, int state)
+{
+    if (!item)
+        return;
+    QTreeWidgetItem* parent = item->parent() ? item->parent() : invisibleRootItem();
+    for (int i = parent->indexOfChild(item); i >= 0 && i < parent->childCount(); ++i) {
+        QTreeWidgetItem* sibling = parent->child(i);
+        m_items.setStateById(getItemId(sibling), state);
+        if (sibling->childCount() > 0)
+            setSubtreeChecked(sibling->child(0), state);
+    }
+}
+
+void CTreeCtrlBase::checkSubtree(QTreeWidgetItem* item, int state)
+{
+    if (!item || (mode == 1 && item->childCount() > 0))
+        return;
+    checksChanged = true;
+    const int index = recordIndex(item);
+    if (index >= 0)
+        m_items.resetDescendants(index, state, false);
+}
+
+void CTreeCtrlBase::updateCaptions(QTreeWidgetItem* item, bool withSelections)
+{
+    if (!item)
+        return;
+    QTreeWidgetItem* parent = item->parent() ? item->parent() : invisibleRootItem();
+    for (int i = parent->indexOfChild(item); i >= 0 && i < parent->childCount(); ++i) {
+        QTreeWidgetItem* sibling = parent->child(i);
+        const int index = recordIndex(sibling);
+        if (index >= 0) {
+            const CTreeItem& r = m_items.items()[index];
+            QString suffix = QStringLiteral("   ");
+            int shown = r.checkState;
+            if (withSelections && r.selectedCount > 0 && r.checkState != 0) {
+                shown = r.selectedCount == r.subtreeCount ? 2 : 1;
+                if (!(mode == 1 && r.questionCount > 0))
+                    suffix += QStringLiteral(" [%1] ").arg(r.selectedCount) + loadLangString(kTextSelectedOf);
+            }
+            if (r.subtreeCount > 0)
+                suffix += QStringLiteral(" [%1]").arg(r.subtreeCount);
+            sibling->setText(0, toQString(r.name) + suffix);
+            showCheckState(sibling, shown);
+        }
+        if (sibling->childCount() > 0)
+            updateCaptions(sibling->child(0), withSelections);
+    }
+}
+
+int CTreeCtrlBase::countSelectedQuestions(int sectionId, const std::string& selection) const
+{
+    return m_items.countForSelection(m_items.findById(sectionId), selection);
+}
+
+void CTreeCtrlBase::clickCheck(QTreeWidgetItem* item, bool byKey)
+{
+    if (!item)
+        return;
+    if (!byKey)
+        m_lastClickToggled = true;
+    if (mode == 1)
+        setSubtreeChecked(firstTopLevelItem(), 0);
+    toggleCheck(item);
+    m_selectedQuestions = m_items.recount(true);
+    updateCaptions(firstTopLevelItem(), false);
+    if (!byKey)
+        setCurrentItem(item);
+    emit checkToggled(item);
+}
+
+// ---- speciality sets and ticket selections ------------------------------------------------------
+
+int CTreeCtrlBase::load(int specialityId, int ticketId, int newMode)
+{
+    mode = newMode;
+    std::vector<CRazdelRec> sections;
+    CInstructor::getInstance().loadSections(sections);
+    fillFromSections(sections);
+    applyCheckedSections(specialityId);
+    m_items.keepChecked();
+    loadTicketSelections(ticketId);
+    m_items.applyCountSelections();
+    refreshTree();
+    const int result = m_items.recount(false);
+    updateCaptions(firstTopLevelItem(), true);
+    return result;
+}
+
+void CTreeCtrlBase::applyCheckedSections(int specialityId)
+{
+    m_specialityId = specialityId;
+    if (specialityId < 0) {
+        m_items.setAllStates(2);
+        return;
+    }
+    std::vector<int> ids;
+    if (loadSpecialitySectionIds(specialityId, ids) != 0)
+        ids.clear();
+    m_items.setAllStates(0);
+    for (int id : ids)
+        m_items.checkAndPropagate(id, 2);
+}
+
+int CTreeCtrlBase::saveCheckedSections(int specialityId)
+{
+    if (!checksChanged || m_items.empty())
+        return 0;
+    std::vector<int> ids;
+    for (const CTreeItem& r : m_items.items())
+        if (r.checkState != 0 && r.questionCount > 0)
+            ids.push_back(r.id);
+    return saveSpecialitySections(specialityId, ids);
+}
+
+void CTreeCtrlBase::loadTicketSelections(int ticketId)
+{
+    m_items.setAllStates(0);
+    if (ticketId <= 0)
+        return;
+    CardSectionRows rows;
+    if (loadBiletSections(ticketId, rows) != 0)
+        return;
+    for (const auto& [sectionId, selection] : rows) {
+        const int index = m_items.findById(sectionId);
+        if (index < 0)
+            continue;
+        m_items.checkAndPropagate(sectionId, 2);
+        m_items.setSelection(index, selection);
+    }
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+bool CTreeCtrlBase::instructorLoggedIn()
+{
+    return CInstructor::getInstance().loggedIn;
+}
+
+std::vector<int> CTreeCtrlBase::commandsLeftOut() const
+{
+    return {treecmd::FindInStudyTree, treecmd::StudyHelp};
+}
+
+bool CTreeCtrlBase::commandEnabled(int id) const
+{
+    switch (id) {
+    case treecmd::DeleteItem:
+    case treecmd::EditItem:
+    case treecmd::AddSibling:
+    case treecmd::SaveTree:
+    case treecmd::SaveTreeAs:
+        return instructorLoggedIn();
+    case treecmd::AddChild: {
+        if (!instructorLoggedIn())
+            return false;
+        const int index = recordIndex(currentItem());
+        if (index < 0)
+            return true;
+        const CTreeItem& r = m_items.items()[index];
+        // a section holding questions gets no sub-sections
+        return !(hasFile(r.file) && r.questionCount > 0);
+    }
+    case treecmd::Find:
+    case treecmd::FindKey:
+        return true;
+    case treecmd::Print:
+        return hasSectionPrinter();
+    default:
+        return false;
+    }
+}
+
+bool CTreeCtrlBase::runCommand(int id)
+{
+    if (!commandEnabled(id))
+        return false;
+    switch (id) {
+    case treecmd::DeleteItem: OnDeleteItem(); return true;
+    case treecmd::EditItem: OnEditItem(); setFocus(); return true;
+    case treecmd::AddSibling: OnAddSibling(); return true;
+    case treecmd::AddChild: OnAddChild(); return true;
+    case treecmd::SaveTree: OnSaveTree(); return true;
+    case treecmd::SaveTreeAs: OnSaveTreeAs(); return true;
+    case treecmd::Find:
+    case treecmd::FindKey: OnFind(); return true;
+    case treecmd::Print: OnPrint(); setFocus(); return true;
+    default: return false;
+    }
+}
+
+QWidget* CTreeCtrlBase::messageOwner()
+{
+    return window();
+}
+
+void CTreeCtrlBase::OnDeleteItem()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !instructorLoggedIn())
+        return;
+    if (item->childCount() > 0) {
+        langMessageBox(kTextHasChildren, MB_OK | MB_ICONERROR);
+        setFocus();
+        return;
+    }
+    const int id = getItemId(item);
+    const int used = isSectionUsedByBilets(id);
+    checkConnectionOn(used);
+    if (used != 0) {
+        langMessageBox(kTextCannotDelete, MB_OK | MB_ICONERROR);
+        setFocus();
+        return;
+    }
+    if (langMessageBox(kTextDeleteQuestion, MB_YESNO) != IDYES) {
+        setFocus();
+        return;
+    }
+    bool deleted = false;
+    deleteSectionFromDb(item, deleted);
+    if (deleted) {
+        const int index = recordIndex(item);
+        const int questions = index >= 0 ? m_items.items()[index].questionCount : 0;
+        QTreeWidgetItem* parent = item->parent();
+        if (questions > 0)
+            addQuestions(parent, false, questions);
+        m_items.removeByHandle(handleOf(item));
+        delete item;
+        if (parent)
+            parent->setExpanded(true);
+        modified = true;
+    }
+    setFocus();
+}
+
+void CTreeCtrlBase::deleteSectionFromDb(QTreeWidgetItem* item, bool& deleted)
+{
+    deleted = false;
+    const int id = getItemId(item);
+    CRazdelRec rec;
+    const int loaded = loadSectionById(id, rec);
+    checkConnectionOn(loaded);
+    if (loaded != 0) {
+        // without the node's record its questions could go unasked
+        langMessageBox(kTextCannotDelete, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (!rec.file.empty() && rec.numb_vopr != 0 && langMessageBox(kTextDeleteQuestions, MB_YESNO) != IDYES)
+        return;
+    const int result = deleteSection(id);
+    checkConnectionOn(result);
+    if (result != 0) {
+        langMessageBox(kTextCannotDelete, MB_OK | MB_ICONERROR);
+        return;
+    }
+    deleted = true;
+}
+
+bool CTreeCtrlBase::storeItem(QTreeWidgetItem* item, const CTreeItem& record)
+{
+    const int index = recordIndex(item);
+    if (index < 0)
+        return false;
+    m_items.updateAt(index, record);
+    const CTreeItem& r = m_items.items()[index];
+    item->setText(0, caption(r, r.subtreeCount));
+    CRazdelRec rec;
+    rec.id = r.id;
+    rec.id_parent = r.parentId;
+    rec.razdel = r.name;
+    rec.file = r.file;
+    rec.situation = r.situation != 0;
+    rec.tree_lvl = r.level - 1;
+    rec.numb_vopr = r.questionCount;
+    const int result = storeSection(rec);
+    checkConnectionOn(result);
+    return result == 0;
+}
+
+void CTreeCtrlBase::OnEditItem()
+{
+    QTreeWidgetItem* item = currentItem();
+    const int index = recordIndex(item);
+    if (index < 0 || !instructorLoggedIn())
+        return;
+    const CTreeItem old = m_items.items()[index];
+    TreeItemDialogRequest request;
+    request.tree = this;
+    if (item->childCount() > 0)
+        request.mode = 1;
+    else if (old.questionCount != 0)
+        request.mode = old.situation == 1 ? 3 : 2;
+    else
+        request.mode = 0;
+    request.inUse = old.situation != 0 || !old.file.empty() || old.questionCount > 0;
+    request.name = toQString(old.name);
+    request.file = toQString(old.file);
+    request.situation = old.situation != 0;
+    childMode = false;
+    const TreeItemDialogResult answer = runTreeItemDialog(request);
+    if (!answer.accepted)
+        return;
+    CTreeItem r = old;
+    const std::string name = fromQString(answer.name);
+    const std::string file = fromQString(answer.file);
+    const bool changed = name != old.name || (answer.situation ? 1 : 0) != old.situation ||
+                         (!answer.questionNode && file != old.file) || (answer.questionNode && old.file != "_db");
+    r.name = name;
+    r.file = answer.questionNode ? std::string("_db") : file;
+    r.situation = answer.situation ? 1 : 0;
+    if (!storeItem(item, r)) {
+        // the database kept the old values: so does the tree
+        storeItem(item, old);
+        langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
+        return;
+    }
+    modified = true;
+    if (changed) {
+        std::string uuid;
+        const int synced = syncSectionUuid(r.id, kUuidChanged, uuid);
+        checkConnectionOn(synced);
+    }
+    viewport()->update();
+    addQuestions(item, true, 0);
+}
+
+bool CTreeCtrlBase::insertItemInDb(int index, int& newId)
+{
+    const CTreeItem& r = m_items.items()[index];
+    CRazdelRec rec;
+    rec.id_parent = r.parentId;
+    rec.file = r.file;
+    rec.razdel = r.name;
+    rec.situation = r.situation != 0;
+    rec.tree_lvl = r.level - 1;
+    rec.numb_vopr = r.questionCount;
+    newId = 0;
+    const int result = insertSection(rec, newId);
+    checkConnectionOn(result);
+    return result == 0 && newId > 0;
+}
+
+void CTreeCtrlBase::OnAddSibling()
+{
+    addItem(false);
+}
+
+void CTreeCtrlBase::OnAddChild()
+{
+    addItem(true);
+}
+
+void CTreeCtrlBase::addItem(bool child)
+{
+    if (!instructorLoggedIn())
+        return;
+    QTreeWidgetItem* selected = currentItem();
+    QTreeWidgetItem* parent = child ? selected : (selected ? selected->parent() : nullptr);
+    TreeItemDialogRequest request;
+    request.tree = this;
+    request.mode = 0;
+    childMode = child;
+    const TreeItemDialogResult answer = runTreeItemDialog(request);
+    if (answer.accepted) {
+        const int parentIndex = recordIndex(parent);
+        if (child && selected && parentIndex >= 0) {
+            // the section stops holding questions of its own
+            CTreeItem p = m_items.items()[parentIndex];
+            p.file.clear();
+            p.questionCount = 0;
+            m_items.replaceAt(parentIndex, p);
+            storeItem(selected, p);
+        }
+        CTreeItem r;
+        r.name = answer.name.isEmpty() ? fromQString(loadLangString(kTextNewSection)) : fromQString(answer.name);
+        r.file = answer.questionNode ? std::string("_db") : fromQString(answer.file);
+        r.situation = parentIndex >= 0 ? m_items.items()[parentIndex].situation : 0;
+        r.parentId = parentIndex >= 0 ? m_items.items()[parentIndex].id : -1;
+        QTreeWidgetItem* item = insertSorted(parent, toQString(r.name), r.name);
+        // the record goes after the selected item's subtree
+        const int selectedIndex = recordIndex(selected);
+        int index = selectedIndex >= 0 ? m_items.subtreeEnd(selectedIndex) : m_items.size();
+        bool placed;
+        if (selectedIndex >= 0)
+            placed = child ? m_items.insertChildAt(selectedIndex, r) : m_items.insertSiblingAt(selectedIndex, r);
+        else
+            placed = (m_items.appendTopLevel(r), true);
+        if (!placed)
+            index = -1;
+        int newId = 0;
+        if (index < 0 || !insertItemInDb(index, newId)) {
+            // no record with id 0 stays for children to hang on
+            if (index >= 0)
+                m_items.removeAt(index);
+            delete item;
+            langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
+        } else {
+            CTreeItem stored = m_items.items()[index];
+            stored.id = newId;
+            stored.handle = handleOf(item);
+            m_items.replaceAt(index, stored);
+            showBold(item);
+            item->setData(0, kRecordIndexRole, index);
+            setCurrentItem(item);
+        }
+    }
+    if (child && selected) {
+        sortChildren(selected);
+        addQuestions(selected, true, 0);
+    }
+    viewport()->update();
+    setFocus();
+    modified = true;
+}
+
+bool CTreeCtrlBase::saveTo(const QString& path)
+{
+    std::string error;
+    if (!m_items.save(path.toStdString(), &error)) {
+        messageBox(formatLangText(loadLangString(kTextTreeNotSaved), path, QString::fromStdString(error)),
+                   MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+void CTreeCtrlBase::OnSaveTree()
+{
+    if (!instructorLoggedIn())
+        return;
+    if (fileName.isEmpty()) {
+        OnSaveTreeAs();
+        return;
+    }
+    if (saveTo(fileName))
+        modified = false;
+}
+
+void CTreeCtrlBase::OnSaveTreeAs()
+{
+    if (!instructorLoggedIn())
+        return;
+    CVEZFileDlg dialog(false, QStringLiteral("tre"), fileName, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+                       loadLangString(kTextTreeFilter), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const QString path = dialog.GetPathName();
+    if (saveTo(path)) {
+        fileName = path;
+        modified = false;
+    }
+}
+
+void CTreeCtrlBase::OnFind()
+{
+    if (m_findDialog) {
+        m_findDialog->raise();
+        return;
+    }
+    m_findDialog = new CFindDialog(this, QString(), true, CFindDialog::DisableDirection);
+    connect(m_findDialog, &CFindDialog::findNext, this, &CTreeCtrlBase::OnFindNext);
+    connect(m_findDialog, &CFindDialog::closing, this, [this] { setFocus(); });
+    if (!m_items.empty())
+        m_items.setCursor(0);
+    m_findDialog->show();
+}
+
+void CTreeCtrlBase::OnFindNext()
+{
+    if (!m_findDialog)
+        return;
+    const CStringSearcher searcher(m_findDialog->matchWholeWord(), m_findDialog->matchCase(),
+                                   fromQString(m_findDialog->findString()));
+    if (QTreeWidgetItem* found = itemOf(m_items.findByName(searcher))) {
+        setCurrentItem(found);
+        setFocus();
+    }
+}
+
+void CTreeCtrlBase::OnPrint()
+{
+    std::vector<QTreeWidgetItem*> leaves;
+    collectLeaves(currentItem(), leaves);
+    std::vector<int> ids;
+    for (QTreeWidgetItem* leaf : leaves) {
+        const int index = recordIndex(leaf);
+        if (index < 0)
+            continue;
+        const CTreeItem& r = m_items.items()[index];
+        if (hasFile(r.file) && r.id != 0)
+            ids.push_back(r.id);
+    }
+    if (sectionPrinter())
+        sectionPrinter()(this, ids);
+}
+
+QMenu* CTreeCtrlBase::buildContextMenu(QWidget* parent)
+{
+    if (!m_menuEnabled)
+        return nullptr;
+    const auto entries = loadMenuResource(kTreeMenu);
+    if (!entries || entries->empty())
+        return nullptr;
+    std::vector<MenuEntry> items = entries->front().items;
+    const std::vector<int> leftOut = commandsLeftOut();
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const MenuEntry& e) {
+                                   return std::find(leftOut.begin(), leftOut.end(), e.command) != leftOut.end();
+                               }),
+                items.end());
+    // no separator at either end or twice in a row
+    std::vector<MenuEntry> tidy;
+    for (const MenuEntry& e : items)
+        if (!e.separator || (!tidy.empty() && !tidy.back().separator))
+            tidy.push_back(e);
+    while (!tidy.empty() && tidy.back().separator)
+        tidy.pop_back();
+    auto* menu = new QMenu(parent);
+    fillMenu(menu, tidy);
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            action->setEnabled(commandEnabled(action->data().toInt()));
+    return menu;
+}
+
+void CTreeCtrlBase::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QTreeWidgetItem* item = hitItem(viewport()->mapFromGlobal(event->globalPos())))
+        setCurrentItem(item);
+    QMenu* menu = buildContextMenu(this);
+    if (!menu)
+        return;
+    QAction* chosen = menu->exec(event->globalPos());
+    const int id = chosen ? chosen->data().toInt() : 0;
+    delete menu;
+    if (id)
+        runCommand(id);
+}
+
+// ---- mouse and keys ---------------------------------------------------------------------------
+
+QTreeWidgetItem* CTreeCtrlBase::hitItem(const QPoint& pos, bool* onCheckBox) const
+{
+    if (onCheckBox)
+        *onCheckBox = false;
+    QTreeWidgetItem* item = itemAt(pos);
+    if (!item)
+        return nullptr;
+    const QModelIndex index = indexFromItem(item);
+    const QRect rect = visualRect(index);
+    if (!rect.contains(pos))
+        return nullptr;  // the indentation and the expand button
+    if (onCheckBox && checkBoxes) {
+        QStyleOptionViewItem option;
+        const_cast<CTreeCtrlBase*>(this)->initViewItemOption(&option);
+        option.rect = rect;
+        static_cast<TreeItemDelegate*>(itemDelegate())->initStyleOption(&option, index);
+        const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+        *onCheckBox = box.contains(pos);
+    }
+    return item;
+}
+
+bool CTreeCtrlBase::OnLButtonDown(QTreeWidgetItem* item, bool onCheckBox)
+{
+    m_lastClickToggled = false;
+    if (item && onCheckBox && checkBoxes)
+        clickCheck(item, false);
+    return true;
+}
+
+void CTreeCtrlBase::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        bool onCheckBox = false;
+        QTreeWidgetItem* item = hitItem(event->position().toPoint(), &onCheckBox);
+        if (!OnLButtonDown(item, onCheckBox))
+            return;
+        m_pressItem = item;
+        m_pressPos = event->position().toPoint();
+        if (onCheckBox && checkBoxes)
+            return;  // the check is ours; Qt would toggle it again
+    }
+    CTreeBase::mousePressEvent(event);
+}
+
+void CTreeCtrlBase::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_pressItem && !m_dragSource &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        if (instructorLoggedIn())
+            m_dragSource = m_pressItem;
+    }
+    if (m_dragSource) {
+        QTreeWidgetItem* over = hitItem(event->position().toPoint());
+        if (over && over != m_dragSource)
+            viewport()->setCursor(resourceSearch().cursor(kDragCursor, QCursor(Qt::DragMoveCursor)));
+        else
+            viewport()->unsetCursor();
+        return;
+    }
+    CTreeBase::mouseMoveEvent(event);
+}
+
+void CTreeCtrlBase::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragSource && event->button() == Qt::LeftButton) {
+        QTreeWidgetItem* target = hitItem(event->position().toPoint());
+        QTreeWidgetItem* source = m_dragSource;
+        m_dragSource = nullptr;
+        viewport()->unsetCursor();
+        if (target && target != source)
+            dropOn(source, target);
+    }
+    m_dragSource = nullptr;
+    m_pressItem = nullptr;
+    CTreeBase::mouseReleaseEvent(event);
+}
+
+bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
+{
+    if (!source || !target || source == target || !instructorLoggedIn())
+        return false;
+    for (QTreeWidgetItem* up = target; up; up = up->parent())
+        if (up == source)
+            return false;  // into its own subtree
+    const int moved = m_items.moveItem(handleOf(source), handleOf(target));
+    if (moved <= 0)
+        return false;
+    delete source;
+    const int targetIndex = recordIndex(target);
+    const int end = m_items.subtreeEnd(targetIndex);
+    const int targetLevel = m_items.items()[targetIndex].level;
+    m_levelParents.fill(nullptr);
+    m_levelParents[targetLevel] = target;
+    for (int i = end - moved; i < end; ++i) {
+        const CTreeItem& r = m_items.items()[i];
+        QTreeWidgetItem* parent = r.level - 1 >= 0 && r.level - 1 <= kMaxTreeLevel && m_levelParents[r.level - 1]
+                                      ? m_levelParents[r.level - 1]
+                                      : target;
+        QTreeWidgetItem* item = insertSorted(parent, caption(r, r.subtreeCount), r.name);
+        item->setData(0, kRecordIndexRole, i);
+        m_items.setItemHandle(i, handleOf(item));
+        if (r.level <= kMaxTreeLevel)
+            m_levelParents[r.level] = item;
+        showBold(item);
+    }
+    target->setExpanded(true);
+    modified = true;
+    return true;
+}
+
+void CTreeCtrlBase::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = hitItem(event->position().toPoint());
+    if (!item)
+        return;
+    if (checkBoxes)
+        item->setExpanded(!item->isExpanded());
+    CTreeBase::mouseDoubleClickEvent(event);
+}
+
+void CTreeCtrlBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        if (commandEnabled(treecmd::DeleteItem))
+            OnDeleteItem();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && checkBoxes) {
+        if (QTreeWidgetItem* item = currentItem())
+            clickCheck(item, true);
+    }
+    CTreeBase::keyPressEvent(event);
+}
+
+bool CTreeCtrlBase::isNameExists(const QString& name)
+{
+    QTreeWidgetItem* selected = currentItem();
+    QTreeWidgetItem* target = childMode ? selected : (selected ? selected->parent() : nullptr);
+    const int parentId = target ? getItemId(target) : -1;
+    const std::string wanted = fromQString(name);
+    for (const CTreeItem& r : m_items.items())
+        if (r.parentId == parentId && cp1251EqualNoCase(r.name, wanted))
+            return true;
+    return false;
+}
+
+// ---- the speciality dialog's tree ---------------------------------------------------------------
+
+bool CTreeCtrlListQuest::OnLButtonDown(QTreeWidgetItem* item, bool onCheckBox)
+{
+    if (item && onCheckBox && checkBoxes && shownState(item) != 0) {
+        std::set<int> ids;
+        if (loadSectionSubtree(getItemId(item), ids) == 0) {
+            for (int id : ids)
+                if (hasBiletsWithSection(specialityId(), id)) {
+                    langMessageBox(kTextUsedBySpeciality, MB_OK | MB_ICONERROR);
+                    return false;
+                }
+        }
+    }
+    return CTreeCtrlBase::OnLButtonDown(item, onCheckBox);
+}
+
+void registerTreeControls()
+{
+    if (!isControlClassRegistered(QStringLiteral("CTreeCtrlBase")))
+        registerControlClass(QStringLiteral("CTreeCtrlBase"), [](QWidget* parent) { return new CTreeCtrlBase(parent); });
+    if (!isControlClassRegistered(QStringLiteral("CTreeCtrlListQuest")))
+        registerControlClass(QStringLiteral("CTreeCtrlListQuest"),
+                             [](QWidget* parent) { return new CTreeCtrlListQuest(parent); });
+}
