@@ -1,4 +1,4 @@
-#include "BankDbFixture.h"
+#include "SectionDbFixture.h"
 
 #include "bank/TreeTexts.h"
 #include "data/Speciality.h"
@@ -15,11 +15,11 @@ namespace {
 
 // Глава 2 { 2.10 Тормоза (2), 2.9 Сигналы (3) }, Глава 10 { 10.1 Двери (4) }; speciality 7 lists
 // the brakes and the doors.
-class SectionChecksTest : public BankDbTest {
+class SectionChecksTest : public SectionDbTest {
 protected:
     void SetUp() override
     {
-        BankDbTest::SetUp();
+        SectionDbTest::SetUp();
         chapter2 = addSection("Глава 2", -1, 0);
         brakes = addSection("2.10 Тормоза", chapter2, 1, 2, "_db");
         signals_ = addSection("2.9 Сигналы", chapter2, 1, 3, "_db");

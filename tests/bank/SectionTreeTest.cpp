@@ -1,4 +1,4 @@
-#include "BankDbFixture.h"
+#include "SectionDbFixture.h"
 
 #include "bank/TreeTexts.h"
 #include "shell/FindDialog.h"
@@ -18,13 +18,13 @@ using modal::Answer;
 
 namespace {
 
-class SectionTreeTest : public BankDbTest {
+class SectionTreeTest : public SectionDbTest {
 protected:
     // Глава 2 { 2.10 Тормоза (12), 2.9 Сигналы (3) }, Глава 10 { Пусто { Тоже пусто } }, added in a
     // scrambled order, and a row at a level no tree can hold.
     void SetUp() override
     {
-        BankDbTest::SetUp();
+        SectionDbTest::SetUp();
         chapter10 = addSection("Глава 10", -1, 0);
         chapter2 = addSection("Глава 2", -1, 0);
         empty = addSection("Пусто", chapter10, 1, 0, "NULL");

@@ -1,4 +1,4 @@
-#include "BankDbFixture.h"
+#include "SectionDbFixture.h"
 
 #include "bank/StdTreeView.h"
 #include "bank/TreeTexts.h"
@@ -28,11 +28,11 @@ namespace {
 
 // A study folder with a.rtf and sub/b.rtf, a file outside it, and a tree file of three items:
 // Механика { Рычаги (a.rtf) }, Тормоза (sub/b.rtf).
-class StudyTreeTest : public BankDbTest {
+class StudyTreeTest : public SectionDbTest {
 protected:
     void SetUp() override
     {
-        BankDbTest::SetUp();
+        SectionDbTest::SetUp();
         root = fs::path(dir.path().toStdString());
         learn = root / "Learn";
         fs::create_directories(learn / "sub");
@@ -52,7 +52,7 @@ protected:
     {
         execStatement("SET timestamp = DEFAULT");
         VEZAdmin::getInstance().resetForTests();
-        BankDbTest::TearDown();
+        SectionDbTest::TearDown();
     }
 
     static CTreeItem item(int level, const char* name, const char* file)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Tests of the bank's windows against the test server: the Russian library in use, an empty
+// Tests of the section trees against the test server: the Russian library in use, an empty
 // question bank before every test, nobody logged in; the trees' dialog entry and printer, and
 // the instructor's flag, put back afterwards.
 
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-class BankDbTest : public ShellDbTest {
+class SectionDbTest : public ShellDbTest {
 protected:
     void SetUp() override
     {
