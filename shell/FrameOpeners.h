@@ -47,6 +47,8 @@ public:
     // Gives the tree the focus and makes the node of the question last opened with OK its caret
     // item; nothing when that node is gone.
     virtual void selectLastOpenedQuestion() = 0;
+    // Hides the list (the frame's closing of its modeless windows); nothing is opened.
+    virtual void hideWindow() = 0;
 
 protected:
     ~ISectionListWindow() = default;

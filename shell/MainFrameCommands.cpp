@@ -269,7 +269,10 @@ void CMainFrame::returnToSectionList()
 
 void CMainFrame::closeModelessWindows()
 {
-    if (auto* dialog = qobject_cast<QDialog*>(m_sectionList.data()))
+    // the section list's OK opens the editor: it is hidden instead
+    if (auto* section = dynamic_cast<ISectionListWindow*>(m_sectionList.data()))
+        section->hideWindow();
+    else if (auto* dialog = qobject_cast<QDialog*>(m_sectionList.data()))
         dialog->accept();
     if (auto* students = dynamic_cast<IStudentsDatabaseWindow*>(m_studentsDatabase.data()))
         students->closeDialog();

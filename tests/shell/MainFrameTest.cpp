@@ -54,8 +54,14 @@ public:
     using QDialog::QDialog;
     void reloadTree() override { ++reloads; }
     void selectLastOpenedQuestion() override { ++selections; }
+    void hideWindow() override
+    {
+        ++hides;
+        hide();
+    }
     int reloads = 0;
     int selections = 0;
+    int hides = 0;
 };
 
 class FakeTicketEditor : public QWidget, public ITicketEditorForm {
@@ -225,7 +231,8 @@ TEST_F(MainFrameTest, SignInAsksTheInstructorFirst)
     EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
     EXPECT_EQ(signIns, 1);
     EXPECT_FALSE(list->isVisible()) << "the instructor's windows are closed";
-    EXPECT_EQ(list->result(), QDialog::Accepted);
+    EXPECT_EQ(list->hides, 1) << "hidden, never confirmed: its OK would open the editor";
+    EXPECT_NE(list->result(), QDialog::Accepted);
     EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow) << "nobody signed in";
     EXPECT_FALSE(frame->clockRunning());
 }

@@ -1,0 +1,246 @@
+#include "bank/RazdelList.h"
+
+#include "bank/QuestListForm.h"
+#include "bank/TreeCtrlBase.h"
+#include "bank/TreeTexts.h"
+#include "data/Instructor.h"
+#include "data/QuestionDocumentCheck.h"
+#include "data/Section.h"
+#include "data/Speciality.h"
+#include "platform/qt/MenuResource.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/DocTemplates.h"
+#include "shell/LangLibrary.h"
+#include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
+#include "shell/TcxMsgBox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+
+namespace {
+
+// The layout's tree is ours: its class must be known before the layout loads.
+int templateWithControls()
+{
+    registerTreeControls();
+    return CRazdelList::kTemplate;
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool hasFile(const std::string& file)
+{
+    return !file.empty() && file != "NULL";
+}
+
+}  // namespace
+
+void showFlashNotice(QWidget* owner)
+{
+    CTcxMsgBox box(owner);
+    box.setText(QString::fromUtf8("Данный вопрос содержит flash-ролик. ВЕЗ не воспроизводит такие ролики."));
+    box.addButton(IDOK, true, true);
+    box.prepare();
+    box.setWindowTitle(QString::fromUtf8("Ошибка"));
+    box.DoModal();
+}
+
+CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
+    : CDialogBase(templateWithControls(), parent), m_listMode(listMode), m_modal(modal)
+{
+    m_tree = control<CTreeCtrlBase>(kTree);
+    m_combo = control<QComboBox>(kCombo);
+    if (!modal) {
+        // beside the editor windows, over the frame's document area
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setModal(false);
+    }
+    if (m_combo)
+        connect(m_combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &CRazdelList::onSpecialityChanged);
+    if (m_tree) {
+        connect(m_tree, &QTreeWidget::currentItemChanged, this, &CRazdelList::onTreeSelectionChanged);
+        connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+    }
+    // the list's keys: find in the tree; print does nothing here
+    for (const AcceleratorEntry& key : loadAcceleratorResource(kTreeAccelerators)) {
+        if (key.command != treecmd::FindKey)
+            continue;
+        auto* action = new QAction(this);
+        action->setShortcut(key.key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this] {
+            if (m_tree)
+                m_tree->runCommand(treecmd::Find);
+        });
+        addAction(action);
+    }
+    if (!modal)
+        initDialog();
+}
+
+CRazdelList::~CRazdelList()
+{
+    CInstructor::getInstance().openSpeciality(-1);
+}
+
+bool CRazdelList::OnInitDialog()
+{
+    WaitCursor wait;
+    CInstructor& instructor = CInstructor::getInstance();
+    instructor.openSpeciality(-1);
+    CSpecRec open;
+    m_specialityCode = instructor.getSpecialityInfo(open) == 0 && open.kod > 0 ? static_cast<int>(open.kod) : -1;
+
+    m_specialities.clear();
+    loadLeafSpecialities(true, m_specialities);
+    if (m_combo) {
+        const QSignalBlocker block(m_combo);
+        m_combo->clear();
+        m_combo->addItem(loadLangString(kTextAllSpecialities));
+        for (const CSpecRec& s : m_specialities) {
+            const QString name = toQString(s.speciality);
+            m_combo->addItem(name);
+            m_combo->setItemData(m_combo->count() - 1, name, Qt::ToolTipRole);
+        }
+    }
+    if (m_tree) {
+        m_tree->checkBoxes = false;
+        m_tree->mode = m_listMode == 2 ? 1 : 0;
+        m_tree->pruneEmpty = m_listMode == 3;
+        m_tree->initImageLists();
+        m_tree->setMenuFlag(true);
+    }
+    loadSections();
+
+    int entry = 0;
+    for (std::size_t i = 0; i < m_specialities.size(); ++i)
+        if (static_cast<int>(m_specialities[i].kod) == m_specialityCode) {
+            entry = static_cast<int>(i) + 1;
+            break;
+        }
+    if (m_combo) {
+        const QSignalBlocker block(m_combo);
+        m_combo->setCurrentIndex(entry);
+    }
+    onSpecialityChanged(entry);
+    if (m_modal)
+        raise();
+    return true;
+}
+
+void CRazdelList::loadSections()
+{
+    if (!m_tree)
+        return;
+    WaitCursor wait;
+    std::vector<CRazdelRec> sections;
+    loadSectionList(m_listMode, sections);
+    m_tree->fillFromSections(sections);
+}
+
+void CRazdelList::onSpecialityChanged(int index)
+{
+    WaitCursor wait;
+    // by position: two specialities may bear one name
+    m_specialityCode = index >= 1 && index <= static_cast<int>(m_specialities.size())
+                           ? static_cast<int>(m_specialities[index - 1].kod)
+                           : -1;
+    if (!m_tree)
+        return;
+    m_tree->applyCheckedSections(m_specialityCode);
+    if (QTreeWidgetItem* root = m_tree->firstTopLevelItem()) {
+        m_tree->items().recount(true);
+        m_tree->updateCaptions(root, false);
+    } else {
+        m_tree->refreshTree();
+    }
+    m_tree->setFocus();
+}
+
+void CRazdelList::onTreeSelectionChanged()
+{
+    if (auto* ok = control<QAbstractButton>(IDOK))
+        ok->setEnabled(m_tree && hasFile(m_tree->getItemFile(m_tree->currentItem())));
+}
+
+void CRazdelList::reloadTree()
+{
+    if (!m_tree)
+        return;
+    m_tree->clear();
+    m_tree->checkBoxes = false;
+    m_tree->mode = m_listMode == 2 ? 1 : 0;
+    m_tree->setMenuFlag(true);
+    loadSections();
+    onSpecialityChanged(m_combo ? m_combo->currentIndex() : 0);
+}
+
+void CRazdelList::selectLastOpenedQuestion()
+{
+    if (!m_tree)
+        return;
+    m_tree->setFocus();
+    CTreeItem record;
+    if (m_tree->items().findById(m_lastOpenedId, &record) >= 0 && record.handle)
+        m_tree->setCurrentItem(m_tree->itemOf(record.handle));
+}
+
+void CRazdelList::hideWindow()
+{
+    hide();
+}
+
+void CRazdelList::OnOK()
+{
+    if (!m_tree)
+        return;
+    QTreeWidgetItem* item = m_tree->currentItem();
+    CTreeItem record;
+    if (m_tree->items().findByHandle(CTreeCtrlBase::handleOf(item), &record) < 0)
+        return;
+    m_lastOpenedId = record.id;
+    if (!hasFile(record.file) || item->childCount() > 0)
+        return;
+
+    // the open editor first: its save question may keep it, and nothing opens then
+    CPaneRegistry& panes = paneRegistry();
+    if (QWidget* editor = CPaneRegistry::getPaneForMode(panes.formPanes, CPaneRegistry::kQuestionEditing)) {
+        QWidget* editorFrame = editor->window();
+        if (editorFrame != window() && !editorFrame->close())
+            return;
+    }
+
+    CMainFrame* frame = CMainFrame::instance();
+    if (frame)
+        frame->hideTicketsList();
+    const int id = m_tree->getItemId(item);
+    CInstructor::getInstance().openSection(id);
+    if (checkQuestionDocument(id) == 82)
+        showFlashNotice(this);
+
+    panes.setCurrentMode(CPaneRegistry::kQuestionEditing);
+    CDocTemplate* editorKind = getDocTemplate(doctemplate::QuestionEditor);
+    QWidget* opened = editorKind ? editorKind->openDocumentFile() : nullptr;
+    if (frame)
+        frame->update();
+    if (auto* form = dynamic_cast<IQuestListForm*>(panes.getPane(panes.formPanes))) {
+        form->reloadQuestionList();
+        if (auto* w = dynamic_cast<QWidget*>(form)) {
+            w->activateWindow();
+            w->update();
+        }
+    } else if (opened) {
+        opened->activateWindow();
+    }
+    if (!m_modal)
+        lower();
+    else
+        done(IDOK);
+}

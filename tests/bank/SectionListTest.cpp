@@ -1,0 +1,248 @@
+#include "SectionDbFixture.h"
+
+#include "bank/QuestListForm.h"
+#include "bank/RazdelList.h"
+#include "bank/TreeTexts.h"
+#include "data/QuestionDocumentCheck.h"
+#include "data/Speciality.h"
+#include "shell/DocTemplates.h"
+#include "shell/LangLibrary.h"
+#include "shell/PaneRegistry.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QPointer>
+
+#include <memory>
+
+using modal::Answer;
+
+namespace {
+
+// A question editor as the section list sees it: a frame whose form is registered for mode 5 and
+// whose close may be refused (its save question cancelled).
+class FakeEditorForm : public QWidget, public IQuestListForm {
+public:
+    using QWidget::QWidget;
+    void reloadQuestionList() override
+    {
+        CRazdelRec rec;
+        CInstructor::getInstance().getSectionInfo(rec);
+        reloadedSection = rec.id;
+    }
+    int reloadedSection = 0;
+};
+
+class FakeEditorFrame : public QWidget {
+public:
+    FakeEditorFrame()
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        form = new FakeEditorForm(this);
+        CPaneRegistry& panes = paneRegistry();
+        panes.setPane(panes.formPanes, form);
+    }
+    bool refuse = false;
+    FakeEditorForm* form;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuse)
+            e->ignore();
+    }
+};
+
+// Глава 1 { 1.1 Вопросы (_db, 4), 1.2 Пусто (NULL) }, Глава 2 (_db, with a child), specialities
+// "Машинист" twice: 11 lists 1.1, 12 lists 1.2.
+class SectionListTest : public SectionDbTest {
+protected:
+    void SetUp() override
+    {
+        SectionDbTest::SetUp();
+        chapter1 = addSection("Глава 1", -1, 0);
+        questions = addSection("1.1 Вопросы", chapter1, 1, 4, "_db");
+        emptyLeaf = addSection("1.2 Пусто", chapter1, 1, 0, "NULL");
+        chapter2 = addSection("Глава 2", -1, 0, 2, "_db");
+        below = addSection("2.1 Внутри", chapter2, 1, 1, "_db");
+        dbConnection().query("DELETE FROM spec_rec").execute();
+        dbConnection()
+            .query("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (11, '" +
+                   utf8ToCp1251("Машинист") + "', 'a'), (12, '" + utf8ToCp1251("Машинист") + "', 'b')")
+            .execute();
+        ASSERT_EQ(saveSpecialitySections(11, {questions}), 0);
+        ASSERT_EQ(saveSpecialitySections(12, {emptyLeaf}), 0);
+        registerDocTemplates();
+        getDocTemplate(doctemplate::QuestionEditor)->setOpener([this]() -> QWidget* {
+            ++opened;
+            editor = new FakeEditorFrame;
+            editor->show();
+            return editor;
+        });
+        instructor(true);
+    }
+    void TearDown() override
+    {
+        if (editor)
+            delete editor.data();
+        clearDocTemplates();
+        paneRegistry().setCurrentMode(0);
+        SectionDbTest::TearDown();
+    }
+
+    std::unique_ptr<CRazdelList> makeList(int mode = 1)
+    {
+        std::unique_ptr<CRazdelList> list(new CRazdelList(mode, false));
+        list->resize(500, 400);
+        list->show();
+        list->tree()->expandAll();
+        return list;
+    }
+
+    static QAbstractButton* okButton(CRazdelList& list) { return list.control<QAbstractButton>(IDOK); }
+
+    int chapter1 = 0, questions = 0, emptyLeaf = 0, chapter2 = 0, below = 0;
+    int opened = 0;
+    QPointer<FakeEditorFrame> editor;
+};
+
+TEST_F(SectionListTest, TheComboListsEverySpecialityByPositionAndMarksItsSections)
+{
+    auto list = makeList();
+    QComboBox* combo = list->combo();
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), loadLangString(kTextAllSpecialities));
+    EXPECT_EQ(combo->itemText(1), QString::fromUtf8("Машинист"));
+    EXPECT_EQ(combo->itemText(2), QString::fromUtf8("Машинист"));
+    EXPECT_EQ(list->specialityCode(), -1);
+    EXPECT_TRUE(findItem(*list->tree(), "1.2 Пусто")->font(0).bold());  // every section
+
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(list->specialityCode(), 12);
+    EXPECT_TRUE(findItem(*list->tree(), "1.2 Пусто")->font(0).bold());
+    EXPECT_FALSE(findItem(*list->tree(), "1.1 Вопросы")->font(0).bold());
+    EXPECT_TRUE(findItem(*list->tree(), "Глава 1")->font(0).bold());
+    EXPECT_FALSE(findItem(*list->tree(), "Глава 2")->font(0).bold());
+
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(list->specialityCode(), 11);
+    EXPECT_TRUE(findItem(*list->tree(), "1.1 Вопросы")->font(0).bold());
+    EXPECT_FALSE(findItem(*list->tree(), "1.2 Пусто")->font(0).bold());
+}
+
+TEST_F(SectionListTest, OnlyAQuestionNodeWithoutChildrenOpensTheEditor)
+{
+    auto list = makeList();
+    CTreeCtrlBase& tree = *list->tree();
+    struct Case {
+        const char* name;
+        bool okEnabled;
+    } cases[] = {{"Глава 1", false}, {"1.2 Пусто", false}, {"Глава 2", true}};
+    for (const Case& c : cases) {
+        tree.setCurrentItem(findItem(tree, c.name));
+        EXPECT_EQ(okButton(*list)->isEnabled(), c.okEnabled) << c.name;
+        list->OnOK();
+        EXPECT_EQ(opened, 0) << c.name;
+    }
+    EXPECT_EQ(list->lastOpenedId(), chapter2);
+
+    tree.setCurrentItem(findItem(tree, "1.1 Вопросы"));
+    EXPECT_TRUE(okButton(*list)->isEnabled());
+    emit tree.itemDoubleClicked(tree.currentItem(), 0);
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->form->reloadedSection, questions);
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kQuestionEditing);
+    EXPECT_TRUE(list->isVisible()) << "the modeless list stays";
+}
+
+TEST_F(SectionListTest, ASecondNodeReplacesTheEditorUnlessItsSaveQuestionIsCancelled)
+{
+    auto list = makeList();
+    CTreeCtrlBase& tree = *list->tree();
+    tree.setCurrentItem(findItem(tree, "1.1 Вопросы"));
+    list->OnOK();
+    QPointer<FakeEditorFrame> first = editor;
+    ASSERT_TRUE(first);
+
+    first->refuse = true;
+    tree.setCurrentItem(findItem(tree, "2.1 Внутри"));
+    list->OnOK();
+    EXPECT_EQ(opened, 1) << "the first editor kept its question: nothing opens";
+    CRazdelRec open;
+    CInstructor::getInstance().getSectionInfo(open);
+    EXPECT_EQ(open.id, questions) << "the open section stays the first editor's";
+
+    first->refuse = false;
+    list->OnOK();
+    EXPECT_EQ(opened, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(editor->form->reloadedSection, below);
+}
+
+TEST_F(SectionListTest, AQuestionWithAFlashItemIsAnnouncedAndOpensAllTheSame)
+{
+    CQuestHeader header;
+    header.version = "5.4";
+    header.lastQuestNum = 1;
+    header.objectCount = 1;
+    ASSERT_EQ(saveFileInfo(header, questions), 0);
+    int row = 0;
+    ASSERT_EQ(insertFileData("clip", header.infoId, true, 1, row), 0);
+    auto list = makeList();
+    list->tree()->setCurrentItem(findItem(*list->tree(), "1.1 Вопросы"));
+    QString caption;
+    modal::queueAnswer(Answer::action(QString::fromUtf8("flash-ролик"), [&](QDialog& d) {
+        caption = d.windowTitle();
+        d.done(IDOK);
+    }));
+    list->OnOK();
+    EXPECT_EQ(caption, QString::fromUtf8("Ошибка"));
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SectionListTest, TheNodeOpenedLastIsFoundAgainByItsIdAfterAReload)
+{
+    auto list = makeList();
+    list->combo()->setCurrentIndex(1);
+    CTreeCtrlBase& tree = *list->tree();
+    tree.setCurrentItem(findItem(tree, "1.1 Вопросы"));
+    list->OnOK();
+    // new sections before it move every index
+    addSection("0 Первая", -1, 0);
+    addSection("1.0 Новая", chapter1, 1, 1, "_db");
+    list->reloadTree();
+    list->selectLastOpenedQuestion();
+    EXPECT_EQ(tree.currentItem(), findItem(tree, "1.1 Вопросы"));
+    EXPECT_EQ(list->specialityCode(), 11) << "the filter is applied again";
+    EXPECT_TRUE(findItem(tree, "1.1 Вопросы")->font(0).bold());
+    EXPECT_FALSE(findItem(tree, "1.0 Новая")->font(0).bold());
+
+    list->hideWindow();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(opened, 1) << "hiding opens nothing";
+}
+
+TEST_F(SectionListTest, ModalListsOfSituationAndOrdinarySectionsCloseOnOpening)
+{
+    dbConnection().query("UPDATE razdel_rec SET situation = 1 WHERE id = " + std::to_string(below)).execute();
+    CRazdelList situations(2, true);
+    situations.initDialog();
+    EXPECT_EQ(situations.tree()->mode, 1);
+    EXPECT_NE(situations.tree()->items().findById(below), -1);
+    EXPECT_EQ(situations.tree()->items().findById(questions), -1);
+
+    CRazdelList ordinary(3, true);
+    ordinary.initDialog();
+    EXPECT_TRUE(ordinary.tree()->pruneEmpty);
+    EXPECT_EQ(ordinary.tree()->items().findById(emptyLeaf), -1);
+    ordinary.tree()->expandAll();
+    ordinary.tree()->setCurrentItem(findItem(*ordinary.tree(), "1.1 Вопросы"));
+    modal::queueAnswer(Answer::action("157", [](QDialog& d) { static_cast<CRazdelList&>(d).OnOK(); }));
+    EXPECT_EQ(ordinary.DoModal(), IDOK);
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
