@@ -154,6 +154,7 @@ int CStdTreeView::openLearnItem(QTreeWidgetItem* item)
         v->newDocument();
         v->setTitle(toQString(record.name));
     }
+    v->window()->setWindowTitle(v->title());
     return 0;
 }
 
