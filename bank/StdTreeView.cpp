@@ -47,7 +47,8 @@ CStdTreeView::CStdTreeView(QWidget* parent) : CTreeBase(parent)
     setRootIsDecorated(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(this, &QTreeWidget::currentItemChanged, this, &CStdTreeView::onCurrentChanged);
+    // a choice of the user selects; the focus alone only makes an item current
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CStdTreeView::onSelectionChanged);
 }
 
 CStdTreeView::~CStdTreeView()
@@ -94,6 +95,7 @@ void CStdTreeView::fill()
     }
     m_reverting = true;  // emptying the tree opens nothing
     clear();
+    m_selected = nullptr;
     m_reverting = false;
     m_levelParents.fill(nullptr);
     m_levelParents[0] = invisibleRootItem();
@@ -119,15 +121,24 @@ CVEZView* CStdTreeView::view() const
     return qobject_cast<CVEZView*>(panes.getPane(panes.viewPanes));
 }
 
-void CStdTreeView::onCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+void CStdTreeView::onSelectionChanged()
 {
-    if (m_reverting || !current)
+    if (m_reverting)
+        return;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    QTreeWidgetItem* current = selected.isEmpty() ? nullptr : selected.front();
+    if (!current || current == m_selected)
         return;
     if (openLearnItem(current) == 1) {
         m_reverting = true;
-        setCurrentItem(previous);
+        if (m_selected)
+            setCurrentItem(m_selected);
+        else
+            clearSelection();
         m_reverting = false;
+        return;
     }
+    m_selected = current;
 }
 
 int CStdTreeView::openLearnItem(QTreeWidgetItem* item)
@@ -308,6 +319,8 @@ void CStdTreeView::OnDeleteItem()
     }
     m_reverting = true;  // the removal moves the selection: nothing is opened by it
     delete item;
+    clearSelection();
+    m_selected = nullptr;
     m_reverting = false;
 }
 
@@ -465,7 +478,14 @@ bool CStdTreeView::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
     if (moved <= 0)
         return false;
     m_reverting = true;
+    bool selectedMoves = false;
+    for (QTreeWidgetItem* up = m_selected; up; up = up->parent())
+        selectedMoves = selectedMoves || up == source;
     delete source;
+    if (selectedMoves) {
+        clearSelection();
+        m_selected = nullptr;
+    }
     m_reverting = false;
     const int targetIndex = recordIndex(target);
     const int end = m_items.subtreeEnd(targetIndex);

@@ -66,12 +66,13 @@ private:
     void fill();
     QTreeWidgetItem* newItem(const CTreeItem& record);
     CVEZView* view() const;
-    void onCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void onSelectionChanged();
     bool saveTo(const QString& path);
 
     CTreeFile m_items;
     bool m_firstSelection = true;
     bool m_reverting = false;
+    QTreeWidgetItem* m_selected = nullptr;  // the item opened last
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     QIcon m_icon;
     QPointer<CFindDialog> m_findDialog;

@@ -13,6 +13,7 @@
 #include "shell/VEZAdmin.h"
 #include "shell/VEZView.h"
 
+#include <QFocusEvent>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -112,6 +113,10 @@ TEST_F(StudyTreeTest, EachSelectionIsALearningRunStoppedWhenTheViewCloses)
     execStatement("SET timestamp = " + std::to_string(t0));
     auto f = frame();
     CStdTreeView& tree = *f->tree();
+    // the focus makes an item current without choosing it
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&tree, &focus);
+    EXPECT_NE(tree.currentItem(), nullptr);
     EXPECT_TRUE(tree.firstSelection());
     const char* names[] = {"Рычаги", "Тормоза", "Механика"};
     for (int i = 0; i < 3; ++i) {
