@@ -102,10 +102,12 @@ void CStdTreeView::fill()
     m_items.setCursor(0);
     for (int i = 0; i < m_items.size(); ++i) {
         const CTreeItem& r = m_items.items()[i];
-        QTreeWidgetItem* parent = m_levelParents[r.level - 1] ? m_levelParents[r.level - 1] : invisibleRootItem();
+        const int up = std::clamp(r.level - 1, 0, kMaxTreeLevel);
+        QTreeWidgetItem* parent = m_levelParents[up] ? m_levelParents[up] : invisibleRootItem();
         QTreeWidgetItem* item = newItem(r);
         parent->addChild(item);
-        m_levelParents[r.level] = item;
+        if (r.level >= 1 && r.level <= kMaxTreeLevel)
+            m_levelParents[r.level] = item;
         m_items.setItemHandle(i, item);
     }
 }
@@ -493,10 +495,12 @@ bool CStdTreeView::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
     m_levelParents[m_items.items()[targetIndex].level] = target;
     for (int i = end - moved; i < end; ++i) {
         const CTreeItem& r = m_items.items()[i];
-        QTreeWidgetItem* parent = m_levelParents[r.level - 1] ? m_levelParents[r.level - 1] : target;
+        const int up = std::clamp(r.level - 1, 0, kMaxTreeLevel);
+        QTreeWidgetItem* parent = m_levelParents[up] ? m_levelParents[up] : target;
         QTreeWidgetItem* item = newItem(r);
         parent->addChild(item);
-        m_levelParents[r.level] = item;
+        if (r.level >= 1 && r.level <= kMaxTreeLevel)
+            m_levelParents[r.level] = item;
         m_items.setItemHandle(i, item);
     }
     target->setExpanded(true);

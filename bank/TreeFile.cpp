@@ -168,7 +168,7 @@ void CTreeFile::insertByLevel(const CTreeItem& item)
 
 bool CTreeFile::insertChildAt(int parentIndex, CTreeItem item)
 {
-    if (!inRange(parentIndex))
+    if (!inRange(parentIndex) || m_items[parentIndex].level >= kMaxTreeLevel)
         return false;
     item.level = m_items[parentIndex].level + 1;
     m_items.insert(m_items.begin() + subtreeEnd(parentIndex), std::move(item));
@@ -261,6 +261,9 @@ int CTreeFile::moveSubtree(int source, int target)
         return 0;  // into itself
     std::vector<CTreeItem> moved(m_items.begin() + source, m_items.begin() + sourceEnd);
     const int shift = m_items[target].level + 1 - moved.front().level;
+    for (const CTreeItem& item : moved)
+        if (item.level + shift > kMaxTreeLevel)
+            return 0;  // deeper than any tree may be
     for (CTreeItem& item : moved) {
         item.handle = nullptr;
         item.level += shift;

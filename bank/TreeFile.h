@@ -87,7 +87,7 @@ public:
     bool insertAfter(int index, const CTreeItem& item);
     // Before the first item whose level is not smaller, else at the end.
     void insertByLevel(const CTreeItem& item);
-    // Parent's level + 1, after the parent's subtree: its last child.
+    // Parent's level + 1, after the parent's subtree: its last child. Not below the deepest level.
     bool insertChildAt(int parentIndex, CTreeItem item);
     // The item's level, after its subtree.
     bool insertSiblingAt(int index, CTreeItem item);
@@ -103,8 +103,9 @@ public:
     bool removeByHandle(TreeHandle handle);
     bool copySubtree(int index, std::vector<CTreeItem>& out) const;
     // The source with its subtree becomes the target's last child, levels shifted and its parentId
-    // the target's id; the copies carry no handle. 0 when an index is out of range or the target
-    // lies inside the source's subtree; else the number of items moved.
+    // the target's id; the copies carry no handle. 0 when an index is out of range, the target
+    // lies inside the source's subtree or an item would go below the deepest level; else the
+    // number of items moved.
     int moveSubtree(int source, int target);
     int moveItem(TreeHandle source, TreeHandle target);
     void clear();

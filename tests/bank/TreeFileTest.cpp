@@ -246,6 +246,18 @@ TEST(TreeList, MovingASubtreeShiftsLevelsAndRelinksTheParent)
     EXPECT_EQ(unbound.moveSubtree(1, 1), 0);
     EXPECT_EQ(unbound.moveSubtree(0, 3), 0);
     EXPECT_EQ(shape(unbound), "1B 2A 3a");
+
+    // nothing goes below the deepest level a tree can hold
+    CTreeFile deep;
+    for (int level = 1; level <= kMaxTreeLevel; ++level)
+        deep.append(item(level, "d", level, level - 1));
+    deep.append(item(1, "S", 200, -1));
+    deep.append(item(2, "s", 201, 200));
+    EXPECT_EQ(deep.moveSubtree(kMaxTreeLevel, kMaxTreeLevel - 1), 0);
+    EXPECT_FALSE(deep.insertChildAt(kMaxTreeLevel - 1, item(0, "x", 300, 99)));
+    EXPECT_EQ(deep.moveSubtree(kMaxTreeLevel, kMaxTreeLevel - 3), 2);
+    EXPECT_EQ(deep.items()[kMaxTreeLevel].level, kMaxTreeLevel - 1);
+    EXPECT_EQ(deep.items()[kMaxTreeLevel + 1].level, kMaxTreeLevel);
 }
 
 TEST(TreeList, DatabaseRowsArrangeIntoPreOrderAndEmptyChainsArePruned)

@@ -1,0 +1,461 @@
+// The section tree's commands: delete, edit, add, save, find, print and the right-click menu.
+#include "bank/TreeCtrlBase.h"
+
+#include "bank/TreeItemDialog.h"
+#include "bank/TreeTexts.h"
+#include "data/Card.h"
+#include "data/Instructor.h"
+#include "data/Records.h"
+#include "data/Section.h"
+#include "data/TextSearch.h"
+#include "platform/qt/MenuResource.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/DbReconnect.h"
+#include "shell/FindDialog.h"
+#include "shell/LangLibrary.h"
+#include "shell/VEZFileDlg.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace {
+
+SectionPrinter& sectionPrinter()
+{
+    static SectionPrinter printer;
+    return printer;
+}
+
+bool hasFile(const std::string& file)
+{
+    return !file.empty() && file != "NULL";
+}
+
+// A database function's failure: the connection check for 10 and 20.
+void checkConnectionOn(int result)
+{
+    if (result == 10 || result == 20)
+        checkDbConnection(false);
+}
+
+}  // namespace
+
+void setSectionPrinter(SectionPrinter printer)
+{
+    sectionPrinter() = std::move(printer);
+}
+
+bool hasSectionPrinter()
+{
+    return static_cast<bool>(sectionPrinter());
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+bool CTreeCtrlBase::instructorLoggedIn()
+{
+    return CInstructor::getInstance().loggedIn;
+}
+
+std::vector<int> CTreeCtrlBase::commandsLeftOut() const
+{
+    return {treecmd::FindInStudyTree, treecmd::StudyHelp};
+}
+
+bool CTreeCtrlBase::commandEnabled(int id) const
+{
+    switch (id) {
+    case treecmd::DeleteItem:
+    case treecmd::EditItem:
+    case treecmd::AddSibling:
+    case treecmd::SaveTree:
+    case treecmd::SaveTreeAs:
+        return instructorLoggedIn();
+    case treecmd::AddChild: {
+        if (!instructorLoggedIn())
+            return false;
+        const int index = recordIndex(currentItem());
+        if (index < 0)
+            return true;
+        const CTreeItem& r = m_items.items()[index];
+        // a section holding questions gets no sub-sections
+        return !(hasFile(r.file) && r.questionCount > 0);
+    }
+    case treecmd::Find:
+    case treecmd::FindKey:
+        return true;
+    case treecmd::Print:
+        return hasSectionPrinter();
+    default:
+        return false;
+    }
+}
+
+bool CTreeCtrlBase::runCommand(int id)
+{
+    if (!commandEnabled(id))
+        return false;
+    switch (id) {
+    case treecmd::DeleteItem: OnDeleteItem(); return true;
+    case treecmd::EditItem: OnEditItem(); setFocus(); return true;
+    case treecmd::AddSibling: OnAddSibling(); return true;
+    case treecmd::AddChild: OnAddChild(); return true;
+    case treecmd::SaveTree: OnSaveTree(); return true;
+    case treecmd::SaveTreeAs: OnSaveTreeAs(); return true;
+    case treecmd::Find:
+    case treecmd::FindKey: OnFind(); return true;
+    case treecmd::Print: OnPrint(); setFocus(); return true;
+    default: return false;
+    }
+}
+
+QWidget* CTreeCtrlBase::messageOwner()
+{
+    return window();
+}
+
+void CTreeCtrlBase::OnDeleteItem()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !instructorLoggedIn())
+        return;
+    if (item->childCount() > 0) {
+        langMessageBox(kTextHasChildren, MB_OK | MB_ICONERROR);
+        setFocus();
+        return;
+    }
+    const int id = getItemId(item);
+    const int used = isSectionUsedByBilets(id);
+    checkConnectionOn(used);
+    if (used != 0) {
+        langMessageBox(kTextCannotDelete, MB_OK | MB_ICONERROR);
+        setFocus();
+        return;
+    }
+    if (langMessageBox(kTextDeleteQuestion, MB_YESNO) != IDYES) {
+        setFocus();
+        return;
+    }
+    bool deleted = false;
+    deleteSectionFromDb(item, deleted);
+    if (deleted) {
+        const int index = recordIndex(item);
+        const int questions = index >= 0 ? m_items.items()[index].questionCount : 0;
+        QTreeWidgetItem* parent = item->parent();
+        if (questions > 0)
+            addQuestions(parent, false, questions);
+        m_items.removeByHandle(handleOf(item));
+        delete item;
+        if (parent)
+            parent->setExpanded(true);
+        modified = true;
+    }
+    setFocus();
+}
+
+void CTreeCtrlBase::deleteSectionFromDb(QTreeWidgetItem* item, bool& deleted)
+{
+    deleted = false;
+    const int id = getItemId(item);
+    CRazdelRec rec;
+    const int loaded = loadSectionById(id, rec);
+    checkConnectionOn(loaded);
+    if (loaded != 0) {
+        // without the node's record its questions could go unasked
+        langMessageBox(kTextCannotDelete, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (!rec.file.empty() && rec.numb_vopr != 0 && langMessageBox(kTextDeleteQuestions, MB_YESNO) != IDYES)
+        return;
+    const int result = deleteSection(id);
+    checkConnectionOn(result);
+    if (result != 0) {
+        langMessageBox(kTextCannotDelete, MB_OK | MB_ICONERROR);
+        return;
+    }
+    deleted = true;
+}
+
+bool CTreeCtrlBase::storeItem(QTreeWidgetItem* item, const CTreeItem& record)
+{
+    const int index = recordIndex(item);
+    if (index < 0)
+        return false;
+    m_items.updateAt(index, record);
+    const CTreeItem& r = m_items.items()[index];
+    item->setText(0, caption(r, r.subtreeCount));
+    CRazdelRec rec;
+    rec.id = r.id;
+    rec.id_parent = r.parentId;
+    rec.razdel = r.name;
+    rec.file = r.file;
+    rec.situation = r.situation != 0;
+    rec.tree_lvl = r.level - 1;
+    rec.numb_vopr = r.questionCount;
+    const int result = storeSection(rec);
+    checkConnectionOn(result);
+    return result == 0;
+}
+
+void CTreeCtrlBase::OnEditItem()
+{
+    QTreeWidgetItem* item = currentItem();
+    const int index = recordIndex(item);
+    if (index < 0 || !instructorLoggedIn())
+        return;
+    const CTreeItem old = m_items.items()[index];
+    TreeItemDialogRequest request;
+    request.tree = this;
+    if (item->childCount() > 0)
+        request.mode = 1;
+    else if (old.questionCount != 0)
+        request.mode = old.situation == 1 ? 3 : 2;
+    else
+        request.mode = 0;
+    request.inUse = old.situation != 0 || !old.file.empty() || old.questionCount > 0;
+    request.name = toQString(old.name);
+    request.file = toQString(old.file);
+    request.situation = old.situation != 0;
+    childMode = false;
+    const TreeItemDialogResult answer = runTreeItemDialog(request);
+    if (!answer.accepted)
+        return;
+    CTreeItem r = old;
+    const std::string name = fromQString(answer.name);
+    const std::string file = fromQString(answer.file);
+    const bool changed = name != old.name || (answer.situation ? 1 : 0) != old.situation ||
+                         (!answer.questionNode && file != old.file) || (answer.questionNode && old.file != "_db");
+    r.name = name;
+    r.file = answer.questionNode ? std::string("_db") : file;
+    r.situation = answer.situation ? 1 : 0;
+    if (!storeItem(item, r)) {
+        // the database kept the old values: so does the tree
+        storeItem(item, old);
+        langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
+        return;
+    }
+    modified = true;
+    if (changed) {
+        std::string uuid;
+        const int synced = syncSectionUuid(r.id, kUuidChanged, uuid);
+        checkConnectionOn(synced);
+    }
+    viewport()->update();
+    addQuestions(item, true, 0);
+}
+
+bool CTreeCtrlBase::insertItemInDb(int index, int& newId)
+{
+    const CTreeItem& r = m_items.items()[index];
+    CRazdelRec rec;
+    rec.id_parent = r.parentId;
+    rec.file = r.file;
+    rec.razdel = r.name;
+    rec.situation = r.situation != 0;
+    rec.tree_lvl = r.level - 1;
+    rec.numb_vopr = r.questionCount;
+    newId = 0;
+    const int result = insertSection(rec, newId);
+    checkConnectionOn(result);
+    return result == 0 && newId > 0;
+}
+
+void CTreeCtrlBase::OnAddSibling()
+{
+    addItem(false);
+}
+
+void CTreeCtrlBase::OnAddChild()
+{
+    addItem(true);
+}
+
+void CTreeCtrlBase::addItem(bool child)
+{
+    if (!instructorLoggedIn())
+        return;
+    QTreeWidgetItem* selected = currentItem();
+    QTreeWidgetItem* parent = child ? selected : (selected ? selected->parent() : nullptr);
+    TreeItemDialogRequest request;
+    request.tree = this;
+    request.mode = 0;
+    childMode = child;
+    const TreeItemDialogResult answer = runTreeItemDialog(request);
+    if (answer.accepted) {
+        const int parentIndex = recordIndex(parent);
+        if (child && selected && parentIndex >= 0) {
+            // the section stops holding questions of its own
+            CTreeItem p = m_items.items()[parentIndex];
+            p.file.clear();
+            p.questionCount = 0;
+            m_items.replaceAt(parentIndex, p);
+            storeItem(selected, p);
+        }
+        CTreeItem r;
+        r.name = answer.name.isEmpty() ? fromQString(loadLangString(kTextNewSection)) : fromQString(answer.name);
+        r.file = answer.questionNode ? std::string("_db") : fromQString(answer.file);
+        r.situation = parentIndex >= 0 ? m_items.items()[parentIndex].situation : 0;
+        r.parentId = parentIndex >= 0 ? m_items.items()[parentIndex].id : -1;
+        QTreeWidgetItem* item = insertSorted(parent, toQString(r.name), r.name);
+        // the record goes after the selected item's subtree
+        const int selectedIndex = recordIndex(selected);
+        int index = selectedIndex >= 0 ? m_items.subtreeEnd(selectedIndex) : m_items.size();
+        bool placed;
+        if (selectedIndex >= 0)
+            placed = child ? m_items.insertChildAt(selectedIndex, r) : m_items.insertSiblingAt(selectedIndex, r);
+        else
+            placed = (m_items.appendTopLevel(r), true);
+        if (!placed)
+            index = -1;
+        int newId = 0;
+        if (index < 0 || !insertItemInDb(index, newId)) {
+            // no record with id 0 stays for children to hang on
+            if (index >= 0)
+                m_items.removeAt(index);
+            delete item;
+            langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
+        } else {
+            CTreeItem stored = m_items.items()[index];
+            stored.id = newId;
+            stored.handle = handleOf(item);
+            m_items.replaceAt(index, stored);
+            showBold(item);
+            item->setData(0, kRecordIndexRole, index);
+            setCurrentItem(item);
+        }
+    }
+    if (child && selected) {
+        sortChildren(selected);
+        addQuestions(selected, true, 0);
+    }
+    viewport()->update();
+    setFocus();
+    modified = true;
+}
+
+bool CTreeCtrlBase::saveTo(const QString& path)
+{
+    std::string error;
+    if (!m_items.save(path.toStdString(), &error)) {
+        messageBox(formatLangText(loadLangString(kTextTreeNotSaved), path, QString::fromStdString(error)),
+                   MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+void CTreeCtrlBase::OnSaveTree()
+{
+    if (!instructorLoggedIn())
+        return;
+    if (fileName.isEmpty()) {
+        OnSaveTreeAs();
+        return;
+    }
+    if (saveTo(fileName))
+        modified = false;
+}
+
+void CTreeCtrlBase::OnSaveTreeAs()
+{
+    if (!instructorLoggedIn())
+        return;
+    CVEZFileDlg dialog(false, QStringLiteral("tre"), fileName, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+                       loadLangString(kTextTreeFilter), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const QString path = dialog.GetPathName();
+    if (saveTo(path)) {
+        fileName = path;
+        modified = false;
+    }
+}
+
+void CTreeCtrlBase::OnFind()
+{
+    if (m_findDialog) {
+        m_findDialog->raise();
+        return;
+    }
+    m_findDialog = new CFindDialog(this, QString(), true, CFindDialog::DisableDirection);
+    connect(m_findDialog, &CFindDialog::findNext, this, &CTreeCtrlBase::OnFindNext);
+    connect(m_findDialog, &CFindDialog::closing, this, [this] { setFocus(); });
+    if (!m_items.empty())
+        m_items.setCursor(0);
+    m_findDialog->show();
+}
+
+void CTreeCtrlBase::OnFindNext()
+{
+    if (!m_findDialog)
+        return;
+    const CStringSearcher searcher(m_findDialog->matchWholeWord(), m_findDialog->matchCase(),
+                                   fromQString(m_findDialog->findString()));
+    if (QTreeWidgetItem* found = itemOf(m_items.findByName(searcher))) {
+        setCurrentItem(found);
+        setFocus();
+    }
+}
+
+void CTreeCtrlBase::OnPrint()
+{
+    std::vector<QTreeWidgetItem*> leaves;
+    collectLeaves(currentItem(), leaves);
+    std::vector<int> ids;
+    for (QTreeWidgetItem* leaf : leaves) {
+        const int index = recordIndex(leaf);
+        if (index < 0)
+            continue;
+        const CTreeItem& r = m_items.items()[index];
+        if (hasFile(r.file) && r.id != 0)
+            ids.push_back(r.id);
+    }
+    if (sectionPrinter())
+        sectionPrinter()(this, ids);
+}
+
+QMenu* CTreeCtrlBase::buildContextMenu(QWidget* parent)
+{
+    if (!m_menuEnabled)
+        return nullptr;
+    const auto entries = loadMenuResource(kTreeMenu);
+    if (!entries || entries->empty())
+        return nullptr;
+    std::vector<MenuEntry> items = entries->front().items;
+    const std::vector<int> leftOut = commandsLeftOut();
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const MenuEntry& e) {
+                                   return std::find(leftOut.begin(), leftOut.end(), e.command) != leftOut.end();
+                               }),
+                items.end());
+    // no separator at either end or twice in a row
+    std::vector<MenuEntry> tidy;
+    for (const MenuEntry& e : items)
+        if (!e.separator || (!tidy.empty() && !tidy.back().separator))
+            tidy.push_back(e);
+    while (!tidy.empty() && tidy.back().separator)
+        tidy.pop_back();
+    auto* menu = new QMenu(parent);
+    fillMenu(menu, tidy);
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            action->setEnabled(commandEnabled(action->data().toInt()));
+    return menu;
+}
+
+void CTreeCtrlBase::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QTreeWidgetItem* item = hitItem(viewport()->mapFromGlobal(event->globalPos())))
+        setCurrentItem(item);
+    QMenu* menu = buildContextMenu(this);
+    if (!menu)
+        return;
+    QAction* chosen = menu->exec(event->globalPos());
+    const int id = chosen ? chosen->data().toInt() : 0;
+    delete menu;
+    if (id)
+        runCommand(id);
+}
