@@ -7,10 +7,17 @@
 #include "data/Speciality.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
+#include "bank/BankWindows.h"
+#include "shell/CommandEnabling.h"
+#include "shell/FrameSetup.h"
+#include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
+#include "shell/SplashWnd.h"
+#include "support_qt/RccWriter.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QPointer>
 
@@ -243,6 +250,49 @@ TEST_F(SectionListTest, ModalListsOfSituationAndOrdinarySectionsCloseOnOpening)
     modal::queueAnswer(Answer::action("157", [](QDialog& d) { static_cast<CRazdelList&>(d).OnOK(); }));
     EXPECT_EQ(ordinary.DoModal(), IDOK);
     EXPECT_EQ(opened, 1);
+}
+
+QByteArray sourceFile(const QString& path)
+{
+    QFile f(QStringLiteral(VEZ_SOURCE_DIR "/resources/") + path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(SectionListTest, TheFrameOpensTheListThroughItsSetupHidesItAndReturnsToIt)
+{
+    // what the program carries in itself: toolbar 191
+    auto program = ResourceLibrary::fromData(rccwriter::makeRcc(
+        {{"toolbar/191.json", sourceFile("program/toolbar/191.json")},
+         {"toolbar/191.png", sourceFile("program/toolbar/191.png")}}));
+    ASSERT_TRUE(program && program->registerAt(ResourceSearch::kProgramRoot));
+    CSplashWnd::enableSplash(false);
+    clearFrameSetups();
+    registerBankWindows();
+    {
+        CMainFrame frame(nullptr, true);
+        ASSERT_TRUE(frame.create());
+        runFrameSetups(frame);
+        frame.updateCommands();
+        ASSERT_TRUE(frame.runCommand(cmd::SectionList));
+        auto* list = dynamic_cast<CRazdelList*>(frame.sectionListWindow());
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(list->windowFlags() & Qt::FramelessWindowHint);
+        list->tree()->expandAll();
+        list->tree()->setCurrentItem(findItem(*list->tree(), "1.1 Вопросы"));
+        list->OnOK();
+        ASSERT_EQ(opened, 1);
+
+        list->tree()->setCurrentItem(list->tree()->topLevelItem(0));
+        frame.returnToSectionList();
+        EXPECT_EQ(list->tree()->currentItem(), findItem(*list->tree(), "1.1 Вопросы"));
+
+        frame.closeModelessWindows();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(opened, 1) << "hidden, not confirmed";
+    }
+    clearFrameSetups();
+    CSplashWnd::enableSplash(true);
 }
 
 }  // namespace
