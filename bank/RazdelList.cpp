@@ -9,6 +9,7 @@
 #include "data/Speciality.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ComboBox.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/MainFrame.h"
@@ -18,7 +19,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 
 namespace {
 
@@ -56,7 +56,7 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
     : CDialogBase(templateWithControls(), parent), m_listMode(listMode), m_modal(modal)
 {
     m_tree = control<CTreeCtrlBase>(kTree);
-    m_combo = control<QComboBox>(kCombo);
+    m_combo = control<mfcx::ComboBox>(kCombo);
     if (!modal) {
         // beside the editor windows, over the frame's document area
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -103,11 +103,10 @@ bool CRazdelList::OnInitDialog()
     if (m_combo) {
         const QSignalBlocker block(m_combo);
         m_combo->clear();
-        m_combo->addItem(loadLangString(kTextAllSpecialities));
+        m_combo->addItem(loadLangString(kTextAllSpecialities), 1, QString());
         for (const CSpecRec& s : m_specialities) {
             const QString name = toQString(s.speciality);
-            m_combo->addItem(name);
-            m_combo->setItemData(m_combo->count() - 1, name, Qt::ToolTipRole);
+            m_combo->addItem(name, 1, name);
         }
     }
     if (m_tree) {

@@ -16,7 +16,9 @@
 #include <vector>
 
 class CTreeCtrlBase;
-class QComboBox;
+namespace mfcx {
+class ComboBox;
+}
 
 class CRazdelList : public CDialogBase, public ISectionListWindow {
     Q_OBJECT
@@ -34,7 +36,7 @@ public:
     void hideWindow() override;
 
     CTreeCtrlBase* tree() const { return m_tree; }
-    QComboBox* combo() const { return m_combo; }
+    mfcx::ComboBox* combo() const { return m_combo; }
     int specialityCode() const { return m_specialityCode; }
     // The id of the node OK looked up last; -1 before any.
     int lastOpenedId() const { return m_lastOpenedId; }
@@ -53,7 +55,7 @@ private:
     int m_listMode;
     bool m_modal;
     CTreeCtrlBase* m_tree = nullptr;
-    QComboBox* m_combo = nullptr;
+    mfcx::ComboBox* m_combo = nullptr;
     std::vector<CSpecRec> m_specialities;
     int m_specialityCode = -1;
     int m_lastOpenedId = -1;

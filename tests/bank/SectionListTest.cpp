@@ -5,6 +5,7 @@
 #include "bank/TreeTexts.h"
 #include "data/QuestionDocumentCheck.h"
 #include "data/Speciality.h"
+#include "shell/ComboBox.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "bank/BankWindows.h"
@@ -117,11 +118,13 @@ protected:
 TEST_F(SectionListTest, TheComboListsEverySpecialityByPositionAndMarksItsSections)
 {
     auto list = makeList();
-    QComboBox* combo = list->combo();
+    mfcx::ComboBox* combo = list->combo();
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(0), loadLangString(kTextAllSpecialities));
     EXPECT_EQ(combo->itemText(1), QString::fromUtf8("Машинист"));
     EXPECT_EQ(combo->itemText(2), QString::fromUtf8("Машинист"));
+    EXPECT_EQ(combo->itemData(2, mfcx::ComboBox::TooltipRole).toString(), QString::fromUtf8("Машинист"));
+    EXPECT_TRUE(combo->isItemEnabled(0));
     EXPECT_EQ(list->specialityCode(), -1);
     EXPECT_TRUE(findItem(*list->tree(), "1.2 Пусто")->font(0).bold());  // every section
 
