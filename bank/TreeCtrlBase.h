@@ -28,6 +28,8 @@
 
 #include "shell/FindDialog.h"
 class QMenu;
+class QPainter;
+class QPrinter;
 struct CRazdelRec;
 
 // Commands of the trees' menu (menu 133, first sub-menu) and their accelerators.
@@ -47,11 +49,16 @@ enum : int {
 };
 }
 
-// Prints the questions of the sections (ids, in order) in one job. Installed by the side that
-// prints questions; without it the print command is disabled.
-using SectionPrinter = std::function<void(QWidget* owner, const std::vector<int>& sectionIds)>;
-void setSectionPrinter(SectionPrinter printer);
-bool hasSectionPrinter();
+// Draws the questions of one section into an open print job, from a fresh page numbered 1 (the
+// job's first page for the first section printed). Installed by the side that prints questions;
+// without it the print command is disabled. The section's questions load into a document and view
+// of the printer's own: no window is opened and no registration changes.
+using SectionPagePrinter = std::function<void(int sectionId, QPainter& painter, QPrinter& printer, bool firstInJob)>;
+void setSectionPagePrinter(SectionPagePrinter printer);
+bool hasSectionPagePrinter();
+// Prints the sections (ids, in order) in one job named by text 522 after the print dialog: false
+// when the user cancelled or the job could not start (message 357).
+bool printSections(QWidget* owner, const std::vector<int>& sectionIds);
 
 class CTreeCtrlBase : public CTreeBase {
     Q_OBJECT

@@ -10,22 +10,26 @@
 #include "data/TextSearch.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/PrintDialog.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/DbReconnect.h"
 #include "shell/FindDialog.h"
 #include "shell/LangLibrary.h"
+#include "shell/SharedPrinter.h"
 #include "shell/VEZFileDlg.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPrinter>
 
 #include <algorithm>
 
 namespace {
 
-SectionPrinter& sectionPrinter()
+SectionPagePrinter& pagePrinter()
 {
-    static SectionPrinter printer;
+    static SectionPagePrinter printer;
     return printer;
 }
 
@@ -43,14 +47,38 @@ void checkConnectionOn(int result)
 
 }  // namespace
 
-void setSectionPrinter(SectionPrinter printer)
+void setSectionPagePrinter(SectionPagePrinter printer)
 {
-    sectionPrinter() = std::move(printer);
+    pagePrinter() = std::move(printer);
 }
 
-bool hasSectionPrinter()
+bool hasSectionPagePrinter()
 {
-    return static_cast<bool>(sectionPrinter());
+    return static_cast<bool>(pagePrinter());
+}
+
+bool printSections(QWidget* owner, const std::vector<int>& sectionIds)
+{
+    if (!pagePrinter())
+        return false;
+    QPrinter* printer = sharedPrinter(1);
+    CPrintDialog dialog(printer, owner);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return false;
+    printer->setDocName(loadLangString(kTextPrintJob));
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        // no job, so nothing can be printed into it
+        langMessageBox(kTextPrintFailed, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    bool first = true;
+    for (int id : sectionIds) {
+        pagePrinter()(id, painter, *printer, first);
+        first = false;
+    }
+    painter.end();
+    return true;
 }
 
 // ---- commands ---------------------------------------------------------------------------------
@@ -88,7 +116,7 @@ bool CTreeCtrlBase::commandEnabled(int id) const
     case treecmd::FindKey:
         return true;
     case treecmd::Print:
-        return hasSectionPrinter();
+        return hasSectionPagePrinter();
     default:
         return false;
     }
@@ -413,8 +441,7 @@ void CTreeCtrlBase::OnPrint()
         if (hasFile(r.file) && r.id != 0)
             ids.push_back(r.id);
     }
-    if (sectionPrinter())
-        sectionPrinter()(this, ids);
+    printSections(this, ids);
 }
 
 QMenu* CTreeCtrlBase::buildContextMenu(QWidget* parent)

@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         setTreeItemDialogEntry(nullptr);
-        setSectionPrinter(nullptr);
+        setSectionPagePrinter(nullptr);
         CInstructor::getInstance().loggedIn = false;
         setTraceLogPath({});
         ShellDbTest::TearDown();

@@ -1,0 +1,115 @@
+#include "SectionDbFixture.h"
+
+#include "bank/TreeTexts.h"
+#include "shell/LangLibrary.h"
+#include "shell/PaneRegistry.h"
+#include "shell/PdfText.h"
+#include "shell/SharedPrinter.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using modal::Answer;
+
+namespace {
+
+// Глава { 1 Первый (_db, 2), 2 Второй (_db, 1), 3 Пустой (NULL) }, printed from the chapter.
+class SectionPrintTest : public SectionDbTest {
+protected:
+    void SetUp() override
+    {
+        SectionDbTest::SetUp();
+        chapter = addSection("Глава", -1, 0);
+        first = addSection("1 Первый", chapter, 1, 2, "_db");
+        second = addSection("2 Второй", chapter, 1, 1, "_db");
+        addSection("3 Пустой", chapter, 1, 0, "NULL");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+        setSharedPrinterForTests(&printer);
+        tree.reset(new CTreeCtrlBase);
+        tree->setMenuFlag(true);
+        tree->fillFromSections(allSections());
+        tree->refreshTree();
+        tree->setCurrentItem(tree->topLevelItem(0));
+    }
+    void TearDown() override
+    {
+        tree.reset();
+        setSharedPrinterForTests(nullptr);
+        SectionDbTest::TearDown();
+    }
+
+    // Each section on pages of its own, as the question printing draws them.
+    void installPagePrinter()
+    {
+        setSectionPagePrinter([this](int id, QPainter& painter, QPrinter& p, bool firstInJob) {
+            printed.push_back(id);
+            if (!firstInJob)
+                p.newPage();
+            painter.drawText(QPointF(100, 100), QStringLiteral("section %1").arg(id));
+        });
+    }
+
+    QTemporaryDir dir;
+    QPrinter printer{QPrinter::HighResolution};
+    std::unique_ptr<CTreeCtrlBase> tree;
+    std::vector<int> printed;
+    int chapter = 0, first = 0, second = 0;
+};
+
+TEST_F(SectionPrintTest, TheLeavesWithQuestionsPrintInOneJob)
+{
+    EXPECT_FALSE(tree->commandEnabled(treecmd::Print)) << "nothing prints questions yet";
+    installPagePrinter();
+    ASSERT_TRUE(tree->commandEnabled(treecmd::Print));
+
+    // an open editor keeps its registrations and the mode stays
+    QWidget editorForm;
+    paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
+    paneRegistry().setPane(paneRegistry().formPanes, &editorForm);
+    paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+
+    modal::queueAnswer(Answer::result("print", QDialog::Accepted));
+    ASSERT_TRUE(tree->runCommand(treecmd::Print));
+    EXPECT_EQ(printed, (std::vector<int>{first, second}));
+    EXPECT_EQ(printer.docName(), loadLangString(kTextPrintJob));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("section %1").arg(first)));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("section %1").arg(second)));
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+    EXPECT_EQ(CPaneRegistry::getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kQuestionEditing), &editorForm);
+    paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
+    paneRegistry().setPane(paneRegistry().formPanes, nullptr);
+    paneRegistry().setCurrentMode(0);
+}
+
+TEST_F(SectionPrintTest, CancelPrintsNothingAndAJobThatCannotStartIsReported)
+{
+    installPagePrinter();
+    modal::queueAnswer(Answer::result("print", QDialog::Rejected));
+    tree->runCommand(treecmd::Print);
+    EXPECT_TRUE(printed.empty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.pdf"))));
+
+    printer.setOutputFileName(dir.filePath(QStringLiteral("missing/out.pdf")));
+    modal::queueAnswer(Answer::result("print", QDialog::Accepted));
+    modal::queueAnswer(Answer::button(loadLangString(kTextPrintFailed), IDOK));
+    tree->runCommand(treecmd::Print);
+    EXPECT_TRUE(printed.empty());
+
+    // a single leaf prints itself
+    printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+    tree->expandAll();
+    tree->setCurrentItem(findItem(*tree, "2 Второй"));
+    modal::queueAnswer(Answer::result("print", QDialog::Accepted));
+    tree->runCommand(treecmd::Print);
+    EXPECT_EQ(printed, (std::vector<int>{second}));
+}
+
+}  // namespace
