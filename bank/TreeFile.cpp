@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -637,29 +638,40 @@ TreeFileRead CTreeFile::read(std::string_view bytes)
 bool CTreeFile::save(const std::filesystem::path& path, std::string* error) const
 {
     const std::string bytes = serialize();
-    std::filesystem::path temp = path;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (out)
-            out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            if (error)
-                *error = std::strerror(errno);
-            return false;
-        }
+    auto fail = [&](const std::string& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // a temporary file beside the old one, renamed over it once written whole
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_t(0644);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
     }
+    const int savedErrno = errno;
+    const bool ok = written == bytes.size() && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ::close(fd);
     std::error_code ec;
+    if (!ok) {
+        std::filesystem::remove(temp, ec);
+        return fail(std::strerror(savedErrno ? savedErrno : EIO));
+    }
     std::filesystem::rename(temp, path, ec);
     if (ec) {
-        std::filesystem::remove(temp, ec);
-        if (error)
-            *error = ec.message();
-        return false;
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return fail(ec.message());
     }
     return true;
 }

@@ -161,16 +161,26 @@ TEST(TreeFileFormat, LoadCreatesOnlyAMissingFileAndNeverTouchesAnUnreadableOne)
     EXPECT_TRUE(f.empty());
 }
 
-TEST(TreeFileFormat, AFailedSaveKeepsTheOldFile)
+TEST(TreeFileFormat, ASaveReplacesTheFileWholeOrLeavesWhatWasThere)
 {
     ScratchFolder dir;
     writeBytes(dir / "t.tre", kGolden);
-    // the temporary file cannot be made
-    std::filesystem::create_directory(dir / "t.tre.part");
+    std::filesystem::permissions(dir / "t.tre", std::filesystem::perms(0640));
+    ASSERT_TRUE(CTreeFile().save(dir / "t.tre"));
+    EXPECT_EQ(readBytes(dir / "t.tre"), std::string(4, '\0'));
+    EXPECT_EQ(std::filesystem::status(dir / "t.tre").permissions(), std::filesystem::perms(0640));
+
+    // a folder in the file's place: nothing replaces it, no temporary file stays
+    std::filesystem::create_directory(dir / "f.tre");
+    writeBytes(dir / "f.tre" / "inside", "kept");
     std::string error;
-    EXPECT_FALSE(CTreeFile().save(dir / "t.tre", &error));
+    EXPECT_FALSE(goldenList().save(dir / "f.tre", &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(readBytes(dir / "t.tre"), kGolden);
+    EXPECT_EQ(readBytes(dir / "f.tre" / "inside"), "kept");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path().filename() != "t.tre";
+    EXPECT_EQ(entries, 1);
     // nor a file in a missing folder
     EXPECT_FALSE(goldenList().save(dir / "missing" / "t.tre"));
 }
