@@ -50,10 +50,11 @@ enum : int {
 }
 
 // Draws the questions of one section into an open print job, from a fresh page numbered 1 (the
-// job's first page for the first section printed). Installed by the side that prints questions;
-// without it the print command is disabled. The section's questions load into a document and view
-// of the printer's own: no window is opened and no registration changes.
-using SectionPagePrinter = std::function<void(int sectionId, QPainter& painter, QPrinter& printer, bool firstInJob)>;
+// job's first page while nothing was printed yet); false when the section had nothing to print.
+// Installed by the side that prints questions; without it the print command is disabled. The
+// section's questions load into a document and view of the printer's own: no window is opened and
+// no registration changes.
+using SectionPagePrinter = std::function<bool(int sectionId, QPainter& painter, QPrinter& printer, bool firstInJob)>;
 void setSectionPagePrinter(SectionPagePrinter printer);
 bool hasSectionPagePrinter();
 // Prints the sections (ids, in order) in one job named by text 522 after the print dialog: false

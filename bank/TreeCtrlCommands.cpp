@@ -73,10 +73,9 @@ bool printSections(QWidget* owner, const std::vector<int>& sectionIds)
         return false;
     }
     bool first = true;
-    for (int id : sectionIds) {
-        pagePrinter()(id, painter, *printer, first);
-        first = false;
-    }
+    for (int id : sectionIds)
+        if (pagePrinter()(id, painter, *printer, first))
+            first = false;
     painter.end();
     return true;
 }
