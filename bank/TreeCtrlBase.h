@@ -51,9 +51,9 @@ enum : int {
 
 // Draws the questions of one section into an open print job, from a fresh page numbered 1 (the
 // job's first page while nothing was printed yet); false when the section had nothing to print.
-// Installed by the side that prints questions; without it the print command is disabled. The
-// section's questions load into a document and view of the printer's own: no window is opened and
-// no registration changes.
+// The program's own loads the section's questions into a document and a question view of its own:
+// no window is opened, no mode changes and no registration changes. Tests may put another in its
+// place (an empty one puts the program's back).
 using SectionPagePrinter = std::function<bool(int sectionId, QPainter& painter, QPrinter& printer, bool firstInJob)>;
 void setSectionPagePrinter(SectionPagePrinter printer);
 bool hasSectionPagePrinter();

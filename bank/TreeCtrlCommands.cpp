@@ -1,7 +1,9 @@
 // The section tree's commands: delete, edit, add, save, find, print and the right-click menu.
 #include "bank/TreeCtrlBase.h"
 
+#include "bank/DocQuest.h"
 #include "bank/TreeItemDialog.h"
+#include "bank/ViewQuest.h"
 #include "bank/TreeTexts.h"
 #include "data/Card.h"
 #include "data/Instructor.h"
@@ -27,12 +29,6 @@
 
 namespace {
 
-SectionPagePrinter& pagePrinter()
-{
-    static SectionPagePrinter printer;
-    return printer;
-}
-
 bool hasFile(const std::string& file)
 {
     return !file.empty() && file != "NULL";
@@ -45,11 +41,35 @@ void checkConnectionOn(int result)
         checkDbConnection(false);
 }
 
+// One section's questions loaded as the question view loads them, into a document and a view of
+// the job's own (never shown, never registered), printed from a fresh page.
+bool printSectionPages(int sectionId, QPainter& painter, QPrinter& printer, bool firstInJob)
+{
+    CRazdelRec section;
+    const int found = loadSectionById(sectionId, section);
+    checkConnectionOn(found);
+    if (found != 0 || section.numb_vopr == 0)
+        return false;
+    CDocQuest doc;
+    CViewQuest view(&doc);
+    if (!view.loadQuestion(sectionId, 0))
+        return false;
+    doc.title = section.razdel;
+    view.printQuestions(painter, printer, firstInJob);
+    return true;
+}
+
+SectionPagePrinter& pagePrinter()
+{
+    static SectionPagePrinter printer = printSectionPages;
+    return printer;
+}
+
 }  // namespace
 
 void setSectionPagePrinter(SectionPagePrinter printer)
 {
-    pagePrinter() = std::move(printer);
+    pagePrinter() = printer ? std::move(printer) : SectionPagePrinter(printSectionPages);
 }
 
 bool hasSectionPagePrinter()

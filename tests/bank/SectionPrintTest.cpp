@@ -1,5 +1,7 @@
 #include "SectionDbFixture.h"
 
+#include "bank/DocQuest.h"
+#include "bank/QuestClientItem.h"
 #include "bank/TreeTexts.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
@@ -7,6 +9,7 @@
 #include "shell/SharedPrinter.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -67,7 +70,6 @@ protected:
 TEST_F(SectionPrintTest, TheLeavesWithQuestionsPrintInOneJob)
 {
     nothing = first;  // the first leaf draws nothing: the second starts the job's first page
-    EXPECT_FALSE(tree->commandEnabled(treecmd::Print)) << "nothing prints questions yet";
     installPagePrinter();
     ASSERT_TRUE(tree->commandEnabled(treecmd::Print));
 
@@ -81,6 +83,7 @@ TEST_F(SectionPrintTest, TheLeavesWithQuestionsPrintInOneJob)
     ASSERT_TRUE(tree->runCommand(treecmd::Print));
     EXPECT_EQ(printed, (std::vector<int>{second}));
     EXPECT_EQ(printer.docName(), loadLangString(kTextPrintJob));
+    EXPECT_FALSE(loadLangString(kTextPrintJob).isEmpty());
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     EXPECT_EQ(pdfPageCount(pdf), 1);
     EXPECT_TRUE(pdfPages(pdf).value(0).contains(QStringLiteral("section %1").arg(second)));
@@ -102,6 +105,44 @@ TEST_F(SectionPrintTest, TheLeavesWithQuestionsPrintInOneJob)
     paneRegistry().setCurrentMode(0);
 }
 
+TEST_F(SectionPrintTest, EachSectionsQuestionsPrintFromPageOneWithoutAnEditor)
+{
+    // each leaf's questions stored in the database
+    for (int id : {first, second}) {
+        CDocQuest doc;
+        for (int n = 1; n <= 2; ++n) {
+            auto item = std::make_unique<CQuestClientItem>(&doc);
+            item->questNum = n;
+            item->kind = 0;
+            item->position = {0, 0};
+            item->contentSize = {3000, 2000};
+            doc.addItem(std::move(item));
+        }
+        doc.lastQuestNum = 2;
+        ASSERT_EQ(doc.saveToDb(id), 0);
+    }
+    // an open editor's panes, which printing must not take
+    QWidget editorForm, editorView;
+    paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
+    paneRegistry().setPane(paneRegistry().formPanes, &editorForm);
+    paneRegistry().setPane(paneRegistry().viewPanes, &editorView);
+
+    modal::queueAnswer(Answer::result("print", QDialog::Accepted));
+    ASSERT_TRUE(tree->runCommand(treecmd::Print));
+    const QStringList pages = pdfPages(dir.filePath(QStringLiteral("out.pdf")));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QString::fromUtf8("1 Первый")));
+    EXPECT_TRUE(pages[1].contains(QString::fromUtf8("2 Второй")));
+    for (const QString& page : pages)
+        EXPECT_EQ(page.trimmed().split(QRegularExpression(QStringLiteral("\\s+"))).last(), QStringLiteral("1"));
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kQuestionEditing);
+    EXPECT_EQ(paneRegistry().getPane(paneRegistry().formPanes), &editorForm);
+    EXPECT_EQ(paneRegistry().getPane(paneRegistry().viewPanes), &editorView);
+    paneRegistry().setPane(paneRegistry().formPanes, nullptr);
+    paneRegistry().setPane(paneRegistry().viewPanes, nullptr);
+    paneRegistry().setCurrentMode(0);
+}
+
 TEST_F(SectionPrintTest, CancelPrintsNothingAndAJobThatCannotStartIsReported)
 {
     installPagePrinter();
@@ -112,7 +153,7 @@ TEST_F(SectionPrintTest, CancelPrintsNothingAndAJobThatCannotStartIsReported)
 
     printer.setOutputFileName(dir.filePath(QStringLiteral("missing/out.pdf")));
     modal::queueAnswer(Answer::result("print", QDialog::Accepted));
-    modal::queueAnswer(Answer::button("*", IDOK));  // message 357
+    modal::queueAnswer(Answer::button(loadLangString(kTextPrintFailed), IDOK));
     tree->runCommand(treecmd::Print);
     EXPECT_TRUE(printed.empty());
 

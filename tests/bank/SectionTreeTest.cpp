@@ -314,7 +314,7 @@ TEST_F(SectionTreeTest, TheMenuHoldsTheSectionTreesCommandsAndGraysAddingBelowQu
         EXPECT_EQ(enabled.size(), 8u);
         EXPECT_EQ(enabled[treecmd::AddChild], c.addChild) << c.name;
         EXPECT_TRUE(enabled[treecmd::AddSibling]);
-        EXPECT_FALSE(enabled[treecmd::Print]);  // nobody prints questions yet
+        EXPECT_TRUE(enabled[treecmd::Print]);
     }
     (void)withNull;
     tree->setMenuFlag(false);
