@@ -70,7 +70,7 @@ const QByteArray kWordPad =
     "{\\rtf1\\ansi\\ansicpg1251\\deff0\\nouicompat\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}"
     "{\\f1\\fswiss\\fcharset0 Arial;}}\r\n"
     "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
-    "{\\*\\generator Riched20 10.0.19041}{\\stylesheet{\\s0 Normal;}}{\\info{\\title \\'cd\\'e5\\'f2}}\\viewkind4\\uc1 \r\n"
+    "{\\*\\generator Editor 1.0}{\\stylesheet{\\s0 Normal;}}{\\info{\\title \\'cd\\'e5\\'f2}}\\viewkind4\\uc1 \r\n"
     "\\pard\\sa200\\sl276\\slmult1\\qc\\f0\\fs28\\lang1049\\b \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\b0 , "
     "\\i\\f1\\fs20 world\\i0\\par\r\n"
     "\\pard\\li720\\ri360\\fi-360\\cf1\\ul\\f0 \\u1025?\\'eb\\'ea\\'e0\\ulnone\\cf0  \\strike x\\strike0\\cf2 "
