@@ -1,5 +1,6 @@
 #include "shell/DbReconnect.h"
 
+#include "data/ConnectionLending.h"
 #include "data/DataHooks.h"
 #include "data/ResultCode.h"
 #include "data/SettingsStore.h"
@@ -90,6 +91,9 @@ bool serverGivenUp()
 
 bool checkDbConnection(bool quiet)
 {
+    // lent to a worker: the worker's own checks decide; nothing here may touch it
+    if (connectionLentAway())
+        return false;
     const bool alive = dbConnection().ping();
     if (quiet || g_dialogOpen || !onUserInterfaceThread())
         return alive;

@@ -49,7 +49,8 @@ bool serverGivenUp();
 // answers or before the main window exists; else the server-address dialog (asking before it
 // closes the program): Cancel closes the program and gives false, any other end true.
 // Off the user-interface thread the check is always quiet; while its dialog is open a nested
-// check gives the ping's result without a second dialog.
+// check gives the ping's result without a second dialog. While the connection is lent to another
+// thread (data/ConnectionLending.h) it answers false at once and touches nothing.
 bool checkDbConnection(bool quiet);
 
 // Makes checkDbConnection the data model's connection-check hook (other hooks stay).
