@@ -69,8 +69,13 @@ bool checkDbVersion()
 {
     if (getKeyInt("db_version") > 3)
         return true;
-    messageBox(formatLangText(loadLangString(kTextDbTooOld), kProgramVersion), MB_OK | MB_ICONERROR);
+    showDbTooOldMessage();
     return false;
+}
+
+void showDbTooOldMessage()
+{
+    messageBox(formatLangText(loadLangString(kTextDbTooOld), kProgramVersion), MB_OK | MB_ICONERROR);
 }
 
 void installConnectionCheckHooks(const ConnectionCheckHooks& h)

@@ -23,6 +23,8 @@ int connectDatabase();
 void disconnectDatabase();
 // False, after the error box with text 208, when db_version is 3 or less (0 when absent).
 bool checkDbVersion();
+// The error box of a refused database version (text 208 naming the program's version).
+void showDbTooOldMessage();
 
 // What the main frame gives the connection check; the start-up installs it once the frame exists.
 // Members left empty do nothing (mainWindowExists: false).
