@@ -4,6 +4,7 @@
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
 #include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "shell/DbReconnect.h"
@@ -13,7 +14,10 @@
 
 #include <mysql++.h>
 
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <thread>
@@ -94,6 +98,25 @@ bool extractedTreeAllowed(const fs::path& folder)
     if (ec)
         return false;
     return fs::is_regular_file(fs::symlink_status(folder / kServerFolder / "data" / "ibdata1", ec));
+}
+
+bool portTakesConnections(const std::string& host, int port)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return true;  // let the client say what is wrong
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0)
+            continue;
+        ok = ::connect(s, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(s);
+    }
+    ::freeaddrinfo(found);
+    return ok;
 }
 
 void removeQuietly(const fs::path& p)
@@ -213,11 +236,8 @@ int CDBExportManager::exportToArchive(const std::string& archive)
     return exportDatabase(archive);
 }
 
-bool CDBExportManager::checkImportArchive(const std::string& archive, std::uint64_t& unpacked)
+bool CDBExportManager::isDatabaseArchive(const std::vector<ArchiveEntry>& entries, std::uint64_t& unpacked)
 {
-    std::vector<ArchiveEntry> entries;
-    if (!list7zArchive(m_env.archiver, archive, m_env.programFolder / "arch_info.txt", entries) || entries.empty())
-        return false;
     unpacked = 0;
     bool hasData = false;
     for (const ArchiveEntry& e : entries) {
@@ -229,6 +249,15 @@ bool CDBExportManager::checkImportArchive(const std::string& archive, std::uint6
             hasData = true;
     }
     return hasData;
+}
+
+bool CDBExportManager::checkImportArchive(const std::string& archive, std::uint64_t& unpacked)
+{
+    std::vector<ArchiveEntry> entries;
+    // a listing that fails counts as empty
+    if (!list7zArchive(m_env.archiver, archive, m_env.programFolder / "arch_info.txt", entries))
+        entries.clear();
+    return isDatabaseArchive(entries, unpacked);
 }
 
 int CDBExportManager::importFromArchive(const std::string& archive)
@@ -387,7 +416,9 @@ int CDBExportManager::startAndReconnect()
     // ready when a fresh connection answers, or give up at the deadline
     const auto deadline = std::chrono::steady_clock::now() + m_env.readyDeadline;
     for (;;) {
-        if (connectDatabase() == 0 && dbConnection().ping())
+        // a connection is tried (and a failure logged) only once the port takes connections
+        if (portTakesConnections(appGlobals().dbServerAddress, m_env.port) && connectDatabase() == 0 &&
+            dbConnection().ping())
             break;
         if (std::chrono::steady_clock::now() >= deadline)
             return IE_NO_CONNECTION;
@@ -423,7 +454,7 @@ int CDBExportManager::runExport(const std::string& archive)
     }
     if (result == IE_OK && !cancelled()) {
         m_step = Step::Archive;
-        const int rc = runArchiver({"a", "-t7z", "-y", "--", partial.string(), kServerFolder});
+        const int rc = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", partial.string(), kServerFolder});
         if (rc != 0 && !cancelled())
             result = IE_STEP_FAILED;
     }
@@ -458,7 +489,7 @@ int CDBExportManager::runImport(const std::string& archive)
     if (cancelled())
         return IE_OK;
     m_step = Step::Extract;
-    const int rc = runArchiver({"x", "-y", "-o" + extracted.string(), "--", archive});
+    const int rc = runArchiver({"x", "-y", "-bso0", "-bsp0", "-o" + extracted.string(), "--", archive});
     if (cancelled())
         return IE_OK;
     if (rc != 0)
@@ -486,7 +517,7 @@ int CDBExportManager::runImport(const std::string& archive)
 
     m_step = Step::Backup;
     const fs::path backup = uniqueBackupPath();
-    const int backedUp = runArchiver({"a", "-t7z", "-y", "--", backup.string(), kServerFolder});
+    const int backedUp = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", backup.string(), kServerFolder});
     if (backedUp != 0 || cancelled()) {
         // an incomplete backup is no backup; the database was not touched
         fs::remove(backup, ec);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CExpDBProgDlg;
 class CExpDBProgRelay;
@@ -82,6 +83,10 @@ public:
     // The backup the last import made; empty when none.
     const std::filesystem::path& lastBackup() const { return m_backup; }
 
+    // Whether a listing is one of a database archive of this program: every entry is MySQL_Server
+    // or below it (relative, no ".." part), a folder or a plain file, and MySQL_Server/data/ibdata1
+    // is a file. unpacked receives the sum of the sizes.
+    static bool isDatabaseArchive(const std::vector<ArchiveEntry>& entries, std::uint64_t& unpacked);
     // "db_H-M_D_M_YYYY.7z" of a local time, numbers without leading zeros.
     static std::string backupFileName(const std::tm& local);
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,9 +60,14 @@ int ProcessRunner::run(const std::string& program, const std::vector<std::string
 {
     int out = -1;
     if (!outputFile.empty()) {
-        // anew: a link planted under the name is refused rather than followed
-        ::unlink(outputFile.c_str());
-        out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // a link planted under the name is refused rather than followed; a device such as
+        // /dev/null is written as it is, a plain file from its start
+        out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        struct stat st {};
+        if (out >= 0 && ::fstat(out, &st) == 0 && S_ISREG(st.st_mode))
+            ::ftruncate(out, 0);
+        if (out >= 0)
+            ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK);
     }
 
     Actions actions;
@@ -294,6 +300,9 @@ bool list7zArchive(const std::string& archiver, const std::string& archive, cons
                    std::vector<ArchiveEntry>& entries)
 {
     entries.clear();
+    // made anew by each listing: what an earlier one left is never read
+    std::error_code ec;
+    fs::remove(listingFile, ec);
     ProcessRunner runner;
     const int rc = runner.run(archiver, {"l", "-slt", "--", archive}, 100, listingFile.string());
     if (rc != 0)

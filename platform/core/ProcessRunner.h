@@ -38,7 +38,7 @@ public:
 
     // Runs program (a path, or a name found on PATH) with args and waits for its end in slices of
     // waitSliceMs, reporting to the owner after each slice in which it still runs. outputFile, when
-    // not empty, is created anew (a link there is refused) and receives the output and the errors.
+    // not empty, receives the output and the errors from its start (a link there is not followed).
     // workingFolder, when not empty, is the child's current folder (else the caller's).
     // Returns the exit code, 128 + n when signal n ended it, -1 when it could not be started.
     int run(const std::string& program, const std::vector<std::string>& args, unsigned long waitSliceMs,

@@ -121,6 +121,10 @@ TEST(ProcessRunnerTest, ArgumentsArriveVerbatimAndOutputIsCaptured)
     fs::create_symlink(victim, out);
     runner.run("echo", {"overwritten"}, 100, out.string());
     EXPECT_EQ(readFile(victim), "keep");
+
+    // a device named as the output stays the device
+    ASSERT_EQ(runner.run("echo", {"discarded"}, 100, "/dev/null"), 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(ProcessRunnerTest, ChildSeesOnlyTheStandardDescriptors)
@@ -243,5 +247,14 @@ TEST(ProcessRunnerTest, ArchiveSizeInAFolderWithABlankAndAQuote)
     EXPECT_EQ(get7zArchiveSize((dir.path() / "missing.7z").string(), "7zz", program), 0u);
     writeFile(program / "arch_info.txt", "----------\nPath = a\nSize = 99\n");
     EXPECT_EQ(get7zArchiveSize((dir.path() / "missing.7z").string(), "7zz", program), 0u);
+
+    // the listing file is made anew, never written through a link left in its place
+    const fs::path victim = dir.path() / "victim";
+    writeFile(victim, "keep");
+    fs::remove(program / "arch_info.txt");
+    fs::create_symlink(victim, program / "arch_info.txt");
+    EXPECT_EQ(get7zArchiveSize(archive.string(), "7zz", program), 1024u);
+    EXPECT_EQ(readFile(victim), "keep");
+    EXPECT_FALSE(fs::is_symlink(program / "arch_info.txt"));
     EXPECT_EQ(get7zArchiveSize(archive.string(), "no-such-archiver", program), 0u);
 }
