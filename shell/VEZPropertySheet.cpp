@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -446,6 +447,9 @@ VEZPropertySheet::VEZPropertySheet(const QString& title, QWidget* parent) : QDia
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
+    // every page's name in sight: the sheet widens to its tabs
+    m_tabs->tabBar()->setUsesScrollButtons(false);
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
     column->addWidget(m_tabs);
     auto* row = new QHBoxLayout;
     row->addStretch();
