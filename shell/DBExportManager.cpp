@@ -519,8 +519,10 @@ int CDBExportManager::runImport(const std::string& archive)
     const fs::path backup = uniqueBackupPath();
     const int backedUp = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", backup.string(), kServerFolder});
     if (backedUp != 0 || cancelled()) {
-        // an incomplete backup is no backup; the database was not touched
+        // an incomplete backup is no backup; the database was not touched. Space is given back
+        // before the server starts (a full disk is a likely cause).
         fs::remove(backup, ec);
+        removeQuietly(extracted);
         const int started = startAndReconnect();
         if (cancelled())
             return started;

@@ -360,3 +360,84 @@ TEST_F(DBExportTest, TwoImportsInOneMinuteKeepTwoBackups)
     EXPECT_TRUE(fs::exists(backups[0]));
     EXPECT_TRUE(fs::exists(backups[1]));
 }
+
+// The program folder on a small file system that the backup fills: the import ends with -4
+// before anything is removed, and the server runs on the old data. Needs a tmpfs mount.
+class DBExportFullDiskTest : public ShellDbTest {
+protected:
+    void TearDown() override
+    {
+        if (!base.empty())
+            vez::test::runProgram({kController, "stop", base.string()});
+        if (mounted)
+            vez::test::runProgram({"umount", "-l", program.string()});
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        dbAccountSettings() = DbAccountSettings();
+        vez::test::TestServer::instance().connectGlobal();
+        ShellDbTest::TearDown();
+    }
+
+    fs::path root, program, base;
+    bool mounted = false;
+};
+
+TEST_F(DBExportFullDiskTest, BackupOnAFullDiskKeepsTheData)
+{
+    std::string pattern = (fs::temp_directory_path() / "vez-full-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    program = root / "program";
+    fs::create_directories(program);
+    fs::create_directories(root / "work");
+    if (vez::test::runProgram({"mount", "-t", "tmpfs", "-o", "size=256m", "tmpfs", program.string()}) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: the full-disk case is not run";
+    mounted = true;
+    base = program / "MySQL_Server";
+    std::string out;
+    ASSERT_EQ(vez::test::runProgram({kController, "init", base.string(), std::string(VEZ_SOURCE_DIR) + "/sql"}, &out), 0)
+        << out;
+    const int port = freeLoopbackPort();
+    ASSERT_EQ(vez::test::runProgram({kController, "start", base.string(), std::to_string(port)}, &out), 0) << out;
+    appGlobals().dbServerAddress = "127.0.0.1";
+    dbAccountSettings().port = port;
+    disconnectDatabase();
+    ASSERT_EQ(connectDatabase(), 0);
+    ASSERT_EQ(setKeyString("full", "import_marker"), 0);
+
+    CDBExportManager::Environment env;
+    env.programFolder = program;
+    env.controller = kController;
+    env.port = port;
+    env.waitSliceMs = 100;
+    env.freeSpace = [](const std::string&) { return std::uint64_t(1) << 40; };
+    const fs::path archive = root / "work" / "a.7z";
+    {
+        CDBExportManager exporter(env);
+        modal::queueAnswer(finishes());
+        ASSERT_EQ(exporter.exportDatabase(archive.string()), 0);
+    }
+
+    // the disk fills up while the backup is about to be written
+    const fs::path slow = root / "work" / "slow-7zz";
+    writeScript(slow, "sleep 2\nexec 7zz \"$@\"");
+    env.archiver = slow.string();
+    CDBExportManager manager(env);
+    modal::queueAnswer(Answer::action(QStringLiteral("589"), [&](QDialog& d) {
+        ASSERT_TRUE(waitFor([&] { return manager.currentStep() == CDBExportManager::Step::Backup; }));
+        std::ofstream filler(program / "filler", std::ios::binary);
+        const std::string block(1 << 16, '\0');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+        filler.close();
+        QPointer<QDialog> alive(&d);
+        waitFor([&] { return !alive || !alive->isVisible(); });
+    }));
+    modal::queueAnswer(Answer::button(loadLangString(195), IDOK));
+    EXPECT_EQ(manager.importFromArchive(archive.string()), CDBExportManager::IE_STEP_FAILED);
+    fs::remove(program / "filler");
+    EXPECT_EQ(vez::test::runProgram({kController, "status", base.string()}), 0) << "the server runs";
+    EXPECT_EQ(getKeyString("import_marker"), "full");
+    EXPECT_TRUE(manager.lastBackup().empty());
+    for (const auto& e : fs::directory_iterator(program))
+        EXPECT_EQ(e.path().filename().string().rfind("db_", 0), std::string::npos) << e.path();
+}
