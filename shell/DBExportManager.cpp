@@ -16,7 +16,6 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -497,15 +496,12 @@ int CDBExportManager::runImport(const std::string& archive)
     if (!extractedTreeAllowed(extracted))
         return IE_NOT_ARCHIVE;
 
-    // the server's settings never come from an archive: the controller writes its own
+    // the server's settings and run-time files never come from an archive: the controller gives
+    // every option itself and makes run/ anew
     const fs::path incoming = extracted / kServerFolder;
     std::error_code ec;
     fs::remove(incoming / "my.cnf", ec);
     fs::remove_all(incoming / "run", ec);
-    fs::create_directories(incoming / "run" / "tmp", ec);
-    ::chmod((incoming / "run").c_str(), 0700);
-    if (fs::exists(base() / "my.cnf", ec))
-        fs::copy_file(base() / "my.cnf", incoming / "my.cnf", ec);
 
     if (cancelled())
         return IE_OK;

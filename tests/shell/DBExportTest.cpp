@@ -103,6 +103,13 @@ TEST_F(DBExportTest, ExportThenImportBringsTheDataBack)
     EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(marker(), "one") << "connected again after the export";
 
+    // an option file and run-time files that travel in an archive are not taken
+    const fs::path tree = work / "tree";
+    fs::create_directories(tree / "MySQL_Server" / "run");
+    std::ofstream(tree / "MySQL_Server" / "my.cnf") << "[mariadbd]\ndatadir=/nonexistent\n";
+    std::ofstream(tree / "MySQL_Server" / "run" / "mysqld.pid") << "1\n";
+    ASSERT_EQ(runIn(tree, {"7zz", "a", "-t7z", "--", archive.string(), "MySQL_Server/my.cnf", "MySQL_Server/run"}), 0);
+
     ASSERT_EQ(setKeyString("two", "import_marker"), 0);
     CDBExportManager importer(environment());
     modal::queueAnswer(finishes());
@@ -115,6 +122,8 @@ TEST_F(DBExportTest, ExportThenImportBringsTheDataBack)
     EXPECT_TRUE(fs::exists(program / "arch_info.txt"));
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(serverRunning());
+    EXPECT_FALSE(fs::exists(program / "MySQL_Server" / "my.cnf"));
+    EXPECT_NE(readBytes(program / "MySQL_Server" / "run" / "mysqld.pid"), "1\n");
 
     // the backup holds the data as it was before the import
     ASSERT_EQ(setKeyString("three", "import_marker"), 0);
