@@ -258,3 +258,24 @@ TEST(ProcessRunnerTest, ArchiveSizeInAFolderWithABlankAndAQuote)
     EXPECT_FALSE(fs::is_symlink(program / "arch_info.txt"));
     EXPECT_EQ(get7zArchiveSize(archive.string(), "no-such-archiver", program), 0u);
 }
+
+TEST(ProcessRunnerTest, ListingSeedCorpusReplays)
+{
+    const fs::path corpus = fs::path(VEZ_SOURCE_DIR) / "tests/fuzz/fuzz_7z_listing";
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        std::vector<ArchiveEntry> entries;
+        const bool parsed = parse7zListing(readFile(entry.path()), entries);
+        if (name == "listing_with_link.txt") {
+            ASSERT_TRUE(parsed);
+            ASSERT_EQ(entries.size(), 4u);
+            EXPECT_EQ(entries[3].path, "MySQL_Server/l");
+            EXPECT_EQ(entries[3].kind, ArchiveEntry::Kind::Link);
+        } else {
+            EXPECT_FALSE(parsed) << name;
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+}
