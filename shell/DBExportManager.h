@@ -91,8 +91,6 @@ public:
     static std::string backupFileName(const std::tm& local);
 
 private:
-    struct Worker;
-
     bool pointsAtLocalServer();
     bool checkImportArchive(const std::string& archive, std::uint64_t& unpacked);
     int runOperation(bool exportIt, const std::function<int()>& work);

@@ -16,6 +16,9 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,16 +46,18 @@ inline ProgramServer& programServer()
     return s;
 }
 
+// A loopback port nobody listens on now (the kernel hands one out and it is given back).
 inline int freeLoopbackPort()
 {
-    // the test server's helper is private; a port the kernel hands out and we give back
-    static int next = 0;
-    std::string out;
-    vez::test::runProgram({"python3", "-c",
-                           "import socket;s=socket.socket();s.bind(('127.0.0.1',0));print(s.getsockname()[1])"},
-                          &out);
-    next = std::stoi(out);
-    return next;
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
 }
 
 inline int controller(const std::string& command)

@@ -1,6 +1,7 @@
 // The program itself, run from a program folder that holds its own database server, exports and
 // imports the database from its menu as an instructor would.
 
+#include "DBExportFixture.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,6 @@ void writeText(const QString& path, const QString& text)
     f.write(text.toUtf8());
 }
 
-int freePort()
-{
-    std::string out;
-    vez::test::runProgram(
-        {"python3", "-c", "import socket;s=socket.socket();s.bind(('127.0.0.1',0));print(s.getsockname()[1])"}, &out);
-    return std::stoi(out);
-}
-
 }  // namespace
 
 TEST(TransferFromMenuTest, AnInstructorExportsAndImportsFromTheMenu)
@@ -57,7 +50,7 @@ TEST(TransferFromMenuTest, AnInstructorExportsAndImportsFromTheMenu)
     const std::string base = program.filePath("MySQL_Server").toStdString();
     std::string out;
     ASSERT_EQ(vez::test::runProgram({controller, "init", base, std::string(VEZ_SOURCE_DIR) + "/sql"}, &out), 0) << out;
-    const int port = freePort();
+    const int port = exporttest::freeLoopbackPort();
     ASSERT_EQ(vez::test::runProgram({controller, "start", base, std::to_string(port)}, &out), 0) << out;
     struct StopAtEnd {
         std::string controller, base;
