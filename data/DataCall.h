@@ -7,7 +7,10 @@
 // "Error: ..." and gives 10.
 // Quick: a failed ping gives 20 at once; an exception is only logged and gives 10.
 // Store: no ping; an exception is handled as in the checked shape (the settings store).
+// Every shape gives 20 at once, touching nothing, while the connection is lent to another thread
+// (ConnectionLending.h).
 
+#include "data/ConnectionLending.h"
 #include "data/DataHooks.h"
 #include "data/DbConnection.h"
 #include "data/ResultCode.h"
@@ -74,6 +77,8 @@ private:
 // Step 1 of the checked shape.
 inline void pingOrCheck()
 {
+    if (connectionLentAway())
+        return;
     if (!pingShared())
         DataCallScope::checkConnectionOnce();
 }
@@ -82,6 +87,8 @@ inline void pingOrCheck()
 template <class Body>
 int guardedChecked(Body&& body)
 {
+    if (connectionLentAway())
+        return RC_NO_CONNECTION;
     DataCallScope scope;
     try {
         return std::forward<Body>(body)();
@@ -95,6 +102,8 @@ int guardedChecked(Body&& body)
 template <class Body>
 int checkedCall(Body&& body)
 {
+    if (connectionLentAway())
+        return RC_NO_CONNECTION;
     DataCallScope scope;
     pingOrCheck();
     return guardedChecked(std::forward<Body>(body));
@@ -103,6 +112,8 @@ int checkedCall(Body&& body)
 template <class Body>
 int guardedQuick(Body&& body)
 {
+    if (connectionLentAway())
+        return RC_NO_CONNECTION;
     try {
         return std::forward<Body>(body)();
     } catch (const mysqlpp::Exception& e) {
@@ -114,7 +125,7 @@ int guardedQuick(Body&& body)
 template <class Body>
 int quickCall(Body&& body)
 {
-    if (!pingShared())
+    if (connectionLentAway() || !pingShared())
         return RC_NO_CONNECTION;
     return guardedQuick(std::forward<Body>(body));
 }

@@ -1,5 +1,6 @@
 #include "data/DbConnection.h"
 
+#include "data/ConnectionLending.h"
 #include "data/DataHooks.h"
 #include "platform/core/Globals.h"
 
@@ -107,6 +108,8 @@ void CDbConnection::close()
 
 mysqlpp::Query CDbConnection::query(const char* statement)
 {
+    if (connectionLentAway())
+        throw mysqlpp::ConnectionFailed("the connection is in use by another thread");
     if (!conn_)
         throw mysqlpp::ConnectionFailed("no connection to the database server");
     observe(statement ? statement : "");
@@ -122,7 +125,7 @@ mysqlpp::Query CDbConnection::query(const std::string& statement)
 
 bool CDbConnection::ping()
 {
-    if (!conn_)
+    if (!conn_ || connectionLentAway())
         return false;
     observe(nullptr);
     bool ok = false;

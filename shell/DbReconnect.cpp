@@ -1,5 +1,6 @@
 #include "shell/DbReconnect.h"
 
+#include "data/ConnectionLending.h"
 #include "data/DataHooks.h"
 #include "data/ResultCode.h"
 #include "data/SettingsStore.h"
@@ -68,8 +69,13 @@ bool checkDbVersion()
 {
     if (getKeyInt("db_version") > 3)
         return true;
-    messageBox(formatLangText(loadLangString(kTextDbTooOld), kProgramVersion), MB_OK | MB_ICONERROR);
+    showDbTooOldMessage();
     return false;
+}
+
+void showDbTooOldMessage()
+{
+    messageBox(formatLangText(loadLangString(kTextDbTooOld), kProgramVersion), MB_OK | MB_ICONERROR);
 }
 
 void installConnectionCheckHooks(const ConnectionCheckHooks& h)
@@ -90,6 +96,9 @@ bool serverGivenUp()
 
 bool checkDbConnection(bool quiet)
 {
+    // lent to a worker: the worker's own checks decide; nothing here may touch it
+    if (connectionLentAway())
+        return false;
     const bool alive = dbConnection().ping();
     if (quiet || g_dialogOpen || !onUserInterfaceThread())
         return alive;

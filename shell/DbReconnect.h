@@ -23,6 +23,8 @@ int connectDatabase();
 void disconnectDatabase();
 // False, after the error box with text 208, when db_version is 3 or less (0 when absent).
 bool checkDbVersion();
+// The error box of a refused database version (text 208 naming the program's version).
+void showDbTooOldMessage();
 
 // What the main frame gives the connection check; the start-up installs it once the frame exists.
 // Members left empty do nothing (mainWindowExists: false).
@@ -49,7 +51,8 @@ bool serverGivenUp();
 // answers or before the main window exists; else the server-address dialog (asking before it
 // closes the program): Cancel closes the program and gives false, any other end true.
 // Off the user-interface thread the check is always quiet; while its dialog is open a nested
-// check gives the ping's result without a second dialog.
+// check gives the ping's result without a second dialog. While the connection is lent to another
+// thread (data/ConnectionLending.h) it answers false at once and touches nothing.
 bool checkDbConnection(bool quiet);
 
 // Makes checkDbConnection the data model's connection-check hook (other hooks stay).

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QToolBar>
 
 namespace {
@@ -199,7 +200,12 @@ void CMainFrame::transferDatabase(bool exportIt)
     // the menu may be stale: the log-in is what counts
     if (!VEZAdmin::getInstance().isInstructorLoggedIn())
         return;
-    if (!checkFilesPresent(getExeFolder(), {"7z.dll", "7z.exe"}, [](const std::string& name) {
+    // the archiver comes from the system, the server controller travels with the program
+    if (QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty()) {
+        reportMissingComponents(QStringLiteral("7zz"));
+        return;
+    }
+    if (!checkFilesPresent(getExeFolder(), {"vezdm_mysql"}, [](const std::string& name) {
             reportMissingComponents(QString::fromStdString(name));
         }))
         return;

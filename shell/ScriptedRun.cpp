@@ -8,10 +8,12 @@
 #include "shell/SplashWnd.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
@@ -81,6 +83,28 @@ bool ScriptedRun::parse(const QByteArray& script)
         } else if (w[0] == QLatin1String("mark")) {
             std::fprintf(stderr, "%s\n", w.mid(1).join(QLatin1Char(' ')).toUtf8().constData());
             std::fflush(stderr);
+        } else if (w[0] == QLatin1String("answer") && w.size() >= 4 && w[2] == QLatin1String("select")) {
+            const QString path = w.mid(3).join(QLatin1Char(' '));
+            modal::queueAnswer(modal::Answer::action(w[1], [path](QDialog& d) {
+                if (auto* files = qobject_cast<QFileDialog*>(&d)) {
+                    files->selectFile(path);
+                    d.accept();
+                }
+            }));
+        } else if (w[0] == QLatin1String("answer") && w.size() == 4 && w[2] == QLatin1String("wait")) {
+            const int id = w[3].toInt();
+            modal::queueAnswer(modal::Answer::action(w[1], [id](QDialog& d) {
+                QPointer<QDialog> alive(&d);
+                for (;;) {
+                    auto* button = alive ? qobject_cast<QAbstractButton*>(findControl(*alive, id)) : nullptr;
+                    if (!alive || !alive->isVisible() || (button && button->isEnabled()))
+                        break;
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                    QThread::msleep(10);
+                }
+                if (alive && alive->isVisible())
+                    clickControl(*alive, id);
+            }));
         } else if (w[0] == QLatin1String("answer") && w.size() >= 4 && w[2] == QLatin1String("button")) {
             modal::queueAnswer(modal::Answer::button(w[1], w[3].toInt()));
         } else if (w[0] == QLatin1String("answer") && w.size() >= 5 &&
@@ -157,6 +181,11 @@ void ScriptedRun::showRequested()
 
 void ScriptedRun::runNext()
 {
+    // a command sent while a modal dialog waits would run inside its loop: wait for its end
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(20, this, &ScriptedRun::runNext);
+        return;
+    }
     while (!m_steps.empty() && m_frame) {
         const Step step = m_steps.front();
         if (step.kind == Step::AwaitShow) {

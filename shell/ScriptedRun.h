@@ -7,6 +7,8 @@
 //   answer <expect> fill <id> <text> [click <id>]...   fill control c<id>, then click buttons
 //   answer <expect> await show fill ...                 the same once a show request came (the
 //                                                      start-up waits inside the dialog)
+//   answer <expect> select <path>                      a file dialog: choose the path
+//   answer <expect> wait <id>                          wait until button c<id> is enabled, click it
 //   command <id>                                       once the frame is up: send the command
 //   await show                                         later commands wait for a show request
 //   await file <path>                                  later commands wait until the file exists

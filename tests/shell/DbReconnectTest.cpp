@@ -1,6 +1,7 @@
 #include "shell/DbReconnect.h"
 
 #include "ShellDbFixture.h"
+#include "data/ConnectionLending.h"
 #include "data/DataCall.h"
 #include "data/DataHooks.h"
 #include "data/SettingsStore.h"
@@ -11,6 +12,7 @@
 
 #include <mysql++.h>
 
+#include <future>
 #include <thread>
 
 using modal::Answer;
@@ -303,4 +305,25 @@ TEST_F(DbReconnectTest, OneDataCallChecksAtMostOnce)
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(checkedCall([] { return int(execStatement("SELECT * FROM no_such_table")); }), 10);
     EXPECT_EQ(checks, 2) << "the next call checks again";
+}
+
+// While a worker holds the connection, a data function on this thread fails at once and the
+// check neither pings nor opens the dialog (the frame's timer keeps running).
+TEST_F(DbReconnectTest, WhileTheConnectionIsLentTheCheckStaysQuiet)
+{
+    CConnectionLending lending;
+    std::promise<void> borrowed;
+    std::promise<void> done;
+    std::thread worker([&] {
+        CConnectionLending::Borrower borrow(lending);
+        borrowed.set_value();
+        done.get_future().wait();
+    });
+    borrowed.get_future().wait();
+    EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword("vez"), RC_NO_CONNECTION);
+    EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    EXPECT_FALSE(checkDbConnection(false));
+    EXPECT_EQ(frame.lost, 0);
+    done.set_value();
+    worker.join();
 }

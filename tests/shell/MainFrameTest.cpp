@@ -190,7 +190,7 @@ TEST_F(MainFrameTest, ExportAndImportAreAbsentWithoutTheLocalServer)
     EXPECT_FALSE(frame->runCommand(cmd::ExportDatabase));
 }
 
-TEST_F(MainFrameTest, ExportNeedsTheArchiverFiles)
+TEST_F(MainFrameTest, ExportNeedsTheArchiverOnThePath)
 {
     int exports = 0;
     openers.exportDatabase = [&](const QString&) { ++exports; };
@@ -198,7 +198,15 @@ TEST_F(MainFrameTest, ExportNeedsTheArchiverFiles)
     EXPECT_FALSE(enabled(cmd::ExportDatabase));
     logIn();
     EXPECT_TRUE(enabled(cmd::ExportDatabase));
-    modal::queueAnswer(Answer::button("7z.dll", IDOK));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    modal::queueAnswer(Answer::button("7zz", IDOK));
+    EXPECT_TRUE(frame->runCommand(cmd::ExportDatabase));
+    qputenv("PATH", path);
+    EXPECT_EQ(exports, 0);
+
+    // with the archiver and the controller the archive is asked for
+    modal::queueAnswer(Answer::result("file", IDCANCEL));
     EXPECT_TRUE(frame->runCommand(cmd::ExportDatabase));
     EXPECT_EQ(exports, 0);
 }

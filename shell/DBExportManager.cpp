@@ -1,0 +1,564 @@
+#include "shell/DBExportManager.h"
+
+#include "data/ConnectionLending.h"
+#include "data/DataCall.h"
+#include "data/DbConnection.h"
+#include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "shell/DbReconnect.h"
+#include "shell/ExpDBProgDlg.h"
+#include "shell/LangLibrary.h"
+#include "shell/SettingsFile.h"
+
+#include <mysql++.h>
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTextExportDone = 163;
+constexpr int kTextImportDone = 165;
+constexpr const char kServerFolder[] = "MySQL_Server";
+
+// A new, empty folder named prefix + six random characters inside folder.
+fs::path makeTemporaryFolder(const fs::path& folder, const std::string& prefix)
+{
+    std::string pattern = (folder / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return fs::path();
+    return fs::path(pattern);
+}
+
+bool isLoopback(const std::string& server)
+{
+    return server == "localhost" || server == "::1" || server.rfind("127.", 0) == 0;
+}
+
+// An entry path of an archive split at either separator.
+std::vector<std::string> pathParts(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/' || c == '\\') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+bool entryAllowed(const ArchiveEntry& e)
+{
+    if (e.path.empty() || e.path.front() == '/' || e.path.front() == '\\')
+        return false;
+    if (e.kind == ArchiveEntry::Kind::Link || e.kind == ArchiveEntry::Kind::Other)
+        return false;
+    const std::vector<std::string> parts = pathParts(e.path);
+    if (parts.front() != kServerFolder)
+        return false;
+    for (const std::string& p : parts)
+        if (p == ".." || p == ".")
+            return false;
+    return true;
+}
+
+// The extracted tree holds MySQL_Server alone, only folders and plain files, and the data's
+// ibdata1.
+bool extractedTreeAllowed(const fs::path& folder)
+{
+    std::error_code ec;
+    int top = 0;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        ++top;
+        if (it->path().filename() != kServerFolder)
+            return false;
+    }
+    if (ec || top != 1 || !fs::is_directory(fs::symlink_status(folder / kServerFolder, ec)))
+        return false;
+    for (fs::recursive_directory_iterator it(folder / kServerFolder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec || !(fs::is_directory(st) || fs::is_regular_file(st)))
+            return false;
+    }
+    if (ec)
+        return false;
+    return fs::is_regular_file(fs::symlink_status(folder / kServerFolder / "data" / "ibdata1", ec));
+}
+
+bool portTakesConnections(const std::string& host, int port)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return true;  // let the client say what is wrong
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0)
+            continue;
+        ok = ::connect(s, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(s);
+    }
+    ::freeaddrinfo(found);
+    return ok;
+}
+
+void removeQuietly(const fs::path& p)
+{
+    if (p.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(p, ec);
+}
+
+}  // namespace
+
+// ---- messages and version -------------------------------------------------------------------
+
+void showImpExpError(int code)
+{
+    int text = code;
+    switch (code) {
+    case CDBExportManager::IE_NO_SPACE: text = 200; break;
+    case CDBExportManager::IE_NOT_LOCAL: text = 199; break;
+    case CDBExportManager::IE_NO_CONNECTION: text = 198; break;
+    case CDBExportManager::IE_STEP_FAILED: text = 195; break;
+    case CDBExportManager::IE_NOT_ARCHIVE: text = 196; break;
+    case CDBExportManager::IE_OLD_VERSION:
+        showDbTooOldMessage();
+        return;
+    default: break;
+    }
+    langMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
+int getDbVersion()
+{
+    return getKeyInt("db_version");
+}
+
+// ---- the manager ----------------------------------------------------------------------------
+
+CDBExportManager::Environment CDBExportManager::defaultEnvironment()
+{
+    Environment env;
+    env.programFolder = fs::path(getExeFolder());
+    env.controller = (env.programFolder / "vezdm_mysql").string();
+    env.port = dbAccountSettings().port;
+    env.freeSpace = [](const std::string& path) { return getDiskFreeSpace(path); };
+    env.clock = [] { return std::time(nullptr); };
+    return env;
+}
+
+CDBExportManager::CDBExportManager() : CDBExportManager(defaultEnvironment()) {}
+
+CDBExportManager::CDBExportManager(Environment environment) : m_env(std::move(environment))
+{
+    if (!m_env.freeSpace)
+        m_env.freeSpace = [](const std::string& path) { return getDiskFreeSpace(path); };
+    if (!m_env.clock)
+        m_env.clock = [] { return std::time(nullptr); };
+}
+
+CDBExportManager::~CDBExportManager() = default;
+
+std::string CDBExportManager::backupFileName(const std::tm& t)
+{
+    return "db_" + std::to_string(t.tm_hour) + "-" + std::to_string(t.tm_min) + "_" + std::to_string(t.tm_mday) +
+           "_" + std::to_string(t.tm_mon + 1) + "_" + std::to_string(t.tm_year + 1900) + ".7z";
+}
+
+fs::path CDBExportManager::uniqueBackupPath() const
+{
+    const std::time_t now = m_env.clock();
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const std::string name = backupFileName(local);
+    const std::string stem = name.substr(0, name.size() - 3);
+    std::error_code ec;
+    fs::path p = m_env.programFolder / name;
+    for (int n = 2; fs::exists(fs::symlink_status(p, ec)); ++n)
+        p = m_env.programFolder / (stem + "_" + std::to_string(n) + ".7z");
+    return p;
+}
+
+bool CDBExportManager::pointsAtLocalServer()
+{
+    const CDbSettings& s = CDbSettings::getInstance();
+    if (!isLoopback(s.server) || s.port != m_env.port)
+        return false;
+    m_bindAddress.clear();
+    if (!dbConnection().ping())
+        return true;  // nothing answers there: stopping and starting the local server touches nobody else
+    try {
+        mysqlpp::StoreQueryResult r = dbConnection().query("SELECT @@datadir, @@bind_address").store();
+        if (r.num_rows() != 1)
+            return false;
+        const std::string datadir(r[0][0].data(), r[0][0].length());
+        std::error_code ec;
+        if (!fs::equivalent(fs::path(datadir), base() / "data", ec))
+            return false;
+        if (!r[0][1].is_null())
+            m_bindAddress.assign(r[0][1].data(), r[0][1].length());
+        return true;
+    } catch (const mysqlpp::Exception& e) {
+        logDbError(e);
+        return false;
+    }
+}
+
+int CDBExportManager::exportToArchive(const std::string& archive)
+{
+    std::uint64_t required = 0;
+    walkDirectory(m_env.programFolder.string(), required);
+    const fs::path target(archive);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::current_path();
+    if (m_env.freeSpace(folder.string()) < required) {
+        showImpExpError(IE_NO_SPACE);
+        return IE_NO_SPACE;
+    }
+    return exportDatabase(archive);
+}
+
+bool CDBExportManager::isDatabaseArchive(const std::vector<ArchiveEntry>& entries, std::uint64_t& unpacked)
+{
+    unpacked = 0;
+    bool hasData = false;
+    for (const ArchiveEntry& e : entries) {
+        if (!entryAllowed(e))
+            return false;
+        unpacked += e.size;
+        const std::vector<std::string> parts = pathParts(e.path);
+        if (parts.size() == 3 && parts[1] == "data" && parts[2] == "ibdata1" && e.kind == ArchiveEntry::Kind::File)
+            hasData = true;
+    }
+    return hasData;
+}
+
+bool CDBExportManager::checkImportArchive(const std::string& archive, std::uint64_t& unpacked)
+{
+    std::vector<ArchiveEntry> entries;
+    // a listing that fails counts as empty
+    if (!list7zArchive(m_env.archiver, archive, m_env.programFolder / "arch_info.txt", entries))
+        entries.clear();
+    return isDatabaseArchive(entries, unpacked);
+}
+
+int CDBExportManager::importFromArchive(const std::string& archive)
+{
+    std::uint64_t unpacked = 0;
+    if (!checkImportArchive(archive, unpacked)) {
+        showImpExpError(IE_NOT_ARCHIVE);
+        return IE_NOT_ARCHIVE;
+    }
+    // the backup, the current folder and the extracted copy live side by side for a while
+    std::uint64_t required = unpacked;
+    walkDirectory(base().string(), required);
+    if (m_env.freeSpace(m_env.programFolder.string()) < required) {
+        showImpExpError(IE_NO_SPACE);
+        return IE_NO_SPACE;
+    }
+    return importDatabase(archive);
+}
+
+int CDBExportManager::exportDatabase(const std::string& archive)
+{
+    return runOperation(true, [this, archive] { return runExport(archive); });
+}
+
+int CDBExportManager::importDatabase(const std::string& archive)
+{
+    std::uint64_t unpacked = 0;
+    if (!checkImportArchive(archive, unpacked)) {
+        showImpExpError(IE_NOT_ARCHIVE);
+        return IE_NOT_ARCHIVE;
+    }
+    return runOperation(false, [this, archive] { return runImport(archive); });
+}
+
+int CDBExportManager::runOperation(bool exportIt, const std::function<int()>& work)
+{
+    if (!pointsAtLocalServer()) {
+        showImpExpError(IE_NOT_LOCAL);
+        return IE_NOT_LOCAL;
+    }
+    m_cancelled = false;
+    m_errorShown = false;
+    m_step = Step::None;
+    m_backup.clear();
+    int result = IE_OK;
+    {
+        CExpDBProgDlg dialog(exportIt);
+        m_dialog = &dialog;
+        m_relay = std::make_unique<CExpDBProgRelay>(&dialog);
+        {
+            CConnectionLending lending;
+            std::thread worker([&] {
+                CConnectionLending::Borrower borrow(lending);
+                try {
+                    result = work();
+                } catch (const std::exception& e) {
+                    std::cerr << "Error: " << e.what() << std::endl;
+                    result = IE_STEP_FAILED;
+                }
+                m_step = Step::Done;
+                const int code = result;
+                if (code == IE_OK) {
+                    post([exportIt](CExpDBProgDlg& d) { d.finishSucceeded(exportIt ? kTextExportDone : kTextImportDone); });
+                } else {
+                    post([this, code](CExpDBProgDlg& d) {
+                        if (m_errorShown.exchange(true))
+                            return;
+                        showImpExpError(code);
+                        d.finishFailed();
+                    });
+                }
+            });
+            if (dialog.DoModal() == IDCANCEL)
+                cancel();
+            worker.join();
+        }
+        // what the worker posted after the dialog had gone is dropped with the relay
+        m_relay.reset();
+        m_dialog = nullptr;
+    }
+    if (result != IE_OK && !m_errorShown.exchange(true))
+        showImpExpError(result);
+    checkDbConnection(false);
+    return result;
+}
+
+void CDBExportManager::cancel()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_cancelled = true;
+    if (m_processId != 0 && m_runningArchiver)
+        ProcessRunner::terminate(m_processId);
+}
+
+void CDBExportManager::post(std::function<void(CExpDBProgDlg&)> call)
+{
+    if (m_relay)
+        m_relay->post(std::move(call));
+}
+
+void CDBExportManager::onProgress(const int& processId)
+{
+    post([](CExpDBProgDlg& d) { d.stepProgress(); });
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_processId = processId;
+}
+
+void CDBExportManager::onProcessEnd(const int&)
+{
+    // called under m_lock by the runner, before the process is reaped
+    m_processId = 0;
+}
+
+// ---- worker side ----------------------------------------------------------------------------
+
+int CDBExportManager::runController(const std::string& command)
+{
+    std::vector<std::string> args = {command, base().string()};
+    if (command == "start") {
+        args.push_back(std::to_string(m_env.port));
+        if (!m_bindAddress.empty())
+            args.push_back(m_bindAddress);
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_runningArchiver = false;
+    }
+    ProcessRunner runner;
+    runner.attach(this);
+    return runner.run(m_env.controller, args, m_env.waitSliceMs);
+}
+
+int CDBExportManager::runArchiver(const std::vector<std::string>& args)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_cancelled)
+            return -1;
+        m_runningArchiver = true;
+    }
+    ProcessRunner runner;
+    runner.attach(this);
+    const int rc = runner.run(m_env.archiver, args, m_env.waitSliceMs, std::string(), m_env.programFolder.string());
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_runningArchiver = false;
+    return rc;
+}
+
+int CDBExportManager::startAndReconnect()
+{
+    m_step = Step::Start;
+    const int rc = runController("start");
+    disconnectDb(dbConnection());
+    if (rc != 0)
+        return IE_NO_CONNECTION;
+    // ready when a fresh connection answers, or give up at the deadline
+    const auto deadline = std::chrono::steady_clock::now() + m_env.readyDeadline;
+    for (;;) {
+        // a connection is tried (and a failure logged) only once the port takes connections
+        if (portTakesConnections(appGlobals().dbServerAddress, m_env.port) && connectDatabase() == 0 &&
+            dbConnection().ping())
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return IE_NO_CONNECTION;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return getDbVersion() >= 4 ? IE_OK : IE_OLD_VERSION;
+}
+
+void CDBExportManager::ensureRunning()
+{
+    ProcessRunner runner;
+    if (runner.run(m_env.controller, {"status", base().string()}, 100) != 0)
+        startAndReconnect();
+}
+
+int CDBExportManager::runExport(const std::string& archive)
+{
+    const fs::path target(archive);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::current_path();
+    const fs::path temporary = makeTemporaryFolder(folder, ".vez-export-");
+    if (temporary.empty())
+        return IE_STEP_FAILED;
+    const fs::path partial = temporary / "db.7z";
+
+    int result = IE_OK;
+    bool stopped = false;
+    if (!cancelled()) {
+        m_step = Step::Stop;
+        if (runController("stop") == 0)
+            stopped = true;
+        else
+            result = IE_NOT_LOCAL;
+    }
+    if (result == IE_OK && !cancelled()) {
+        m_step = Step::Archive;
+        const int rc = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", partial.string(), kServerFolder});
+        if (rc != 0 && !cancelled())
+            result = IE_STEP_FAILED;
+    }
+    if (stopped) {
+        const int started = startAndReconnect();
+        if (result == IE_OK)
+            result = started;
+    } else if (result != IE_OK) {
+        ensureRunning();
+    }
+    if (result == IE_OK && !cancelled()) {
+        // a new archive replaces the target whole: adding to an old one would mix the two
+        std::error_code ec;
+        fs::rename(partial, target, ec);
+        if (ec)
+            result = IE_STEP_FAILED;
+    }
+    removeQuietly(temporary);
+    return result;
+}
+
+int CDBExportManager::runImport(const std::string& archive)
+{
+    const fs::path extracted = makeTemporaryFolder(m_env.programFolder, ".vez-import-");
+    if (extracted.empty())
+        return IE_STEP_FAILED;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { removeQuietly(path); }
+    } cleanup{extracted};
+
+    if (cancelled())
+        return IE_OK;
+    m_step = Step::Extract;
+    const int rc = runArchiver({"x", "-y", "-bso0", "-bsp0", "-o" + extracted.string(), "--", archive});
+    if (cancelled())
+        return IE_OK;
+    if (rc != 0)
+        return IE_STEP_FAILED;
+    if (!extractedTreeAllowed(extracted))
+        return IE_NOT_ARCHIVE;
+
+    // the server's settings and run-time files never come from an archive: the controller gives
+    // every option itself and makes run/ anew
+    const fs::path incoming = extracted / kServerFolder;
+    std::error_code ec;
+    fs::remove(incoming / "my.cnf", ec);
+    fs::remove_all(incoming / "run", ec);
+
+    if (cancelled())
+        return IE_OK;
+    m_step = Step::Stop;
+    if (runController("stop") != 0) {
+        ensureRunning();
+        return IE_NOT_LOCAL;
+    }
+
+    m_step = Step::Backup;
+    const fs::path backup = uniqueBackupPath();
+    const int backedUp = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", backup.string(), kServerFolder});
+    if (backedUp != 0 || cancelled()) {
+        // an incomplete backup is no backup; the database was not touched. Space is given back
+        // before the server starts (a full disk is a likely cause).
+        fs::remove(backup, ec);
+        removeQuietly(extracted);
+        const int started = startAndReconnect();
+        if (cancelled())
+            return started;
+        return IE_STEP_FAILED;
+    }
+    m_backup = backup;
+
+    // from the swap on the import runs to its end (or its roll-back)
+    post([](CExpDBProgDlg& d) { d.setCancelAllowed(false); });
+    m_step = Step::Swap;
+    const fs::path previous = makeTemporaryFolder(m_env.programFolder, ".vez-previous-");
+    if (previous.empty()) {
+        startAndReconnect();
+        return IE_STEP_FAILED;
+    }
+    fs::rename(base(), previous, ec);
+    if (ec) {
+        removeQuietly(previous);
+        startAndReconnect();
+        return IE_STEP_FAILED;
+    }
+    fs::rename(incoming, base(), ec);
+    if (ec) {
+        fs::rename(previous, base(), ec);
+        startAndReconnect();
+        return IE_STEP_FAILED;
+    }
+
+    const int started = startAndReconnect();
+    if (started == IE_OK) {
+        removeQuietly(previous);
+        return IE_OK;
+    }
+    // roll back: the previous folder serves again
+    m_step = Step::Swap;
+    runController("stop");
+    removeQuietly(base());
+    fs::rename(previous, base(), ec);
+    if (ec)
+        std::cerr << "Error: the previous database folder stays at " << previous.string() << std::endl;
+    startAndReconnect();
+    return started;
+}

@@ -1,0 +1,130 @@
+#include "shell/ExpDBProgDlg.h"
+
+#include "platform/qt/MessageBoxIds.h"
+#include "shell/LangLibrary.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kBar = 1294;
+constexpr int kStatus = 1295;
+constexpr int kTextExporting = 162;
+constexpr int kTextImporting = 164;
+constexpr int kCaptionExport = 166;
+constexpr int kCaptionImport = 167;
+constexpr int kTextCancelQuestion = 171;
+constexpr int kBarEnd = 100;
+
+}  // namespace
+
+CExpDBProgDlg::CExpDBProgDlg(bool exportFlag, QWidget* parent)
+    : CDialogBase(kTemplate, parent), m_export(exportFlag)
+{
+}
+
+bool CExpDBProgDlg::OnInitDialog()
+{
+    m_bar = control<QProgressBar>(kBar);
+    m_status = control<QLabel>(kStatus);
+    if (m_bar) {
+        m_bar->setRange(0, kBarEnd);
+        m_bar->setValue(0);
+    }
+    setStatusText(loadLangString(m_export ? kTextExporting : kTextImporting));
+    setWindowTitle(loadLangString(m_export ? kCaptionExport : kCaptionImport));
+    // OK waits for the end of the operation
+    if (auto* ok = control<QPushButton>(IDOK))
+        ok->setEnabled(false);
+    return true;
+}
+
+void CExpDBProgDlg::stepProgress()
+{
+    if (m_steps > kBarEnd || !m_bar || !m_bar->isVisible())
+        return;
+    ++m_steps;
+    m_bar->setValue(std::min(m_steps, kBarEnd));
+}
+
+void CExpDBProgDlg::completeProgress()
+{
+    if (m_bar)
+        m_bar->setValue(kBarEnd);
+}
+
+void CExpDBProgDlg::setStatusText(const QString& text)
+{
+    if (m_status) {
+        m_status->setText(text);
+        m_status->repaint();
+    }
+}
+
+QString CExpDBProgDlg::statusText() const
+{
+    return m_status ? m_status->text() : QString();
+}
+
+void CExpDBProgDlg::finishSucceeded(int statusTextId)
+{
+    m_finished = true;
+    auto* ok = control<QPushButton>(IDOK);
+    auto* cancel = control<QPushButton>(IDCANCEL);
+    if (cancel) {
+        cancel->setDefault(false);
+        cancel->setAutoDefault(false);
+        cancel->setEnabled(false);
+    }
+    setStatusText(loadLangString(statusTextId));
+    completeProgress();
+    if (ok) {
+        ok->setEnabled(true);
+        ok->setDefault(true);
+        ok->setFocus();
+    }
+}
+
+void CExpDBProgDlg::finishFailed()
+{
+    m_finished = true;
+    if (auto* ok = control<QPushButton>(IDOK))
+        ok->setEnabled(true);
+    OnOK();
+}
+
+void CExpDBProgDlg::setCancelAllowed(bool allowed)
+{
+    m_cancelAllowed = allowed;
+    if (auto* cancel = control<QPushButton>(IDCANCEL))
+        cancel->setEnabled(allowed && !m_finished);
+}
+
+void CExpDBProgDlg::OnCancel()
+{
+    // once the work is done there is nothing to cancel: Esc and close confirm what was made
+    if (m_finished) {
+        OnOK();
+        return;
+    }
+    if (!m_cancelAllowed)
+        return;
+    if (messageBox(kTextCancelQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        done(IDCANCEL);
+}
+
+CExpDBProgRelay::CExpDBProgRelay(CExpDBProgDlg* dialog) : m_dialog(dialog) {}
+
+void CExpDBProgRelay::post(std::function<void(CExpDBProgDlg&)> call)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+            if (m_dialog)
+                call(*m_dialog);
+        },
+        Qt::QueuedConnection);
+}

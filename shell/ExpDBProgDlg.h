@@ -1,0 +1,68 @@
+#pragma once
+
+// The modal dialog shown while a database export or import runs on its worker thread: a bar that
+// advances while a step runs, a status line, OK and Cancel.
+//
+// Only the user-interface thread touches it. The worker reaches it through a CExpDBProgRelay,
+// which queues each call to the user-interface thread and drops it once the dialog is gone.
+
+#include "shell/DialogBase.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+class CExpDBProgDlg : public CDialogBase {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 589;
+
+    explicit CExpDBProgDlg(bool exportFlag, QWidget* parent = nullptr);
+
+    // One step more on the bar, while the bar is shown and has not been filled by steps.
+    void stepProgress();
+    void completeProgress();
+    void setStatusText(const QString& text);
+    // The operation has run: OK is the default button and enabled, Cancel disabled; from now on
+    // Esc and closing the window end the dialog as OK would, without a question.
+    void finishSucceeded(int statusTextId);
+    // An error ended the operation (its message has been shown): the dialog closes with OK.
+    void finishFailed();
+    // While not allowed (an import from the swap of the folders on), Cancel is disabled and Esc
+    // and closing the window do nothing.
+    void setCancelAllowed(bool allowed);
+
+    bool isExport() const { return m_export; }
+    int stepCount() const { return m_steps; }
+    bool isFinished() const { return m_finished; }
+    QProgressBar* progressBar() const { return m_bar; }
+    QString statusText() const;
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+
+private:
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_status = nullptr;
+    bool m_export;
+    int m_steps = 0;
+    bool m_finished = false;
+    bool m_cancelAllowed = true;
+};
+
+// The worker's way to the dialog: made on the user-interface thread; post() may be called from
+// any thread and runs the call there, unless the dialog is gone by then.
+class CExpDBProgRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit CExpDBProgRelay(CExpDBProgDlg* dialog);
+    void post(std::function<void(CExpDBProgDlg&)> call);
+
+private:
+    QPointer<CExpDBProgDlg> m_dialog;
+};

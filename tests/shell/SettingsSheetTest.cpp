@@ -1,0 +1,339 @@
+#include "ShellDbFixture.h"
+#include "data/DataCall.h"
+#include "data/Rating.h"
+#include "data/SettingsStore.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/MainFrame.h"
+#include "shell/VEZPropertySheet.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <mysql++.h>
+
+using modal::Answer;
+
+namespace {
+
+enum PageIndex { kMarkPage = 0, kSignInPage = 1, kFeedbackPage = 2, kPasswordPage = 3, kLimitsPage = 4 };
+
+std::string storedPassword()
+{
+    mysqlpp::StoreQueryResult r = dbConnection().query("SELECT password FROM password_rec").store();
+    return r.num_rows() ? std::string(r[0][0].data(), r[0][0].length()) : std::string("<none>");
+}
+
+void deleteKeys(const std::string& list)
+{
+    execStatement("DELETE FROM keyvalue_rec WHERE key_name IN (" + list + ")");
+}
+
+QString rangeText(int low, int high)
+{
+    return formatLangText(loadLangString(921), low, high);
+}
+
+}  // namespace
+
+class SettingsSheetTest : public ShellDbTest {
+protected:
+    void SetUp() override
+    {
+        ShellDbTest::SetUp();
+        ASSERT_EQ(saveAutoMarkSettings(50, 70, 90, 0), 0);
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet->addStandardPages();
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        execStatement("DELETE FROM password_rec");
+        execStatement("INSERT INTO password_rec (password) VALUES (" + sqlQuoted(hashPassword("vez")) + ")");
+        setAutoRegFlag(false);
+        ShellDbTest::TearDown();
+    }
+
+    void open()
+    {
+        sheet->initDialog();
+        sheet->show();
+    }
+    template <class T>
+    T* control(int page, int id)
+    {
+        return sheet->page(page)->control<T>(id);
+    }
+    void type(int id, const QString& text)
+    {
+        auto* e = control<QLineEdit>(kPasswordPage, id);
+        e->setText(text);
+        emit e->textEdited(text);
+    }
+    void clickBox(int page, int id) { control<QAbstractButton>(page, id)->click(); }
+    void press(int id) { sheet->button(id)->click(); }
+    int sliderMirror(int id) { return control<QLineEdit>(kMarkPage, id)->text().toInt(); }
+
+    std::unique_ptr<VEZPropertySheet> sheet;
+};
+
+TEST_F(SettingsSheetTest, SlidersKeepTheBoundsInOrder)
+{
+    struct Case {
+        int slider;
+        int value;
+        int b2, b3, b4;
+    };
+    const Case cases[] = {
+        {1278, 3, 1, 2, 3},      // bound4 down to 3 pushes the others down
+        {1277, 95, 50, 89, 90},  // bound3 at or above bound4
+        {1276, 80, 69, 70, 90},  // bound2 at or above bound3
+        {1276, 0, 1, 70, 90},    // never below 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider * 1000 + c.value);
+        ASSERT_EQ(saveAutoMarkSettings(50, 70, 90, 1), 0);
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet->addStandardPages();
+        open();
+        auto* page = static_cast<CSetPage4*>(sheet->page(kMarkPage));
+        EXPECT_TRUE(control<QAbstractButton>(kMarkPage, 1264)->isChecked());
+        EXPECT_FALSE(sheet->button(VEZPropertySheet::kApplyButton)->isEnabled());
+        control<QSlider>(kMarkPage, c.slider)->setValue(c.value);
+        EXPECT_EQ(page->bound2, c.b2);
+        EXPECT_EQ(page->bound3, c.b3);
+        EXPECT_EQ(page->bound4, c.b4);
+        EXPECT_EQ(control<QSlider>(kMarkPage, 1276)->value(), c.b2);
+        EXPECT_EQ(sliderMirror(1271), c.b3);
+        EXPECT_EQ(sliderMirror(1272), c.b4);
+        EXPECT_TRUE(sheet->button(VEZPropertySheet::kApplyButton)->isEnabled());
+        press(IDOK);
+        EXPECT_EQ(sheet->result(), IDOK);
+        int b2 = 0, b3 = 0, b4 = 0, on = 0;
+        loadAutoMarkSettings(b2, b3, b4, on);
+        EXPECT_EQ((std::vector<int>{b2, b3, b4, on}), (std::vector<int>{c.b2, c.b3, c.b4, 1}));
+    }
+}
+
+TEST_F(SettingsSheetTest, AbsentBoundsAreRefusedUntilASliderMoves)
+{
+    deleteKeys("'bound_2', 'bound_3', 'bound_4', 'is_auto_mark'");
+    open();
+    EXPECT_EQ(sliderMirror(1270) + sliderMirror(1271) + sliderMirror(1272), 0);
+    modal::queueAnswer(Answer::button(rangeText(1, 100), IDOK));
+    EXPECT_FALSE(sheet->setActivePage(kSignInPage));
+    EXPECT_EQ(sheet->activePage(), sheet->page(kMarkPage));
+    modal::queueAnswer(Answer::button(rangeText(1, 100), IDOK));
+    press(IDOK);
+    EXPECT_NE(sheet->result(), IDOK);
+    EXPECT_FALSE(hasKey("bound_2"));
+
+    control<QSlider>(kMarkPage, 1278)->setValue(5);
+    EXPECT_EQ(sliderMirror(1270), 1);
+    EXPECT_EQ(sliderMirror(1271), 2);
+    EXPECT_EQ(sliderMirror(1272), 5);
+    EXPECT_TRUE(sheet->setActivePage(kSignInPage));
+    press(IDOK);
+    EXPECT_EQ(sheet->result(), IDOK);
+    EXPECT_EQ(getKeyInt("bound_4"), 5);
+}
+
+TEST_F(SettingsSheetTest, PasswordChanges)
+{
+    struct Case {
+        const char* name;
+        std::string stored;  // empty: the row holds an empty text; "hash:" + text: its hash
+        QString oldText, newText, confirmText;
+        bool refused;      // message 344
+        bool changed;
+    };
+    const Case cases[] = {
+        {"wrong old", "hash:vez", "wrong", "new1", "new1", true, false},
+        {"empty stored", "", "", "new1", "new1", false, false},  // the old field is empty: no change, no word
+        {"empty stored, old typed", "", "x", "new1", "new1", true, false},
+        {"confirmation differs", "hash:vez", "vez", "new1", "new2", true, false},
+        {"empty new", "hash:vez", "vez", "", "", false, false},
+        {"success", "hash:vez", "vez", "Новый 1", "Новый 1", false, true},
+        {"plain stored row", "plain", "plain", "new1", "new1", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stored = c.stored.rfind("hash:", 0) == 0 ? hashPassword(c.stored.substr(5)) : c.stored;
+        execStatement("UPDATE password_rec SET password = " + sqlQuoted(stored));
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet->addStandardPages();
+        open();
+        ASSERT_TRUE(sheet->setActivePage(kPasswordPage));
+        EXPECT_EQ(control<QLineEdit>(kPasswordPage, 1033)->echoMode(), QLineEdit::Password);
+        type(1033, c.oldText);
+        type(1034, c.newText);
+        type(1035, c.confirmText);
+        if (c.refused)
+            modal::queueAnswer(Answer::button(loadLangString(344), IDOK));
+        press(VEZPropertySheet::kApplyButton);
+        if (c.changed) {
+            EXPECT_TRUE(isPasswordHash(storedPassword()));
+            EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword(fromQString(c.newText)), 0);
+            EXPECT_NE(VEZAdmin::getInstance().checkAdminPassword(fromQString(c.oldText)), 0);
+        } else {
+            EXPECT_EQ(storedPassword(), stored);
+        }
+    }
+}
+
+// A pending password change while another page shows: OK turns to the password page and makes
+// it there.
+TEST_F(SettingsSheetTest, PendingPasswordChangeIsMadeOnItsOwnPage)
+{
+    open();
+    ASSERT_TRUE(sheet->setActivePage(kPasswordPage));
+    type(1033, QStringLiteral("vez"));
+    type(1034, QStringLiteral("next"));
+    type(1035, QStringLiteral("next"));
+    ASSERT_TRUE(sheet->setActivePage(kSignInPage));
+    press(IDOK);
+    EXPECT_EQ(sheet->result(), IDOK);
+    EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword("next"), 0);
+
+    // refused there: the sheet stays open on the password page
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet->addStandardPages();
+    open();
+    ASSERT_TRUE(sheet->setActivePage(kPasswordPage));
+    type(1033, QStringLiteral("wrong"));
+    type(1034, QStringLiteral("x"));
+    type(1035, QStringLiteral("x"));
+    ASSERT_TRUE(sheet->setActivePage(kMarkPage));
+    modal::queueAnswer(Answer::button(loadLangString(344), IDOK));
+    press(IDOK);
+    EXPECT_NE(sheet->result(), IDOK);
+    EXPECT_EQ(sheet->activePage(), sheet->page(kPasswordPage));
+}
+
+// Only pages that were shown are applied; Apply writes at once and Cancel undoes nothing.
+TEST_F(SettingsSheetTest, ShownPagesOnlyAndApplyThenCancel)
+{
+    ASSERT_EQ(setKeyInt(5, "attest_mode"), 0);
+    ASSERT_EQ(setKeyString("false", "enable_reg"), 0);
+    deleteKeys("'use_pr_state', 'en_control_mode'");
+    open();
+    press(IDOK);
+    EXPECT_EQ(sheet->result(), IDOK);
+    EXPECT_EQ(getKeyInt("attest_mode"), 5);
+    EXPECT_FALSE(hasKey("use_pr_state"));
+    EXPECT_FALSE(hasKey("en_control_mode"));
+
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet->addStandardPages();
+    open();
+    ASSERT_TRUE(sheet->setActivePage(kSignInPage));
+    clickBox(kSignInPage, 1134);
+    press(VEZPropertySheet::kApplyButton);
+    EXPECT_FALSE(sheet->button(VEZPropertySheet::kApplyButton)->isEnabled());
+    EXPECT_TRUE(getKeyBool("enable_reg"));
+    EXPECT_EQ(getKeyString("use_pr_state"), "0");
+    press(IDCANCEL);
+    EXPECT_EQ(sheet->result(), IDCANCEL);
+    EXPECT_TRUE(getKeyBool("enable_reg"));
+}
+
+TEST_F(SettingsSheetTest, AttestationFeedbackOutOfRangeShowsNoneAndStoresZero)
+{
+    ASSERT_EQ(setKeyInt(5, "attest_mode"), 0);
+    open();
+    ASSERT_TRUE(sheet->setActivePage(kFeedbackPage));
+    for (int id : {1216, 1217, 1218})
+        EXPECT_FALSE(control<QRadioButton>(kFeedbackPage, id)->isChecked()) << id;
+    press(IDOK);
+    EXPECT_EQ(getKeyInt("attest_mode"), 0);
+
+    // 2 checks 1218; 1216 stores 1
+    ASSERT_EQ(setKeyInt(2, "attest_mode"), 0);
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet->addStandardPages();
+    open();
+    ASSERT_TRUE(sheet->setActivePage(kFeedbackPage));
+    EXPECT_TRUE(control<QRadioButton>(kFeedbackPage, 1218)->isChecked());
+    clickBox(kFeedbackPage, 1216);
+    EXPECT_FALSE(control<QRadioButton>(kFeedbackPage, 1218)->isChecked());
+    press(IDOK);
+    EXPECT_EQ(getKeyInt("attest_mode"), 1);
+}
+
+TEST_F(SettingsSheetTest, AutoRegClickCountsAtOnceEvenWhenCancelled)
+{
+    ASSERT_EQ(setKeyString("false", "auto_reg"), 0);
+    setAutoRegFlag(false);
+    open();
+    ASSERT_TRUE(sheet->setActivePage(kSignInPage));
+    clickBox(kSignInPage, 1222);
+    EXPECT_TRUE(autoRegFlag());
+    press(IDCANCEL);
+    EXPECT_FALSE(getKeyBool("auto_reg"));
+    EXPECT_TRUE(autoRegFlag());
+}
+
+TEST_F(SettingsSheetTest, AttemptLimit)
+{
+    // off deletes the day's counters, also when it was off already
+    for (bool wasOn : {true, false}) {
+        SCOPED_TRACE(wasOn);
+        ASSERT_EQ(setKeyInt(wasOn ? 1 : 0, "is_attest_lim"), 0);
+        ASSERT_EQ(setKeyInt(3, "attest_attempts"), 0);
+        ASSERT_EQ(setKeyInt(2, dailyCounterKey(7, 9)), 0);
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet->addStandardPages();
+        open();
+        ASSERT_TRUE(sheet->setActivePage(kLimitsPage));
+        auto* field = control<QLineEdit>(kLimitsPage, 1320);
+        EXPECT_EQ(field->isEnabled(), wasOn);
+        EXPECT_EQ(field->maxLength(), 2);
+        if (wasOn)
+            clickBox(kLimitsPage, 1319);
+        EXPECT_FALSE(field->isEnabled());
+        press(IDOK);
+        EXPECT_EQ(sheet->result(), IDOK);
+        EXPECT_FALSE(hasKey(dailyCounterKey(7, 9)));
+        EXPECT_EQ(getKeyInt("is_attest_lim"), 0);
+        EXPECT_EQ(getKeyInt("attest_attempts"), 3);
+    }
+
+    // on without a number is refused; with one it is stored
+    deleteKeys("'attest_attempts'");
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet->addStandardPages();
+    open();
+    ASSERT_TRUE(sheet->setActivePage(kLimitsPage));
+    clickBox(kLimitsPage, 1319);
+    auto* field = control<QLineEdit>(kLimitsPage, 1320);
+    EXPECT_TRUE(field->isEnabled());
+    for (const char* bad : {"", "0", "x"}) {
+        field->setText(QString::fromLatin1(bad));
+        modal::queueAnswer(Answer::button(rangeText(1, 99), IDOK));
+        press(IDOK);
+        EXPECT_NE(sheet->result(), IDOK) << bad;
+    }
+    EXPECT_EQ(getKeyInt("is_attest_lim"), 0);
+    field->setText(QStringLiteral("12"));
+    press(IDOK);
+    EXPECT_EQ(sheet->result(), IDOK);
+    EXPECT_EQ(getKeyInt("is_attest_lim"), 1);
+    EXPECT_EQ(getKeyInt("attest_attempts"), 12);
+}
+
+// The frame's settings command runs the sheet through its opener: OK re-reads attest_mode.
+TEST_F(SettingsSheetTest, SheetTextsAndButtons)
+{
+    open();
+    EXPECT_EQ(sheet->windowTitle(), loadLangString(492));
+    EXPECT_EQ(sheet->pageCount(), 5);
+    EXPECT_EQ(sheet->button(IDOK)->text(), loadLangString(563));
+    EXPECT_EQ(sheet->button(IDCANCEL)->text(), loadLangString(562));
+    EXPECT_EQ(sheet->button(VEZPropertySheet::kApplyButton)->text(), loadLangString(572));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(sheet->page(i)->isLoaded()) << i;
+    EXPECT_TRUE(sheet->page(kMarkPage)->isInitialised());
+    EXPECT_FALSE(sheet->page(kLimitsPage)->isInitialised()) << "built when first shown";
+}
