@@ -66,8 +66,9 @@ TEST_F(SectionTreeTest, FillKeepsEachLevelInNaturalOrderAndLeavesUnreachableLeve
     // every record follows its parent, bound to its item
     for (const CTreeItem& r : tree->items().items()) {
         ASSERT_NE(r.handle, nullptr);
-        if (r.parentId > 0)
+        if (r.parentId > 0) {
             EXPECT_LT(tree->items().findById(r.parentId), tree->items().findById(r.id));
+        }
     }
 
     // pruning drops the empty chain bottom-up
