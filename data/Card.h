@@ -97,6 +97,8 @@ public:
     int buildQuestionList();
     // Empty when the assembled list is sound, else the message to show (1251 text).
     std::string validate() const;
+    // The validation's message for a list whose size or numbers do not fit the ticket.
+    static const std::string& countMessage();
     // Builds the list and appends one record per question (number, section id, section name).
     int loadQuestionTexts(std::vector<CQuestionRec>& out);
     // Draws count questions at random from the section and every section below it, appending

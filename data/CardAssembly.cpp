@@ -328,6 +328,11 @@ bool CCard::hasDuplicateQuestions() const
     return false;
 }
 
+const std::string& CCard::countMessage()
+{
+    return countText();
+}
+
 std::string CCard::validate() const
 {
     std::string text;

@@ -8,6 +8,8 @@
 // The server's current time in Unix seconds, asked on the global connection without a ping.
 // When the query fails (one "Error: " line) or gives no row: the local clock. Never throws.
 std::int64_t getServerTime();
+// The same; answered tells whether the time is the server's.
+std::int64_t getServerTime(bool& answered);
 
 // The local clock the fallback reads; tests replace it (an empty function puts the system clock
 // back).

@@ -49,6 +49,23 @@ CommandState commandState(int id, const CommandContext& c, bool wired)
     if (!wired)
         return CommandState::Disabled;
 
+    // The running assessment must not be dropped from under the examination window, and the study
+    // book outside the window's own button would escape its count.
+    if (c.examWindow) {
+        switch (id) {
+        case cmd::EndSession:
+        case cmd::InstructorLogIn:
+        case cmd::ControlTest:
+        case cmd::Attestation:
+        case cmd::Simulator:
+        case cmd::StudyBook:
+        case cmd::StudyBookFile:
+            return CommandState::Disabled;
+        default:
+            break;
+        }
+    }
+
     bool enabled = true;
     switch (id) {
     case cmd::SignIn:

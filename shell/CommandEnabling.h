@@ -34,6 +34,7 @@ enum : int {
     StudyBookFile = 32895,
     ExportDatabase = 32902,
     ImportDatabase = 32906,
+    FinishRun = 32884,
     AppAbout = 57664,
 };
 }  // namespace cmd
@@ -46,6 +47,7 @@ struct CommandContext {
     bool session = false;             // a student session is open
     bool controlMode = false;         // the setting en_control_mode
     bool localServerPresent = false;  // the local database server's data lies beside the program
+    bool examWindow = false;          // an examination window is open
 };
 
 enum class CommandState {

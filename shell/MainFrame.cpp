@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include "shell/ExamState.h"
+
 #include "data/DbConnection.h"
 #include "data/Records.h"
 #include "data/ServerTime.h"
@@ -239,6 +241,7 @@ CommandContext CMainFrame::context(bool readControlMode)
     c.instructor = admin.isInstructorLoggedIn();
     c.session = admin.hasSession();
     c.localServerPresent = m_localServerPresent;
+    c.examWindow = examFrameExists();
     // only a session can use it: no query without one
     c.controlMode = readControlMode && c.session && getKeyBool("en_control_mode");
     return c;
@@ -412,7 +415,9 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     }
     m_closeAllowed = false;
     // a document window may refuse (its document asks to be saved): the program runs on
+    m_closingProgram = true;
     m_client->closeAllSubWindows();
+    m_closingProgram = false;
     if (!m_client->subWindowList().isEmpty()) {
         e->ignore();
         return;

@@ -59,6 +59,8 @@ public:
     // The current session's start as the server recorded it; 0 without a session.
     std::int64_t getSessionStartTime();
     int attestMode() const { return m_attestMode; }
+    // True while the frame's own close closes the document windows (the program ends).
+    bool closingProgram() const { return m_closingProgram; }
 
     // ---- commands ----
     // Runs the command when its rule enables it now; false when it is disabled, absent or unknown.
@@ -171,6 +173,7 @@ private:
     TimeChangeNotice* m_timeNotice = nullptr;
     bool m_closeAllowed = false;
     bool m_closeScheduled = false;
+    bool m_closingProgram = false;
 };
 
 // "%H:%M:%S" of a span of seconds, hours within the day (a negative span reads 00:00:00).

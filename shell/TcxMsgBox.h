@@ -83,6 +83,9 @@ public:
     void addButton(int id, bool isDefault, bool isEscape, int textId = -1);
     void addButtonText(int id, bool isDefault, bool isEscape, const QString& caption);
     void setStandardIcon(StandardIcon icon);
+    // The box's caption (the application's title unless set).
+    void setCaption(const QString& caption) { m_title = caption; }
+    const QString& caption() const { return m_title; }
     // An icon of the resource search; false (and no icon) when it is missing.
     bool setIcon(int iconId);
     // Any picture; a null one removes the icon.

@@ -220,6 +220,22 @@ int VEZAdmin::loadCurrentQuestionTexts(std::vector<CQuestionRec>& out)
     return card ? card->loadQuestionTexts(out) : RC_NOT_LOADED;
 }
 
+int VEZAdmin::validateCurrentQuestions(std::string& message)
+{
+    message.clear();
+    const CCard* card = m_session ? m_session->getCurrentCard() : nullptr;
+    if (!card)
+        return RC_NOT_LOADED;
+    message = card->validate();
+    return RC_OK;
+}
+
+std::size_t VEZAdmin::pendingAnswers() const
+{
+    const CAssesment* a = currentAssesment();
+    return a ? a->pendingAnswers() : 0;
+}
+
 int VEZAdmin::submitAnswer(const CQuestResultRow& row)
 {
     CAssesment* a = currentAssesment();

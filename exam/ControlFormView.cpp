@@ -1,0 +1,966 @@
+#include "exam/ControlFormView.h"
+
+#include "bank/DocQuest.h"
+#include "bank/FlashItem.h"
+#include "data/Card.h"
+#include "data/Rating.h"
+#include "data/ServerTime.h"
+#include "data/SettingsStore.h"
+#include "exam/AnswerCheck.h"
+#include "exam/ExamView.h"
+#include "exam/ProtocolDlgs.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/core/TraceLog.h"
+#include "platform/qt/ControlLoader.h"
+#include "platform/qt/ResourceLibrary.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/ExamState.h"
+#include "shell/LangLibrary.h"
+#include "shell/MainFrame.h"
+#include "shell/StudyBook.h"
+#include "shell/TcxMsgBox.h"
+#include "shell/VEZAdmin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::function<std::int64_t()>& clockSource()
+{
+    static std::function<std::int64_t()> source;
+    return source;
+}
+
+std::filesystem::path dummyClip()
+{
+    return std::filesystem::path(getExeFolder()) / "dummy.swf";
+}
+
+// "%H:%M:%S" of a span within a day.
+QString clockFormat(std::int64_t seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    const std::int64_t h = (seconds / 3600) % 24, m = (seconds / 60) % 60, s = seconds % 60;
+    return QString::asprintf("%02d:%02d:%02d", int(h), int(m), int(s));
+}
+
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// ---- the clock ----------------------------------------------------------------------------------
+
+std::int64_t CExamClock::now()
+{
+    if (clockSource())
+        return clockSource()();
+    bool answered = false;
+    const std::int64_t server = getServerTime(answered);
+    const std::int64_t local = localClockNow();
+    if (answered) {
+        m_haveReading = true;
+        m_lastServer = server;
+        m_lastLocal = local;
+        return server;
+    }
+    // the server is away: go on from its last reading at the local clock's pace
+    return m_haveReading ? m_lastServer + (local - m_lastLocal) : local;
+}
+
+void CExamClock::setSource(std::function<std::int64_t()> source)
+{
+    clockSource() = std::move(source);
+}
+
+// ---- handlers' scope ----------------------------------------------------------------------------
+
+// Marks a handler running: a tick that finds the time over meanwhile only stops the clock. The
+// outermost handler ends the run on the time-out path when it returns and nothing ended it yet.
+struct CControlFormView::Busy {
+    explicit Busy(CControlFormView& v) : view(v) { ++view.m_busy; }
+    ~Busy()
+    {
+        if (--view.m_busy == 0 && view.m_timeOutPending && !view.m_finished) {
+            QPointer<CControlFormView> guard(&view);
+            QTimer::singleShot(0, &view, [guard] {
+                if (guard && !guard->m_finished && guard->m_busy == 0)
+                    guard->timeOut();
+            });
+        }
+    }
+    CControlFormView& view;
+};
+
+// ---- construction -------------------------------------------------------------------------------
+
+CControlFormView::CControlFormView(CDocQuest* doc, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_doc(doc), m_close(std::move(close))
+{
+    if (const auto ui = resourceSearch().data(ResourceKind::Dialog, kFormTemplate))
+        loadLayoutInto(*this, *ui);
+    m_answer = qobject_cast<QLineEdit*>(control(kAnswer));
+    m_progress = qobject_cast<QProgressBar*>(control(kProgress));
+    if (m_answer)
+        m_answer->setMaxLength(30);
+    setMinimumWidth(std::max(kWidth, minimumSizeHint().width()));
+    showControl(kSituation, false);
+
+    const std::vector<std::pair<int, void (CControlFormView::*)()>> buttons = {
+        {kHint, &CControlFormView::OnShowHint},          {kText, &CControlFormView::OnShowText},
+        {kCode, &CControlFormView::OnShowAnswerCode},    {kBook, &CControlFormView::OnOpenStudyBook},
+        {kSituation, &CControlFormView::OnShowSituation}, {kFlashRestart, &CControlFormView::OnFlashRestart},
+        {kFlashToEnd, &CControlFormView::OnFlashToEnd},  {kFlashPause, &CControlFormView::OnFlashPauseResume},
+        {kZoomIn, &CControlFormView::OnZoomDecrease},    {kZoomOut, &CControlFormView::OnZoomIncrease},
+        {kFinish, &CControlFormView::OnFinish},          {kPrevious, &CControlFormView::previousQuestion},
+    };
+    for (const auto& [id, handler] : buttons)
+        if (auto* b = qobject_cast<QAbstractButton*>(control(id))) {
+            auto h = handler;
+            connect(b, &QAbstractButton::clicked, this, [this, h] {
+                Busy busy(*this);
+                (this->*h)();
+            });
+        }
+    if (auto* b = qobject_cast<QAbstractButton*>(control(kCheck)))
+        connect(b, &QAbstractButton::clicked, this, [this] { checkAnswer(); });
+    if (auto* b = qobject_cast<QAbstractButton*>(control(kNext)))
+        connect(b, &QAbstractButton::clicked, this, [this] {
+            Busy busy(*this);
+            nextQuestion();
+        });
+
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+CControlFormView::~CControlFormView()
+{
+    m_timer.stop();
+    std::error_code ec;
+    std::filesystem::remove(dummyClip(), ec);
+}
+
+QWidget* CControlFormView::control(int id) const
+{
+    return findControl(*this, id);
+}
+
+void CControlFormView::enableControl(int id, bool on)
+{
+    if (QWidget* w = control(id))
+        w->setEnabled(on);
+}
+
+void CControlFormView::showControl(int id, bool on)
+{
+    if (QWidget* w = control(id))
+        w->setVisible(on);
+}
+
+void CControlFormView::setFlashBitmap(int id, int bitmap)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(control(id))) {
+        b->setIcon(QIcon(resourceSearch().bitmap(bitmap)));
+        b->setIconSize(QSize(16, 16));
+        b->setEnabled(true);
+    }
+}
+
+QString CControlFormView::answerText() const
+{
+    return m_answer ? m_answer->text() : QString();
+}
+
+void CControlFormView::showAnswerText(const QString& text)
+{
+    if (m_answer)
+        m_answer->setText(text.left(30));
+}
+
+void CControlFormView::redraw()
+{
+    if (m_doc)
+        m_doc->updateAllViewsNow();
+}
+
+void CControlFormView::closeHelp()
+{
+    closeAllHelpWindows();
+}
+
+int CControlFormView::notice(int textId, bool error, const QString& caption, const QString& extra)
+{
+    Busy busy(*this);
+    CTcxMsgBox box(CMainFrame::instance());
+    box.setCaption(caption);
+    box.setText(loadLangString(textId) + extra);
+    box.setStandardIcon(error ? StandardIcon::Error : StandardIcon::Warning);
+    box.addButton(IDOK, true, true);
+    return box.DoModal();
+}
+
+// ---- start --------------------------------------------------------------------------------------
+
+bool CControlFormView::OnInitialUpdate()
+{
+    Busy busy(*this);
+    runMode = VEZAdmin::getInstance().getAssesmentMode();
+    if (control(kFlashRestart))
+        control(kFlashRestart)->setToolTip(loadLangString(156));
+    if (control(kFlashToEnd))
+        control(kFlashToEnd)->setToolTip(loadLangString(157));
+    if (control(kFlashPause))
+        control(kFlashPause)->setToolTip(loadLangString(180));
+    answerCodeDisabled = getKeyBool("DisableAnswerCode");
+    {
+        std::ofstream dummy(dummyClip(), std::ios::binary | std::ios::trunc);
+    }
+    switch (runMode) {
+    case kRunKindControl:
+        for (int id : {kFlashRestart, kFlashToEnd, kFlashPause})
+            showControl(id, false);
+        if (answerCodeDisabled)
+            enableControl(kCode, false);
+        break;
+    case kRunKindAttestation:
+        for (int id : {kHint, kCode, kText, kBook, kFinish, kFlashRestart, kFlashToEnd, kFlashPause})
+            showControl(id, false);
+        break;
+    case kRunKindSimulator:
+        showControl(kSituation, true);
+        showControl(kFlashRestart, true);
+        showControl(kFlashPause, true);
+        setFlashBitmap(kFlashRestart, 579);
+        setFlashBitmap(kFlashToEnd, 580);
+        setFlashBitmap(kFlashPause, 596);
+        break;
+    default:
+        break;
+    }
+    VEZAdmin::getInstance().getCurrentCardInfo(ticket);
+    if (isControlTicket()) {
+        enableControl(kNext, false);
+        enableControl(kPrevious, false);
+        enableControl(kClock, false);
+        showControl(kFlashPause, false);
+    }
+    setWindowTitle(toQString(ticket.card_name));
+    if (!startTest())
+        return false;
+    beginTest();
+    return !m_closed;
+}
+
+void CControlFormView::beginTest()
+{
+    if (!isControlTicket())
+        enableControl(kNext, true);
+    // a question without a body ends the run before it starts (nothing to answer)
+    if (nextQuestion() && !questions.empty() && !m_finished) {
+        if (endTime == 0)
+            endTime = m_clock.now();
+        finishTest();
+        closeTest();
+    }
+}
+
+bool CControlFormView::refuseRun(const std::string& message)
+{
+    {
+        Busy busy(*this);
+        CTcxMsgBox box(CMainFrame::instance());
+        box.setText(toQString(message));
+        box.setStandardIcon(StandardIcon::Error);
+        box.addButton(IDOK, true, true);
+        box.DoModal();
+    }
+    // as the ticket list's Cancel: the attempt stays counted, the assessment is dropped
+    VEZAdmin::getInstance().closeAssesment();
+    m_finished = true;
+    questions.clear();
+    return false;
+}
+
+bool CControlFormView::startTest()
+{
+    if (m_doc)
+        m_doc->DeleteContents();
+    startTime = m_clock.now();
+    previous = 0;
+    current = -1;
+    const int built = buildQuestionList();
+    // the list the run uses is the one checked: a second draw would escape the check
+    if (built != 0 || questions.empty())
+        return refuseRun(CCard::countMessage());
+    std::string message;
+    VEZAdmin::getInstance().validateCurrentQuestions(message);
+    if (!message.empty())
+        return refuseRun(message);
+    loadQuestionDocuments();
+    for (const CRunQuestionRec& q : questions)
+        if (!bodyOf(q)) {
+            const QString text = loadLangString(534) + QString::number(q.questNum) + loadLangString(535);
+            return refuseRun(fromQString(text));
+        }
+    if (m_doc) {
+        m_doc->currentItem = nullptr;
+        m_doc->lastQuestNum = 0;
+        m_doc->objectCount = 0;
+    }
+    answerStates.assign(std::max<std::size_t>(questions.size(), std::size_t(std::max(0, ticket.count_vopr))),
+                        CQuestAnswerInfo{});
+    enableControl(kPrevious, false);
+    if (ticket.time_limit > 0) {
+        m_timer.start();
+        timerId = kClockTimer;
+        if (m_progress) {
+            m_progress->setRange(0, ticket.time_limit * 60);
+            m_progress->setValue(0);
+        }
+    } else {
+        clockText = loadLangString(420);
+        if (auto* clock = control(kClock))
+            clock->setProperty("text", clockText);
+    }
+    return true;
+}
+
+int CControlFormView::buildQuestionList()
+{
+    questions.clear();
+    std::vector<CQuestionRec> list;
+    const int rc = VEZAdmin::getInstance().loadCurrentQuestionTexts(list);
+    for (const CQuestionRec& rec : list) {
+        CRunQuestionRec q;
+        q.questNum = rec.questNum;
+        q.sectionId = rec.sectionId;
+        q.name = rec.text;
+        questions.push_back(std::move(q));
+    }
+    return rc;
+}
+
+void CControlFormView::loadQuestionDocuments()
+{
+    if (!m_doc)
+        return;
+    for (CRunQuestionRec& q : questions)
+        m_doc->loadFromDb(q.sectionId, q.questNum, &q.items);
+}
+
+CQuestClientItem* CControlFormView::bodyOf(const CRunQuestionRec& q) const
+{
+    for (CQuestClientItem* item : q.items)
+        if (item && item->kind == 0)
+            return item;
+    return nullptr;
+}
+
+CQuestClientItem* CControlFormView::visibleBody() const
+{
+    if (!m_doc)
+        return nullptr;
+    for (const auto& item : m_doc->items())
+        if (item->visible && item->kind == 0)
+            return item.get();
+    return nullptr;
+}
+
+// ---- moves --------------------------------------------------------------------------------------
+
+bool CControlFormView::showQuestion(int index)
+{
+    if (index < 0 || index >= getQuestionCount() || !m_doc)
+        return false;
+    examview::resetItemsOnQuestionChange(m_view);
+    const CRunQuestionRec& q = questions[std::size_t(index)];
+    if (runMode == kRunKindSimulator) {
+        questions[0].answered = true;
+        showControl(kPrevious, false);
+        showControl(kSituation, true);
+    }
+    m_doc->currentItem = nullptr;
+    CQuestClientItem* body = nullptr;
+    for (const auto& owned : m_doc->items()) {
+        CQuestClientItem* item = owned.get();
+        item->visible = std::find(q.items.begin(), q.items.end(), item) != q.items.end();
+        if (!item->visible || item->kind != 0 || body)
+            continue;
+        body = item;
+        enableQuestionButtons(item->extras, index);
+        if (q.answered) {
+            m_doc->displayMode = 4;
+            for (int id : {kCheck, kCode, kHint, kText, kBook})
+                enableControl(id, false);
+        } else {
+            enableControl(kBook, true);
+            m_doc->displayMode = 1;
+        }
+        if (runMode == kRunKindSimulator && index == 0)
+            m_doc->displayMode = 5;
+        if (item->activation == 3)
+            examview::doItemVerb(m_view, item);
+        m_doc->currentItem = item;
+    }
+    const bool flash = body && body->isFlash;
+    for (int id : {kFlashRestart, kFlashToEnd, kFlashPause})
+        showControl(id, flash);
+    if (flash)
+        static_cast<CFlashItem*>(body)->loadAndPlay();
+    redraw();
+    if (!body) {
+        const QString text = loadLangString(534) + QString::number(q.questNum) + loadLangString(535);
+        Busy busy(*this);
+        messageBox(text, MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+void CControlFormView::enableQuestionButtons(int extras, int index)
+{
+    if (extras < 0 || extras > 3)
+        return;
+    enableControl(kCheck, true);
+    enableControl(kHint, extras == 2 || extras == 3);
+    enableControl(kText, extras == 1 || extras == 3);
+    enableControl(kSituation, true);
+    enableControl(kCode, !answerCodeDisabled);
+    if (extras == 0 && runMode == kRunKindSimulator && index == 0) {
+        if (!isControlTicket())
+            enableControl(kNext, true);
+        for (int id : {kPrevious, kCheck, kCode, kHint, kText, kSituation})
+            enableControl(id, false);
+    }
+}
+
+bool CControlFormView::nextQuestion()
+{
+    if (questions.empty())
+        return true;
+    enableControl(kCheck, true);
+    showAnswerText(QString());
+    const int last = getQuestionCount() - 1;
+    WaitCursor wait;
+    while (current < last) {
+        previous = current;
+        ++current;
+        if (previous >= 0 && m_doc && m_doc->currentItem && m_doc->currentItem->isFlash)
+            static_cast<CFlashItem*>(m_doc->currentItem)->unloadMovie();
+        if (!isControlTicket() && getQuestionCount() >= 2)
+            enableControl(kPrevious, true);
+        if (!questions[std::size_t(current)].answered)
+            break;
+    }
+    if (current == last && questions[std::size_t(current)].answered) {
+        while (current > 0) {
+            --current;
+            if (!questions[std::size_t(current)].answered)
+                break;
+        }
+        if (current == 0 && questions[0].answered)
+            return true;
+    }
+    if (answerStates.size() < questions.size()) {
+        const QString text = QStringLiteral(" Авария!!!\n Место выделено под %1 вопросов. Запрошено  %2.")
+                                 .arg(answerStates.size())
+                                 .arg(questions.size());
+        Busy busy(*this);
+        messageBox(text, MB_ICONERROR);
+        return false;
+    }
+    resetQuestionAnswer();
+    closeHelp();
+    if (!showQuestion(current))
+        return true;
+    if (current == last || (runMode == kRunKindSimulator && current > 0))
+        enableControl(kNext, false);
+    return false;
+}
+
+void CControlFormView::previousQuestion()
+{
+    showAnswerText(QString());
+    previous = current;
+    for (;;) {
+        --current;
+        if (questions.empty() || current < 0) {
+            current = previous;
+            return;
+        }
+        if (!questions[std::size_t(current)].answered)
+            break;
+    }
+    if (m_doc && m_doc->currentItem && m_doc->currentItem->isFlash)
+        static_cast<CFlashItem*>(m_doc->currentItem)->unloadMovie();
+    WaitCursor wait;
+    if (!isControlTicket())
+        enableControl(kNext, true);
+    closeHelp();
+    resetQuestionAnswer();
+    if (current == 0)
+        enableControl(kPrevious, false);
+    showQuestion(current);
+}
+
+void CControlFormView::resetQuestionAnswer()
+{
+    if (current < 0 || std::size_t(current) >= answerStates.size())
+        return;
+    CQuestAnswerInfo& s = answerStates[std::size_t(current)];
+    s.givenAnswer.clear();
+    s.startTime = m_clock.now();
+    s.endTime = 0;
+}
+
+// ---- helps --------------------------------------------------------------------------------------
+
+void CControlFormView::OnShowHint()
+{
+    if (questions.empty() || !m_doc) {
+        if (m_doc)
+            m_doc->currentItem = nullptr;
+        return;
+    }
+    CQuestClientItem* text = nullptr;
+    CQuestClientItem* hint = nullptr;
+    for (const auto& item : m_doc->items()) {
+        if (!item->visible)
+            continue;
+        if (item->kind == 2)
+            text = item.get();
+        else if (item->kind == 3)
+            hint = item.get();
+        else if (item->kind == 0 && (item->extras == 2 || item->extras == 3)) {
+            m_doc->displayMode = 2;
+            CQuestAnswerInfo& s = answerStates[std::size_t(current)];
+            if (!s.hintUsed) {
+                s.hintUsed = true;
+                ++hintCount;
+            }
+        }
+    }
+    if (text && hint && text->position.y > hint->position.y)
+        hint->position.y = text->position.y;
+    redraw();
+}
+
+void CControlFormView::OnShowText()
+{
+    if (questions.empty() || !m_doc) {
+        if (m_doc)
+            m_doc->currentItem = nullptr;
+        return;
+    }
+    CQuestClientItem* text = nullptr;
+    CQuestClientItem* hint = nullptr;
+    for (const auto& item : m_doc->items()) {
+        if (!item->visible)
+            continue;
+        if (item->kind == 2)
+            text = item.get();
+        else if (item->kind == 3)
+            hint = item.get();
+        else if (item->kind == 0 && (item->extras == 1 || item->extras == 3)) {
+            m_doc->displayMode = 3;
+            CQuestAnswerInfo& s = answerStates[std::size_t(current)];
+            if (!s.textUsed) {
+                s.textUsed = true;
+                ++textCount;
+            }
+        }
+    }
+    if (text && hint && hint->position.y > text->position.y)
+        text->position.y = hint->position.y;
+    redraw();
+}
+
+void CControlFormView::OnShowAnswerCode()
+{
+    if (questions.empty() || !m_doc) {
+        if (m_doc)
+            m_doc->currentItem = nullptr;
+        return;
+    }
+    CQuestClientItem* body = visibleBody();
+    if (!body)
+        return;
+    m_doc->currentItem = body;
+    showAnswerText(toQString(body->answerKey));
+    CQuestAnswerInfo& s = answerStates[std::size_t(current)];
+    if (!s.codeUsed) {
+        s.codeUsed = true;
+        ++codeCount;
+    }
+}
+
+void CControlFormView::OnOpenStudyBook()
+{
+    if (current < 0 || current >= getQuestionCount())
+        return;
+    CQuestAnswerInfo& s = answerStates[std::size_t(current)];
+    if (!s.bookUsed) {
+        s.bookUsed = true;
+        ++bookCount;
+    }
+    studyBook = std::make_shared<CStudyBook>();
+    const CRunQuestionRec& q = questions[std::size_t(current)];
+    studyBook->showTopic(q.sectionId, q.questNum, std::string());
+}
+
+void CControlFormView::OnShowSituation()
+{
+    if (!showQuestion(0)) {
+        if (endTime == 0)
+            endTime = m_clock.now();
+        finishTest();
+        closeTest();
+        return;
+    }
+    CQuestClientItem* body = visibleBody();
+    if (body && body->isFlash) {
+        showControl(kFlashRestart, true);
+        showControl(kFlashToEnd, true);
+        setFlashBitmap(kFlashPause, 596);
+        flashPaused = false;
+    }
+    --current;
+}
+
+void CControlFormView::OnFlashRestart()
+{
+    auto* body = visibleBody();
+    if (!body || !body->isFlash)
+        return;
+    static_cast<CFlashItem*>(body)->restartMovie();
+    setFlashBitmap(kFlashPause, 596);
+    flashPaused = false;
+}
+
+void CControlFormView::OnFlashToEnd()
+{
+    auto* body = visibleBody();
+    if (body && body->isFlash)
+        static_cast<CFlashItem*>(body)->gotoLastFrame();
+}
+
+void CControlFormView::OnFlashPauseResume()
+{
+    auto* body = visibleBody();
+    if (!body || !body->isFlash)
+        return;
+    auto* flash = static_cast<CFlashItem*>(body);
+    if (flashPaused) {
+        flash->resumeMovie();
+        flashPaused = false;
+        setFlashBitmap(kFlashPause, 596);
+    } else {
+        flash->pauseMovie();
+        flashPaused = true;
+        setFlashBitmap(kFlashPause, 597);
+    }
+}
+
+void CControlFormView::OnZoomDecrease()
+{
+    examview::zoomStep(m_view, -0.1);
+}
+
+void CControlFormView::OnZoomIncrease()
+{
+    examview::zoomStep(m_view, 0.1);
+}
+
+// ---- answers ------------------------------------------------------------------------------------
+
+bool CControlFormView::checkAnswer()
+{
+    if (m_finished)
+        return false;
+    Busy busy(*this);
+    if (auto* check = control(kCheck); check && !check->isEnabled())
+        return false;
+    if (m_doc && m_doc->displayMode == 4)
+        return false;
+    const QString text = answerText();
+    if (text.isEmpty() || text == QLatin1String(" ")) {
+        notice(367, false, toQString(std::string(noticeCaption())));
+        return false;
+    }
+    if (questions.empty() || current < 0 || current >= getQuestionCount()) {
+        if (m_doc)
+            m_doc->currentItem = nullptr;
+        return false;
+    }
+    const std::string answer = fromQString(text);
+    ++answerStates[std::size_t(current)].tries;
+    ++answerCount;
+    const CRunQuestionRec& q = questions[std::size_t(current)];
+    CQuestClientItem* body = bodyOf(q);
+    bool stop = false;
+    bool right = false;
+    {
+        WaitCursor wait;
+        if (body) {
+            right = answercheck::isRightAnswer(body->answerKey, answer);
+            stop = right ? onRightAnswer(current, q.sectionId, body->questNum, body->answerKey, answer)
+                         : onWrongAnswer(current, q.sectionId, body->questNum, body->answerKey, answer);
+        }
+    }
+    if (!stop && isControlTicket()) {
+        predictor.setAnswer(answerCount, right ? 1 : 0);
+        predictor.update(answerCount);
+        stop = predictor.isResultFixed(answerCount) && answerCount >= 10;
+    }
+    const bool attestation = runMode == kRunKindAttestation;
+    bool end = stop;
+    if (!end && (attestation || right))
+        end = nextQuestion() || isTestComplete();
+    if (!end && !right && !attestation)
+        end = isTestComplete();
+    if (end && !m_finished) {
+        // a time-out the handlers met while a box was open stores the unanswered questions too
+        if (m_timeOutPending)
+            recordUnansweredAsWrong();
+        if (endTime == 0)
+            endTime = m_clock.now();
+        finishTest();
+        closeTest();
+    }
+    return true;
+}
+
+bool CControlFormView::onRightAnswer(int index, int sectionId, int questNum, const std::string& key,
+                                     const std::string& answer)
+{
+    if (recordAnswer(std::size_t(index), sectionId, questNum, true, key, answer) != 0)
+        return true;
+    questions[std::size_t(index)].answered = true;
+    if (runMode != kRunKindAttestation || attestMode() == 1)
+        notice(368, false, toQString(std::string(noticeCaption())));
+    endTime = m_clock.now();
+    return timeOutCheck();
+}
+
+bool CControlFormView::onWrongAnswer(int index, int sectionId, int questNum, const std::string& key,
+                                     const std::string& answer)
+{
+    if (recordAnswer(std::size_t(index), sectionId, questNum, false, key, answer) != 0)
+        return true;
+    ++wrongCount;
+    endTime = m_clock.now();
+    const QString caption = toQString(std::string(noticeCaption()));
+    if (runMode != kRunKindAttestation) {
+        notice(369, false, caption);
+        return timeOutCheck();
+    }
+    const int mode = attestMode();
+    if (mode == 1)
+        notice(369, false, caption);
+    bool fired = timeOutCheck();
+    questions[std::size_t(index)].answered = true;
+    if (mode != 0 && mode != 1) {
+        const QString own = answerText();
+        OnShowAnswerCode();
+        const QString shown = answerText();
+        showAnswerText(own);
+        OnShowText();
+        notice(378, true, QStringLiteral("VEZ"), shown);
+        fired = timeOutCheck() || fired;
+    }
+    return fired;
+}
+
+int CControlFormView::recordAnswer(std::size_t state, int sectionId, int questNum, bool isRight,
+                                   const std::string& key, const std::string& answer)
+{
+    if (state >= answerStates.size())
+        return 50;
+    CQuestAnswerInfo& s = answerStates[state];
+    s.isRight = isRight;
+    s.givenAnswer = answer;
+    s.rightAnswer = key;
+    s.endTime = m_clock.now();
+    CQuestResultRow row;
+    row.sectionId = sectionId;
+    row.questNum = questNum;
+    row.answer = s;
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    const std::size_t before = admin.pendingAnswers();
+    const int rc = admin.submitAnswer(row);
+    // a try the server did not take waits in the run and is written before the result: go on
+    if (rc != 0 && admin.pendingAnswers() > before)
+        return 0;
+    return rc;
+}
+
+void CControlFormView::recordUnansweredAsWrong()
+{
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        const CRunQuestionRec& q = questions[i];
+        if (q.answered)
+            continue;
+        CQuestClientItem* body = bodyOf(q);
+        if (!body)
+            continue;
+        recordAnswer(i, q.sectionId, body->questNum, false, body->answerKey, std::string());
+    }
+}
+
+bool CControlFormView::isTestComplete() const
+{
+    if (runMode == kRunKindAttestation)
+        return answerCount == getQuestionCount();
+    for (const CRunQuestionRec& q : questions)
+        if (!q.answered)
+            return false;
+    return true;
+}
+
+bool CControlFormView::timeOutCheck()
+{
+    if (ticket.time_limit <= 0 || timerId != 0)
+        return false;
+    endTime = startTime + std::int64_t(ticket.time_limit) * 60;
+    notice(365, true, QCoreApplication::applicationName());
+    return true;
+}
+
+// ---- clock and end ------------------------------------------------------------------------------
+
+void CControlFormView::OnTimer()
+{
+    if (timerId == 0 || m_finished)
+        return;
+    const std::int64_t limit = std::int64_t(ticket.time_limit) * 60;
+    const std::int64_t remaining = limit - (m_clock.now() - startTime);
+    if (remaining < 0) {
+        m_timer.stop();
+        timerId = 0;
+        m_timeOutPending = true;
+        if (m_busy > 0)
+            return;  // the handler inside its box ends the run when the box closes
+        timeOut();
+        return;
+    }
+    clockText = clockFormat(remaining);
+    if (auto* clock = control(kClock))
+        clock->setProperty("text", clockText);
+    if (m_progress)
+        m_progress->setValue(int(std::min<std::int64_t>(limit - remaining, limit)));
+}
+
+void CControlFormView::timeOut()
+{
+    if (m_finished)
+        return;
+    Busy busy(*this);
+    recordUnansweredAsWrong();
+    endTime = startTime + std::int64_t(ticket.time_limit) * 60;
+    notice(365, true, QCoreApplication::applicationName());
+    finishTest();
+    closeTest();
+}
+
+void CControlFormView::OnFinish()
+{
+    if (m_finished)
+        return;
+    if (endTime == 0)
+        endTime = m_clock.now();
+    finishTest();
+    closeTest();
+}
+
+bool CControlFormView::OnFinishCommand()
+{
+    QWidget* finish = control(kFinish);
+    if (!finish || finish->isHidden() || m_finished)
+        return false;
+    Busy busy(*this);
+    OnFinish();
+    return true;
+}
+
+void CControlFormView::finishTest()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    Busy busy(*this);
+    m_timer.stop();
+    timerId = 0;
+    closeHelp();
+    if (endTime == 0)
+        endTime = m_clock.now();
+
+    CKontrDetailRec detail;
+    detail.otwetow = std::uint32_t(std::max(0, answerCount));
+    detail.oshibok = std::uint32_t(std::max(0, wrongCount));
+    detail.kod_ot = std::uint32_t(std::max(0, codeCount));
+    detail.help = std::uint32_t(std::max(0, hintCount));
+    detail.text = std::uint32_t(std::max(0, textCount));
+    detail.use_book = std::uint32_t(std::max(0, bookCount));
+    detail.tkkon = endTime;
+    if (isControlTicket()) {
+        if (predictor.grade > 2) {
+            CTcxMsgBox box(CMainFrame::instance());
+            box.setText(loadLangString(127) + QString::number(predictor.grade));
+            box.addButton(IDOK, true, true);
+            box.DoModal();
+        } else {
+            langMessageBox(126, MB_OK);
+            predictor.grade = 2;
+        }
+        detail.ocenka = predictor.grade;
+    } else if (runMode == kRunKindAttestation) {
+        // questions left unanswered count as wrong in the mark
+        const int unanswered = std::max(0, getQuestionCount() - answerCount);
+        detail.ocenka = answerCount > 0 ? calcAutoMark(std::max(answerCount, getQuestionCount()), wrongCount + unanswered)
+                                        : 2;
+    }
+
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    for (;;) {
+        if (admin.saveAssesment(detail) == 0)
+            break;
+        CTcxMsgBox box(CMainFrame::instance());
+        box.setText(loadLangString(2001));
+        box.setStandardIcon(StandardIcon::Error);
+        box.addButton(IDOK, true, false);
+        box.addButton(IDCANCEL, false, true, 562);
+        if (box.DoModal() != IDOK) {
+            traceLog(__FILE__, __LINE__, __func__, "the run's result was not saved; the window closes without a protocol");
+            return;
+        }
+    }
+    CContrOtchetDlg protocol(runMode, CMainFrame::instance());
+    protocol.DoModal();
+}
+
+void CControlFormView::closeTest()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_timer.stop();
+    timerId = 0;
+    questions.clear();
+    if (m_close)
+        m_close();
+}

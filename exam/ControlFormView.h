@@ -1,0 +1,190 @@
+#pragma once
+
+// The examination window's form: the run of one ticket by the signed-in student. It builds the
+// run's question list, loads every question's items into the window's one question document,
+// shows one question at a time, judges and stores the answers, runs the countdown clock, finishes
+// the run (mark, result, protocol) and closes the window. Everything about the run is read from
+// the session facade.
+
+#include "bank/ComboEditer.h"
+#include "data/Records.h"
+#include "data/ResultPredictor.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDocQuest;
+class CQuestClientItem;
+class CStudyBook;
+class CTcxMsgBox;
+class QLineEdit;
+class QProgressBar;
+
+// Every time of a run comes from one clock. The real one reads the server's clock at each call;
+// when the server does not answer, its last reading plus the local time elapsed since.
+class CExamClock {
+public:
+    std::int64_t now();
+
+    // Tests: a clock of their own for every run (an empty function puts the real one back).
+    static void setSource(std::function<std::int64_t()> source);
+
+private:
+    bool m_haveReading = false;
+    std::int64_t m_lastServer = 0;
+    std::int64_t m_lastLocal = 0;
+};
+
+// One question of the run.
+struct CRunQuestionRec {
+    bool answered = false;
+    int questNum = 0;
+    int sectionId = 0;
+    std::string name;
+    std::vector<CQuestClientItem*> items;  // not owned: the window's document holds them
+};
+
+class CControlFormView : public QWidget, public CComboEditer {
+    Q_OBJECT
+public:
+    static constexpr int kClockTimer = 123;
+    static constexpr int kFormTemplate = 166;
+    static constexpr int kWidth = 130;
+
+    // Controls of the form.
+    enum Control {
+        kAnswer = 1048,
+        kCheck = 1049,
+        kClock = 1056,
+        kProgress = 1281,
+        kNext = 1015,
+        kPrevious = 1057,
+        kHint = 1047,
+        kText = 1025,
+        kCode = 1095,
+        kBook = 1249,
+        kSituation = 1118,
+        kFlashRestart = 1284,
+        kFlashToEnd = 1285,
+        kFlashPause = 1286,
+        kZoomIn = 1201,
+        kZoomOut = 1202,
+        kFinish = 57602,
+    };
+
+    // doc: the window's document (not owned). close: closes the window (closeTest calls it).
+    CControlFormView(CDocQuest* doc, std::function<void()> close, QWidget* parent = nullptr);
+    ~CControlFormView() override;
+
+    void addComboString(const QString&) override {}
+
+    // The question view the zoom steps and the question changes go to (set by the frame).
+    void setQuestionView(QWidget* view) { m_view = view; }
+
+    // ---- the run ----
+    // Reads the settings and the ticket, prepares the controls and starts the run. False when the
+    // run was refused (the message shown, the assessment closed): the window must close.
+    bool OnInitialUpdate();
+    bool showQuestion(int index);
+    bool nextQuestion();
+    void previousQuestion();
+    int getQuestionCount() const { return static_cast<int>(questions.size()); }
+    void resetQuestionAnswer();
+    void enableQuestionButtons(int extras, int index);
+
+    // ---- handlers ----
+    bool checkAnswer();
+    void OnShowHint();
+    void OnShowText();
+    void OnShowAnswerCode();
+    void OnOpenStudyBook();
+    void OnShowSituation();
+    void OnFlashRestart();
+    void OnFlashToEnd();
+    void OnFlashPauseResume();
+    void OnZoomDecrease();
+    void OnZoomIncrease();
+    void OnFinish();
+    // Command 32884: the finish button's, only while that button is shown.
+    bool OnFinishCommand();
+    // One tick of the clock (the timer's; tests call it after moving their clock).
+    void OnTimer();
+
+    // ---- the examination form as the question view asks ----
+    QString answerText() const;
+    void showAnswerText(const QString& text);
+    int currentQuestionIndex() const { return current; }
+    int answersGiven() const { return answerCount; }
+    int wrongAnswers() const { return wrongCount; }
+
+    // ---- run state ----
+    QString clockText;
+    CResultPredictor predictor;
+    int codeCount = 0, textCount = 0, wrongCount = 0, hintCount = 0, bookCount = 0, answerCount = 0;
+    int previous = 0;
+    int current = -1;
+    unsigned timerId = 0;
+    std::int64_t startTime = 0;
+    std::int64_t endTime = 0;
+    std::vector<CRunQuestionRec> questions;
+    std::vector<CQuestAnswerInfo> answerStates;
+    int runMode = kRunKindNone;
+    CBiletRec ticket;
+    bool flashPaused = false;
+    std::shared_ptr<CStudyBook> studyBook;
+    bool answerCodeDisabled = false;
+
+    bool finished() const { return m_finished; }
+    bool isControlTicket() const { return ticket.is_control_blt != 0; }
+    QWidget* control(int id) const;
+    CDocQuest* document() const { return m_doc; }
+
+    // The text of a box an answer handler shows: the notices' caption.
+    static const char* noticeCaption() { return "     "; }
+
+private:
+    bool startTest();
+    bool refuseRun(const std::string& message);
+    int buildQuestionList();
+    void loadQuestionDocuments();
+    void beginTest();
+    bool onRightAnswer(int index, int sectionId, int questNum, const std::string& key, const std::string& answer);
+    bool onWrongAnswer(int index, int sectionId, int questNum, const std::string& key, const std::string& answer);
+    int recordAnswer(std::size_t state, int sectionId, int questNum, bool isRight, const std::string& key,
+                     const std::string& answer);
+    void recordUnansweredAsWrong();
+    bool isTestComplete() const;
+    bool timeOutCheck();
+    void timeOut();
+    void finishTest();
+    void closeTest();
+    void endRun();
+    CQuestClientItem* bodyOf(const CRunQuestionRec& q) const;
+    CQuestClientItem* visibleBody() const;
+    void enableControl(int id, bool on);
+    void showControl(int id, bool on);
+    void setFlashBitmap(int id, int bitmap);
+    void redraw();
+    int notice(int textId, bool error, const QString& caption, const QString& extra = QString());
+    void closeHelp();
+
+    struct Busy;
+    CDocQuest* m_doc;
+    std::function<void()> m_close;
+    QWidget* m_view = nullptr;
+    QLineEdit* m_answer = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QTimer m_timer;
+    CExamClock m_clock;
+    int m_busy = 0;
+    bool m_timeOutPending = false;
+    bool m_finished = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,122 @@
+#include "exam/ControlFrame.h"
+
+#include "bank/DocQuest.h"
+#include "exam/ControlFormView.h"
+#include "exam/ExamView.h"
+#include "shell/ExamState.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QSplitter>
+#include <QTimer>
+
+CControlFrame::CControlFrame(CMainFrame& frame)
+    : QMdiSubWindow(nullptr, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_frame(&frame),
+      m_doc(std::make_unique<CDocQuest>())
+{
+    setExamFrameExists(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // no system menu: nothing offers close, minimise or restore
+    setSystemMenu(nullptr);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_form = new CControlFormView(m_doc.get(), [this] { closeByRun(); }, m_splitter);
+    m_view = examview::makeQuestionView(m_doc.get(), m_splitter);
+    m_form->setQuestionView(m_view);
+    m_splitter->addWidget(m_form);
+    m_splitter->addWidget(m_view);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({m_form->minimumWidth(), 10000});
+    setWidget(m_splitter);
+
+    CPaneRegistry& panes = paneRegistry();
+    panes.setPane(panes.viewPanes, m_view);
+    panes.setPane(panes.formPanes, m_form);
+    frame.showToolBar(false);
+    qApp->installEventFilter(this);
+    frame.updateCommands();
+}
+
+CControlFrame::~CControlFrame()
+{
+    qApp->removeEventFilter(this);
+    // the form goes before the document its items belong to
+    delete m_splitter;
+    m_splitter = nullptr;
+    m_form = nullptr;
+    m_view = nullptr;
+    setExamFrameExists(false);
+    if (m_frame) {
+        m_frame->showToolBar(true);
+        m_frame->updateCommands();
+    }
+}
+
+CControlFrame* CControlFrame::open(CMainFrame& frame)
+{
+    auto* window = new CControlFrame(frame);
+    frame.client()->addSubWindow(window);
+    window->showMaximized();
+    QPointer<CControlFrame> guard(window);
+    const bool running = window->m_form->OnInitialUpdate();
+    if (!guard)
+        return nullptr;
+    window->setWindowTitle(window->m_form->windowTitle());
+    if (!running) {
+        window->closeByRun();
+        return nullptr;
+    }
+    return window;
+}
+
+void CControlFrame::closeByRun()
+{
+    m_closeAllowed = true;
+    close();
+}
+
+void CControlFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_closeAllowed || (m_frame && m_frame->closingProgram())) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CControlFrame::changeEvent(QEvent* event)
+{
+    QMdiSubWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMaximized() && !m_closeAllowed) {
+        QPointer<CControlFrame> guard(this);
+        QTimer::singleShot(0, this, [guard] {
+            if (guard && !guard->isMaximized())
+                guard->showMaximized();
+        });
+    }
+}
+
+bool CControlFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_form)
+        return QMdiSubWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QMdiSubWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || QApplication::activeModalWidget())
+        return QMdiSubWindow::eventFilter(watched, event);
+    const bool inForm = widget == m_form || m_form->isAncestorOf(widget);
+    const bool inView = m_view && (widget == m_view || m_view->isAncestorOf(widget));
+    if (!inForm && !inView)
+        return QMdiSubWindow::eventFilter(watched, event);
+    // Enter stores an answer once, whatever control has the focus
+    m_form->checkAnswer();
+    return true;
+}

@@ -1,0 +1,280 @@
+#include "exam/ProtocolDlgs.h"
+
+#include "data/Card.h"
+#include "data/Report.h"
+#include "exam/ProtocolRows.h"
+#include "platform/core/Globals.h"
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/DocTemplates.h"
+#include "shell/LangLibrary.h"
+#include "shell/ListCtrlPrint.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLineEdit>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kMore = QStringLiteral(" >>");
+const QString kLess = QStringLiteral("<< ");
+
+void setButtonText(const CDialogBase& d, int id, const QString& text)
+{
+    if (auto* b = d.control<QAbstractButton>(id))
+        b->setText(text);
+}
+
+QString buttonText(const CDialogBase& d, int id)
+{
+    auto* b = d.control<QAbstractButton>(id);
+    return b ? b->text() : QString();
+}
+
+void connectButton(CDialogBase& d, int id, std::function<void()> fn)
+{
+    if (auto* b = d.control<QAbstractButton>(id))
+        QObject::connect(b, &QAbstractButton::clicked, &d, std::move(fn));
+}
+
+// Export to a spreadsheet is wired by the reports; until then its button stays off.
+void disableExport(CDialogBase& d)
+{
+    if (QWidget* w = d.control(1296))
+        w->setEnabled(false);
+}
+
+bool isControlTicketStored(int ticketId)
+{
+    if (ticketId < 1)
+        return false;
+    CCard card;
+    return card.loadHeader(ticketId) == 0 && card.isControl() != 0;
+}
+
+}  // namespace
+
+std::string protocolText(int id)
+{
+    return loadLangString1251(static_cast<unsigned>(id));
+}
+
+void fillProtocolList(CListCtrl& list, const std::vector<CProtocolRow>& rows)
+{
+    for (const CProtocolRow& row : rows) {
+        const int r = list.InsertItem(list.GetItemCount(), toQString(row.caption));
+        list.SetItemText(r, 1, toQString(row.value));
+    }
+}
+
+// ---- the run just finished ----------------------------------------------------------------------
+
+CContrOtchetDlg::CContrOtchetDlg(int runMode, QWidget* parent) : CDialogBase(kTemplate, parent), m_runMode(runMode)
+{
+    connectButton(*this, 1220, [this] { toggleDetails(); });
+    connectButton(*this, 1098, [this] { print(); });
+    disableExport(*this);
+}
+
+CListCtrl* CContrOtchetDlg::list() const
+{
+    return control<CListCtrl>(1001);
+}
+
+bool CContrOtchetDlg::OnInitDialog()
+{
+    CListCtrl* l = list();
+    if (!l)
+        return true;
+    const int width = std::max(300, l->viewport()->width());
+    l->InsertColumn(0, QString(), LVCFMT_LEFT, width * 2 / 3);
+    l->InsertColumn(1, QString(), LVCFMT_LEFT, width / 3);
+    m_detailsShown = false;
+    m_buttonCaption = buttonText(*this, 1220);
+    setButtonText(*this, 1220, m_buttonCaption + kMore);
+    fillSummary();
+    m_summaryRowCount = l->GetItemCount();
+    return true;
+}
+
+void CContrOtchetDlg::fillSummary()
+{
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    CUserRec student;
+    admin.getStudentData(student);
+    CBiletRec ticket;
+    admin.getLastCardInfo(ticket);
+    CKontrRec result;
+    admin.getLastAssesmentInfo(result);
+    fillProtocolList(*list(), finishedRunRows(student, result, ticket.is_control_blt != 0, protocolText));
+}
+
+void CContrOtchetDlg::toggleDetails()
+{
+    CListCtrl* l = list();
+    if (!l)
+        return;
+    if (m_detailsShown) {
+        setButtonText(*this, 1220, m_buttonCaption + kMore);
+        l->DeleteAllItems();
+        fillSummary();
+    } else {
+        setButtonText(*this, 1220, kLess + m_buttonCaption);
+        std::vector<CQuestResultRow> answers;
+        VEZAdmin::getInstance().collectLastAnswers(answers);
+        std::vector<CProtocolRow> rows;
+        appendDetailRows(rows, answers, protocolText);
+        fillProtocolList(*l, rows);
+    }
+    m_detailsShown = !m_detailsShown;
+}
+
+void CContrOtchetDlg::print()
+{
+    CListCtrlPrint job;
+    job.setList(list());
+    const int titles[] = {474, 473, 475};
+    if (m_runMode >= 0 && m_runMode <= 2)
+        job.title = loadLangString(titles[m_runMode]);
+    job.pageHeader = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy HH:mm:ss")) +
+                     QStringLiteral("\r\n") + loadLangString(433);
+    job.pageFormat = loadLangString(152);
+    job.print();
+}
+
+// ---- a stored run -------------------------------------------------------------------------------
+
+CContrDetalDlg::CContrDetalDlg(CReport& report, QWidget* parent)
+    : CDialogBase(kTemplate, parent), m_report(report), m_parentWindow(parent)
+{
+    setModal(false);
+    connectButton(*this, 1220, [this] { toggleDetails(); });
+    connectButton(*this, 1015, [this] { editMark(); });
+    connectButton(*this, 1141, [] { openVoprForm(); });
+    connectButton(*this, 1098, [this] { print(); });
+    disableExport(*this);
+    if (QWidget* viewer = control(1141)) {
+        CDocTemplate* t = getDocTemplate(doctemplate::QuestionViewer);
+        viewer->setEnabled(t && t->hasOpener());
+    }
+}
+
+CContrDetalDlg::~CContrDetalDlg()
+{
+    VEZAdmin::getInstance().unregisterParentDialog(this);
+}
+
+CListCtrl* CContrDetalDlg::list() const
+{
+    return control<CListCtrl>(1001);
+}
+
+bool CContrDetalDlg::OnInitDialog()
+{
+    VEZAdmin::getInstance().registerParentDialog(this);
+    if (CListCtrl* l = list()) {
+        const int width = std::max(300, l->viewport()->width());
+        l->InsertColumn(0, QString(), LVCFMT_LEFT, width / 2 - 20);
+        l->InsertColumn(1, QString(), LVCFMT_LEFT, width / 2);
+        l->setShowGrid(true);
+    }
+    m_detailsShown = false;
+    m_buttonCaption = buttonText(*this, 1220);
+    setButtonText(*this, 1220, m_buttonCaption + kMore);
+    fill();
+    return true;
+}
+
+void CContrDetalDlg::fill()
+{
+    CListCtrl* l = list();
+    if (!l)
+        return;
+    l->DeleteAllItems();
+    CUserRec student;
+    m_report.getPerson(student);
+    CKontrRec result;
+    m_report.getControl(result);
+    // the ticket's stored flag, whatever language its name was written in
+    m_controlTicket = isControlTicketStored(result.bilet_id);
+    std::vector<CProtocolRow> rows = storedRunRows(student, result, m_controlTicket, protocolText);
+    if (m_detailsShown) {
+        std::vector<CQuestResultRow> answers;
+        m_report.getAnswers(answers);
+        appendDetailRows(rows, answers, protocolText);
+    }
+    fillProtocolList(*l, rows);
+    if (QWidget* mark = control(1015))
+        mark->setEnabled(result.regim == kRunKindAttestation && !m_controlTicket);
+}
+
+void CContrDetalDlg::toggleDetails()
+{
+    m_detailsShown = !m_detailsShown;
+    setButtonText(*this, 1220, m_detailsShown ? kLess + m_buttonCaption : m_buttonCaption + kMore);
+    fill();
+}
+
+void CContrDetalDlg::editMark()
+{
+    COcenkaRemarkDlg dialog(m_report, this);
+    if (dialog.DoModal() == IDOK)
+        fill();
+}
+
+void CContrDetalDlg::print()
+{
+    CListCtrlPrint job;
+    job.setList(list());
+    job.title = loadLangString(434) + QStringLiteral("\n\n\r") + loadLangString(433);
+    job.pageFormat = loadLangString(152);
+    job.print();
+}
+
+void CContrDetalDlg::OnCancel()
+{
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    admin.showParentDialogs();
+    hide();
+    admin.unregisterParentDialog(this);
+    if (m_parentWindow)
+        m_parentWindow->setFocus();
+    done(IDCANCEL);
+}
+
+void CContrDetalDlg::closeEvent(QCloseEvent* event)
+{
+    if (m_parentWindow)
+        m_parentWindow->setFocus();
+    CDialogBase::closeEvent(event);
+}
+
+// ---- mark and remark ----------------------------------------------------------------------------
+
+COcenkaRemarkDlg::COcenkaRemarkDlg(CReport& report, QWidget* parent) : CDialogBase(kTemplate, parent), m_report(report)
+{
+}
+
+bool COcenkaRemarkDlg::OnInitDialog()
+{
+    CKontrRec result;
+    m_report.getControl(result);
+    if (auto* mark = control<QLineEdit>(1003))
+        mark->setText(QString::number(result.detail.ocenka));
+    if (auto* remark = control<QLineEdit>(1004))
+        remark->setText(toQString(result.detail.prepod_remark));
+    return true;
+}
+
+void COcenkaRemarkDlg::OnOK()
+{
+    auto* mark = control<QLineEdit>(1003);
+    auto* remark = control<QLineEdit>(1004);
+    const int value = mark ? std::atoi(fromQString(mark->text()).c_str()) : 0;
+    m_report.setMark(value, remark ? fromQString(remark->text()) : std::string());
+    done(IDOK);
+}
