@@ -1,0 +1,264 @@
+#include "ExamFixture.h"
+
+#include "platform/core/ProgramFolder.h"
+#include "shell/CommandEnabling.h"
+#include "shell/MFrameClient.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include <filesystem>
+
+using namespace examtest;
+
+namespace {
+
+std::int64_t kontrValue(const char* column)
+{
+    return sesstest::number(std::string("SELECT ") + column + " FROM kontr_rec ORDER BY id DESC LIMIT 1");
+}
+
+}  // namespace
+
+TEST_F(ExamTest, ControlTestRetriesAWrongAnswerAndStoresEveryTry)
+{
+    const auto rows = makeTicket(3, 3);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    ASSERT_EQ(form().getQuestionCount(), 3);
+    EXPECT_EQ(form().current, 0);
+
+    modal::queueAnswer(Answer::result(kWrong, IDOK));
+    answer("9");
+    EXPECT_EQ(form().current, 0);  // the question stays for another try
+    EXPECT_FALSE(form().questions[0].answered);
+
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    EXPECT_EQ(form().current, 1);
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    expectProtocol();
+    answer(key());
+    flush();
+    EXPECT_TRUE(window.isNull());
+
+    EXPECT_EQ(count("wopr_rec"), 4);
+    EXPECT_EQ(count("wopr_rec WHERE count_otvet = 2 AND true_error = 1"), 1);
+    EXPECT_EQ(sesstest::scalar("SELECT error_otvet FROM wopr_rec WHERE true_error = 0"), "9");
+    EXPECT_EQ(kontrValue("otwetow"), 4);
+    EXPECT_EQ(kontrValue("oshibok"), 1);
+    EXPECT_EQ(kontrValue("ocenka"), 0);
+    EXPECT_EQ(protocolRow(QStringLiteral("Правильных ответов")), "3");
+    EXPECT_EQ(protocolRow(QStringLiteral("Ошибок")), "1");
+    EXPECT_EQ(protocolRow(QStringLiteral("Без ответа")), "<none>");
+}
+
+TEST_F(ExamTest, TimeOutStoresOneWrongRowPerUnansweredQuestion)
+{
+    const auto rows = makeTicket(3, 3, 1);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    EXPECT_EQ(form().timerId, unsigned(CControlFormView::kClockTimer));
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+
+    now = kStart + 60;  // 0 seconds left still counts as time left
+    form().OnTimer();
+    EXPECT_EQ(form().clockText, QStringLiteral("00:00:00"));
+    now = kStart + 61;
+    modal::queueAnswer(Answer::result(kTimeOver, IDOK));
+    expectProtocol();
+    form().OnTimer();
+    flush();
+    EXPECT_TRUE(window.isNull());
+
+    EXPECT_EQ(count("wopr_rec WHERE true_error = 0 AND error_otvet = ''"), 2);
+    EXPECT_EQ(count("wopr_rec"), 3);
+    EXPECT_EQ(kontrValue("otwetow"), 1);  // the counters stay as they were
+    EXPECT_EQ(kontrValue("oshibok"), 0);
+    EXPECT_EQ(kontrValue("tkkon") - kontrValue("tknach"), 60);
+}
+
+// A tick finding the time over while a box of the window is open only stops the clock; the run
+// ends once the box closes, with the same rows.
+TEST_F(ExamTest, TimeOutWhileABoxIsOpenEndsTheRunWhenItCloses)
+{
+    struct Case {
+        const char* name;
+        QString box;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"wrong-answer notice", kWrong, "9"},
+        {"empty answer warning", QStringLiteral("Введите ответ"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sesstest::emptyTables();
+        const auto rows = makeTicket(2, 2, 1);
+        now = kStart;
+        ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+        modal::queueAnswer(Answer::action(c.box, [this](QDialog& d) {
+            now = kStart + 120;
+            form().OnTimer();
+            EXPECT_EQ(form().timerId, 0u);
+            EXPECT_FALSE(form().finished());
+            d.done(IDOK);
+        }));
+        modal::queueAnswer(Answer::result(kTimeOver, IDOK));
+        expectProtocol();
+        answer(c.typed);
+        QCoreApplication::processEvents();  // the queued time-out of a handler without its own check
+        flush();
+        EXPECT_TRUE(window.isNull());
+        // every question unanswered gets its one empty row, besides the wrong try
+        EXPECT_EQ(count("wopr_rec WHERE error_otvet = ''"), 2);
+        EXPECT_EQ(kontrValue("tkkon") - kontrValue("tknach"), 60);
+        VEZAdmin::getInstance().closeSession();
+    }
+}
+
+TEST_F(ExamTest, AttestationFeedbackFollowsTheSetting)
+{
+    struct Case {
+        int mode;
+        std::vector<Answer> boxes;
+        int codeUses;
+    };
+    const Case cases[] = {
+        {0, {}, 0},
+        {1, {Answer::result(kWrong, IDOK), Answer::result(kRight, IDOK)}, 0},
+        {2, {Answer::action(QStringLiteral("Правильный ответ: 1"),
+                            [](QDialog& d) {
+                                EXPECT_EQ(d.windowTitle(), QStringLiteral("VEZ"));
+                                d.done(IDOK);
+                            })},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        sesstest::emptyTables();
+        ASSERT_EQ(saveAutoMarkSettings(50, 70, 90, 1), 0);
+        ASSERT_EQ(setKeyInt(c.mode, "attest_mode"), 0);
+        frame = std::make_unique<CMainFrame>(nullptr, false);  // the frame reads attest_mode
+        ASSERT_TRUE(frame->create());
+        runFrameSetups(*frame);
+        const auto rows = makeTicket(2, 2);
+        ASSERT_NE(open(kRunKindAttestation, rows.ticket), nullptr);
+        for (int id : {CControlFormView::kHint, CControlFormView::kBook, CControlFormView::kFinish})
+            EXPECT_TRUE(form().control(id)->isHidden()) << id;
+        for (const Answer& a : c.boxes)
+            modal::queueAnswer(a);
+        form().showAnswerText(QStringLiteral("7"));
+        form().checkAnswer();
+        if (c.mode == 2) {
+            EXPECT_EQ(form().codeCount, 1);
+            EXPECT_EQ(form().textCount, 1);
+        }
+        EXPECT_EQ(form().current, 1);  // every answer moves on
+        expectProtocol();
+        answer(key());
+        flush();
+        EXPECT_EQ(count("wopr_rec WHERE error_otvet = '7' AND true_error = 0"), 1);  // the own answer is kept
+        EXPECT_EQ(kontrValue("kod_ot"), c.codeUses);
+        EXPECT_EQ(kontrValue("text"), c.codeUses);
+        EXPECT_EQ(kontrValue("ocenka"), 3);  // one of two right against the bounds 50/70/90
+        EXPECT_EQ(protocolRow(QStringLiteral("Оценка")), "3");
+        VEZAdmin::getInstance().closeSession();
+    }
+    setKeyInt(0, "attest_mode");
+}
+
+TEST_F(ExamTest, AttestationCutByTheTimeCountsUnansweredQuestionsAsWrong)
+{
+    ASSERT_EQ(saveAutoMarkSettings(50, 70, 90, 1), 0);
+    const auto rows = makeTicket(3, 3, 1);
+    ASSERT_NE(open(kRunKindAttestation, rows.ticket), nullptr);
+    answer(key());
+    now = kStart + 61;
+    modal::queueAnswer(Answer::result(kTimeOver, IDOK));
+    expectProtocol();
+    form().OnTimer();
+    flush();
+    EXPECT_EQ(kontrValue("ocenka"), 2);  // one right of three, not 5 for one right of one
+    EXPECT_EQ(kontrValue("otwetow"), 1);
+}
+
+TEST_F(ExamTest, ARunThatCannotBeTakenIsRefusedBeforeTheWindowOpens)
+{
+    struct Case {
+        const char* name;
+        int questions, countVopr, documentQuestions;
+        const char* selector;
+        QString message;
+    };
+    const Case cases[] = {
+        {"same question twice", 3, 2, 3, "2,2", QStringLiteral("повторяющиеся")},
+        {"more questions than counted", 5, 3, 5, "*", QStringLiteral("количество вопросов")},
+        {"no question counted", 3, 0, 3, "*", QStringLiteral("количество вопросов")},
+        {"question beyond its document", 3, 3, 2, "*", QStringLiteral("не найден в базе данных")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sesstest::emptyTables();
+        execStatement("DELETE FROM file_data");
+        execStatement("DELETE FROM file_info");
+        const auto rows = makeTicket(c.questions, c.countVopr, 0, false, false, c.documentQuestions);
+        execStatement(std::string("UPDATE bilet_razdel_rec SET vopr = ") + sqlQuoted(c.selector));
+        modal::queueAnswer(Answer::result(c.message, IDOK));
+        EXPECT_EQ(open(kRunKindControl, rows.ticket), nullptr);
+        flush();
+        EXPECT_FALSE(examFrameExists());
+        EXPECT_EQ(count("wopr_rec"), 0);
+        EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0"), 0);
+        VEZAdmin& a = VEZAdmin::getInstance();
+        EXPECT_EQ(a.getAssesmentMode(), kRunKindNone);
+        EXPECT_EQ(a.startAssesment(kRunKindControl), 0);  // a run kind can be chosen again
+        EXPECT_TRUE(frame->toolBar()->isVisibleTo(frame.get()));
+        a.closeSession();
+    }
+}
+
+TEST_F(ExamTest, TheWindowClosesOnlyWithTheRun)
+{
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    const std::filesystem::path dummy = std::filesystem::path(getExeFolder()) / "dummy.swf";
+    EXPECT_TRUE(std::filesystem::exists(dummy));
+    EXPECT_TRUE(examFrameExists());
+    EXPECT_FALSE(frame->toolBar()->isVisibleTo(frame.get()));
+    EXPECT_TRUE(window->isMaximized());
+    for (int id : {cmd::EndSession, cmd::InstructorLogIn, cmd::Attestation, cmd::Simulator, cmd::StudyBook,
+                   cmd::StudyBookFile})
+        EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
+
+    frame->client()->closeAllSubWindows();
+    window->close();
+    QKeyEvent ctrlW(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+    QApplication::sendEvent(window, &ctrlW);
+    window->showNormal();
+    QCoreApplication::processEvents();
+    flush();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isMaximized());
+
+    // Enter in the answer box checks once
+    form().showAnswerText(QStringLiteral("9"));
+    modal::queueAnswer(Answer::result(kWrong, IDOK));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form().control(CControlFormView::kAnswer), &enter);
+    EXPECT_EQ(form().answerCount, 1);
+
+    expectProtocol();
+    EXPECT_TRUE(form().OnFinishCommand());
+    flush();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(examFrameExists());
+    EXPECT_FALSE(std::filesystem::exists(dummy));
+    EXPECT_TRUE(frame->toolBar()->isVisibleTo(frame.get()));
+    EXPECT_TRUE(frame->action(cmd::StudyBook)->isEnabled());
+}
