@@ -262,3 +262,69 @@ TEST_F(ExamTest, TheWindowClosesOnlyWithTheRun)
     EXPECT_TRUE(frame->toolBar()->isVisibleTo(frame.get()));
     EXPECT_TRUE(frame->action(cmd::StudyBook)->isEnabled());
 }
+
+TEST_F(ExamTest, ControlTicketEndsWhenThePredictorFixesTheGrade)
+{
+    const auto rows = makeTicket(45, 30, 0, false, true);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    EXPECT_EQ(form().getQuestionCount(), 30);
+    EXPECT_FALSE(form().control(CControlFormView::kNext)->isEnabled());
+    EXPECT_FALSE(form().control(CControlFormView::kPrevious)->isEnabled());
+    for (int i = 1; i <= 9; ++i) {
+        modal::queueAnswer(Answer::result(kRight, IDOK));
+        answer(key());
+        ASSERT_FALSE(form().finished()) << i;  // never before the tenth answer
+    }
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    modal::queueAnswer(Answer::result(QStringLiteral("Оценка: 5"), IDOK));
+    expectProtocol();
+    answer(key());
+    flush();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(kontrValue("ocenka"), 5);
+    EXPECT_EQ(kontrValue("otwetow"), 10);
+    EXPECT_EQ(protocolRow(QStringLiteral("Правильных ответов")), "<none>");  // not on control tickets
+}
+
+TEST_F(ExamTest, ControlTicketFinishedBeforeAnyAnswerFails)
+{
+    const auto rows = makeTicket(30, 30, 0, false, true);
+    ASSERT_NE(open(kRunKindAttestation, rows.ticket), nullptr);
+    modal::queueAnswer(Answer::result(QStringLiteral("не сдано"), IDOK));
+    expectProtocol();
+    form().OnFinish();
+    flush();
+    EXPECT_EQ(kontrValue("ocenka"), 2);
+    EXPECT_EQ(kontrValue("tkkon"), kStart);
+}
+
+TEST_F(ExamTest, SimulatorRunShowsTheSituationPageFirstAndOnRequest)
+{
+    const auto rows = makeTicket(3, 3, 0, true);
+    ASSERT_NE(open(kRunKindSimulator, rows.ticket), nullptr);
+    CDocQuest& doc = *form().document();
+    EXPECT_EQ(form().current, 0);
+    EXPECT_EQ(doc.displayMode, 5);
+    EXPECT_FALSE(form().control(CControlFormView::kCheck)->isEnabled());
+    form().showAnswerText(QStringLiteral("1"));
+    EXPECT_FALSE(form().checkAnswer());  // Enter on the page stores nothing
+    EXPECT_EQ(count("wopr_rec"), 0);
+
+    form().nextQuestion();
+    EXPECT_EQ(form().current, 1);
+    EXPECT_FALSE(form().control(CControlFormView::kNext)->isEnabled());
+    EXPECT_TRUE(form().control(CControlFormView::kPrevious)->isHidden());
+    form().OnShowSituation();
+    EXPECT_EQ(doc.displayMode, 5);
+    form().nextQuestion();
+    EXPECT_EQ(form().current, 1);  // back where the page was asked for
+
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    expectProtocol();
+    answer(key());
+    flush();
+    EXPECT_EQ(count("wopr_rec"), 2);
+    EXPECT_EQ(kontrValue("woprocow"), 2);  // the page is no question
+}
