@@ -328,3 +328,52 @@ TEST_F(ExamTest, SimulatorRunShowsTheSituationPageFirstAndOnRequest)
     EXPECT_EQ(count("wopr_rec"), 2);
     EXPECT_EQ(kontrValue("woprocow"), 2);  // the page is no question
 }
+
+// Answers the server did not take wait in the run; the result is saved only over all of them, and
+// a result that cannot be saved is offered again instead of being shown as saved.
+TEST_F(ExamTest, ServerStoppedDuringTheLastAnswersAndTheFinish)
+{
+    using vez::test::TestServer;
+    const QString retry = QStringLiteral("Результат не удалось сохранить");
+    for (const bool retried : {true, false}) {
+        SCOPED_TRACE(retried ? "retried after the restart" : "cancelled");
+        sesstest::emptyTables();
+        const auto rows = makeTicket(3, 3);
+        ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+        modal::queueAnswer(Answer::result(kRight, IDOK));
+        answer(key());
+        TestServer::instance().stop();
+        {
+            vez::test::CerrCapture err;
+            modal::queueAnswer(Answer::result(kRight, IDOK));
+            answer(key());
+            EXPECT_FALSE(form().finished());  // the run goes on
+            modal::queueAnswer(Answer::result(kRight, IDOK));
+            if (retried) {
+                modal::queueAnswer(Answer::action(retry, [](QDialog& d) {
+                    TestServer::instance().start();
+                    TestServer::instance().connectGlobal();
+                    d.done(IDOK);
+                }));
+                expectProtocol();
+            } else {
+                modal::queueAnswer(Answer::result(retry, IDCANCEL));
+            }
+            protocol.clear();
+            answer(key());
+        }
+        flush();
+        EXPECT_TRUE(window.isNull());
+        if (!retried) {
+            EXPECT_TRUE(protocol.empty());
+            TestServer::instance().start();
+            TestServer::instance().connectGlobal();
+            EXPECT_EQ(kontrValue("otwetow"), 0);  // nothing shown as saved
+        } else {
+            EXPECT_EQ(count("wopr_rec"), 3);  // every try stored once
+            EXPECT_EQ(kontrValue("otwetow"), 3);
+            EXPECT_EQ(protocolRow(QStringLiteral("Правильных ответов")), "3");
+        }
+        VEZAdmin::getInstance().closeSession();
+    }
+}
