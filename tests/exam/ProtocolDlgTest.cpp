@@ -1,0 +1,177 @@
+#include "ExamFixture.h"
+
+#include "data/Report.h"
+#include "platform/qt/TextCodec.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+using namespace examtest;
+
+namespace {
+
+QString buttonText(const CDialogBase& d, int id)
+{
+    auto* b = d.control<QAbstractButton>(id);
+    return b ? b->text() : QString();
+}
+
+void click(const CDialogBase& d, int id)
+{
+    auto* b = d.control<QAbstractButton>(id);
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_TRUE(b->isEnabled()) << id;
+    b->click();
+}
+
+std::string value(CListCtrl& list, const QString& caption)
+{
+    return protocolValue(list, caption);
+}
+
+struct StandInParent : IParentDialog {
+    int shown = 0, hidden = 0;
+    void showDialog() override { ++shown; }
+    void hideDialog() override { ++hidden; }
+};
+
+}  // namespace
+
+class ProtocolDlgTest : public ExamTest {
+protected:
+    // An attestation over two questions, the first answered wrong; the id of its result row.
+    int attestation(const std::string& ticketName, bool control)
+    {
+        setKeyInt(0, "attest_mode");
+        const auto rows = makeTicket(control ? 30 : 2, control ? 30 : 2, 0, false, control, -1, ticketName);
+        EXPECT_NE(open(kRunKindAttestation, rows.ticket), nullptr);
+        if (control) {
+            modal::queueAnswer(Answer::result(QStringLiteral("не сдано"), IDOK));
+            answer("99");
+            expectProtocol();
+            form().OnFinish();
+        } else {
+            answer("99");
+            expectProtocol();
+            answer(key());
+        }
+        flush();
+        VEZAdmin::getInstance().closeSession();
+        return int(sesstest::number("SELECT MAX(id) FROM kontr_rec"));
+    }
+};
+
+TEST_F(ProtocolDlgTest, FinishedRunDetailsToggleBackToTheSummary)
+{
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    modal::queueAnswer(Answer::result(kWrong, IDOK));
+    answer("9");
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    modal::queueAnswer(Answer::action(kProtocol, [](QDialog& d) {
+        auto& p = static_cast<CContrOtchetDlg&>(d);
+        CListCtrl& list = *p.list();
+        const int summary = p.summaryRowCount();
+        EXPECT_EQ(list.GetItemCount(), summary);
+        EXPECT_TRUE(buttonText(p, 1220).endsWith(QStringLiteral(" >>")));
+        EXPECT_FALSE(p.control(1296)->isEnabled());  // the spreadsheet export is not wired yet
+        click(p, 1220);
+        // an empty row, the heading, an empty row, then one row per answered question
+        ASSERT_EQ(list.GetItemCount(), summary + 5);
+        EXPECT_TRUE(buttonText(p, 1220).startsWith(QStringLiteral("<< ")));
+        EXPECT_EQ(list.GetItemText(summary + 3, 1), QStringLiteral("верно"));
+        EXPECT_TRUE(list.GetItemText(summary + 3, 0).startsWith(QStringLiteral("1. ")));
+        click(p, 1220);
+        EXPECT_EQ(list.GetItemCount(), summary);
+        EXPECT_TRUE(buttonText(p, 1220).endsWith(QStringLiteral(" >>")));
+        EXPECT_EQ(value(list, QStringLiteral("Вопросов")), "2");
+        EXPECT_EQ(value(list, QStringLiteral("Ошибок")), "1");
+        EXPECT_EQ(value(list, QStringLiteral("Время")), "00:00:00");
+        d.done(IDOK);
+    }));
+    answer(key());
+    flush();
+}
+
+// A stored run counts as on a control ticket by the ticket's flag, not by its name.
+TEST_F(ProtocolDlgTest, StoredRunReadsTheTicketsControlFlag)
+{
+    struct Case {
+        const char* name;
+        bool control;
+        bool rightRows;  // rows 450/451 and the rating
+        bool markButton;
+    };
+    const Case cases[] = {
+        {"control ticket named without the marker", true, false, false},
+        {"\xCA\xEE\xED\xF2\xF0\xEE\xEB\xFC\xED\xFB\xE9 ordinary ticket named with it", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sesstest::emptyTables();
+        const int id = attestation(c.name, c.control);
+        CReport report;
+        ASSERT_EQ(report.loadPerson(pupil), 0);
+        ASSERT_EQ(report.loadControl(id), 0);
+        CContrDetalDlg dlg(report);
+        ASSERT_TRUE(dlg.initDialog());
+        EXPECT_EQ(dlg.controlTicket(), c.control);
+        CListCtrl& list = *dlg.list();
+        EXPECT_EQ(value(list, QStringLiteral("Правильных ответов")) != "<none>", true);
+        EXPECT_EQ(value(list, QStringLiteral("Рейтинг")) != "<none>", c.rightRows);
+        EXPECT_EQ(dlg.control(1015)->isEnabled(), c.markButton);
+        EXPECT_EQ(value(list, QStringLiteral("Фамилия")), "Ivanov");
+    }
+}
+
+TEST_F(ProtocolDlgTest, MarkOutsideOneToFiveStoresNoMarkButTheRemark)
+{
+    const int id = attestation("Ticket", false);
+    CReport report;
+    ASSERT_EQ(report.loadPerson(pupil), 0);
+    ASSERT_EQ(report.loadControl(id), 0);
+    CContrDetalDlg dlg(report);
+    ASSERT_TRUE(dlg.initDialog());
+    modal::queueAnswer(Answer::action(QStringLiteral("215"), [](QDialog& d) {
+        auto& m = static_cast<CDialogBase&>(d);
+        m.control<QLineEdit>(1003)->setText(QStringLiteral("7"));
+        m.control<QLineEdit>(1004)->setText(QStringLiteral("Повторить раздел"));
+        click(m, IDOK);
+    }));
+    click(dlg, 1015);
+    EXPECT_EQ(sesstest::number("SELECT ocenka FROM kontr_rec WHERE id = " + std::to_string(id)), 0);
+    EXPECT_EQ(toQString(sesstest::scalar("SELECT prepod_remark FROM kontr_rec WHERE id = " + std::to_string(id))),
+              QStringLiteral("Повторить раздел"));
+    // the protocol is filled again with what was stored
+    EXPECT_EQ(QString::fromStdString(value(*dlg.list(), QStringLiteral("Замечание"))), QStringLiteral("Повторить раздел"));
+}
+
+TEST_F(ProtocolDlgTest, CancelShowsTheParentDialogsAndUnregisters)
+{
+    const int id = attestation("Ticket", false);
+    CReport report;
+    ASSERT_EQ(report.loadPerson(pupil), 0);
+    ASSERT_EQ(report.loadControl(id), 0);
+    VEZAdmin& a = VEZAdmin::getInstance();
+    StandInParent parent;
+    a.registerParentDialog(&parent);
+    QWidget opener;
+    auto dlg = std::make_unique<CContrDetalDlg>(report, &opener);
+    ASSERT_TRUE(dlg->initDialog());
+    EXPECT_EQ(a.parentDialogs().size(), 2u);
+    EXPECT_FALSE(dlg->control(1141)->isEnabled());  // no question viewer in this build
+    dlg->show();
+    a.hideParentDialogs();
+    EXPECT_TRUE(dlg->isHidden());
+    a.showParentDialogs();
+    EXPECT_TRUE(dlg->isVisible());
+    parent.shown = 0;
+    click(*dlg, IDCANCEL);
+    EXPECT_EQ(parent.shown, 1);
+    EXPECT_TRUE(dlg->isHidden());
+    ASSERT_EQ(a.parentDialogs().size(), 1u);
+    EXPECT_EQ(a.parentDialogs()[0], &parent);
+    a.unregisterParentDialog(&parent);
+}
