@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 
 #include <cstdlib>
@@ -46,6 +47,15 @@ void disableExport(CDialogBase& d)
 {
     if (QWidget* w = d.control(1296))
         w->setEnabled(false);
+}
+
+// The list's client width once the dialog has its first size (columns are set before it shows).
+int listClientWidth(CDialogBase& d, CListCtrl& list)
+{
+    d.resize(d.size().expandedTo(d.minimumSize()).expandedTo(d.sizeHint()));
+    if (d.layout())
+        d.layout()->activate();
+    return std::max(200, list.contentsRect().width() - 2 * list.frameWidth());
 }
 
 bool isControlTicketStored(int ticketId)
@@ -90,7 +100,7 @@ bool CContrOtchetDlg::OnInitDialog()
     CListCtrl* l = list();
     if (!l)
         return true;
-    const int width = std::max(300, l->viewport()->width());
+    const int width = listClientWidth(*this, *l);
     l->InsertColumn(0, QString(), LVCFMT_LEFT, width * 2 / 3);
     l->InsertColumn(1, QString(), LVCFMT_LEFT, width / 3);
     m_detailsShown = false;
@@ -98,6 +108,9 @@ bool CContrOtchetDlg::OnInitDialog()
     setButtonText(*this, 1220, m_buttonCaption + kMore);
     fillSummary();
     m_summaryRowCount = l->GetItemCount();
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setShowGrid(true);
+    l->setMouseTracking(true);
     return true;
 }
 
@@ -177,9 +190,10 @@ bool CContrDetalDlg::OnInitDialog()
 {
     VEZAdmin::getInstance().registerParentDialog(this);
     if (CListCtrl* l = list()) {
-        const int width = std::max(300, l->viewport()->width());
+        const int width = listClientWidth(*this, *l);
         l->InsertColumn(0, QString(), LVCFMT_LEFT, width / 2 - 20);
         l->InsertColumn(1, QString(), LVCFMT_LEFT, width / 2);
+        l->setSelectionBehavior(QAbstractItemView::SelectRows);
         l->setShowGrid(true);
     }
     m_detailsShown = false;

@@ -2,7 +2,9 @@
 
 #include "platform/core/ProgramFolder.h"
 #include "shell/CommandEnabling.h"
+#include "shell/HelpWindow.h"
 #include "shell/MFrameClient.h"
+#include "shell/StudyBook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -376,4 +378,28 @@ TEST_F(ExamTest, ServerStoppedDuringTheLastAnswersAndTheFinish)
         }
         VEZAdmin::getInstance().closeSession();
     }
+}
+
+// Help windows are closed at every move and at the end, whoever opened them.
+TEST_F(ExamTest, MovesAndTheEndCloseTheHelpWindows)
+{
+    const std::filesystem::path book = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures/studybook.chm";
+    const auto open = [&] {
+        CStudyBook(book).showTopic(0, 0, "");
+        ASSERT_FALSE(CHelpWindow::openWindows().isEmpty());
+    };
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(this->open(kRunKindControl, rows.ticket), nullptr);
+    open();
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    EXPECT_EQ(form().current, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
+    open();
+    expectProtocol();
+    form().OnFinish();
+    flush();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
 }
