@@ -153,6 +153,7 @@ TEST_F(ExamTest, AttestationFeedbackFollowsTheSetting)
         ASSERT_NE(open(kRunKindAttestation, rows.ticket), nullptr);
         for (int id : {CControlFormView::kHint, CControlFormView::kBook, CControlFormView::kFinish})
             EXPECT_TRUE(form().control(id)->isHidden()) << id;
+        EXPECT_FALSE(form().OnFinishCommand());  // the finish command only while its button shows
         for (const Answer& a : c.boxes)
             modal::queueAnswer(a);
         form().showAnswerText(QStringLiteral("7"));

@@ -94,3 +94,21 @@ TEST(CommandEnabling, OnlyTheWindowsOfLaterPartsWaitForAnOpener)
                    cmd::InterfaceLanguage, cmd::HelpFile, cmd::StudyBook, cmd::StudyBookFile})
         EXPECT_FALSE(commandNeedsOpener(id)) << id;
 }
+
+// While the examination window is open nothing may drop its assessment or open the study book
+// outside the window's own count; every other command keeps its rule.
+TEST(CommandEnabling, AnExaminationWindowDisablesWhatWouldEscapeTheRun)
+{
+    const std::set<int> blocked = {cmd::EndSession, cmd::InstructorLogIn, cmd::ControlTest, cmd::Attestation,
+                                   cmd::Simulator,  cmd::StudyBook,       cmd::StudyBookFile};
+    for (const bool instructor : {false, true}) {
+        CommandContext c = situation(3);
+        c.instructor = instructor;
+        CommandContext exam = c;
+        exam.examWindow = true;
+        for (int id : frameCommands()) {
+            const CommandState expected = blocked.count(id) ? CommandState::Disabled : commandState(id, c, true);
+            EXPECT_EQ(letter(commandState(id, exam, true)), letter(expected)) << "command " << id;
+        }
+    }
+}
