@@ -7,6 +7,7 @@
 // the session facade.
 
 #include "bank/ComboEditer.h"
+#include "bank/QuestForms.h"
 #include "data/Records.h"
 #include "data/ResultPredictor.h"
 
@@ -51,7 +52,7 @@ struct CRunQuestionRec {
     std::vector<CQuestClientItem*> items;  // not owned: the window's document holds them
 };
 
-class CControlFormView : public QWidget, public CComboEditer {
+class CControlFormView : public QWidget, public CComboEditer, public IExamQuestForm {
     Q_OBJECT
 public:
     static constexpr int kClockTimer = 123;
@@ -95,7 +96,7 @@ public:
     bool showQuestion(int index);
     bool nextQuestion();
     void previousQuestion();
-    int getQuestionCount() const { return static_cast<int>(questions.size()); }
+    int getQuestionCount() const override { return static_cast<int>(questions.size()); }
     void resetQuestionAnswer();
     void enableQuestionButtons(int extras, int index);
 
@@ -118,11 +119,11 @@ public:
     void OnTimer();
 
     // ---- the examination form as the question view asks ----
-    QString answerText() const;
-    void showAnswerText(const QString& text);
-    int currentQuestionIndex() const { return current; }
-    int answersGiven() const { return answerCount; }
-    int wrongAnswers() const { return wrongCount; }
+    QString answerText() const override;
+    void showAnswerText(const QString& text) override;
+    int currentQuestionIndex() const override { return current; }
+    int answersGiven() const override { return answerCount; }
+    int wrongAnswers() const override { return wrongCount; }
 
     // ---- run state ----
     QString clockText;

@@ -1,22 +1,38 @@
 #include "exam/ExamView.h"
 
-#include <QWidget>
+#include "bank/DocQuest.h"
+#include "bank/ViewQuest.h"
 
-// The question view joins the window here; until then the pane is an empty area.
 namespace examview {
 
-void resetItemsOnQuestionChange(QWidget*) {}
-
-void doItemVerb(QWidget*, CQuestClientItem*) {}
-
-void zoomStep(QWidget*, double) {}
-
-QWidget* makeQuestionView(CDocQuest*, QWidget* parent)
+namespace {
+CViewQuest* asView(QWidget* view)
 {
-    auto* pane = new QWidget(parent);
-    pane->setAutoFillBackground(true);
-    pane->setBackgroundRole(QPalette::Base);
-    return pane;
+    return qobject_cast<CViewQuest*>(view);
+}
+}  // namespace
+
+void resetItemsOnQuestionChange(QWidget* view)
+{
+    if (CViewQuest* v = asView(view))
+        v->resetItemsOnQuestionChange();
+}
+
+void doItemVerb(QWidget* view, CQuestClientItem* item)
+{
+    if (CViewQuest* v = asView(view))
+        v->doItemVerb(item);
+}
+
+void zoomStep(QWidget* view, double step)
+{
+    if (CViewQuest* v = asView(view))
+        v->onCommand(step < 0 ? CViewQuest::kZoomIn : CViewQuest::kZoomOut);
+}
+
+QWidget* makeQuestionView(CDocQuest* doc, QWidget* parent)
+{
+    return new CViewQuest(doc, parent);
 }
 
 }  // namespace examview

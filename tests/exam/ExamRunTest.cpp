@@ -2,10 +2,12 @@
 
 #include "platform/core/ProgramFolder.h"
 #include "shell/CommandEnabling.h"
+#include "bank/ViewQuest.h"
 #include "shell/HelpWindow.h"
 #include "shell/MFrameClient.h"
 #include "shell/StudyBook.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <set>
 
 using namespace examtest;
 
@@ -403,4 +406,46 @@ TEST_F(ExamTest, MovesAndTheEndCloseTheHelpWindows)
     flush();
     QCoreApplication::processEvents();
     EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
+}
+
+// The question view in the right pane draws only the question shown and asks the form for its
+// header; the form's zoom buttons step the view within its bounds.
+TEST_F(ExamTest, TheQuestionViewFollowsTheRun)
+{
+    const auto rows = makeTicket(3, 3);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    auto* view = qobject_cast<CViewQuest*>(window->questionView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->document(), form().document());
+    EXPECT_EQ(CViewQuest::examForm(), static_cast<IExamQuestForm*>(&form()));
+    const auto shownNumbers = [&] {
+        std::set<int> numbers;
+        for (const auto& item : form().document()->items())
+            if (view->itemShown(*item))
+                numbers.insert(item->questNum);
+        return numbers;
+    };
+    const int first = form().questions[0].questNum;
+    EXPECT_EQ(shownNumbers(), std::set<int>{first});
+    const QString header = view->headerLine();
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    EXPECT_EQ(shownNumbers(), std::set<int>{form().questions[1].questNum});
+    EXPECT_NE(view->headerLine(), header);
+
+    struct Step {
+        int button;
+        double from, to;
+    };
+    const Step steps[] = {{CControlFormView::kZoomIn, 1.0, 0.9},
+                          {CControlFormView::kZoomIn, 0.5, 0.5},
+                          {CControlFormView::kZoomOut, 1.0, 1.1},
+                          {CControlFormView::kZoomOut, 1.8, 1.8}};
+    for (const Step& s : steps) {
+        view->zoom = s.from;
+        static_cast<QAbstractButton*>(form().control(s.button))->click();
+        EXPECT_NEAR(view->zoom, s.to, 1e-9) << s.button << " from " << s.from;
+    }
+    expectProtocol();
+    form().OnFinish();
 }
