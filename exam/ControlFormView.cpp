@@ -322,8 +322,7 @@ bool CControlFormView::startTest()
         m_doc->lastQuestNum = 0;
         m_doc->objectCount = 0;
     }
-    answerStates.assign(std::max<std::size_t>(questions.size(), std::size_t(std::max(0, ticket.count_vopr))),
-                        CQuestAnswerInfo{});
+    answerStates.assign(questions.size(), CQuestAnswerInfo{});
     enableControl(kPrevious, false);
     if (ticket.time_limit > 0) {
         m_timer.start();

@@ -1,6 +1,7 @@
 #include "ExamFixture.h"
 
 #include "platform/core/ProgramFolder.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/CommandEnabling.h"
 #include "bank/ViewQuest.h"
 #include "shell/HelpWindow.h"
@@ -448,4 +449,31 @@ TEST_F(ExamTest, TheQuestionViewFollowsTheRun)
     }
     expectProtocol();
     form().OnFinish();
+}
+
+// Helps count once per question, in the question's row and in the result.
+TEST_F(ExamTest, HelpsCountOncePerQuestion)
+{
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    CDocQuest& doc = *form().document();
+    form().OnShowHint();
+    EXPECT_EQ(doc.displayMode, 2);
+    form().OnShowHint();
+    form().OnShowText();
+    EXPECT_EQ(doc.displayMode, 3);
+    form().OnShowAnswerCode();
+    EXPECT_EQ(fromQString(form().answerText()), key());
+    EXPECT_EQ(form().hintCount, 1);
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    form().checkAnswer();
+    EXPECT_EQ(count("wopr_rec WHERE pdsk = 1 AND text_otveta = 1 AND kod_otveta = 1 AND book_used = 0"), 1);
+    form().OnShowHint();  // a new question counts anew
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    expectProtocol();
+    answer(key());
+    flush();
+    EXPECT_EQ(kontrValue("help"), 2);
+    EXPECT_EQ(kontrValue("text"), 1);
+    EXPECT_EQ(kontrValue("kod_ot"), 1);
 }

@@ -3,8 +3,15 @@
 #include "data/Report.h"
 #include "platform/qt/TextCodec.h"
 
+#include "../shell/PdfText.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/SharedPrinter.h"
+
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 
 using namespace examtest;
 
@@ -174,4 +181,29 @@ TEST_F(ProtocolDlgTest, CancelShowsTheParentDialogsAndUnregisters)
     ASSERT_EQ(a.parentDialogs().size(), 1u);
     EXPECT_EQ(a.parentDialogs()[0], &parent);
     a.unregisterParentDialog(&parent);
+}
+
+// The protocol printed: the run kind's title on the first page, the date with the instructor's line
+// as the header, and the rows.
+TEST_F(ProtocolDlgTest, FinishedRunPrintsItsRows)
+{
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("protocol.pdf"));
+    setSharedPrinterForTests(&printer);
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    modal::queueAnswer(Answer::action(kProtocol, [](QDialog& d) {
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [](QDialog& p) { p.done(QDialog::Accepted); }));
+        click(static_cast<CDialogBase&>(d), 1098);
+        d.done(IDOK);
+    }));
+    form().OnFinish();
+    flush();
+    setSharedPrinterForTests(nullptr);
+    const QString text = pdfPages(dir.filePath("protocol.pdf")).join(QLatin1Char('\n'));
+    for (const QString& part : {QStringLiteral("Протокол контрольного тестирования"), QStringLiteral("Инструктор:"),
+                                QStringLiteral("Фамилия"), QStringLiteral("Ivanov"), QStringLiteral("Страница 1 из 1")})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
 }
