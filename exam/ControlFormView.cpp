@@ -207,7 +207,8 @@ int CControlFormView::notice(int textId, bool error, const QString& caption, con
 {
     Busy busy(*this);
     CTcxMsgBox box(CMainFrame::instance());
-    box.setCaption(caption);
+    if (!caption.isNull())
+        box.setCaption(caption);
     box.setText(loadLangString(textId) + extra);
     box.setStandardIcon(error ? StandardIcon::Error : StandardIcon::Warning);
     box.addButton(IDOK, true, true);
@@ -836,7 +837,7 @@ bool CControlFormView::timeOutCheck()
     if (ticket.time_limit <= 0 || timerId != 0)
         return false;
     endTime = startTime + std::int64_t(ticket.time_limit) * 60;
-    notice(365, true, QCoreApplication::applicationName());
+    notice(365, true, QString());
     return true;
 }
 
@@ -871,7 +872,7 @@ void CControlFormView::timeOut()
     Busy busy(*this);
     recordUnansweredAsWrong();
     endTime = startTime + std::int64_t(ticket.time_limit) * 60;
-    notice(365, true, QCoreApplication::applicationName());
+    notice(365, true, QString());
     finishTest();
     closeTest();
 }

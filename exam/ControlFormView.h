@@ -173,6 +173,7 @@ private:
     void showControl(int id, bool on);
     void setFlashBitmap(int id, int bitmap);
     void redraw();
+    // A box over the main window; caption null: the application's.
     int notice(int textId, bool error, const QString& caption, const QString& extra = QString());
     void closeHelp();
 

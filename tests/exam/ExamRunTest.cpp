@@ -9,6 +9,7 @@
 #include "shell/StudyBook.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,7 +38,10 @@ TEST_F(ExamTest, ControlTestRetriesAWrongAnswerAndStoresEveryTry)
     ASSERT_EQ(form().getQuestionCount(), 3);
     EXPECT_EQ(form().current, 0);
 
-    modal::queueAnswer(Answer::result(kWrong, IDOK));
+    modal::queueAnswer(Answer::action(kWrong, [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("     "));  // the notices' caption
+        d.done(IDOK);
+    }));
     answer("9");
     EXPECT_EQ(form().current, 0);  // the question stays for another try
     EXPECT_FALSE(form().questions[0].answered);
@@ -259,6 +263,10 @@ TEST_F(ExamTest, TheWindowClosesOnlyWithTheRun)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form().control(CControlFormView::kAnswer), &enter);
     EXPECT_EQ(form().answerCount, 1);
+    // and so with the focus in the question view
+    modal::queueAnswer(Answer::result(kWrong, IDOK));
+    QApplication::sendEvent(static_cast<QAbstractScrollArea*>(window->questionView())->viewport(), &enter);
+    EXPECT_EQ(form().answerCount, 2);
 
     expectProtocol();
     EXPECT_TRUE(form().OnFinishCommand());
