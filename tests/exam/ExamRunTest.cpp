@@ -4,6 +4,8 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/CommandEnabling.h"
 #include "bank/ViewQuest.h"
+#include "shell/DBServerAdressDlg.h"
+#include "shell/DbReconnect.h"
 #include "shell/HelpWindow.h"
 #include "shell/MFrameClient.h"
 #include "shell/StudyBook.h"
@@ -484,4 +486,36 @@ TEST_F(ExamTest, HelpsCountOncePerQuestion)
     EXPECT_EQ(kontrValue("help"), 2);
     EXPECT_EQ(kontrValue("text"), 1);
     EXPECT_EQ(kontrValue("kod_ot"), 1);
+}
+
+// The clock runs out while the connection check's dialog is open under an answer: the tick only
+// stops the clock; the answer is stored once the server is back, then the run ends on the time-out.
+TEST_F(ExamTest, TimeOutWhileTheConnectionDialogIsOpen)
+{
+    const auto rows = makeTicket(2, 2, 1);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    installConnectionCheck();
+    ConnectionCheckHooks hooks;
+    hooks.mainWindowExists = [] { return true; };
+    installConnectionCheckHooks(hooks);
+    loseConnection();
+    modal::queueAnswer(Answer::action(QStringLiteral("390"), [this](QDialog& d) {
+        now = kStart + 90;
+        form().OnTimer();
+        EXPECT_EQ(form().timerId, 0u);
+        EXPECT_FALSE(form().finished());
+        auto& dlg = static_cast<CDBServerAdressDlg&>(d);
+        dlg.addressControl()->setAddress(*parseDottedAddress("127.0.0.1"));
+        click(d, 1261);
+        click(d, 1015);
+    }));
+    modal::queueAnswer(Answer::result(kWrong, IDOK));
+    modal::queueAnswer(Answer::result(kTimeOver, IDOK));
+    expectProtocol();
+    answer("9");
+    flush();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(count("wopr_rec WHERE error_otvet = '9'"), 1);
+    EXPECT_EQ(count("wopr_rec WHERE error_otvet = ''"), 2);
+    EXPECT_EQ(kontrValue("tkkon") - kontrValue("tknach"), 60);
 }
