@@ -9,6 +9,7 @@
 
 #include "bank/DocQuest.h"
 #include "bank/QuestObject.h"
+#include "data/DataHooks.h"
 #include "data/Rating.h"
 #include "exam/ControlFormView.h"
 #include "exam/ControlFrame.h"
@@ -83,6 +84,7 @@ protected:
         paneRegistry().viewPanes.clear();
         paneRegistry().setCurrentMode(0);
         sesstest::resetServerClock();
+        resetDataHooks();
         ShellDbTest::TearDown();
     }
 

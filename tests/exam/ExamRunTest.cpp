@@ -6,6 +6,7 @@
 #include "bank/ViewQuest.h"
 #include "shell/DBServerAdressDlg.h"
 #include "shell/DbReconnect.h"
+#include "shell/ShellHooks.h"
 #include "shell/HelpWindow.h"
 #include "shell/MFrameClient.h"
 #include "shell/StudyBook.h"
@@ -208,20 +209,25 @@ TEST_F(ExamTest, ARunThatCannotBeTakenIsRefusedBeforeTheWindowOpens)
         int questions, countVopr, documentQuestions;
         const char* selector;
         QString message;
+        bool control = false;
     };
     const Case cases[] = {
         {"same question twice", 3, 2, 3, "2,2", QStringLiteral("повторяющиеся")},
         {"more questions than counted", 5, 3, 5, "*", QStringLiteral("количество вопросов")},
         {"no question counted", 3, 0, 3, "*", QStringLiteral("количество вопросов")},
         {"question beyond its document", 3, 3, 2, "*", QStringLiteral("не найден в базе данных")},
+        {"control ticket short of 30 questions", 29, 30, 29, "*", QStringLiteral("количество вопросов"), true},
     };
+    installShellDataHooks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sesstest::emptyTables();
         execStatement("DELETE FROM file_data");
         execStatement("DELETE FROM file_info");
-        const auto rows = makeTicket(c.questions, c.countVopr, 0, false, false, c.documentQuestions);
+        const auto rows = makeTicket(c.questions, c.countVopr, 0, false, c.control, c.documentQuestions);
         execStatement(std::string("UPDATE bilet_razdel_rec SET vopr = ") + sqlQuoted(c.selector));
+        if (c.control)  // the assembly's own message comes first
+            modal::queueAnswer(Answer::result(QStringLiteral("не меньше 30 вопросов"), IDOK));
         modal::queueAnswer(Answer::result(c.message, IDOK));
         EXPECT_EQ(open(kRunKindControl, rows.ticket), nullptr);
         flush();
