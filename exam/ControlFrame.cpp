@@ -84,7 +84,8 @@ void CControlFrame::closeByRun()
 void CControlFrame::closeEvent(QCloseEvent* event)
 {
     if (m_closeAllowed || (m_frame && m_frame->closingProgram())) {
-        event->accept();
+        // the base also takes the window out of the area's list at once
+        QMdiSubWindow::closeEvent(event);
         return;
     }
     event->ignore();

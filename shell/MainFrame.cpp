@@ -104,6 +104,12 @@ CMainFrame::CMainFrame(QWidget* parent, std::optional<bool> localServerPresent) 
 
 CMainFrame::~CMainFrame()
 {
+    // document windows go first, while the frame they call on their way out is whole
+    if (m_client) {
+        m_client->disconnect(this);
+        delete m_client;
+        m_client = nullptr;
+    }
     m_timer1.stop();
     m_slot4.stop();
     m_timer2.stop();

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QTest>
 #include <QToolBar>
 
 #include <filesystem>
@@ -524,4 +525,32 @@ TEST_F(ExamTest, TimeOutWhileTheConnectionDialogIsOpen)
     EXPECT_EQ(count("wopr_rec WHERE error_otvet = '9'"), 1);
     EXPECT_EQ(count("wopr_rec WHERE error_otvet = ''"), 2);
     EXPECT_EQ(kontrValue("tkkon") - kontrValue("tknach"), 60);
+}
+
+// The program's end closes the window (the run is left as it stands), and a frame destroyed with
+// the window still open takes it down first.
+TEST_F(ExamTest, TheProgramsEndClosesTheWindow)
+{
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    frame->show();
+    int closed = 0;
+    QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
+    frame->closeProgram();
+    QTest::qWait(CMainFrame::kCloseDelayMs + 200);
+    flush();
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(examFrameExists());
+    VEZAdmin::getInstance().closeSession();
+
+    sesstest::emptyTables();
+    frame = std::make_unique<CMainFrame>(nullptr, false);
+    ASSERT_TRUE(frame->create());
+    runFrameSetups(*frame);
+    const auto again = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, again.ticket), nullptr);
+    frame.reset();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(examFrameExists());
 }
