@@ -1,5 +1,6 @@
 #include "ExamFixture.h"
 
+#include "data/ServerTime.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/CommandEnabling.h"
@@ -553,4 +554,24 @@ TEST_F(ExamTest, TheProgramsEndClosesTheWindow)
     frame.reset();
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(examFrameExists());
+}
+
+// The run's real clock is the server's; without an answer from the server it goes on from the last
+// reading at the local clock's pace, never jumping to the local clock's own time.
+TEST_F(ExamTest, TheRealClockKeepsTheServersTimeThroughALostLink)
+{
+    CExamClock::setSource({});
+    std::int64_t local = 1000;
+    setLocalClock([&] { return local; });
+    sesstest::setServerClock(kStart);
+    CExamClock clock;
+    EXPECT_EQ(clock.now(), kStart);
+    loseConnection();
+    local += 5;
+    {
+        vez::test::CerrCapture err;
+        EXPECT_EQ(clock.now(), kStart + 5);
+    }
+    setLocalClock({});
+    vez::test::TestServer::instance().connectGlobal();
 }
