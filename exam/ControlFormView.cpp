@@ -29,8 +29,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
