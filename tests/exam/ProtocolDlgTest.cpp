@@ -23,14 +23,6 @@ QString buttonText(const CDialogBase& d, int id)
     return b ? b->text() : QString();
 }
 
-void click(const CDialogBase& d, int id)
-{
-    auto* b = d.control<QAbstractButton>(id);
-    ASSERT_NE(b, nullptr) << id;
-    ASSERT_TRUE(b->isEnabled()) << id;
-    b->click();
-}
-
 std::string value(CListCtrl& list, const QString& caption)
 {
     return protocolValue(list, caption);
