@@ -3,6 +3,7 @@
 #include "ExamDbFixture.h"
 
 #include "data/Student.h"
+#include "exam/GroupStates.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/ComboBox.h"
@@ -199,4 +200,43 @@ TEST_F(StudentDlgTest, AnEditKeepsWhatTheCombosCannotShowAndChecksOnlyAChangedNu
     modal::queueAnswer(Answer::button(text(204), IDOK));
     click(again, IDOK);
     EXPECT_NE(again.result(), IDOK);
+}
+
+namespace {
+
+// The group dialog's context with nothing but its own student action.
+struct GroupContext : CGroupDlgFSM {
+    void addGroup(const std::string&) override {}
+    int deleteEmptyGroup() override { return 0; }
+    int deleteGroupWithMembers() override { return 0; }
+    void refuseDeleteHasChildren() override {}
+    void addSubgroup(const std::string&) override {}
+    void selectGroup(const std::string&, void*) override {}
+};
+
+}  // namespace
+
+TEST_F(StudentDlgTest, AGroupMemberIsAddedThroughTheDialogWithItsGroupChosen)
+{
+    const std::string depot = cp(u8"Депо-1");
+    CGroupRec group;
+    group.name = depot;
+    ASSERT_GT(insertGroup(group), 0);
+    GroupContext context;
+    modal::queueAnswer(Answer::button("165", IDCANCEL));
+    EXPECT_EQ(context.addMember(depot), 80);
+    EXPECT_EQ(users(), 1);
+
+    modal::queueAnswer(Answer::action("165", [](QDialog& d) {
+        EXPECT_EQ(d.findChild<QComboBox*>("c1046")->currentText(), QString::fromUtf8(u8"Депо-1"));
+        d.findChild<QLineEdit*>("c1044")->setText(QString::fromUtf8(u8"Петров"));
+        d.findChild<QLineEdit*>("c1045")->setText("Ivan");
+        d.findChild<QLineEdit*>("c1006")->setText("Ivanovich");
+        d.findChild<QComboBox*>("c1116")->setCurrentIndex(0);
+        d.findChild<QComboBox*>("c1314")->setCurrentIndex(0);
+        d.findChild<QLineEdit*>("c1299")->setText("33333333");
+        d.findChild<QPushButton*>("c1")->click();
+    }));
+    EXPECT_EQ(context.addMember(depot), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE Cluster = " + sqlQuoted(depot)), 1);
 }
