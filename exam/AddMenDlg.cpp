@@ -114,12 +114,16 @@ void CBirthDatePicker::setHasDate(bool has)
 
 QDate CBirthDatePicker::date() const
 {
-    return m_edit->date();
+    return hasDate() ? m_edit->date() : m_keptDate;
 }
 
 void CBirthDatePicker::setDate(const QDate& date)
 {
-    m_edit->setDate(date);
+    // without a date the field keeps showing the "no date" text; the date comes back with the box
+    if (hasDate())
+        m_edit->setDate(date);
+    else
+        m_keptDate = date;
 }
 
 void CBirthDatePicker::setNoDateText(const QString& text)

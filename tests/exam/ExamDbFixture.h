@@ -95,6 +95,11 @@ protected:
     static QString text(int id) { return loadLangString(id); }
 
 private:
+protected:
+    // A student made by the program whose lock the test may take: released afterwards.
+    void releaseLockAfterwards(int id) { m_students.push_back(id); }
+
+private:
     std::vector<int> m_students;
     bool m_triggers = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 using modal::Answer;
@@ -204,4 +205,55 @@ TEST_F(SignInTest, TypeAheadIgnoresCaseFollowsTheOrderAndAMissSelectsNothing)
     click(d, IDOK);  // nothing selected: nothing happens
     EXPECT_NE(d.result(), IDOK);
     EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
+}
+
+TEST_F(SignInTest, AStudentAddedFromTheListIsAppendedSelectedAndFound)
+{
+    const int kod = speciality("SP");
+    student(cp(u8"Петров"), kod);
+    upsertKeyValue("enable_reg", "true");
+    CRegDlg d;
+    d.initDialog();
+    ASSERT_TRUE(enabled(d, 1043));
+    modal::queueAnswer(Answer::action("165", [](QDialog& s) {
+        s.findChild<QLineEdit*>("c1044")->setText(QString::fromUtf8(u8"Андреев"));
+        s.findChild<QLineEdit*>("c1045")->setText("Ivan");
+        s.findChild<QLineEdit*>("c1006")->setText("Ivanovich");
+        s.findChild<QComboBox*>("c1116")->setCurrentIndex(0);
+        s.findChild<QComboBox*>("c1314")->setCurrentIndex(0);
+        s.findChild<QLineEdit*>("c1299")->setText("44444444");
+        s.findChild<QPushButton*>("c1")->click();
+    }));
+    click(d, 1043);
+    ASSERT_EQ(d.studentList()->GetItemCount(), 2);
+    EXPECT_EQ(d.studentList()->GetItemText(1, 0), QString::fromUtf8(u8"Андреев"));
+    EXPECT_EQ(d.studentList()->GetItemText(1, 4), "SP");
+    const int id = static_cast<int>(d.studentList()->GetItemData(1));
+    EXPECT_EQ(column("SELECT Surname FROM users WHERE Pupil_ID = " + std::to_string(id)), cp(u8"Андреев"));
+    releaseLockAfterwards(id);
+    EXPECT_EQ(selected(d), std::vector<int>{1});
+    typeAhead(d, u8"п");
+    typeAhead(d, u8"анд");
+    EXPECT_EQ(selected(d), std::vector<int>{1});
+
+    // the new row signs in like any other
+    click(d, IDOK);
+    EXPECT_EQ(d.result(), IDOK);
+    EXPECT_EQ(signedInStudent(), id);
+}
+
+TEST_F(SignInTest, TheConfirmationShowsTheTextsItsCallerSets)
+{
+    CInnConfirmDlg keep;
+    keep.initDialog();
+    const QString ok = keep.control<QPushButton>(IDOK)->text();
+    CInnConfirmDlg d;
+    d.message = "Save the ticket?";
+    d.cancelCaption = "No";
+    d.initDialog();
+    EXPECT_EQ(d.control<QLabel>(1300)->text(), "Save the ticket?");
+    EXPECT_EQ(d.control<QPushButton>(IDOK)->text(), ok) << "an empty caption keeps the layout's";
+    EXPECT_EQ(d.control<QPushButton>(IDCANCEL)->text(), "No");
+    modal::queueAnswer(Answer::button("592", IDCANCEL));
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
