@@ -136,3 +136,32 @@ bool CStudentLock::isLocked(const CUserRec& student)
         return true;
     return checkedLockAnswer("IS_FREE_LOCK", studentLockName(id), false) == 0;
 }
+
+std::vector<bool> CStudentLock::isLocked(const std::vector<CUserRec>& students)
+{
+    std::vector<bool> locked(students.size(), true);
+    std::vector<std::size_t> asked;  // rows with an id; the others stay locked
+    for (std::size_t i = 0; i < students.size(); ++i)
+        if (students[i].Pupil_ID >= 1)
+            asked.push_back(i);
+    if (asked.empty())
+        return locked;
+    if (!dbConnection().ping()) {
+        dataHooks().checkDbConnection(false);
+        return locked;
+    }
+    guardedChecked([&] {
+        mysqlpp::Query q = dbConnection().query();
+        q << "SELECT ";
+        for (std::size_t k = 0; k < asked.size(); ++k)
+            q << (k ? ", " : "") << "IS_FREE_LOCK(" << mysqlpp::quote << studentLockName(students[asked[k]].Pupil_ID)
+              << ")";
+        mysqlpp::StoreQueryResult r = q.store();
+        if (r.empty() || r.num_fields() != asked.size())
+            return RC_DB_ERROR;
+        for (std::size_t k = 0; k < asked.size(); ++k)
+            locked[asked[k]] = r[0][k].is_null() || r[0][k].conv<long long>(0) == 0;
+        return RC_OK;
+    });
+    return locked;
+}

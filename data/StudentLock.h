@@ -7,6 +7,7 @@
 #include "data/Records.h"
 
 #include <string>
+#include <vector>
 
 // No data of its own: the locks held are kept process-wide, so any instance may release what
 // another took.
@@ -20,6 +21,9 @@ public:
     void unlock(const CUserRec& student);
     // True when the lock is not free (whoever holds it), for an id below 1, and on any failure.
     bool isLocked(const CUserRec& student);
+    // The same for every student of a list, in one statement: locked[i] answers for students[i].
+    // All true on a failure.
+    std::vector<bool> isLocked(const std::vector<CUserRec>& students);
 };
 
 // The server-wide name of a student's lock: the connection's database and the id only, so that

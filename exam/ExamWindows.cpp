@@ -1,6 +1,9 @@
 #include "exam/ExamWindows.h"
 
+#include "bank/BiletListDlg.h"
 #include "exam/ControlFrame.h"
+#include "exam/EndOtchetDlg.h"
+#include "exam/RegDlg.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/MainFrame.h"
@@ -13,5 +16,17 @@ void registerExamWindows()
         QPointer<CMainFrame> guard(&frame);
         if (CDocTemplate* t = getDocTemplate(doctemplate::Examination))
             t->setOpener([guard]() -> QWidget* { return guard ? CControlFrame::open(*guard) : nullptr; });
+        FrameOpeners& o = frame.openers();
+        o.signIn = [&frame] {
+            CRegDlg dialog(&frame);
+            return dialog.DoModal();
+        };
+        o.sessionReport = [&frame] {
+            CEndOtchetDlg dialog(&frame);
+            return dialog.DoModal();
+        };
+        o.studentTicketList = [](QWidget* parent, int runKind) -> QWidget* {
+            return CBiletListDlg::create(parent, runKind);
+        };
     });
 }

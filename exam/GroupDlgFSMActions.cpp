@@ -3,10 +3,15 @@
 
 #include "exam/GroupStates.h"
 
+#include "data/Group.h"
 #include "data/ResultCode.h"
 #include "data/Student.h"
+#include "exam/AddMenDlg.h"
+#include "platform/qt/TextCodec.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "shell/LangLibrary.h"
+
+#include <stdexcept>
 
 namespace {
 constexpr int kTextRemoveStudent = 371;
@@ -21,7 +26,12 @@ int CGroupDlgFSM::removeMember(int studentId)
 
 int CGroupDlgFSM::addMember(const std::string& storedGroupName)
 {
-    // the student dialog is opened here once it exists; until then nothing is added
-    (void)storedGroupName;
-    return RC_CANCELLED;
+    std::string shown;
+    try {
+        shown = toDisplayGroupName(storedGroupName);
+    } catch (const std::runtime_error&) {
+        shown = storedGroupName;
+    }
+    CAddMenDlg dialog(true, toQString(shown));
+    return dialog.DoModal() == IDOK ? RC_OK : RC_CANCELLED;
 }

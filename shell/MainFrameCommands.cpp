@@ -109,6 +109,8 @@ int CMainFrame::endPupilSession()
     if (result == IDOK) {
         VEZAdmin::getInstance().closeSession();
         m_timer1.stop();
+        // no list of an ended session may stay on top or begin a ticket later
+        hold(m_studentTicketList, nullptr);
     }
     return result;
 }

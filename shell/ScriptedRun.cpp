@@ -3,7 +3,9 @@
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ModalSeam.h"
+#include "platform/qt/ListCtrl.h"
 #include "shell/DBServerAdressDlg.h"
+#include "shell/DialogBase.h"
 #include "shell/MainFrame.h"
 #include "shell/SplashWnd.h"
 
@@ -70,6 +72,16 @@ bool ScriptedRun::parse(const QByteArray& script)
             continue;
         if (w[0] == QLatin1String("command") && w.size() == 2) {
             m_steps.push_back({Step::Command, w[1].toInt(), QString()});
+        } else if (w[0] == QLatin1String("window") && w.size() >= 4) {
+            Step step{Step::Window, 0, QString()};
+            step.templateId = w[1].toInt();
+            for (int i = 2; i + 1 < w.size(); i += 2) {
+                if (w[i] == QLatin1String("select"))
+                    step.row = w[i + 1].toInt();
+                else if (w[i] == QLatin1String("click"))
+                    step.id = w[i + 1].toInt();
+            }
+            m_steps.push_back(step);
         } else if (w[0] == QLatin1String("throw")) {
             m_steps.push_back({Step::Throw, 0, w.mid(1).join(QLatin1Char(' '))});
         } else if (w[0] == QLatin1String("await") && w.size() == 2 && w[1] == QLatin1String("show")) {
@@ -202,6 +214,20 @@ void ScriptedRun::runNext()
             m_steps.pop_front();
             continue;
         }
+        if (step.kind == Step::Window) {
+            if (!actOnWindow(step)) {
+                // not there yet: look again a little later, for ten seconds at most
+                if (++m_windowTries < 500) {
+                    QTimer::singleShot(20, this, &ScriptedRun::runNext);
+                    return;
+                }
+                report(QStringLiteral("FAIL no window %1").arg(step.templateId));
+            }
+            m_windowTries = 0;
+            m_steps.pop_front();
+            QTimer::singleShot(0, this, &ScriptedRun::runNext);
+            return;
+        }
         m_steps.pop_front();
         if (step.kind == Step::Report) {
             report(step.text);
@@ -221,6 +247,22 @@ void ScriptedRun::runNext()
         QTimer::singleShot(0, this, &ScriptedRun::runNext);
         return;
     }
+}
+
+bool ScriptedRun::actOnWindow(const Step& step)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<CDialogBase*>(top);
+        if (!dialog || dialog->templateId() != step.templateId || !dialog->isVisible())
+            continue;
+        if (step.row >= 0)
+            if (auto* list = dialog->findChild<CListCtrl*>())
+                list->selectOnly({step.row});
+        report(QStringLiteral("window %1 click %2").arg(step.templateId).arg(step.id));
+        clickControl(*dialog, step.id);
+        return true;
+    }
+    return false;
 }
 
 void ScriptedRun::ended(int code)

@@ -10,6 +10,9 @@
 //   answer <expect> select <path>                      a file dialog: choose the path
 //   answer <expect> wait <id>                          wait until button c<id> is enabled, click it
 //   command <id>                                       once the frame is up: send the command
+//   window <template> [select <row>] click <id>        on the shown modeless dialog of that
+//                                                      template: select the row of its list, then
+//                                                      click button c<id>
 //   await show                                         later commands wait for a show request
 //   await file <path>                                  later commands wait until the file exists
 //   report <text>                                      writes the text to the report when reached
@@ -47,9 +50,11 @@ public:
 
 private:
     struct Step {
-        enum Kind { Command, AwaitShow, AwaitFile, Report, Busy, Throw } kind;
+        enum Kind { Command, AwaitShow, AwaitFile, Report, Busy, Throw, Window } kind;
         int id = 0;
         QString text;
+        int templateId = 0;
+        int row = -1;
     };
     ScriptedRun() = default;
     bool parse(const QByteArray& script);
@@ -57,9 +62,12 @@ private:
     void reportUnused() const;
     void waitForShow();
     void runNext();
+    // False while no shown dialog of the step's template is there yet.
+    bool actOnWindow(const Step& step);
 
     std::deque<Step> m_steps;
     QString m_reportPath;
     QPointer<CMainFrame> m_frame;
     bool m_shown = false;
+    int m_windowTries = 0;
 };

@@ -114,6 +114,8 @@ public:
     void unregisterParentDialog(IParentDialog* dialog);
     void hideParentDialogs();
     void showParentDialogs();
+    // Empties the list; no dialog is shown or hidden.
+    void clearParentDialogs() { m_parentDialogs.clear(); }
     // The registered dialogs still alive, in registration order.
     std::vector<IParentDialog*> parentDialogs() const;
 

@@ -554,6 +554,29 @@ TEST_F(MainFrameSessionTest, CancelledReportKeepsTheSessionButLeavesTheSessionMo
     EXPECT_TRUE(enabled(cmd::SignIn));
 }
 
+TEST_F(MainFrameSessionTest, EndingTheSessionReleasesItsTicketList)
+{
+    QPointer<QWidget> list;
+    openers.studentTicketList = [&](QWidget* parent, int) -> QWidget* { return list = new QWidget(parent); };
+    makeFrame();
+    signIn();
+    EXPECT_TRUE(frame->runCommand(cmd::Attestation));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(frame->studentTicketListWindow(), list.data());
+
+    reportAnswer = IDCANCEL;  // a kept session keeps its list
+    EXPECT_TRUE(frame->runCommand(cmd::EndSession));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list);
+
+    reportAnswer = IDOK;
+    EXPECT_TRUE(frame->runCommand(cmd::EndSession));
+    EXPECT_EQ(frame->studentTicketListWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(list);
+    EXPECT_FALSE(frame->clockRunning());
+}
+
 TEST_F(MainFrameSessionTest, ExitIsRefusedDuringASession)
 {
     makeFrame();

@@ -338,6 +338,53 @@ TEST_F(StartUpTest, InstructorLogsInAndOutAndTheProgramExits)
     EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
 }
 
+TEST_F(StartUpTest, AStudentSignsInChoosesAnAttestationTicketAndEndsTheSession)
+{
+    // a student with a valid personnel number and one sound ticket of his speciality
+    TestServer::instance().adminSql(
+        "USE vezdm_db;"
+        "DELETE FROM users; DELETE FROM time_rec; DELETE FROM kontr_rec; DELETE FROM bilet_rec;"
+        "DELETE FROM bilet_razdel_rec; DELETE FROM razdel_rec; DELETE FROM listquest_rec; DELETE FROM file_info;"
+        "DELETE FROM kit_rec; DELETE FROM tickets_kit_rec;"
+        "INSERT INTO spec_rec (speciality, spec_fullname) VALUES ('SP', 'Speciality');"
+        "SET @kod = LAST_INSERT_ID();"
+        "INSERT INTO users (Surname, Name, Patronymic, kod_spec, Inn) VALUES ('Ivanov', 'Ivan', 'I', @kod, '0112345678');"
+        "INSERT INTO razdel_rec (razdel, situation, id_parent, tree_lvl, numb_vopr) VALUES ('Brakes', 0, -1, 0, 2);"
+        "SET @node = LAST_INSERT_ID();"
+        "INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (@kod, @node);"
+        "INSERT INTO file_info (razdel_id, version) VALUES (@node, 'v3.1');"
+        "INSERT INTO bilet_rec (card_name, spec_id, count_vopr, time_limit) VALUES ('Ticket', @kod, 2, 20);"
+        "INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id) VALUES ('*', LAST_INSERT_ID(), @node);");
+    setKey("is_attest_lim", "true");
+    setKey("attest_attempts", "3");
+    // the examination window is not part of this program yet: choosing the ticket begins it and
+    // ends at the window's opener
+    const Outcome o = run("command 32771\n"
+                          "answer 130 button 1\n"
+                          "command 32830\n"
+                          "window 168 select 0 click 1\n"
+                          "command 32772\n"
+                          "answer 213 button 1\n" +
+                          kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.contains("window 168 click 1")) << o.report.join('|').toStdString();
+    EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+    auto c = TestServer::instance().secondConnection();
+    const auto value = [&c](const char* select) {
+        mysqlpp::StoreQueryResult r = c->query(select).store();
+        return r.empty() ? std::string("<none>") : std::string(r[0][0].c_str());
+    };
+    EXPECT_EQ(value("SELECT COUNT(*) FROM time_rec WHERE tcon < tnach + 3600"), "1") << "the session was ended";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM kontr_rec k JOIN bilet_rec b ON b.id = k.bilet_id "
+                    "WHERE k.is_deleted = 0 AND b.card_name = 'Ticket'"),
+              "1")
+        << "the ticket was begun";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM keyvalue_rec WHERE key_name LIKE '%:%' AND value = '1'"), "1")
+        << "the attempt was counted";
+    setKey("is_attest_lim", nullptr);
+    setKey("attest_attempts", nullptr);
+}
+
 TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
 {
     const Outcome o = run("throw scripted failure\n");

@@ -115,6 +115,13 @@ TEST_F(VEZAdminTest, ParentDialogsHideAndShowInRegistrationOrder)
     journal.clear();
     a.showParentDialogs();
     EXPECT_EQ(journal, (std::vector<std::string>{"show 2", "show 1", "show 3"}));
+
+    // emptied at a session's end without showing or hiding anything
+    journal.clear();
+    a.clearParentDialogs();
+    EXPECT_TRUE(a.parentDialogs().empty());
+    a.showParentDialogs();
+    EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(VEZAdminTest, ADialogThatUnregistersAnotherWhileHidingIsSafe)

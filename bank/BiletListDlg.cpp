@@ -1,0 +1,288 @@
+#include "bank/BiletListDlg.h"
+
+#include "data/Card.h"
+#include "data/Instructor.h"
+#include "data/ResultCode.h"
+#include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/BiletCtrl.h"
+#include "shell/DocTemplates.h"
+#include "shell/LangLibrary.h"
+#include "shell/PaneRegistry.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+constexpr int kTemplate = 168;
+constexpr int kList = 1001;
+constexpr int kFastTicket = 1307;
+
+constexpr int kTextAttemptsUsed = 202;
+constexpr int kTextChooseTicket = 318;
+constexpr int kTextNoTickets = 319;
+constexpr int kTextSimulator = 419;
+constexpr int kTextNoLimit = 420;
+constexpr int kTextNotStarted = 2102;
+constexpr int kColumnTexts[] = {516, 418, 409, 412};
+// twelfths and twenty-fourths of the list's width
+constexpr int kColumnWidths[] = {2, 13, 5, 3};
+
+constexpr int kRunControl = 0;
+constexpr int kRunSimulator = 2;
+constexpr int kAttemptsExhausted = 81;
+constexpr int kModeFastTicket = 8;
+
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+CBiletListDlg* CBiletListDlg::create(QWidget* parent, int runKind)
+{
+    auto* dialog = new CBiletListDlg(runKind, parent);
+    dialog->move(300, 200);
+    dialog->fetch();
+    if (dialog->m_tickets.empty()) {
+        delete dialog;
+        langMessageBox(kTextNoTickets, MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
+    dialog->initDialog();
+    dialog->show();
+    dialog->move(40, 40);
+    return dialog;
+}
+
+CBiletListDlg::CBiletListDlg(int runKind, QWidget* parent) : CDialogBase(kTemplate, parent), m_runKind(runKind)
+{
+    // modeless, above the frame
+    setModal(false);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setSortMode(kSortByName);
+}
+
+CBiletListDlg::~CBiletListDlg()
+{
+    VEZAdmin::getInstance().unregisterParentDialog(this);
+}
+
+CUserCtrl* CBiletListDlg::ticketList() const
+{
+    return control<CUserCtrl>(kList);
+}
+
+bool CBiletListDlg::OnInitDialog()
+{
+    resetDailyCountersIfNewDay();
+    CUserCtrl* list = ticketList();
+    if (list) {
+        list->setSingleSelection(true);
+        list->setShowGrid(true);
+        for (int c = 0; c < 4; ++c)
+            list->InsertColumn(c, loadLangString(kColumnTexts[c]), c == 0 ? LVCFMT_LEFT : (c == 1 ? LVCFMT_LEFT : LVCFMT_RIGHT));
+        sizeColumns();
+        connect(list, &CListCtrl::columnClicked, this, &CBiletListDlg::onColumnClick);
+        connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (m_busy || !index.isValid())
+                return;
+            ticketList()->selectRow(index.row());
+            OnOK();
+        });
+    }
+    auto* fast = control<QAbstractButton>(kFastTicket);
+    if (m_runKind == kRunSimulator) {
+        setWindowTitle(loadLangString(kTextSimulator));
+        if (fast)
+            fast->hide();
+    } else if (fast && !getKeyBool("en_fast_blt")) {
+        fast->hide();
+    }
+    if (fast)
+        connect(fast, &QAbstractButton::clicked, this, &CBiletListDlg::onFastTicket);
+    fill();
+    VEZAdmin::getInstance().registerParentDialog(this);
+    return true;
+}
+
+void CBiletListDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    sizeColumns();
+}
+
+void CBiletListDlg::sizeColumns()
+{
+    CUserCtrl* list = ticketList();
+    if (!list || list->GetColumnCount() < 4)
+        return;
+    const int width = list->viewport()->width();
+    for (int c = 0; c < 4; ++c)
+        list->SetColumnWidth(c, std::max(1, width * kColumnWidths[c] / 24));
+}
+
+void CBiletListDlg::fetch()
+{
+    const bool excludeControl = m_runKind == kRunControl || m_runKind == kRunSimulator;
+    VEZAdmin::getInstance().getAvailableCards(sortMode(), excludeControl, m_tickets);
+    sort(m_tickets);
+}
+
+void CBiletListDlg::fill()
+{
+    CUserCtrl* list = ticketList();
+    fetch();
+    if (!list)
+        return;
+    list->DeleteAllItems();
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    std::vector<CListModel::Row> rows;
+    rows.reserve(m_tickets.size());
+    for (std::size_t i = 0; i < m_tickets.size(); ++i) {
+        const CBiletRec& t = m_tickets[i];
+        CListModel::Row row;
+        row.texts << QString::number(i + 1) << toQString(t.card_name)
+                  << (t.time_limit == 0 ? loadLangString(kTextNoLimit) : QString::number(double(t.time_limit), 'g', 10))
+                  << QString::number(t.count_vopr);
+        row.data = t.id;
+        rows.push_back(std::move(row));
+    }
+    list->listModel()->setRows(std::move(rows));
+    for (std::size_t i = 0; i < m_tickets.size(); ++i)
+        list->setRowState(static_cast<unsigned>(i), admin.checkAttestAttempts(m_tickets[i].id) != 0,
+                          m_tickets[i].is_control_blt != 0);
+}
+
+void CBiletListDlg::showDialog()
+{
+    fill();
+    show();
+    if (CUserCtrl* list = ticketList())
+        list->setFocus();
+}
+
+void CBiletListDlg::hideDialog()
+{
+    hide();
+}
+
+void CBiletListDlg::onColumnClick(int column)
+{
+    CUserCtrl* list = ticketList();
+    if (m_busy || !list || list->GetItemCount() < 2)
+        return;
+    if (!m_ascending)
+        setSortMode(column == 2 ? kSortByTimeLimitDesc : column == 3 ? kSortByQuestionCountDesc : kSortByNameDesc);
+    else
+        setSortMode(column == 2 ? kSortByTimeLimit : column == 3 ? kSortByQuestionCount : kSortByName);
+    m_ascending = !m_ascending;
+    fill();
+}
+
+bool CBiletListDlg::afterBegin(int rc)
+{
+    if (rc == RC_OK)
+        return true;
+    if (rc == kAttemptsExhausted) {
+        showDialog();
+        langMessageBox(kTextAttemptsUsed, MB_OK | MB_ICONWARNING);
+    } else {
+        // a refusal would otherwise leave the student with no list and no run
+        langMessageBox(kTextNotStarted, MB_OK | MB_ICONWARNING);
+        showDialog();
+    }
+    return false;
+}
+
+void CBiletListDlg::openExamination()
+{
+    paneRegistry().setCurrentMode(CPaneRegistry::kStudentSession);
+    try {
+        if (CDocTemplate* t = getDocTemplate(doctemplate::Examination))
+            t->openDocumentFile();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+    }
+}
+
+void CBiletListDlg::OnOK()
+{
+    resetDailyCountersIfNewDay();
+    m_busy = true;
+    CUserCtrl* list = ticketList();
+    const std::vector<int> selected = list ? list->selectedRows() : std::vector<int>();
+    if (selected.empty()) {
+        show();
+        langMessageBox(kTextChooseTicket, MB_OK | MB_ICONINFORMATION);
+        m_busy = false;
+        return;
+    }
+    const int ticketId = static_cast<int>(list->GetItemData(selected.front()));
+    {
+        WaitCursor busy;
+        hide();
+        VEZAdmin& admin = VEZAdmin::getInstance();
+        if (afterBegin(admin.beginCard(ticketId))) {
+            // a trial assembly: the examination window draws its own questions
+            CCard trial;
+            trial.setId(ticketId);
+            trial.buildQuestionList();
+            const std::string problem = trial.validate();
+            if (!problem.empty()) {
+                messageBox(toQString(problem), MB_OK);
+                // the run was written when the ticket began: it must not stay open and empty
+                admin.closeAssesment();
+            } else {
+                openExamination();
+            }
+            done(IDOK);
+        }
+    }
+    m_busy = false;
+}
+
+void CBiletListDlg::OnCancel()
+{
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    admin.closeAssesment();
+    admin.unregisterParentDialog(this);
+    done(IDCANCEL);
+}
+
+int CBiletListDlg::openBiletById(int ticketId)
+{
+    CBiletRec ticket;
+    if (loadBiletById(ticketId, ticket) != RC_OK || ticket.id != ticketId || ticketId <= 0)
+        return RC_NOT_FOUND;
+    const int rc = VEZAdmin::getInstance().beginCard(ticketId);
+    if (!afterBegin(rc))
+        return rc;
+    openExamination();
+    done(IDOK);
+    return rc;
+}
+
+void CBiletListDlg::onFastTicket()
+{
+    CInstructor& instructor = CInstructor::getInstance();
+    if (instructor.createCard(makeUniqueBiletCopyName(std::string(), 0), 0, false) != RC_OK)
+        return;
+    paneRegistry().setCurrentMode(kModeFastTicket);
+    appGlobals().ticketEditorOpen = true;
+    CDocTemplate* t = getDocTemplate(doctemplate::FastTicketEditor);
+    if (!t || !t->openDocumentFile()) {
+        // nothing opened to take the ticket: it must not stay behind
+        instructor.deleteCard();
+        appGlobals().ticketEditorOpen = false;
+        paneRegistry().setCurrentMode(CPaneRegistry::kStudentSession);
+        return;
+    }
+    VEZAdmin::getInstance().hideParentDialogs();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The signed-in student's ticket choice (template 168): a modeless list, kept on top, of the tickets
+// he may take in the current run; OK begins the chosen ticket in the session and opens the
+// examination window. The attempt limit is decided when the ticket is begun; a row's italic state
+// is only a hint. The fast ticket (1307) lets the student assemble his own ticket, handed back by
+// id once saved. The dialog hides while a window opened from it is open.
+
+#include "data/Records.h"
+#include "shell/DialogBase.h"
+#include "shell/SortedList.h"
+#include "shell/VEZAdmin.h"
+
+#include <vector>
+
+class CUserCtrl;
+
+class CBiletListDlg : public CDialogBase, public IParentDialog, public SortedList {
+    Q_OBJECT
+public:
+    // Makes the list for the run kind (0 control test, 1 attestation, 2 simulator) and shows it;
+    // null, after text 319, when the student has no ticket to take.
+    static CBiletListDlg* create(QWidget* parent, int runKind);
+
+    CBiletListDlg(int runKind, QWidget* parent = nullptr);
+    ~CBiletListDlg() override;
+
+    // Begins the ticket with that id and opens the examination window; the begin's result (30 for
+    // an unknown ticket, which begins nothing).
+    int openBiletById(int ticketId);
+
+    void showDialog() override;
+    void hideDialog() override;
+
+    CUserCtrl* ticketList() const;
+    const std::vector<CBiletRec>& tickets() const { return m_tickets; }
+    int runKind() const { return m_runKind; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fill();
+    void fetch();
+    void onColumnClick(int column);
+    void onFastTicket();
+    // After a begin that gave rc: the message and the list again for a refusal; true for 0.
+    bool afterBegin(int rc);
+    void openExamination();
+    void sizeColumns();
+
+    int m_runKind;
+    std::vector<CBiletRec> m_tickets;
+    bool m_ascending = false;  // the next column click sorts ascending
+    bool m_busy = false;
+    bool m_registered = false;
+};

@@ -1,0 +1,344 @@
+#include "exam/AddMenDlg.h"
+
+#include "data/Group.h"
+#include "data/PersonnelNumber.h"
+#include "data/Speciality.h"
+#include "data/Student.h"
+#include "platform/qt/ControlLoader.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/ComboBox.h"
+#include "shell/LangLibrary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kTemplate = 165;
+constexpr int kGroup = 1046;
+constexpr int kBirth = 1135;
+constexpr int kEducation = 1136;
+constexpr int kSpeciality = 1116;
+constexpr int kName = 1045;
+constexpr int kPatronymic = 1006;
+constexpr int kSurname = 1044;
+constexpr int kNumber = 1299;
+constexpr int kRoad = 1314;
+constexpr int kMale = 1021;
+constexpr int kFemale = 1137;
+
+constexpr int kTextBadNumber = 204;
+constexpr int kTextNamesMissing = 306;
+constexpr int kTextExists = 307;
+constexpr int kTextUnnamedGroup = 551;
+constexpr int kTextNotStored = 2101;
+constexpr int kEducationTexts[] = {406, 405, 573, 544, 558};
+
+std::string shownGroup(const std::string& stored)
+{
+    try {
+        return toDisplayGroupName(stored);
+    } catch (const std::runtime_error&) {
+        return stored;
+    }
+}
+
+std::string storedGroup(const std::string& shown)
+{
+    try {
+        return toStoredGroupName(shown);
+    } catch (const std::runtime_error&) {
+        return shown;
+    }
+}
+
+bool hasNonBlank(const QString& text)
+{
+    for (QChar c : text)
+        if (c != QLatin1Char(' '))
+            return true;
+    return false;
+}
+
+int registerPicker()
+{
+    CBirthDatePicker::registerClass();
+    return kTemplate;
+}
+
+}  // namespace
+
+// ---- the birth date picker ----
+
+CBirthDatePicker::CBirthDatePicker(QWidget* parent)
+    : QWidget(parent), m_check(new QCheckBox(this)), m_edit(new QDateEdit(this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_check);
+    row->addWidget(m_edit, 1);
+    m_edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_edit->setCalendarPopup(true);
+    m_edit->setMinimumDate(QDate(1753, 1, 1));
+    m_check->setChecked(true);
+    setFocusProxy(m_check);
+    connect(m_check, &QCheckBox::toggled, this, [this] {
+        update();
+        emit changed();
+    });
+    connect(m_edit, &QDateEdit::dateChanged, this, [this] { emit changed(); });
+    update();
+}
+
+void CBirthDatePicker::registerClass()
+{
+    registerControlClass(QStringLiteral("CBirthDatePicker"), [](QWidget* parent) { return new CBirthDatePicker(parent); });
+}
+
+bool CBirthDatePicker::hasDate() const
+{
+    return m_check->isChecked();
+}
+
+void CBirthDatePicker::setHasDate(bool has)
+{
+    m_check->setChecked(has);
+    update();
+}
+
+QDate CBirthDatePicker::date() const
+{
+    return hasDate() ? m_edit->date() : m_keptDate;
+}
+
+void CBirthDatePicker::setDate(const QDate& date)
+{
+    // without a date the field keeps showing the "no date" text; the date comes back with the box
+    if (hasDate())
+        m_edit->setDate(date);
+    else
+        m_keptDate = date;
+}
+
+void CBirthDatePicker::setNoDateText(const QString& text)
+{
+    m_noDateText = text;
+    update();
+}
+
+void CBirthDatePicker::update()
+{
+    // without a date the field shows the "no date" text in place of a date
+    const bool has = m_check->isChecked();
+    m_edit->setEnabled(has);
+    if (has) {
+        m_edit->setSpecialValueText(QString());
+    } else {
+        m_edit->setSpecialValueText(m_noDateText);
+        const QDate kept = m_edit->date();
+        m_edit->blockSignals(true);
+        m_edit->setDate(m_edit->minimumDate());
+        m_edit->blockSignals(false);
+        m_keptDate = kept;
+    }
+    if (has && m_keptDate.isValid()) {
+        m_edit->setDate(m_keptDate);
+        m_keptDate = QDate();
+    }
+}
+
+// ---- the dialog ----
+
+CAddMenDlg::CAddMenDlg(bool addMode, const QString& group, QWidget* parent)
+    : CDialogBase(registerPicker(), parent), editMode(!addMode), groupName(group)
+{
+}
+
+CAddMenDlg::~CAddMenDlg() = default;
+
+bool CAddMenDlg::OnInitDialog()
+{
+    auto* groups = control<QComboBox>(kGroup);
+    auto* picker = control<CBirthDatePicker>(kBirth);
+    auto* educations = control<QComboBox>(kEducation);
+    auto* specialities = control<mfcx::ComboBox>(kSpeciality);
+    auto* roads = control<QComboBox>(kRoad);
+    auto* number = control<QLineEdit>(kNumber);
+    auto* male = control<QRadioButton>(kMale);
+    auto* female = control<QRadioButton>(kFemale);
+    if (!groups || !picker || !educations || !specialities || !roads || !number || !male || !female)
+        return true;
+
+    std::vector<CGroupRec> tree;
+    loadGroupsTree(tree);
+    for (const CGroupRec& g : tree)
+        groups->addItem(toQString(shownGroup(g.name)));
+    m_specialities.clear();
+    loadLeafSpecialities(true, m_specialities);
+    for (const CSpecRec& s : m_specialities)
+        specialities->addItem(toQString(s.speciality), 1, toQString(s.speciality));
+    for (int id : kEducationTexts)
+        educations->addItem(loadLangString(id));
+    picker->setHasDate(true);
+    picker->setDate(QDate::currentDate());
+    male->setChecked(true);
+    for (const CRoadRec& road : roadTable())
+        roads->addItem(toQString(road.name));
+    groups->setCurrentIndex(-1);
+    specialities->setCurrentIndex(-1);
+    educations->setCurrentIndex(-1);
+    roads->setCurrentIndex(-1);
+
+    // by kod, never by short name: a short name may begin another one
+    const auto selectSpeciality = [&](int kod) {
+        for (std::size_t i = 0; i < m_specialities.size(); ++i)
+            if (static_cast<int>(m_specialities[i].kod) == kod) {
+                specialities->setCurrentIndex(static_cast<int>(i));
+                return;
+            }
+    };
+    if (editMode) {
+        m_stored = CUserRec();
+        loadStudentById(studentId, m_stored);
+        surnameText = toQString(m_stored.Surname);
+        nameText = toQString(m_stored.Name);
+        patronymicText = toQString(m_stored.Patronymic);
+        (m_stored.Sex ? male : female)->setChecked(true);
+        const QString stored = toQString(m_stored.Education);
+        int education = educations->findText(stored, Qt::MatchExactly);
+        if (education < 0 && !stored.isEmpty())
+            education = educations->findText(stored, Qt::MatchStartsWith);
+        educations->setCurrentIndex(education);
+        groups->setCurrentIndex(groups->findText(toQString(shownGroup(m_stored.Cluster)), Qt::MatchExactly));
+        selectSpeciality(static_cast<int>(m_stored.kod_spec));
+        if (m_stored.birthYear >= 1) {
+            picker->setDate(QDate(m_stored.birthYear, static_cast<int>(m_stored.birthMonth),
+                                  static_cast<int>(m_stored.birthDay)));
+        } else {
+            picker->setHasDate(false);
+        }
+        if (isValidInn(m_stored.Inn)) {
+            std::vector<std::string> parts;
+            splitInn(parts, m_stored.Inn);
+            if (parts.size() == 2) {
+                roads->setCurrentIndex(roads->findText(toQString(parts[0]), Qt::MatchExactly));
+                numberText = toQString(parts[1]);
+            }
+        }
+    } else {
+        selectSpeciality(specialityId);
+        if (groupName.isEmpty())
+            groupName = loadLangString(kTextUnnamedGroup);
+        groups->setCurrentIndex(groups->findText(groupName, Qt::MatchExactly));
+    }
+    number->setMaxLength(8);
+    if (auto* e = control<QLineEdit>(kSurname))
+        e->setText(surnameText);
+    if (auto* e = control<QLineEdit>(kName))
+        e->setText(nameText);
+    if (auto* e = control<QLineEdit>(kPatronymic))
+        e->setText(patronymicText);
+    number->setText(numberText);
+    m_initialRoadIndex = roads->currentIndex();
+    m_initialNumberText = numberText;
+    return true;
+}
+
+void CAddMenDlg::OnOK()
+{
+    auto* groups = control<QComboBox>(kGroup);
+    auto* picker = control<CBirthDatePicker>(kBirth);
+    auto* educations = control<QComboBox>(kEducation);
+    auto* specialities = control<mfcx::ComboBox>(kSpeciality);
+    auto* roads = control<QComboBox>(kRoad);
+    auto* male = control<QRadioButton>(kMale);
+    if (!groups || !picker || !educations || !specialities || !roads || !male)
+        return;
+    const auto text = [this](int id) {
+        auto* e = control<QLineEdit>(id);
+        return e ? e->text() : QString();
+    };
+    surnameText = text(kSurname);
+    nameText = text(kName);
+    patronymicText = text(kPatronymic);
+    numberText = text(kNumber);
+
+    const int chosen = specialities->currentIndex();
+    if (!hasNonBlank(nameText) || !hasNonBlank(surnameText) || !hasNonBlank(patronymicText) || chosen < 0 ||
+        chosen >= static_cast<int>(m_specialities.size())) {
+        messageBox(kTextNamesMissing, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    specialityName = specialities->itemText(chosen);
+    specialityId = static_cast<int>(m_specialities[static_cast<std::size_t>(chosen)].kod);
+    sex = male->isChecked();
+
+    CUserRec rec;
+    // a stored value no entry shows is kept while nothing else is chosen
+    if (groups->currentIndex() >= 0) {
+        groupName = groups->currentText();
+        rec.Cluster = storedGroup(fromQString(groupName));
+    } else {
+        rec.Cluster = editMode ? m_stored.Cluster : std::string();
+        groupName = toQString(shownGroup(rec.Cluster));
+    }
+    if (educations->currentIndex() >= 0) {
+        education = educations->currentText();
+        rec.Education = fromQString(education);
+    } else {
+        rec.Education = editMode ? m_stored.Education : std::string();
+        education = toQString(rec.Education);
+    }
+    rec.Surname = fromQString(surnameText);
+    rec.Name = fromQString(nameText);
+    rec.Patronymic = fromQString(patronymicText);
+    rec.kod_spec = static_cast<std::uint32_t>(specialityId);
+    rec.speciality = fromQString(specialityName);
+    rec.Sex = sex;
+    if (picker->hasDate() && picker->date().isValid()) {
+        rec.birthYear = picker->date().year();
+        rec.birthMonth = static_cast<std::uint32_t>(picker->date().month());
+        rec.birthDay = static_cast<std::uint32_t>(picker->date().day());
+    }
+
+    if (!editMode && (studentExists(rec) || studentExistsInSpeciality(rec))) {
+        langMessageBox(kTextExists, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (roads->currentIndex() < 0) {
+        messageBox(QStringLiteral("Выберите дирекцию для обучаемого!"), MB_OK);
+        return;
+    }
+    if (numberText.isEmpty()) {
+        messageBox(QStringLiteral("Введите табельный номер для обучаемого!"), MB_OK);
+        return;
+    }
+    const std::string inn = roadCodeFromName(fromQString(roads->currentText())) + fromQString(numberText);
+    if ((roads->currentIndex() != m_initialRoadIndex || numberText != m_initialNumberText) &&
+        (!isValidInn(inn) || !isInnUnique(inn))) {
+        messageBox(kTextBadNumber, MB_OK);
+        return;
+    }
+    rec.Inn = inn;
+    bool stored = false;
+    if (editMode) {
+        rec.Pupil_ID = studentId;
+        stored = updateStudent(rec) == 0;
+    } else {
+        const int id = addStudent(rec);
+        stored = id > 0;
+        if (stored)
+            studentId = id;
+    }
+    if (!stored) {
+        langMessageBox(kTextNotStored, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    done(IDOK);
+}

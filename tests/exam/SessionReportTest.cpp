@@ -1,0 +1,144 @@
+#include "exam/EndOtchetDlg.h"
+
+#include "ExamDbFixture.h"
+#include "shell/PdfText.h"
+
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/SharedPrinter.h"
+
+#include <QPrinter>
+#include <QTemporaryDir>
+
+using modal::Answer;
+
+namespace {
+
+// Records the parent-dialog calls it gets.
+struct Parent : IParentDialog {
+    void showDialog() override { ++shows; }
+    void hideDialog() override { ++hides; }
+    int shows = 0, hides = 0;
+};
+
+class SessionReportTest : public ExamDbTest {
+protected:
+    void SetUp() override
+    {
+        ExamDbTest::SetUp();
+        kod = speciality("SP");
+        pupil = student(cp(u8"Иванов"), kod, "0112345678");
+        VEZAdmin& admin = VEZAdmin::getInstance();
+        ASSERT_EQ(admin.openSession(pupil), 0);
+        CUserRec s;
+        admin.getStudentData(s);
+        ASSERT_TRUE(CStudentLock().lock(s));
+    }
+    void TearDown() override
+    {
+        sesstest::resetServerClock();
+        ExamDbTest::TearDown();
+    }
+
+    // A learning run of a minute in the section (a run of ten seconds or less is not kept).
+    static void learn(const char* section)
+    {
+        VEZAdmin& admin = VEZAdmin::getInstance();
+        const long long now = count("SELECT UNIX_TIMESTAMP()");
+        sesstest::setServerClock(now);
+        ASSERT_EQ(admin.startLearning({cp(section), "doc"}), 0);
+        sesstest::setServerClock(now + 60);
+        ASSERT_EQ(admin.stopLearning(), 0);
+        sesstest::resetServerClock();
+    }
+
+    static QStringList rowTexts(const CListCtrl& list, int column)
+    {
+        QStringList out;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            out << list.GetItemText(r, column);
+        return out;
+    }
+
+    int kod = 0;
+    int pupil = 0;
+};
+
+}  // namespace
+
+TEST_F(SessionReportTest, ShowsTheSessionsLearningAndFinishedRuns)
+{
+    learn(u8"Тормоза");
+    learn(u8"Сигналы");
+    {
+        CEndOtchetDlg d;
+        d.initDialog();
+        const CListCtrl& list = *d.reportList();
+        ASSERT_EQ(list.GetItemCount(), 12);  // rows 0 to 11 only
+        EXPECT_EQ(list.GetItemText(0, 1), QString::fromUtf8(u8"Иванов"));
+        EXPECT_EQ(list.GetItemText(8, 1), text(478));
+        EXPECT_EQ(rowTexts(list, 1).mid(10), (QStringList{QString::fromUtf8(u8"Тормоза"), QString::fromUtf8(u8"Сигналы")}));
+    }
+
+    // a control test of three questions with one answer: the unanswered ones show
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    const auto ticket = sesstest::addTicket(kod, 3, 3);
+    ASSERT_EQ(admin.startAssesment(0), 0);
+    ASSERT_EQ(admin.beginCard(ticket.ticket), 0);
+    CKontrDetailRec detail;
+    detail.otwetow = 1;
+    ASSERT_EQ(admin.saveAssesment(detail), 0);
+    CEndOtchetDlg d;
+    d.initDialog();
+    const QStringList captions = rowTexts(*d.reportList(), 0);
+    const QStringList values = rowTexts(*d.reportList(), 1);
+    EXPECT_TRUE(values.contains(text(443)));
+    const int unanswered = static_cast<int>(captions.indexOf(text(453)));
+    ASSERT_GE(unanswered, 0);
+    EXPECT_EQ(values[unanswered], "2");
+}
+
+TEST_F(SessionReportTest, OkReleasesTheLockAndForgetsTheParentsOtherClosesKeepBoth)
+{
+    Parent parent;
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    admin.registerParentDialog(&parent);
+    {
+        CEndOtchetDlg d;
+        d.initDialog();
+        static_cast<QDialog&>(d).reject();  // the close box
+        EXPECT_NE(d.result(), IDOK);
+    }
+    EXPECT_TRUE(admin.hasSession());
+    EXPECT_EQ(admin.parentDialogs().size(), 1u);
+    EXPECT_EQ(otherTakes(pupil), 0);
+
+    CEndOtchetDlg d;
+    d.initDialog();
+    click(d, IDOK);
+    EXPECT_EQ(d.result(), IDOK);
+    EXPECT_TRUE(admin.parentDialogs().empty());
+    EXPECT_EQ(parent.shows + parent.hides, 0);
+    EXPECT_EQ(otherTakes(pupil), 1);
+    EXPECT_TRUE(admin.hasSession()) << "the frame closes the session";
+}
+
+TEST_F(SessionReportTest, PrintsTheReport)
+{
+    learn(u8"Тормоза");
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("report.pdf"));
+    setSharedPrinterForTests(&printer);
+    CEndOtchetDlg d;
+    d.initDialog();
+    d.resize(500, 400);
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    click(d, 1098);
+    setSharedPrinterForTests(nullptr);
+    const QString pdf = pdfPages(dir.filePath("report.pdf")).join('\f');
+    for (const QString& expected : {QString::fromUtf8(u8"Статистика обучения"), text(481), text(436),
+                                    QString::fromUtf8(u8"Иванов"), text(478), QString::fromUtf8(u8"Тормоза")})
+        EXPECT_TRUE(pdf.contains(expected)) << expected.toStdString() << "\n" << pdf.toStdString();
+}

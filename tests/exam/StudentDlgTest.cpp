@@ -1,0 +1,242 @@
+#include "exam/AddMenDlg.h"
+
+#include "ExamDbFixture.h"
+
+#include "data/Student.h"
+#include "exam/GroupStates.h"
+#include "platform/core/Globals.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/ComboBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+using modal::Answer;
+
+namespace {
+
+const QString kNoRoad = QString::fromUtf8(u8"Выберите дирекцию для обучаемого!");
+const QString kNoNumber = QString::fromUtf8(u8"Введите табельный номер для обучаемого!");
+
+// What the user enters; a field left as nullptr keeps what the dialog shows.
+struct Input {
+    const char* surname = u8"Иванов";
+    const char* name = u8"Иван";
+    const char* patronymic = u8"Петрович";
+    int specialityRow = 0;  // -1 none
+    QDate birth = QDate(1980, 5, 17);
+    bool hasBirth = true;
+    int road = 0;  // -1 none
+    const char* number = "22222222";
+};
+
+class StudentDlgTest : public ExamDbTest {
+protected:
+    void SetUp() override
+    {
+        ExamDbTest::SetUp();
+        kodA = speciality("A");
+        kodB = speciality("B");
+        existing = student(cp(u8"Иванов"), kodA, "0100000001", cp(u8"Иван"), cp(u8"Петрович"));
+    }
+
+    static void fill(CAddMenDlg& d, const Input& in)
+    {
+        d.control<QLineEdit>(1044)->setText(QString::fromUtf8(in.surname));
+        d.control<QLineEdit>(1045)->setText(QString::fromUtf8(in.name));
+        d.control<QLineEdit>(1006)->setText(QString::fromUtf8(in.patronymic));
+        d.control<QComboBox>(1116)->setCurrentIndex(in.specialityRow);
+        auto* picker = d.control<CBirthDatePicker>(1135);
+        picker->setDate(in.birth);
+        picker->checkBox()->setChecked(in.hasBirth);
+        d.control<QComboBox>(1314)->setCurrentIndex(in.road);
+        d.control<QLineEdit>(1299)->setText(QString::fromLatin1(in.number));
+    }
+
+    // Adds through the dialog; the box expected ("" for none) is answered with OK.
+    int add(const Input& in, const QString& box, int* newId = nullptr)
+    {
+        CAddMenDlg d(true, QString());
+        d.initDialog();
+        fill(d, in);
+        if (!box.isEmpty())
+            modal::queueAnswer(Answer::button(box, IDOK));
+        click(d, IDOK);
+        if (newId)
+            *newId = d.studentId;
+        return d.result();
+    }
+
+    static long long users() { return count("SELECT COUNT(*) FROM users"); }
+
+    int kodA = 0, kodB = 0, existing = 0;
+};
+
+}  // namespace
+
+TEST_F(StudentDlgTest, AddingChecksNamesDuplicatesRoadAndNumberBeforeStoring)
+{
+    struct Case {
+        const char* what;
+        Input in;
+        QString box;
+    };
+    Input blanks;
+    blanks.patronymic = "   ";
+    Input noSpeciality;
+    noSpeciality.specialityRow = -1;
+    Input sameBirthOtherSpeciality;  // rows: A, B
+    sameBirthOtherSpeciality.specialityRow = 1;
+    Input sameSpecialityOtherBirth;
+    sameSpecialityOtherBirth.birth = QDate(1990, 1, 2);
+    Input noRoad;
+    noRoad.surname = u8"Петров";
+    noRoad.road = -1;
+    Input noNumber;
+    noNumber.surname = u8"Петров";
+    noNumber.number = "";
+    Input letter;
+    letter.surname = u8"Петров";
+    letter.number = "2222222A";
+    Input held;
+    held.surname = u8"Петров";
+    held.number = "00000001";
+    const Case cases[] = {
+        {"blank patronymic", blanks, text(306)},
+        {"no speciality", noSpeciality, text(306)},
+        {"same birth date", sameBirthOtherSpeciality, text(307)},
+        {"same speciality", sameSpecialityOtherBirth, text(307)},
+        {"no road", noRoad, kNoRoad},
+        {"no number", noNumber, kNoNumber},
+        {"not digits", letter, text(204)},
+        {"number held", held, text(204)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(add(c.in, c.box), IDOK) << c.what;
+        EXPECT_EQ(users(), 1) << c.what;
+    }
+
+    Input other = sameSpecialityOtherBirth;
+    other.specialityRow = 1;
+    int id = 0;
+    EXPECT_EQ(add(other, QString(), &id), IDOK);
+    CUserRec stored;
+    ASSERT_EQ(loadStudentById(id, stored), 0);
+    EXPECT_EQ(static_cast<int>(stored.kod_spec), kodB);
+    EXPECT_EQ(stored.Inn, "0122222222");
+    EXPECT_EQ(stored.birthYear, 1990);
+    EXPECT_EQ(stored.Cluster, "");  // no group row to choose: none stored
+}
+
+TEST_F(StudentDlgTest, APickerSwitchedOffStoresNoBirthDate)
+{
+    Input in;
+    in.surname = u8"Петров";
+    in.hasBirth = false;
+    int id = 0;
+    ASSERT_EQ(add(in, QString(), &id), IDOK);
+    CUserRec stored;
+    ASSERT_EQ(loadStudentById(id, stored), 0);
+    EXPECT_EQ(stored.birthYear, 0);
+    EXPECT_EQ(stored.birthMonth, 0u);
+    EXPECT_EQ(stored.birthDay, 0u);
+}
+
+TEST_F(StudentDlgTest, AWriteTheDatabaseRefusesKeepsTheDialogOpen)
+{
+    refuseWrites("users", true);
+    vez::test::CerrCapture errors;
+    Input in;
+    in.surname = u8"Петров";
+    int id = -1;
+    EXPECT_NE(add(in, text(2101), &id), IDOK);
+    EXPECT_EQ(id, 0);
+
+    CAddMenDlg edit(false, QString());
+    edit.studentId = existing;
+    edit.initDialog();
+    edit.control<QLineEdit>(1045)->setText(QString::fromUtf8(u8"Пётр"));
+    modal::queueAnswer(Answer::button(text(2101), IDOK));
+    click(edit, IDOK);
+    EXPECT_NE(edit.result(), IDOK);
+    EXPECT_EQ(edit.control<QLineEdit>(1045)->text(), QString::fromUtf8(u8"Пётр"));
+}
+
+TEST_F(StudentDlgTest, AnEditKeepsWhatTheCombosCannotShowAndChecksOnlyAChangedNumber)
+{
+    // "ТЧМ" leads the list as a main speciality, and begins with "ТЧ"
+    appGlobals().mainSpecialities = cp(u8"ТЧМ");
+    const int tch = speciality(cp(u8"ТЧ"));
+    speciality(cp(u8"ТЧМ"));
+    // a number another live student holds too, an education of another language, a group no row names
+    const int id = student(cp(u8"Сидоров"), tch, "0100000001");
+    execStatement("UPDATE users SET Education = 'Higher', Cluster = 'Gone' WHERE Pupil_ID = " + std::to_string(id));
+
+    CAddMenDlg d(false, QString());
+    d.studentId = id;
+    d.initDialog();
+    EXPECT_EQ(d.control<QComboBox>(1116)->currentText(), QString::fromUtf8(u8"ТЧ"));
+    EXPECT_EQ(d.control<QComboBox>(1136)->currentIndex(), -1);
+    EXPECT_EQ(d.control<QComboBox>(1314)->currentIndex(), 0);
+    EXPECT_EQ(d.control<QLineEdit>(1299)->text(), "00000001");
+    d.control<QLineEdit>(1045)->setText(QString::fromUtf8(u8"Семён"));
+    click(d, IDOK);
+    EXPECT_EQ(d.result(), IDOK);
+    CUserRec stored;
+    ASSERT_EQ(loadStudentById(id, stored), 0);
+    EXPECT_EQ(static_cast<int>(stored.kod_spec), tch);
+    EXPECT_EQ(stored.Education, "Higher");
+    EXPECT_EQ(stored.Cluster, "Gone");
+    EXPECT_EQ(stored.Name, cp(u8"Семён"));
+    EXPECT_EQ(stored.Inn, "0100000001");
+
+    // a changed number is checked: one another live student holds is refused
+    student(cp(u8"Козлов"), tch, "0200000001");
+    CAddMenDlg again(false, QString());
+    again.studentId = id;
+    again.initDialog();
+    again.control<QComboBox>(1314)->setCurrentIndex(1);
+    modal::queueAnswer(Answer::button(text(204), IDOK));
+    click(again, IDOK);
+    EXPECT_NE(again.result(), IDOK);
+}
+
+namespace {
+
+// The group dialog's context with nothing but its own student action.
+struct GroupContext : CGroupDlgFSM {
+    void addGroup(const std::string&) override {}
+    int deleteEmptyGroup() override { return 0; }
+    int deleteGroupWithMembers() override { return 0; }
+    void refuseDeleteHasChildren() override {}
+    void addSubgroup(const std::string&) override {}
+    void selectGroup(const std::string&, void*) override {}
+};
+
+}  // namespace
+
+TEST_F(StudentDlgTest, AGroupMemberIsAddedThroughTheDialogWithItsGroupChosen)
+{
+    const std::string depot = cp(u8"Депо-1");
+    CGroupRec group;
+    group.name = depot;
+    ASSERT_GT(insertGroup(group), 0);
+    GroupContext context;
+    modal::queueAnswer(Answer::button("165", IDCANCEL));
+    EXPECT_EQ(context.addMember(depot), 80);
+    EXPECT_EQ(users(), 1);
+
+    modal::queueAnswer(Answer::action("165", [](QDialog& d) {
+        EXPECT_EQ(d.findChild<QComboBox*>("c1046")->currentText(), QString::fromUtf8(u8"Депо-1"));
+        d.findChild<QLineEdit*>("c1044")->setText(QString::fromUtf8(u8"Петров"));
+        d.findChild<QLineEdit*>("c1045")->setText("Ivan");
+        d.findChild<QLineEdit*>("c1006")->setText("Ivanovich");
+        d.findChild<QComboBox*>("c1116")->setCurrentIndex(0);
+        d.findChild<QComboBox*>("c1314")->setCurrentIndex(0);
+        d.findChild<QLineEdit*>("c1299")->setText("33333333");
+        d.findChild<QPushButton*>("c1")->click();
+    }));
+    EXPECT_EQ(context.addMember(depot), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE Cluster = " + sqlQuoted(depot)), 1);
+}
