@@ -357,12 +357,13 @@ TEST_F(StartUpTest, AStudentSignsInChoosesAnAttestationTicketAndEndsTheSession)
         "INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id) VALUES ('*', LAST_INSERT_ID(), @node);");
     setKey("is_attest_lim", "true");
     setKey("attest_attempts", "3");
-    // the examination window is not part of this program yet: choosing the ticket begins it and
-    // ends at the window's opener
+    // the ticket's section holds no stored question: choosing the ticket begins the run, the
+    // examination window refuses it with its message and closes the run
     const Outcome o = run("command 32771\n"
                           "answer 130 button 1\n"
                           "command 32830\n"
                           "window 168 select 0 click 1\n"
+                          "answer box button 1\n"
                           "command 32772\n"
                           "answer 213 button 1\n" +
                           kExit);
@@ -376,9 +377,9 @@ TEST_F(StartUpTest, AStudentSignsInChoosesAnAttestationTicketAndEndsTheSession)
     };
     EXPECT_EQ(value("SELECT COUNT(*) FROM time_rec WHERE tcon < tnach + 3600"), "1") << "the session was ended";
     EXPECT_EQ(value("SELECT COUNT(*) FROM kontr_rec k JOIN bilet_rec b ON b.id = k.bilet_id "
-                    "WHERE k.is_deleted = 0 AND b.card_name = 'Ticket'"),
+                    "WHERE k.is_deleted = 1 AND b.card_name = 'Ticket'"),
               "1")
-        << "the ticket was begun";
+        << "the ticket was begun, then its refused run closed";
     EXPECT_EQ(value("SELECT COUNT(*) FROM keyvalue_rec WHERE key_name LIKE '%:%' AND value = '1'"), "1")
         << "the attempt was counted";
     setKey("is_attest_lim", nullptr);
