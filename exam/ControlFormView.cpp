@@ -530,61 +530,47 @@ void CControlFormView::resetQuestionAnswer()
 
 void CControlFormView::OnShowHint()
 {
-    if (questions.empty() || !m_doc) {
-        if (m_doc)
-            m_doc->currentItem = nullptr;
-        return;
-    }
-    CQuestClientItem* text = nullptr;
-    CQuestClientItem* hint = nullptr;
-    for (const auto& item : m_doc->items()) {
-        if (!item->visible)
-            continue;
-        if (item->kind == 2)
-            text = item.get();
-        else if (item->kind == 3)
-            hint = item.get();
-        else if (item->kind == 0 && (item->extras == 2 || item->extras == 3)) {
-            m_doc->displayMode = 2;
-            CQuestAnswerInfo& s = answerStates[std::size_t(current)];
-            if (!s.hintUsed) {
-                s.hintUsed = true;
-                ++hintCount;
-            }
-        }
-    }
-    if (text && hint && text->position.y > hint->position.y)
-        hint->position.y = text->position.y;
-    redraw();
+    showHelp(true);
 }
 
 void CControlFormView::OnShowText()
+{
+    showHelp(false);
+}
+
+// Shows the question's hint (display mode 2) or text (3) when its body offers it, counting the
+// first use on this question; the shown item moves down to the other's level so neither hides it.
+void CControlFormView::showHelp(bool hint)
 {
     if (questions.empty() || !m_doc) {
         if (m_doc)
             m_doc->currentItem = nullptr;
         return;
     }
-    CQuestClientItem* text = nullptr;
-    CQuestClientItem* hint = nullptr;
+    const int offered = hint ? 2 : 1;  // body flags: 1 text, 2 hint, 3 both
+    CQuestClientItem* textItem = nullptr;
+    CQuestClientItem* hintItem = nullptr;
     for (const auto& item : m_doc->items()) {
         if (!item->visible)
             continue;
         if (item->kind == 2)
-            text = item.get();
+            textItem = item.get();
         else if (item->kind == 3)
-            hint = item.get();
-        else if (item->kind == 0 && (item->extras == 1 || item->extras == 3)) {
-            m_doc->displayMode = 3;
+            hintItem = item.get();
+        else if (item->kind == 0 && (item->extras == offered || item->extras == 3)) {
+            m_doc->displayMode = hint ? 2 : 3;
             CQuestAnswerInfo& s = answerStates[std::size_t(current)];
-            if (!s.textUsed) {
-                s.textUsed = true;
-                ++textCount;
+            bool& used = hint ? s.hintUsed : s.textUsed;
+            if (!used) {
+                used = true;
+                ++(hint ? hintCount : textCount);
             }
         }
     }
-    if (text && hint && hint->position.y > text->position.y)
-        text->position.y = hint->position.y;
+    CQuestClientItem* shown = hint ? hintItem : textItem;
+    CQuestClientItem* other = hint ? textItem : hintItem;
+    if (shown && other && other->position.y > shown->position.y)
+        shown->position.y = other->position.y;
     redraw();
 }
 

@@ -152,6 +152,7 @@ public:
 
 private:
     bool startTest();
+    void showHelp(bool hint);
     bool refuseRun(const std::string& message);
     int buildQuestionList();
     void loadQuestionDocuments();
