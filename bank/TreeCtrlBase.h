@@ -85,6 +85,8 @@ public:
     bool modified = false;
     int selectedQuestions() const { return m_selectedQuestions; }
     int specialityId() const { return m_specialityId; }
+    // The speciality whose tickets guard the unchecks (a copy of another's checks leaves it).
+    void setSpecialityId(int id) { m_specialityId = id; }
     CTreeFile& items() { return m_items; }
     const CTreeFile& items() const { return m_items; }
     // Where Save writes; set by Save as.

@@ -490,11 +490,12 @@ int findBiletIdByNameAndSpec(const std::string& name, int specId)
 bool hasBiletsOfSpeciality(int specId)
 {
     bool found = false;
-    checkedCall([&] {
+    const int rc = checkedCall([&] {
         found = anyRow("SELECT id FROM bilet_rec WHERE bilet_rec.spec_id = " + sqlNumber(specId) + " LIMIT 1");
         return int(RC_OK);
     });
-    return found;
+    // not known: the speciality must not go
+    return rc != RC_OK || found;
 }
 
 bool hasBiletsWithSection(int specId, int sectionId)

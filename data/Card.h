@@ -187,6 +187,7 @@ int loadBiletById(int id, CBiletRec& rec);
 bool isBiletNameFree(const std::string& name, int specId);
 // The id of the first ticket of that name and speciality, or -1.
 int findBiletIdByNameAndSpec(const std::string& name, int specId);
+// True also when the read fails (then the speciality must stay).
 bool hasBiletsOfSpeciality(int specId);
 // A ticket of the speciality holds the section.
 bool hasBiletsWithSection(int specId, int sectionId);

@@ -363,8 +363,9 @@ int deleteStudent(int id)
 bool hasStudentsOfSpeciality(int kod)
 {
     std::vector<CUserRec> found;
-    loadStudentRows([kod](mysqlpp::Query& q) {
+    const int rc = loadStudentRows([kod](mysqlpp::Query& q) {
         q << "SELECT * FROM users WHERE users.is_deleted = 0 AND users.kod_spec = " << kod;
     }, found);
-    return !found.empty();
+    // not known: the speciality must not go
+    return rc != 0 || !found.empty();
 }

@@ -75,4 +75,5 @@ int setStudentGroup(int id, const std::string& storedGroupName);
 // Marks the student, his sessions and their assessments deleted, all or nothing. 50 for an id
 // below 1.
 int deleteStudent(int id);
+// True also when the read fails (then the speciality must stay).
 bool hasStudentsOfSpeciality(int kod);

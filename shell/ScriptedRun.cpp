@@ -119,24 +119,42 @@ bool ScriptedRun::parse(const QByteArray& script)
             }));
         } else if (w[0] == QLatin1String("answer") && w.size() >= 4 && w[2] == QLatin1String("button")) {
             modal::queueAnswer(modal::Answer::button(w[1], w[3].toInt()));
-        } else if (w[0] == QLatin1String("answer") && w.size() >= 5 &&
-                   (w[2] == QLatin1String("fill") ||
-                    (w.size() >= 7 && w[2] == QLatin1String("await") && w[3] == QLatin1String("show") &&
-                     w[4] == QLatin1String("fill")))) {
-            const bool awaitShow = w[2] == QLatin1String("await");
-            const int at = awaitShow ? 5 : 3;
-            const int id = w[at].toInt();
-            const QString text = w[at + 1];
-            QList<int> clicks;
-            for (int i = at + 2; i + 1 < w.size(); i += 2)
-                if (w[i] == QLatin1String("click"))
-                    clicks << w[i + 1].toInt();
-            modal::queueAnswer(modal::Answer::action(w[1], [this, awaitShow, id, text, clicks](QDialog& d) {
+        } else if (w[0] == QLatin1String("answer") && w.size() >= 4) {
+            // the dialog's steps in order: fill <id> <text>, click <id>, command <id>
+            const bool awaitShow = w.size() >= 5 && w[2] == QLatin1String("await") && w[3] == QLatin1String("show");
+            struct Op {
+                QString kind;
+                int id;
+                QString text;
+            };
+            QList<Op> ops;
+            int i = awaitShow ? 4 : 2;
+            while (i + 1 < w.size()) {
+                if (w[i] == QLatin1String("fill") && i + 2 < w.size()) {
+                    ops.append({w[i], w[i + 1].toInt(), w[i + 2]});
+                    i += 3;
+                } else if (w[i] == QLatin1String("click") || w[i] == QLatin1String("command")) {
+                    ops.append({w[i], w[i + 1].toInt(), QString()});
+                    i += 2;
+                } else {
+                    break;
+                }
+            }
+            if (ops.isEmpty() || i != w.size()) {
+                report(QStringLiteral("FAIL script line: ") + QString::fromUtf8(raw));
+                return false;
+            }
+            modal::queueAnswer(modal::Answer::action(w[1], [this, awaitShow, ops, expect = w[1]](QDialog& d) {
                 if (awaitShow)
                     waitForShow();
-                fillControl(d, id, text);
-                for (int c : clicks)
-                    clickControl(d, c);
+                for (const Op& op : ops) {
+                    if (op.kind == QLatin1String("fill"))
+                        fillControl(d, op.id, op.text);
+                    else if (op.kind == QLatin1String("click"))
+                        clickControl(d, op.id);
+                    else if (!QMetaObject::invokeMethod(&d, "runCommand", Qt::DirectConnection, Q_ARG(int, op.id)))
+                        report(QStringLiteral("FAIL no command %1 in dialog %2").arg(op.id).arg(expect));
+                }
             }));
         } else {
             report(QStringLiteral("FAIL script line: ") + QString::fromUtf8(raw));

@@ -4,8 +4,10 @@
 // tests set: VEZ_TEST_SCRIPT names a file of steps, VEZ_TEST_REPORT a file that receives what
 // happened. Steps, one a line:
 //   answer <expect> button <id>                         the next modal run: click button c<id>
-//   answer <expect> fill <id> <text> [click <id>]...   fill control c<id>, then click buttons
-//   answer <expect> await show fill ...                 the same once a show request came (the
+//   answer <expect> <op>...                            the next modal run: each op in turn,
+//                                                      fill <id> <text> (control c<id>), click <id>,
+//                                                      or command <id> (the dialog's runCommand)
+//   answer <expect> await show <op>...                 the same once a show request came (the
 //                                                      start-up waits inside the dialog)
 //   answer <expect> select <path>                      a file dialog: choose the path
 //   answer <expect> wait <id>                          wait until button c<id> is enabled, click it

@@ -442,7 +442,7 @@ TEST_F(StudentDb, FailureAnswersWithTheTableUnavailable)
         {"studentExists: no such student", [&] { return !studentExists(rec); }},
         {"studentExistsInSpeciality: a duplicate", [&] { return studentExistsInSpeciality(rec); }},
         {"addStudent refuses", [&] { return addStudent(rec) == 0; }},
-        {"hasStudentsOfSpeciality", [&] { return !hasStudentsOfSpeciality(kDriver); }},
+        {"hasStudentsOfSpeciality: not known, so yes", [&] { return hasStudentsOfSpeciality(kDriver); }},
         {"loadStudentsOfGroups", [&] {
              std::vector<CUserRec> out;
              return loadStudentsOfGroups(out, {}, 3) == 10 && out.empty();
