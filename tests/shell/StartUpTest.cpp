@@ -473,3 +473,41 @@ TEST_F(StartUpTest, ALockLeftByADeadProgramIsTakenOver)
     EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
     EXPECT_FALSE(o.log.contains("Already exist")) << o.log.toStdString();
 }
+
+TEST_F(StartUpTest, TheInstructorAddsASpecialityAndOneUnderItWithItsSections)
+{
+    TestServer::instance().adminSql(
+        "DELETE FROM vezdm_db.spec_rec; DELETE FROM vezdm_db.listquest_rec; DELETE FROM vezdm_db.razdel_rec;"
+        "INSERT INTO vezdm_db.razdel_rec (id, razdel, file, id_parent, tree_lvl, numb_vopr) VALUES "
+        "(1, 'Brakes', '_db', -1, 0, 2), (2, 'Doors', '_db', -1, 0, 1);");
+    // add at the top, add under it, open the new one, tick every section, keep its own short
+    // name (Yes), close
+    const Outcome o = run("command 32776\n"
+                          "answer 212 fill 1003 vez click 1\n"
+                          "command 32796\n"
+                          "answer 149 command 32785 command 32786 click 1015 click 1\n"
+                          "answer 107 fill 1004 Top fill 1005 Top-speciality click 1\n"
+                          "answer 107 fill 1004 Sub fill 1005 Sub-speciality click 1\n"
+                          "answer 150 click 1015 click 1\n"
+                          "answer box button 6\n" +
+                          kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+    auto c = TestServer::instance().secondConnection();
+    mysqlpp::StoreQueryResult rows =
+        c->query("SELECT s.speciality, p.speciality FROM vezdm_db.spec_rec s LEFT JOIN vezdm_db.spec_rec p "
+                 "ON p.kod = s.parent_id ORDER BY s.kod")
+            .store();
+    ASSERT_EQ(rows.num_rows(), 2u);
+    EXPECT_EQ(std::string(rows[0][0].c_str()), "Top");
+    EXPECT_TRUE(rows[0][1].is_null());
+    EXPECT_EQ(std::string(rows[1][0].c_str()), "Sub");
+    EXPECT_EQ(std::string(rows[1][1].c_str()), "Top");
+    mysqlpp::StoreQueryResult sections =
+        c->query("SELECT l.kod_vopros FROM vezdm_db.listquest_rec l JOIN vezdm_db.spec_rec s ON s.kod = l.kod_spec "
+                 "WHERE s.speciality = 'Sub' ORDER BY l.kod_vopros")
+            .store();
+    ASSERT_EQ(sections.num_rows(), 2u);
+    EXPECT_EQ(int(sections[0][0]), 1);
+    EXPECT_EQ(int(sections[1][0]), 2);
+}
