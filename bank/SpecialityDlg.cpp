@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -129,6 +130,17 @@ void CSpecialityDlg::onSelectionChanged()
     if (auto* shown = control<QLineEdit>(kShortNameShown))
         shown->setText(m_tree->currentName);
     updateOkButton();
+}
+
+bool CSpecialityDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree && event->type() == QEvent::FocusIn && m_tree->currentItem()) {
+        if (auto* shown = control<QLineEdit>(kShortNameShown)) {
+            shown->setText(m_tree->currentName);
+            shown->setEnabled(true);
+        }
+    }
+    return CDialogBase::eventFilter(watched, event);
 }
 
 void CSpecialityDlg::updateOkButton()

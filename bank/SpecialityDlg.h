@@ -40,6 +40,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onSelectionChanged();

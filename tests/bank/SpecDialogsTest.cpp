@@ -296,6 +296,15 @@ TEST_F(SpecialityDlgTest, OpenIsForALeafWithAShortNameAndADoubleClickOpensByKind
     }));
     doubleClick(leaf2);
     EXPECT_EQ(modal::queuedAnswers(), 0);
+
+    // a leaf gone from the database behind the tree: a message, no editor
+    dbConnection().query("DELETE FROM spec_rec WHERE kod = " + std::to_string(leaf2)).execute();
+    modal::queueAnswer(Answer::button(text(kTextSpecNotOpened), IDOK));
+    doubleClick(leaf2);
+
+    // the find key and button open the tree's search
+    EXPECT_TRUE(dlg->runCommand(32910));
+    EXPECT_NE(tree().findDialog(), nullptr);
 }
 
 TEST_F(SpecialityDlgTest, NamesFromTheEditorSurviveTheNextTreeSave)
@@ -356,6 +365,45 @@ TEST_F(SpecialityDlgTest, WithoutTheInstructorNothingIsDragged)
     drag(leaf1, leaf2);
     EXPECT_FALSE(tree().modified);
     EXPECT_EQ(item(leaf1)->parent(), item(folder));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpecialityDlgTest, RenameInPlaceOnF2ChangesTheRecordUnlessCancelled)
+{
+    auto editor = [&] {
+        tree().setCurrentItem(item(leaf2));
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(&tree(), &f2);
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : tree().viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                edit = e;  // an ended editor stays hidden until the loop deletes it
+        EXPECT_NE(edit, nullptr);
+        return edit;
+    };
+    QLineEdit* edit = editor();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->maxLength(), 80);
+    edit->setText(QStringLiteral("Cancelled"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &esc);
+    EXPECT_FALSE(tree().modified);
+    EXPECT_EQ(tree().recordsByItem.at(item(leaf2)).spec_fullname, "Leaf two");
+    EXPECT_TRUE(dlg->isVisible()) << "Esc in the editor ends only the edit";
+
+    edit = editor();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("Renamed"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QApplication::processEvents();  // the editor commits on its next turn
+    EXPECT_TRUE(tree().modified);
+    EXPECT_EQ(tree().recordsByItem.at(item(leaf2)).spec_fullname, "Renamed");
+    EXPECT_EQ(item(leaf2)->text(0), QStringLiteral("Renamed"));
+    EXPECT_EQ(fullOf(leaf2), "Leaf two") << "stored only by a save";
 }
 
 }  // namespace
