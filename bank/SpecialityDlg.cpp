@@ -97,7 +97,11 @@ CSpecialityDlg::CSpecialityDlg(QWidget* parent) : CDialogBase(withControls(kTemp
     if (auto* open = control<QAbstractButton>(kOpenButton))
         connect(open, &QAbstractButton::clicked, this, &CSpecialityDlg::openSelected);
     if (auto* find = control<QAbstractButton>(kFindButton))
-        connect(find, &QAbstractButton::clicked, this, [this] { runCommand(treecmd::FindKey); });
+        connect(find, &QAbstractButton::clicked, this, [this] {
+            runCommand(treecmd::FindKey);
+            if (m_tree)
+                m_tree->setFocus();
+        });
     if (m_tree) {
         connect(m_tree, &QTreeWidget::currentItemChanged, this, &CSpecialityDlg::onSelectionChanged);
         connect(m_tree, &CTreeCtrlSpec::openRequested, this, &CSpecialityDlg::openSelected);
@@ -244,15 +248,16 @@ void CPropertSpec::OnOK()
         messageBox(kTextNeedShortName, MB_OK | MB_ICONINFORMATION);
         return;
     }
+    bool taken = false;
     {
         WaitCursor wait;
-        const bool taken = std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
+        taken = std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
             return entry.first != m_item && cp1251EqualNoCase(entry.second.speciality, s1251);
         });
-        if (taken) {
-            langMessageBox(kTextShortNameTaken, MB_OK);
-            return;
-        }
+    }
+    if (taken) {
+        langMessageBox(kTextShortNameTaken, MB_OK);
+        return;
     }
     auto r = m_records.find(m_item);
     if (r == m_records.end())
@@ -345,14 +350,18 @@ void CAddSpeciality::OnOK()
         langMessageBox(kTextNamesEmpty, MB_ICONWARNING);
         return;
     }
-    WaitCursor wait;
     CSpecRec rec = speciality;
     rec.speciality = fromQString(shortName);
     rec.spec_fullname = fromQString(fullName);
 
     // a folder's short name cannot go to a leaf
     std::vector<CSpecRec> all;
-    if (loadLeafSpecialities(false, all) != 0) {
+    int read;
+    {
+        WaitCursor wait;
+        read = loadLeafSpecialities(false, all);
+    }
+    if (read != 0) {
         langMessageBox(kTextSpecNotSaved, MB_OK | MB_ICONERROR);
         return;
     }
@@ -364,6 +373,7 @@ void CAddSpeciality::OnOK()
             return;
         }
     }
+    // the boxes go without the wait cursor: it shows only while the database works
     bool lastAnswerNo = false;
     for (const CSpecRec& leaf : specialities) {
         if (!cp1251EqualNoCase(leaf.speciality, rec.speciality))
@@ -371,7 +381,12 @@ void CAddSpeciality::OnOK()
         lastAnswerNo = langMessageBox(kTextSaveIntoSpeciality, MB_YESNO | MB_ICONQUESTION) != IDYES;
         if (lastAnswerNo)
             continue;
-        if (CInstructor::getInstance().openSpeciality(static_cast<int>(leaf.kod)) != 0) {
+        int opened;
+        {
+            WaitCursor wait;
+            opened = CInstructor::getInstance().openSpeciality(static_cast<int>(leaf.kod));
+        }
+        if (opened != 0) {
             langMessageBox(kTextSpecNotSaved, MB_OK | MB_ICONERROR);
             return;
         }
@@ -380,15 +395,19 @@ void CAddSpeciality::OnOK()
     }
     if (lastAnswerNo)
         return;
-    // the parent as stored: the open speciality's record does not carry it
-    CSpecRec stored;
-    if (findSpecialityByKod(static_cast<int>(rec.kod), stored) != 0) {
-        langMessageBox(kTextSpecNotSaved, MB_OK | MB_ICONERROR);
-        return;
+    bool saved;
+    {
+        WaitCursor wait;
+        // the parent as stored: the open speciality's record does not carry it
+        CSpecRec stored;
+        saved = findSpecialityByKod(static_cast<int>(rec.kod), stored) == 0;
+        if (saved) {
+            rec.parent_id = stored.parent_id;
+            saved = CInstructor::getInstance().saveSpeciality(rec) == 0 &&
+                    (!m_sectionTree || m_sectionTree->saveCheckedSections(static_cast<int>(rec.kod)) == 0);
+        }
     }
-    rec.parent_id = stored.parent_id;
-    if (CInstructor::getInstance().saveSpeciality(rec) != 0 ||
-        (m_sectionTree && m_sectionTree->saveCheckedSections(static_cast<int>(rec.kod)) != 0)) {
+    if (!saved) {
         langMessageBox(kTextSpecNotSaved, MB_OK | MB_ICONERROR);
         return;
     }

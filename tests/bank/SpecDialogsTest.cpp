@@ -79,6 +79,7 @@ TEST_F(SpecDialogsTest, PropertiesOkChecksTheNamesInTurn)
             modal::queueAnswer(Answer::button(text(c.box), IDOK));
         EXPECT_EQ(pressOk(d), c.result) << c.what;
         EXPECT_EQ(modal::queuedAnswers(), 0) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what << ": the wait cursor ended";
         modal::takeUnusedAnswers();
         const CSpecRec& r = tree.recordsByItem.at(item);
         if (c.result == IDOK) {
@@ -138,6 +139,7 @@ TEST_F(AddSpecialityTest, OkStoresTheNamesAndSectionsWhereTheShortNameSays)
                 modal::queueAnswer(Answer::button(text(box), button));
             EXPECT_EQ(pressOk(*d), c.result) << c.what;
             EXPECT_EQ(modal::queuedAnswers(), 0) << c.what;
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what << ": the wait cursor ended";
             if (c.result == 0)
                 EXPECT_EQ(d->control<QLineEdit>(1004)->text(), QString::fromUtf8(c.s)) << c.what;
         }

@@ -368,6 +368,14 @@ TEST_F(CardTest, LookUpsByNameAndId)
     EXPECT_EQ(findBiletIdByNameAndSpec(cp("Билет"), 3), -1);
     EXPECT_TRUE(hasBiletsOfSpeciality(2));
     EXPECT_FALSE(hasBiletsOfSpeciality(3));
+    {
+        // not known: the safe answer, with the error line
+        TestServer::instance().adminSql("RENAME TABLE vezdm_db.bilet_rec TO vezdm_db.bilet_rec_away;");
+        CerrCapture err;
+        EXPECT_TRUE(hasBiletsOfSpeciality(3));
+        EXPECT_GE(err.errorLines(), 1);
+        TestServer::instance().adminSql("RENAME TABLE vezdm_db.bilet_rec_away TO vezdm_db.bilet_rec;");
+    }
 
     addRow(first, kNodeB, "1");
     EXPECT_TRUE(hasBiletsWithSection(1, kNodeB));
