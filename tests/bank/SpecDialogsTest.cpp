@@ -140,8 +140,9 @@ TEST_F(AddSpecialityTest, OkStoresTheNamesAndSectionsWhereTheShortNameSays)
             EXPECT_EQ(pressOk(*d), c.result) << c.what;
             EXPECT_EQ(modal::queuedAnswers(), 0) << c.what;
             EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what << ": the wait cursor ended";
-            if (c.result == 0)
+            if (c.result == 0) {
                 EXPECT_EQ(d->control<QLineEdit>(1004)->text(), QString::fromUtf8(c.s)) << c.what;
+            }
         }
         const CSpecRec r = stored(leaf1);
         if (c.result == IDOK) {

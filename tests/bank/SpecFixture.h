@@ -5,7 +5,9 @@
 
 #include "SectionDbFixture.h"
 
-#include "bank/SpecTree.h"
+#include "bank/TreeCtrlSpec.h"
+#include "bank/AddSpeciality.h"
+#include "bank/PropertSpec.h"
 #include "bank/SpecialityDlg.h"
 #include "data/Speciality.h"
 #include "shell/LangLibrary.h"

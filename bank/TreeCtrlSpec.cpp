@@ -1,7 +1,8 @@
-#include "bank/SpecTree.h"
+#include "bank/TreeCtrlSpec.h"
 
 #include "bank/SectionOrder.h"
-#include "bank/SpecialityDlg.h"
+#include "bank/AddSpeciality.h"
+#include "bank/PropertSpec.h"
 #include "bank/TreeCtrlBase.h"
 #include "bank/TreeTexts.h"
 #include "data/Card.h"

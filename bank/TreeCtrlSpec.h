@@ -8,6 +8,7 @@
 
 #include "bank/TreeBase.h"
 #include "data/Records.h"
+#include "shell/FindDialog.h"
 
 #include <QIcon>
 #include <QPoint>
@@ -20,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-class CFindDialog;
 class QMenu;
 
 // The order of two full names (1251): numbers by value from the first difference, characters by
@@ -126,4 +126,5 @@ private:
     QPoint m_pressPos;
 };
 
+// Registers the tree with the layout loader.
 void registerSpecTreeControl();
