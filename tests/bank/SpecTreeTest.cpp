@@ -383,3 +383,28 @@ TEST_F(SpecTreeTest, ImagesFollowExpansionAndTheMenuNeedsTheInstructor)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpecTreeTest, AnAddWhoseSaveFailsKeepsTheTreeAsItIs)
+{
+    const unsigned a = addSpec("A", "Alpha");
+    CTreeCtrlSpec tree;
+    tree.init();
+    tree.renameItem(tree.itemsByKod.at(a), QStringLiteral("Alpha renamed"));
+    refuseUpdateOf(a);
+    tree.setCurrentItem(tree.itemsByKod.at(a));
+    answerNames("N", "New one");
+    modal::queueAnswer(Answer::button(text(kTextSpecTreeNotSaved), IDOK));
+    {
+        vez::test::CerrCapture err;
+        tree.OnAdd(false);
+    }
+    EXPECT_EQ(shape(tree), QStringLiteral("Alpha renamed\nNew one\n")) << "no rebuild from the database";
+    EXPECT_TRUE(tree.modified);
+    EXPECT_EQ(tree.recordsByItem.at(tree.currentItem()).speciality, "N");
+    EXPECT_EQ(specCount(), 1) << "all or nothing";
+    EXPECT_EQ(fullOf(a), "Alpha");
+}
+
+}  // namespace
