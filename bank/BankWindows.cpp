@@ -1,5 +1,6 @@
 #include "bank/BankWindows.h"
 
+#include "bank/AddTreeItemDlg.h"
 #include "bank/RazdelList.h"
 #include "bank/SpecialityDlg.h"
 #include "shell/FrameSetup.h"
@@ -7,6 +8,7 @@
 
 void registerBankWindows()
 {
+    installTreeItemDialog();
     addFrameSetup([](CMainFrame& frame) {
         // the modeless section list of every section
         frame.openers().sectionList = [](QWidget* parent) { return new CRazdelList(1, false, parent); };

@@ -127,14 +127,18 @@ int saveQuestAttributesRow(const CCriticalComplexityRec& rec)
     });
 }
 
-void saveQuestAttributes(const CCriticalComplexityRec& rec)
+int saveQuestAttributes(const CCriticalComplexityRec& rec)
 {
     CCriticalComplexityRec copy = withDefaults(rec);
     bool ok = true;
+    int result = RC_OK;
     for (std::int32_t code : targetSpecialities(rec, ok)) {
         copy.spec_id = code;
-        saveQuestAttributesRow(copy);  // each speciality by itself: one failure stops no other
+        const int rc = saveQuestAttributesRow(copy);  // each speciality by itself: one failure stops no other
+        if (result == RC_OK)
+            result = rc;
     }
+    return ok ? result : int(RC_DB_ERROR);
 }
 
 void saveQuestAttributesList(const std::vector<CCriticalComplexityRec>& list)

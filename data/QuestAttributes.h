@@ -38,8 +38,9 @@ int loadQuestAttributes(CCriticalComplexityRec& rec);
 int loadSectionQuestAttributes(int nodeId, std::vector<CCriticalComplexityRec>& list);
 // Stores the record: attributes whose flag is clear keep the stored value, or take the default
 // (complexity 1, the others 0) when the question has no row yet. With kAttrEverySpeciality the
-// record is stored for every speciality, each by itself. Failures are logged only.
-void saveQuestAttributes(const CCriticalComplexityRec& rec);
+// record is stored for every speciality, each by itself (one failure stops no other). 0, or the
+// first failure (10 also when the specialities could not be read).
+int saveQuestAttributes(const CCriticalComplexityRec& rec);
 // Stores one record for its own speciality (flags as above, kAttrEverySpeciality ignored):
 // the old row is replaced in one transaction, so a failure keeps it. 0 or 10.
 int saveQuestAttributesRow(const CCriticalComplexityRec& rec);

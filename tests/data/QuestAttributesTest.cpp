@@ -139,7 +139,7 @@ TEST_F(QuestAttributesTest, ASaveChangesOnlyTheAttributesItCarries)
 TEST_F(QuestAttributesTest, EverySpecialityFlagStoresOneRowPerSpeciality)
 {
     insertRaw(10, 2, 5, 3, 0, 4, 4);
-    saveQuestAttributes(attrs(10, 2, 99, 2, 1, 0, 0, 0x13));
+    EXPECT_EQ(saveQuestAttributes(attrs(10, 2, 99, 2, 1, 0, 0, 0x13)), 0);
     for (int kod : {3, 8})
         EXPECT_EQ(storedRows(10, 2, kod), (std::vector<Stored>{{2, 1, 0, 0}})) << kod;
     EXPECT_EQ(storedRows(10, 2, 5), (std::vector<Stored>{{2, 1, 4, 4}}));
@@ -157,7 +157,7 @@ TEST_F(QuestAttributesTest, OneRefusedSpecialityStopsNoOther)
     refuseInserts("NEW.spec_id = 5");
     {
         CerrCapture err;
-        saveQuestAttributes(attrs(10, 3, 0, 1, 0, 0, 0, 0x11));
+        EXPECT_EQ(saveQuestAttributes(attrs(10, 3, 0, 1, 0, 0, 0, 0x11)), 10) << "the failure is said";
         EXPECT_EQ(err.errorLines(), 1);
     }
     EXPECT_EQ(storedRows(10, 3, 3), (std::vector<Stored>{{1, 0, 0, 0}}));
@@ -175,7 +175,7 @@ TEST_F(QuestAttributesTest, RefusedSavesAndReplacesKeepTheStoredRows)
     CerrCapture err;
 
     EXPECT_EQ(saveQuestAttributesRow(attrs(10, 1, 3, 3, 0, 0, 0, kAttrComplexity)), 10);
-    saveQuestAttributes(attrs(10, 2, 3, 1, 1, 0, 0, kAttrCritical));
+    EXPECT_EQ(saveQuestAttributes(attrs(10, 2, 3, 1, 1, 0, 0, kAttrCritical)), 10);
     EXPECT_EQ(replaceSectionQuestAttributes({attrs(10, 1, 3, 1, 0, 0, 0, kAttrAll)}, 10), 10);
     EXPECT_EQ(tableDump(), before);
     EXPECT_EQ(err.errorLines(), 3);
