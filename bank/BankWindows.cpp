@@ -3,6 +3,8 @@
 #include "bank/AddTreeItemDlg.h"
 #include "bank/RazdelList.h"
 #include "bank/SpecialityDlg.h"
+#include "bank/VoprFrame.h"
+#include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/MainFrame.h"
 
@@ -10,6 +12,8 @@ void registerBankWindows()
 {
     installTreeItemDialog();
     addFrameSetup([](CMainFrame& frame) {
+        if (CDocTemplate* viewer = getDocTemplate(doctemplate::QuestionViewer))
+            viewer->setOpener([] { return static_cast<QWidget*>(CVoprFrame::open()); });
         // the modeless section list of every section
         frame.openers().sectionList = [](QWidget* parent) { return new CRazdelList(1, false, parent); };
         // the specialities: modal, no parent
