@@ -23,7 +23,7 @@ constexpr int kBadKeyText = 140;
 constexpr int kSource = 1255;
 constexpr int kFirst = 1256;
 constexpr int kLast = 1257;
-constexpr int kRangeText = 2301;
+constexpr int kRangeText = 921;  // the framework's range message
 
 constexpr int kCombo = 1011;
 constexpr int kAllQuestions = 1006;
