@@ -1,6 +1,7 @@
 #include "bank/BankWindows.h"
 
 #include "bank/AddTreeItemDlg.h"
+#include "bank/ItemPropertyPages.h"
 #include "bank/RazdelList.h"
 #include "bank/SpecialityDlg.h"
 #include "bank/VoprFrame.h"
@@ -11,6 +12,7 @@
 void registerBankWindows()
 {
     installTreeItemDialog();
+    installItemPropertiesSheet();
     addFrameSetup([](CMainFrame& frame) {
         if (CDocTemplate* viewer = getDocTemplate(doctemplate::QuestionViewer))
             viewer->setOpener([] { return static_cast<QWidget*>(CVoprFrame::open()); });

@@ -79,7 +79,8 @@ TEST_F(ViewQuestTest, EditorCommandsGoToTheEditorForm)
     EXPECT_EQ(questView->setFormPaneFlag(false), &editor);
     EXPECT_FALSE(editor.suppress);
 
-    // the properties sheet is a hook: disabled until it is set
+    // the properties sheet is a hook: disabled until it is set (the bank's windows set it)
+    CViewQuest::propertiesHook() = nullptr;
     EXPECT_FALSE(questView->commandEnabled(CViewQuest::kItemProperties));
     EXPECT_FALSE(questView->onCommand(CViewQuest::kItemProperties));
     CQuestClientItem* seen = nullptr;
