@@ -2,6 +2,7 @@
 
 #include "bank/AddTreeItemDlg.h"
 #include "bank/ItemPropertyPages.h"
+#include "bank/QuestFrame.h"
 #include "bank/RazdelList.h"
 #include "bank/SpecialityDlg.h"
 #include "bank/VoprFrame.h"
@@ -14,6 +15,8 @@ void registerBankWindows()
     installTreeItemDialog();
     installItemPropertiesSheet();
     addFrameSetup([](CMainFrame& frame) {
+        if (CDocTemplate* editor = getDocTemplate(doctemplate::QuestionEditor))
+            editor->setOpener([] { return static_cast<QWidget*>(CQuestFrame::open()); });
         if (CDocTemplate* viewer = getDocTemplate(doctemplate::QuestionViewer))
             viewer->setOpener([] { return static_cast<QWidget*>(CVoprFrame::open()); });
         // the modeless section list of every section

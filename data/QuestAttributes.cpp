@@ -209,3 +209,18 @@ int saveHelpTag(int nodeId, int questNum, const std::string& tag)
         return int(RC_OK);
     });
 }
+
+int replaceSectionHelpTags(int nodeId, const std::vector<std::string>& tags)
+{
+    if (nodeId < 1)
+        return RC_BAD_ARG;
+    return checkedCall([&] {
+        CDbTransaction tx;
+        execStatement("DELETE FROM help_rec WHERE section_id = " + sqlNumber(nodeId));
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            execStatement("INSERT INTO help_rec (section_id, question_num, help_tag) VALUES (" + sqlNumber(nodeId) +
+                          ", " + sqlNumber(int(i + 1)) + ", " + sqlQuoted(tags[i]) + ")");
+        tx.commit();
+        return int(RC_OK);
+    });
+}

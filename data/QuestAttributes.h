@@ -55,3 +55,6 @@ int replaceSectionQuestAttributes(const std::vector<CCriticalComplexityRec>& lis
 int loadHelpTag(int nodeId, int questNum, std::string& tag);
 // Replaces the help tag of the question, or stores the first one. 50 when an id is below 1.
 int saveHelpTag(int nodeId, int questNum, const std::string& tag);
+// The node's help tags become tags (element i for question i + 1), in one transaction: a failure
+// keeps the old ones. 0, 50 for a node below 1, or 10.
+int replaceSectionHelpTags(int nodeId, const std::vector<std::string>& tags);

@@ -1,0 +1,726 @@
+#include "bank/QuestFrame.h"
+
+#include "bank/DocQuest.h"
+#include "bank/LayoutDlgs.h"
+#include "bank/QuestClientItem.h"
+#include "bank/QuestPropDlgs.h"
+#include "bank/ViewQuest.h"
+#include "data/Card.h"
+#include "data/DbTransaction.h"
+#include "data/Instructor.h"
+#include "data/ResultCode.h"
+#include "data/Section.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/qt/ControlLoader.h"
+#include "platform/qt/ResourceLibrary.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/DbReconnect.h"
+#include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
+#include "shell/VEZAdmin.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSplitter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kForm = 141;
+constexpr int kFormWidth = 120;
+constexpr int kAddVariant = 1017;
+constexpr int kAddText = 1023;
+constexpr int kAddHint = 1024;
+constexpr int kDelete = 1037;
+constexpr int kClose = 32900;
+
+constexpr int kNoKeyText = 142;
+constexpr int kKeyMissingText = 161;
+constexpr int kEightVariantsText = 177;
+constexpr int kSecondTextText = 336;
+constexpr int kSecondHintText = 337;
+constexpr int kDeleteAskText = 338;
+constexpr int kRenumberAskText = 341;
+constexpr int kRenumberRangeText = 342;
+constexpr int kUsedByTicketsText = 354;
+constexpr int kReplaceBodyText = 176;
+constexpr int kSaveFailedText = 2304;
+
+QString entryText(int n)
+{
+    return QString::asprintf("%03d", n);
+}
+
+}  // namespace
+
+EditorEnabling editorEnabling(const EditorState& s)
+{
+    EditorEnabling e;
+    if (!s.loggedIn || !s.hasFile)
+        return e;
+    e.addQuestion = e.addVariant = e.addText = e.addHint = true;
+    if (s.lastQuestNum > 0) {
+        e.deleteQuestion = e.attributes = e.properties = true;
+        if (!s.modified) {
+            e.save = false;
+        } else if (s.suppressSaveEnable) {
+            e.clearSuppress = true;
+            e.save = s.saveEnabledNow;
+        } else {
+            e.save = true;
+        }
+    } else {
+        e.addVariant = e.addText = e.addHint = false;
+        if (s.modified && s.suppressSaveEnable)
+            e.clearSuppress = true;
+    }
+    if (s.situation) {
+        if (s.comboCount < 2)
+            e.addVariant = e.addText = e.addHint = e.save = e.properties = e.attributes = false;
+        if (s.selectedNumber == 1)
+            e.addVariant = e.addText = e.addHint = e.properties = e.attributes = false;
+    }
+    return e;
+}
+
+std::string qstFileName(const std::string& chosen)
+{
+    if (chosen.size() < 5)
+        return chosen + ".qst";
+    return chosen.compare(chosen.size() - 4, 4, ".qst") == 0 ? chosen : chosen + ".qst";
+}
+
+// ---- the form -------------------------------------------------------------------------------------
+
+CQuestFormView::CQuestFormView(CViewQuest* view, QWidget* parent) : QWidget(parent), m_view(view)
+{
+    if (const auto ui = resourceSearch().data(ResourceKind::Dialog, kForm))
+        loadLayoutInto(*this, *ui);
+    m_combo = findChild<QComboBox*>(QStringLiteral("c%1").arg(kCombo));
+    m_tagEdit = findChild<QLineEdit*>(QStringLiteral("c%1").arg(kHelpTag));
+    if (m_combo)
+        connect(m_combo, &QComboBox::activated, this, [this] { showCurrentQuestion(); });
+    if (m_tagEdit)
+        // typing only: showing a question modifies nothing
+        connect(m_tagEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            const int n = currentNumber();
+            if (!doc() || n < 1)
+                return;
+            doc()->SetModifiedFlag();
+            if (int(m_tags.size()) < n)
+                m_tags.resize(std::size_t(n));
+            m_tags[std::size_t(n - 1)] = fromQString(text);
+            enable(kSave, CInstructor::getInstance().loggedIn);
+        });
+    if (auto* b = findChild<QAbstractButton*>(QStringLiteral("c%1").arg(kHelpTagSwitch)))
+        connect(b, &QAbstractButton::clicked, this, [this](bool on) {
+            if (m_tagEdit)
+                m_tagEdit->setEnabled(on);
+        });
+    for (int id : {kAddQuestion, kAddVariant, kAddText, kAddHint, kSave, kProperties, kDelete, kAttributes, kClose})
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("c%1").arg(id)))
+            connect(b, &QAbstractButton::clicked, this, [this, id] { runFormCommand(id); });
+    if (m_view && m_view->document())
+        connect(m_view->document(), &CDocQuest::updateAllViews, this, [this] { OnUpdate(); });
+    m_loginListener = VEZAdmin::getInstance().addListener([this](VEZAdmin::Event e) {
+        if (e == VEZAdmin::Event::LoginChanged)
+            OnUpdate();
+    });
+}
+
+CQuestFormView::~CQuestFormView()
+{
+    VEZAdmin::getInstance().removeListener(m_loginListener);
+}
+
+CDocQuest* CQuestFormView::doc() const
+{
+    return m_view ? m_view->document() : nullptr;
+}
+
+QWidget* CQuestFormView::control(int id) const
+{
+    return findChild<QWidget*>(QStringLiteral("c%1").arg(id));
+}
+
+void CQuestFormView::enable(int id, bool on)
+{
+    if (QWidget* w = control(id))
+        w->setEnabled(on);
+}
+
+int CQuestFormView::currentNumber() const
+{
+    // entry index + 1 is the number: the combo always lists 001..lastQuestNum
+    return m_combo ? m_combo->currentIndex() + 1 : 0;
+}
+
+void CQuestFormView::addComboString(const QString& text)
+{
+    if (m_combo)
+        m_combo->addItem(text);
+}
+
+void CQuestFormView::fillCombo(int count)
+{
+    if (!m_combo)
+        return;
+    m_combo->clear();
+    for (int n = 1; n <= count; ++n)
+        m_combo->addItem(entryText(n));
+}
+
+void CQuestFormView::OnInitialUpdate()
+{
+    if (m_tagEdit)
+        m_tagEdit->setMaxLength(255);
+    if (doc())
+        doc()->SetModifiedFlag(false);
+    m_suppress = true;
+    CInstructor::getInstance().getSectionInfo(m_section);
+    if (doc())
+        doc()->title = m_section.razdel;
+    m_attrs.clear();
+    loadSectionQuestAttributes(m_section.id, m_attrs);
+    // picture snapshots of Flash clips left by earlier windows
+    QDir folder(toQString(getExeFolder()));
+    for (const QString& name : folder.entryList({QStringLiteral("flashscreen*.bmp")}, QDir::Files))
+        folder.remove(name);
+}
+
+void CQuestFormView::OnUpdate()
+{
+    CDocQuest* d = doc();
+    EditorState s;
+    s.loggedIn = CInstructor::getInstance().loggedIn;
+    s.hasFile = !m_section.file.empty();
+    s.lastQuestNum = d ? d->lastQuestNum : 0;
+    s.situation = m_section.situation;
+    s.comboCount = m_combo ? m_combo->count() : 0;
+    s.selectedNumber = currentNumber();
+    s.modified = d && d->IsModified();
+    s.suppressSaveEnable = m_suppress;
+    s.saveEnabledNow = control(kSave) && control(kSave)->isEnabled();
+    const EditorEnabling e = editorEnabling(s);
+    if (e.clearSuppress)
+        m_suppress = false;
+    enable(kAddQuestion, e.addQuestion);
+    enable(kAddVariant, e.addVariant);
+    enable(kAddText, e.addText);
+    enable(kAddHint, e.addHint);
+    enable(kSave, e.save);
+    enable(kProperties, e.properties);
+    enable(kDelete, e.deleteQuestion);
+    enable(kAttributes, e.attributes);
+}
+
+void CQuestFormView::showCurrentQuestion()
+{
+    CDocQuest* d = doc();
+    const int n = currentNumber();
+    if (m_tagEdit) {
+        if (n <= 0)
+            m_tagEdit->clear();
+        else if (n <= int(m_tags.size()))
+            m_tagEdit->setText(toQString(m_tags[std::size_t(n - 1)]));
+    }
+    if (!d)
+        return;
+    d->currentItem = nullptr;
+    d->findFirstItem(n);
+    d->displayMode = 0;
+    d->updateAllViewsNow();
+}
+
+int CQuestFormView::selectedQuestionIndex() const
+{
+    return m_combo ? m_combo->currentIndex() : -1;
+}
+
+void CQuestFormView::selectQuestion(int index)
+{
+    if (!m_combo)
+        return;
+    m_combo->setCurrentIndex(index);
+    showCurrentQuestion();
+    if (m_view)
+        m_view->viewport()->update();
+}
+
+bool CQuestFormView::selectNextQuestion()
+{
+    if (!m_combo || m_combo->currentIndex() + 1 >= m_combo->count())
+        return false;
+    selectQuestion(m_combo->currentIndex() + 1);
+    return true;
+}
+
+void CQuestFormView::reloadQuestionList()
+{
+    CDocQuest* d = doc();
+    if (!d || !d->SaveModified())
+        return;
+    CInstructor::getInstance().getSectionInfo(m_section);
+    d->currentItem = nullptr;
+    d->lastQuestNum = 0;
+    if (m_combo)
+        m_combo->clear();
+    d->DeleteContents();
+    m_view->loadQuestion(m_section.id, 0);
+    fillCombo(CInstructor::getInstance().loggedIn ? d->lastQuestNum : 0);  // in order, whatever the load added
+    if (m_combo && m_combo->count() > 0)
+        m_combo->setCurrentIndex(0);
+    m_tags.clear();
+    for (int i = 1; i <= std::max(m_section.numb_vopr, d->lastQuestNum); ++i) {
+        std::string tag;
+        loadHelpTag(m_section.id, i, tag);
+        m_tags.push_back(tag);
+    }
+    m_tags.resize(std::size_t(std::max(d->lastQuestNum, 0)));
+    m_attrs.clear();
+    loadSectionQuestAttributes(m_section.id, m_attrs);
+    d->SetModifiedFlag(false);
+    showCurrentQuestion();
+}
+
+void CQuestFormView::runFormCommand(int id)
+{
+    if (!CInstructor::getInstance().loggedIn && id != kClose)
+        return;  // editing is the instructor's
+    switch (id) {
+    case kAddQuestion: addQuestion(); break;
+    case kAddVariant: addVariant(); break;
+    case kAddText: addRoleItem(1); break;
+    case kAddHint: addRoleItem(2); break;
+    case kSave: OnSaveQuestion(); break;
+    case kProperties: questionProperties(); break;
+    case kDelete: deleteQuestion(); break;
+    case kAttributes: editAttributes(); break;
+    case kClose: closeQuestionEditor(); break;
+    default: break;
+    }
+}
+
+// Items, tags and rows of questions >= from move up by one.
+void CQuestFormView::shiftUp(int from)
+{
+    m_view->renumberFrom(from);
+    for (CCriticalComplexityRec& r : m_attrs)
+        if (r.quest_num >= from)
+            ++r.quest_num;
+}
+
+bool CQuestFormView::addItemFor(int questNum)
+{
+    return m_view->insertItemForQuestion(questNum) >= 0 && doc()->currentItem;
+}
+
+void CQuestFormView::addQuestion()
+{
+    CDocQuest* d = doc();
+    if (!d)
+        return;
+    if (d->currentItem && d->lastQuestNum != 0) {
+        const int q = d->currentItem->questNum;
+        d->findFirstItem(q);
+        if (d->currentItem && d->currentItem->variantCount > 0 && d->currentItem->answerKey.empty()) {
+            messageBox(kNoKeyText, MB_ICONERROR);
+            return;
+        }
+    }
+    const int a = d->lastQuestNum == 0 ? 1 : currentNumber() + 1;
+    if (a <= d->lastQuestNum)
+        shiftUp(a);
+    if (!addItemFor(a)) {
+        if (a <= d->lastQuestNum) {
+            m_view->renumberAfter(a);
+            for (CCriticalComplexityRec& r : m_attrs)
+                if (r.quest_num > a)
+                    --r.quest_num;
+        }
+        return;
+    }
+    CQuestClientItem* body = d->currentItem;
+    body->variantCount = 0;
+    body->answerKey.clear();
+    body->noteText.clear();
+    body->spareText.clear();
+    body->kind = 0;
+    body->questNum = a;
+    ++d->lastQuestNum;
+    m_tags.insert(m_tags.begin() + std::min<std::ptrdiff_t>(a - 1, std::ptrdiff_t(m_tags.size())), std::string());
+    CCriticalComplexityRec rec;
+    rec.razdel_id = m_section.id;
+    rec.quest_num = a;
+    rec.flags = kAttrEverySpeciality;
+    m_attrs.push_back(rec);
+    fillCombo(d->lastQuestNum);
+    m_combo->setCurrentIndex(a - 1);
+    d->SetModifiedFlag();
+    d->updateAllViewsNow();
+    showCurrentQuestion();
+}
+
+void CQuestFormView::addVariant()
+{
+    CDocQuest* d = doc();
+    if (!d || !d->currentItem || currentNumber() < 1)
+        return;
+    const int q = d->currentItem->questNum;
+    if (d->countMarkedItems(q) >= 7) {
+        messageBox(kEightVariantsText, MB_ICONERROR);
+        return;
+    }
+    d->findFirstItem(q);
+    CQuestClientItem* body = d->currentItem;
+    if (!body)
+        return;
+    const int before = body->variantCount;
+    d->stepItemOrder(q, 1);
+    const int v = body->variantCount;
+    if (!addItemFor(q)) {
+        body->variantCount = before;
+        return;
+    }
+    CQuestClientItem* item = d->currentItem;
+    item->kind = 1;
+    item->variantCount = v;
+    d->layoutQuestion(q, d->marginX, d->stepY);
+    if (!item->isFlash)
+        m_view->scrollToItem(*item);
+    d->updateAllViewsNow();
+    d->SetModifiedFlag();
+}
+
+void CQuestFormView::addRoleItem(int type)
+{
+    CDocQuest* d = doc();
+    if (!d || !d->currentItem || currentNumber() < 1)
+        return;
+    const int q = d->currentItem->questNum;
+    d->findFirstItem(q);
+    CQuestClientItem* body = d->currentItem;
+    const int before = body ? body->extras : 0;
+    if (d->setItemRole(q, type) == 0) {
+        langMessageBox(type == 1 ? kSecondTextText : kSecondHintText, MB_ICONINFORMATION);
+        return;
+    }
+    if (!addItemFor(q)) {
+        if (body)
+            body->extras = before;
+        return;
+    }
+    CQuestClientItem* item = d->currentItem;
+    item->kind = type == 1 ? 2 : 3;
+    item->variantCount = 0;
+    d->layoutQuestion(q, d->marginX, d->stepY);
+    d->updateAllViewsNow();
+    d->SetModifiedFlag();
+}
+
+void CQuestFormView::deleteQuestion()
+{
+    CDocQuest* d = doc();
+    m_suppress = false;
+    const int q = currentNumber();
+    if (!d || q < 1)
+        return;
+    const int used = isSectionUsedByBilets(m_section.id);
+    if (used == RC_NO_CONNECTION || used == RC_DB_ERROR)
+        checkDbConnection(false);
+    if (used != 0) {
+        langMessageBox(kUsedByTicketsText, MB_ICONERROR);
+        return;
+    }
+    if (langMessageBox(kDeleteAskText, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_attrs.erase(std::remove_if(m_attrs.begin(), m_attrs.end(),
+                                 [q](const CCriticalComplexityRec& r) { return r.quest_num == q; }),
+                  m_attrs.end());
+    for (CCriticalComplexityRec& r : m_attrs)
+        if (r.quest_num > q)
+            --r.quest_num;
+    d->deleteQuestionItems(q);
+    if (q <= int(m_tags.size()))
+        m_tags.erase(m_tags.begin() + (q - 1));
+    for (const auto& item : d->items())
+        if (item->questNum > q)
+            --item->questNum;
+    --d->lastQuestNum;
+    fillCombo(d->lastQuestNum);
+    if (m_combo->count() > 0)
+        m_combo->setCurrentIndex(std::max(q - 2, 0));
+    d->currentItem = nullptr;
+    showCurrentQuestion();
+    d->SetModifiedFlag();
+    d->updateAllViewsNow();
+}
+
+// The question from takes the number to; those between shift by one. Tags and rows follow.
+void CQuestFormView::moveQuestion(int from, int to)
+{
+    const auto moved = [from, to](int n) {
+        if (n == from)
+            return to;
+        if (from < to && n > from && n <= to)
+            return n - 1;
+        if (to < from && n >= to && n < from)
+            return n + 1;
+        return n;
+    };
+    for (const auto& item : doc()->items())
+        item->questNum = moved(item->questNum);
+    for (CCriticalComplexityRec& r : m_attrs)
+        r.quest_num = moved(r.quest_num);
+    if (from <= int(m_tags.size()) && to <= int(m_tags.size())) {
+        const std::string tag = m_tags[std::size_t(from - 1)];
+        m_tags.erase(m_tags.begin() + (from - 1));
+        m_tags.insert(m_tags.begin() + (to - 1), tag);
+    }
+}
+
+void CQuestFormView::questionProperties()
+{
+    CDocQuest* d = doc();
+    if (!d || !d->currentItem || currentNumber() < 1)
+        return;
+    CQuestClientItem* before = d->currentItem;
+    const int old = before->questNum;
+    d->findFirstItem(old);
+    CQuestClientItem* body = d->currentItem;
+    if (!body) {
+        d->currentItem = before;
+        return;
+    }
+    CAboutQuest dialog(this);
+    dialog.questNumber = QString::number(old);
+    dialog.variantCount = QString::number(body->variantCount);
+    dialog.key = toQString(body->answerKey);
+    if (dialog.DoModal() == IDOK) {
+        body->answerKey = fromQString(dialog.key);
+        body->noteText.clear();
+        body->spareText.clear();
+        bool ok = false;
+        const int n = dialog.questNumber.trimmed().toInt(&ok);
+        if (!(ok && n == old) && langMessageBox(kRenumberAskText, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            const int low = m_section.situation ? 2 : 1;
+            if (!ok || n < low || n > d->lastQuestNum || (m_section.situation && old == 1)) {
+                langMessageBox(kRenumberRangeText, MB_ICONINFORMATION);
+                OnSaveQuestion();
+                d->currentItem = before;
+                return;
+            }
+            moveQuestion(old, n);
+            fillCombo(d->lastQuestNum);
+            m_combo->setCurrentIndex(n - 1);
+        }
+        d->SetModifiedFlag();
+        enable(kSave, true);
+    }
+    d->currentItem = before;
+    showCurrentQuestion();
+}
+
+void CQuestFormView::editAttributes()
+{
+    CDocQuest* d = doc();
+    if (!d || !d->currentItem)
+        return;
+    CCriticalComplexityDlg dialog(this);
+    dialog.sectionId = m_section.id;
+    dialog.questNum = d->currentItem->questNum;
+    dialog.questCount = d->lastQuestNum;
+    dialog.DoModal();
+    m_attrs.clear();
+    loadSectionQuestAttributes(m_section.id, m_attrs);
+}
+
+bool CQuestFormView::checkQuestionItems()
+{
+    CDocQuest* d = doc();
+    if (!d || d->lastQuestNum == 0)
+        return true;
+    for (const auto& item : d->items()) {
+        d->currentItem = item.get();
+        if (item->kind != 0 || !item->answerKey.empty())
+            continue;
+        if (m_section.situation && item->questNum <= 1)
+            continue;
+        messageBox(formatLangText(loadLangString(kKeyMissingText), item->questNum), MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool CQuestFormView::OnSaveQuestion()
+{
+    CDocQuest* d = doc();
+    if (!d || !checkQuestionItems())
+        return false;
+    bool saved = true;
+    if (d->IsModified()) {
+        CRazdelRec rec = m_section;
+        rec.numb_vopr = m_combo ? m_combo->count() : 0;
+        CQuestClientItem* current = d->currentItem;
+        int rc = RC_OK;
+        {
+            // the form's own node: other windows may have changed the open section meanwhile
+            CDbTransaction tx;
+            rc = storeSection(rec);
+            std::string text;
+            if (rc == RC_OK)
+                syncSectionUuid(rec.id, 1, text);
+            if (rc == RC_OK)
+                rc = d->saveToDb(rec.id);
+            if (rc == RC_OK)
+                rc = replaceSectionQuestAttributes(m_attrs, rec.id);
+            if (rc == RC_OK)
+                rc = replaceSectionHelpTags(rec.id, m_tags);
+            if (rc == RC_OK)
+                tx.commit();
+        }
+        d->currentItem = current;
+        if (rc == RC_OK) {
+            m_section = rec;
+            m_attrs.clear();
+            loadSectionQuestAttributes(rec.id, m_attrs);
+            d->SetModifiedFlag(false);
+        } else {
+            messageBox(kSaveFailedText, MB_ICONERROR);
+            saved = false;
+        }
+    }
+    enable(kSave, !saved);
+    return saved;
+}
+
+int CQuestFormView::runInsertClassDialog()
+{
+    CDocQuest* d = doc();
+    if (!d)
+        return IDCANCEL;
+    CEditorDlg dialog(*d, this);
+    const int result = dialog.DoModal();
+    d->readInsertObjectClsid();
+    return result;
+}
+
+void CQuestFormView::replaceQuestionBody()
+{
+    CDocQuest* d = doc();
+    if (!d || !d->currentItem)
+        return;
+    if (langMessageBox(kReplaceBodyText, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    const CQuestClientItem& current = *d->currentItem;
+    struct {
+        int questNum, variantCount, extras;
+        std::string answerKey, noteText, spareText;
+    } old{current.questNum, current.variantCount, current.extras, current.answerKey, current.noteText, current.spareText};
+    d->removeItem(d->currentItem);
+    d->currentItem = nullptr;
+    m_view->insertItemAtTop();
+    if (CQuestClientItem* item = d->currentItem) {
+        item->kind = 0;
+        item->questNum = old.questNum;
+        item->variantCount = old.variantCount;
+        item->answerKey = old.answerKey;
+        item->noteText = old.noteText;
+        item->spareText = old.spareText;
+        item->extras = old.extras;
+    }
+    d->SetModifiedFlag();
+    d->updateAllViewsNow();
+}
+
+bool CQuestFormView::closeQuestionEditor()
+{
+    CDocQuest* d = doc();
+    if (d && !d->SaveModified())
+        return false;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CQuestFrame*>(w)) {
+            d->SetModifiedFlag(false);  // asked already
+            frame->close();
+            break;
+        }
+    if (CMainFrame* main = CMainFrame::instance())
+        main->onQuestionEditorClosed();
+    return true;
+}
+
+// ---- the frame -----------------------------------------------------------------------------------
+
+CQuestFrame::CQuestFrame(QWidget* parent) : QMdiSubWindow(parent), m_doc(std::make_unique<CDocQuest>())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_view = new CViewQuest(m_doc.get());
+    m_form = new CQuestFormView(m_view);
+    m_splitter->addWidget(m_form);
+    m_splitter->addWidget(m_view);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    setWidget(m_splitter);
+
+    CPaneRegistry& panes = paneRegistry();
+    panes.setCurrentMode(CPaneRegistry::kQuestionEditing);
+    panes.setPane(panes.viewPanes, m_view);
+    panes.setPane(panes.formPanes, m_form);
+    if (CMainFrame* main = CMainFrame::instance())
+        main->showToolBar(false);
+    m_form->OnInitialUpdate();
+    setWindowTitle(toQString(m_doc->title));
+    m_form->OnUpdate();
+}
+
+CQuestFrame::~CQuestFrame()
+{
+    CPaneRegistry& panes = paneRegistry();
+    if (CPaneRegistry::getPaneForMode(panes.viewPanes, CPaneRegistry::kQuestionEditing) == m_view) {
+        const int mode = panes.currentMode();
+        panes.setCurrentMode(CPaneRegistry::kQuestionEditing);
+        panes.setPane(panes.viewPanes, nullptr);
+        panes.setPane(panes.formPanes, nullptr);
+        panes.setCurrentMode(mode);
+    }
+    if (CMainFrame* main = CMainFrame::instance())
+        main->showToolBar(true);
+    delete m_splitter;  // the views go before their document
+    m_splitter = nullptr;
+}
+
+void CQuestFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_doc->IsModified() && !m_doc->SaveModified()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+void CQuestFrame::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    const int total = m_splitter->width();
+    if (total > kFormWidth)
+        m_splitter->setSizes({kFormWidth, total - kFormWidth});
+}
+
+CQuestFrame* CQuestFrame::open()
+{
+    CMainFrame* main = CMainFrame::instance();
+    if (!main || !main->client())
+        return nullptr;
+    auto* frame = new CQuestFrame;
+    main->client()->addSubWindow(frame);
+    frame->showMaximized();
+    return frame;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// The question editor: the questions of one question node, a narrow form of commands and the
+// question list on the left, the question view on the right. The form keeps the node's record,
+// the questions' help tags and attribute rows; they follow their questions when questions are
+// added, deleted or moved, and the save stores them with the document in one transaction.
+
+#include "bank/ComboEditer.h"
+#include "bank/QuestForms.h"
+#include "bank/QuestListForm.h"
+#include "data/QuestAttributes.h"
+#include "data/Records.h"
+
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDocQuest;
+class CViewQuest;
+class QComboBox;
+class QLineEdit;
+class QSplitter;
+
+// What the form's buttons depend on.
+struct EditorState {
+    bool loggedIn = true;
+    bool hasFile = true;      // a question node
+    int lastQuestNum = 0;
+    bool situation = false;
+    int comboCount = 0;
+    int selectedNumber = 0;   // the current question's number, 0 without one
+    bool modified = false;
+    bool suppressSaveEnable = false;
+    bool saveEnabledNow = false;  // 1019 as it stands
+};
+struct EditorEnabling {
+    bool addQuestion = false;  // 1014
+    bool addVariant = false;   // 1017
+    bool addText = false;      // 1023
+    bool addHint = false;      // 1024
+    bool save = false;         // 1019
+    bool properties = false;   // 1032
+    bool deleteQuestion = false;  // 1037
+    bool attributes = false;   // 1015
+    bool clearSuppress = false;   // the suppress flag was used up
+};
+EditorEnabling editorEnabling(const EditorState& s);
+
+// The name a ".qst" file is written under.
+std::string qstFileName(const std::string& chosen);
+
+class CQuestFormView : public QWidget,
+                       public CComboEditer,
+                       public IQuestEditorForm,
+                       public IQuestSaveForm,
+                       public IQuestListForm {
+    Q_OBJECT
+public:
+    static constexpr int kCombo = 1013;
+    static constexpr int kAddQuestion = 1014;
+    static constexpr int kSave = 1019;
+    static constexpr int kProperties = 1032;
+    static constexpr int kAttributes = 1015;
+    static constexpr int kHelpTag = 1246;
+    static constexpr int kHelpTagSwitch = 1247;
+
+    CQuestFormView(CViewQuest* view, QWidget* parent = nullptr);
+    ~CQuestFormView() override;
+
+    void OnInitialUpdate();
+    void OnUpdate();
+
+    // CComboEditer
+    void addComboString(const QString& text) override;
+    // IQuestEditorForm
+    void setSuppressSaveEnable(bool value) override { m_suppress = value; }
+    void runFormCommand(int id) override;
+    void replaceQuestionBody() override;
+    void showCurrentQuestion() override;
+    int runInsertClassDialog() override;
+    int selectedQuestionIndex() const override;
+    void selectQuestion(int index) override;
+    bool selectNextQuestion() override;
+    // IQuestSaveForm
+    bool checkQuestionItems() override;
+    void saveQuestion() override { OnSaveQuestion(); }
+    // IQuestListForm
+    void reloadQuestionList() override;
+
+    // 1019; false when nothing was stored.
+    bool OnSaveQuestion();
+    // 32900: asks to save, closes the window; false when it stays.
+    bool closeQuestionEditor();
+
+    const CRazdelRec& section() const { return m_section; }
+    const std::vector<std::string>& helpTags() const { return m_tags; }
+    const std::vector<CCriticalComplexityRec>& attributes() const { return m_attrs; }
+    QComboBox* combo() const { return m_combo; }
+    bool suppressSaveEnable() const { return m_suppress; }
+    // Buttons by id (tests).
+    QWidget* control(int id) const;
+
+private:
+    CDocQuest* doc() const;
+    int currentNumber() const;
+    void fillCombo(int count);
+    void enable(int id, bool on);
+    void addQuestion();
+    void addVariant();
+    void addRoleItem(int type);
+    void deleteQuestion();
+    void questionProperties();
+    void editAttributes();
+    void moveQuestion(int from, int to);
+    void shiftUp(int from);
+    bool addItemFor(int questNum);
+
+    CViewQuest* m_view;
+    QComboBox* m_combo = nullptr;
+    QLineEdit* m_tagEdit = nullptr;
+    CRazdelRec m_section;
+    std::vector<CCriticalComplexityRec> m_attrs;
+    std::vector<std::string> m_tags;
+    bool m_suppress = false;
+    int m_loginListener = 0;
+};
+
+class CQuestFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit CQuestFrame(QWidget* parent = nullptr);
+    ~CQuestFrame() override;
+
+    CQuestFormView* form() const { return m_form; }
+    CViewQuest* view() const { return m_view; }
+    CDocQuest* document() const { return m_doc.get(); }
+
+    // Opens the editor in the main window's document area, maximised; null without a frame.
+    static CQuestFrame* open();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::unique_ptr<CDocQuest> m_doc;
+    QSplitter* m_splitter = nullptr;
+    CViewQuest* m_view = nullptr;
+    CQuestFormView* m_form = nullptr;
+};

@@ -1,0 +1,185 @@
+#include "bank/QuestFrame.h"
+
+#include "BankFixture.h"
+#include "bank/DocQuest.h"
+#include "bank/LayoutDlgs.h"
+#include "bank/QuestObject.h"
+#include "bank/ViewQuest.h"
+#include "data/DataCall.h"
+#include "data/Instructor.h"
+#include "data/SettingsStore.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
+
+#include <QComboBox>
+#include <QTextDocument>
+#include <QLineEdit>
+
+#include <mysql++.h>
+
+using modal::Answer;
+
+TEST(EditorEnabling, ButtonsFollowTheNodeTheQuestionsAndTheLogIn)
+{
+    struct Case {
+        const char* what;
+        EditorState s;
+        // 1014 1017 1023 1024 1019 1032 1037 1015, then the suppress flag used up
+        const char* expected;
+    };
+    EditorState base;
+    base.lastQuestNum = 3;
+    base.comboCount = 3;
+    base.selectedNumber = 2;
+    auto with = [&](auto change) {
+        EditorState s = base;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"no file", with([](EditorState& s) { s.hasFile = false; s.modified = true; }), "00000000 0"},
+        {"no questions", with([](EditorState& s) { s.lastQuestNum = 0; s.comboCount = 0; s.modified = true; }), "10000000 0"},
+        {"unmodified", base, "11110111 0"},
+        {"modified", with([](EditorState& s) { s.modified = true; }), "11111111 0"},
+        {"suppressed, off", with([](EditorState& s) { s.modified = true; s.suppressSaveEnable = true; }), "11110111 1"},
+        {"suppressed, on", with([](EditorState& s) { s.modified = s.suppressSaveEnable = s.saveEnabledNow = true; }), "11111111 1"},
+        {"situation, 1 entry", with([](EditorState& s) { s.situation = true; s.comboCount = 1; s.modified = true; }), "10000010 0"},
+        {"situation, 2 entries, page", with([](EditorState& s) { s.situation = true; s.comboCount = 2; s.selectedNumber = 1; s.modified = true; }), "10001010 0"},
+        {"situation, 2 entries, question", with([](EditorState& s) { s.situation = true; s.comboCount = 2; s.modified = true; }), "11111111 0"},
+        {"logged out", with([](EditorState& s) { s.loggedIn = false; s.modified = true; }), "00000000 0"},
+    };
+    for (const Case& c : cases) {
+        const EditorEnabling e = editorEnabling(c.s);
+        std::string got;
+        for (bool b : {e.addQuestion, e.addVariant, e.addText, e.addHint, e.save, e.properties, e.deleteQuestion, e.attributes})
+            got += b ? '1' : '0';
+        got += std::string(" ") + (e.clearSuppress ? '1' : '0');
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST(QstFileName, TheExtensionIsAddedUnlessTheNameEndsInIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"report", "report.qst"}, {"a.qst", "a.qst"}, {"a.QST", "a.QST.qst"}, {"abcd", "abcd.qst"}, {".qst", ".qst.qst"},
+        {"/d/x.qst", "/d/x.qst"}};
+    for (const auto& [chosen, name] : cases)
+        EXPECT_EQ(qstFileName(chosen), name) << chosen;
+}
+
+namespace {
+
+constexpr int kNode = 800;
+
+class QuestEditorTest : public BankDbTest {
+protected:
+    void SetUp() override
+    {
+        BankDbTest::SetUp();
+        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec", "spec_rec", "bilet_rec"})
+            execStatement(std::string("DELETE FROM ") + table);
+        execStatement("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (3, 's', '')");
+        setKeyInt(0, "nInsertFlashObject");
+        storeInsertClassSetting(richTextClassId());
+        logInInstructor();
+        CInstructor::getInstance().loggedIn = true;
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        vez::test::TestServer::instance().adminSql("DROP TRIGGER IF EXISTS vezdm_db.help_fail");
+        BankDbTest::TearDown();
+    }
+
+    // A node of count questions: bodies keyed "1", tags "t<n>", attribute rows complexity n % 3 + 1.
+    void makeNode(int count, bool situation = false)
+    {
+        execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (" + std::to_string(kNode) +
+                      ", 'node', 'node.qst', " + (situation ? "1" : "0") + ", " + std::to_string(count) + ")");
+        CDocQuest doc;
+        for (int q = 1; q <= count; ++q) {
+            CQuestClientItem* body = add(doc, q, 0, 1, {30, -30}, {200, 40});
+            body->answerKey = "1";
+            auto text = std::make_unique<CRichTextObject>(richTextClassId());
+            text->setHtml(QStringLiteral("<p>q%1</p>").arg(q));
+            body->setObject(std::move(text));
+            CQuestClientItem* variant = add(doc, q, 1, 1, {30, -80}, {100, 30});
+            variant->setObject(std::make_unique<CRichTextObject>(richTextClassId()));
+            saveHelpTag(kNode, q, "t" + std::to_string(q));
+            CCriticalComplexityRec rec;
+            rec.razdel_id = kNode;
+            rec.quest_num = q;
+            rec.spec_id = 3;
+            rec.complexity = q % 3 + 1;
+            rec.flags = kAttrAll;
+            saveQuestAttributesRow(rec);
+        }
+        doc.lastQuestNum = count;
+        ASSERT_EQ(doc.saveToDb(kNode), 0);
+        ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+        frame = std::make_unique<CQuestFrame>();
+        form = frame->form();
+        form->reloadQuestionList();
+        ASSERT_EQ(form->combo()->count(), count);
+    }
+
+    static std::string column(const std::string& sql)
+    {
+        std::string out;
+        for (const mysqlpp::Row& row : dbConnection().query(sql).store())
+            out += std::string(row[0].data(), row[0].length()) + " ";
+        return out;
+    }
+    static std::string tags() { return column("SELECT help_tag FROM help_rec WHERE section_id = 800 ORDER BY question_num"); }
+    static std::string complexities()
+    {
+        return column("SELECT CONCAT(quest_num, ':', complexity) FROM critical_complexity_rec WHERE razdel_id = 800 "
+                      "AND spec_id = 3 ORDER BY quest_num");
+    }
+    // The body texts of the stored node, in question order.
+    std::string storedBodies()
+    {
+        CDocQuest back;
+        back.loadFromDb(kNode, 0, nullptr);
+        std::vector<std::pair<int, std::string>> bodies;
+        for (const auto& item : back.items())
+            if (item->kind == 0) {
+                auto* text = dynamic_cast<CRichTextObject*>(item->object());
+                bodies.push_back({item->questNum, text ? text->document().toPlainText().toStdString() : "-"});
+            }
+        std::sort(bodies.begin(), bodies.end());
+        std::string out;
+        for (const auto& [q, t] : bodies)
+            out += std::to_string(q) + "=" + t + " ";
+        return out;
+    }
+    void press(int id) { form->runFormCommand(id); }
+
+    std::unique_ptr<CQuestFrame> frame;
+    CQuestFormView* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QuestEditorTest, AddingAQuestionShiftsTheLaterOnesWithTheirTagsAndRows)
+{
+    makeNode(4);
+    form->selectQuestion(1);
+    press(CQuestFormView::kAddQuestion);
+    EXPECT_EQ(form->combo()->count(), 5);
+    EXPECT_EQ(form->combo()->itemText(4), "005");
+    EXPECT_EQ(form->combo()->currentIndex(), 2);
+    ASSERT_TRUE(frame->document()->IsModified());
+    // the new body has no key: the save names it and stores nothing
+    modal::queueAnswer(Answer::button(formatLangText(loadLangString(161), 3), IDOK));
+    EXPECT_FALSE(form->OnSaveQuestion());
+    EXPECT_EQ(tags(), "t1 t2 t3 t4 ");
+    for (const auto& item : frame->document()->items())
+        if (item->kind == 0 && item->questNum == 3)
+            item->answerKey = "1";
+    EXPECT_TRUE(form->OnSaveQuestion());
+    EXPECT_FALSE(frame->document()->IsModified());
+    EXPECT_EQ(tags(), "t1 t2  t3 t4 ");
+    EXPECT_EQ(complexities(), "1:2 2:3 3:1 4:1 5:2 ");
+    EXPECT_EQ(storedBodies(), "1=q1 2=q2 3= 4=q3 5=q4 ");
+}
