@@ -407,8 +407,9 @@ void CQuestFormView::addRoleItem(int type)
     d->findFirstItem(q);
     CQuestClientItem* body = d->currentItem;
     const int before = body ? body->extras : 0;
-    if (d->setItemRole(q, type) == 0) {
-        langMessageBox(type == 1 ? kSecondTextText : kSecondHintText, MB_ICONINFORMATION);
+    if (d->setItemRole(q, type) < 0) {
+        if (body)  // without a body the document has said so
+            langMessageBox(type == 1 ? kSecondTextText : kSecondHintText, MB_ICONINFORMATION);
         return;
     }
     if (!addItemFor(q)) {
@@ -592,6 +593,7 @@ bool CQuestFormView::OnSaveQuestion()
             loadSectionQuestAttributes(rec.id, m_attrs);
             d->SetModifiedFlag(false);
         } else {
+            d->SetModifiedFlag();  // nothing was stored: the changes stay to be saved
             messageBox(kSaveFailedText, MB_ICONERROR);
             saved = false;
         }

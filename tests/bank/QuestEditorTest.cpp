@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QTextDocument>
+#include <QTest>
 #include <QLineEdit>
 
 #include <mysql++.h>
@@ -76,7 +77,7 @@ protected:
     void SetUp() override
     {
         BankDbTest::SetUp();
-        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec", "spec_rec", "bilet_rec"})
+        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec", "spec_rec", "bilet_rec", "bilet_razdel_rec"})
             execStatement(std::string("DELETE FROM ") + table);
         execStatement("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (3, 's', '')");
         setKeyInt(0, "nInsertFlashObject");
@@ -182,4 +183,155 @@ TEST_F(QuestEditorTest, AddingAQuestionShiftsTheLaterOnesWithTheirTagsAndRows)
     EXPECT_EQ(tags(), "t1 t2  t3 t4 ");
     EXPECT_EQ(complexities(), "1:2 2:3 3:1 4:1 5:2 ");
     EXPECT_EQ(storedBodies(), "1=q1 2=q2 3= 4=q3 5=q4 ");
+}
+
+TEST_F(QuestEditorTest, DeletingTheFirstQuestionMovesTheOthersDownWithTheirTagsAndRows)
+{
+    makeNode(3);
+    form->selectQuestion(0);
+    modal::queueAnswer(Answer::button(loadLangString(338), IDYES));
+    press(1037);
+    EXPECT_EQ(form->combo()->count(), 2);
+    EXPECT_EQ(form->combo()->itemText(1), "002");
+    EXPECT_EQ(form->combo()->currentIndex(), 0);
+    EXPECT_EQ(frame->document()->lastQuestNum, 2);
+    ASSERT_TRUE(form->OnSaveQuestion());
+    EXPECT_EQ(storedBodies(), "1=q2 2=q3 ");
+    EXPECT_EQ(tags(), "t2 t3 ");
+    EXPECT_EQ(complexities(), "1:3 2:1 ");
+}
+
+TEST_F(QuestEditorTest, ADeleteOfASectionTicketsUseIsRefused)
+{
+    makeNode(2);
+    execStatement("INSERT INTO bilet_rec (id, card_name, spec_id) VALUES (1, 'T', 3)");
+    execStatement("INSERT INTO bilet_razdel_rec (bilet_id, razdel_id) VALUES (1, 800)");
+    modal::queueAnswer(Answer::button(loadLangString(354), IDOK));
+    press(1037);
+    EXPECT_EQ(frame->document()->lastQuestNum, 2);
+    EXPECT_FALSE(frame->document()->IsModified());
+}
+
+TEST_F(QuestEditorTest, RenumberingMovesTheQuestionAndRefusesNumbersOutsideTheList)
+{
+    makeNode(5);
+    form->selectQuestion(2);
+    modal::queueAnswer(Answer::action("155", [](QDialog& d) {
+        static_cast<CDialogBase&>(d).control<QLineEdit>(1003)->setText("1");
+        click(d, IDOK);
+    }));
+    modal::queueAnswer(Answer::button(loadLangString(341), IDYES));
+    press(CQuestFormView::kProperties);
+    EXPECT_EQ(form->combo()->currentIndex(), 0);
+    EXPECT_EQ(form->combo()->count(), 5);
+    ASSERT_TRUE(form->OnSaveQuestion());
+    EXPECT_EQ(storedBodies(), "1=q3 2=q1 3=q2 4=q4 5=q5 ");
+    EXPECT_EQ(tags(), "t3 t1 t2 t4 t5 ");
+    EXPECT_EQ(complexities(), "1:1 2:2 3:3 4:2 5:3 ");
+
+    for (const char* number : {"0", "6", "x"}) {
+        SCOPED_TRACE(number);
+        form->selectQuestion(1);
+        modal::queueAnswer(Answer::action("155", [number](QDialog& d) {
+            static_cast<CDialogBase&>(d).control<QLineEdit>(1003)->setText(number);
+            click(d, IDOK);
+        }));
+        modal::queueAnswer(Answer::button(loadLangString(341), IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(342).left(30), IDOK));
+        press(CQuestFormView::kProperties);
+        EXPECT_FALSE(frame->document()->IsModified()) << "saved";
+        EXPECT_EQ(storedBodies(), "1=q3 2=q1 3=q2 4=q4 5=q5 ");
+    }
+}
+
+TEST_F(QuestEditorTest, TheSituationPageKeepsItsNumber)
+{
+    makeNode(3, true);
+    form->selectQuestion(1);
+    modal::queueAnswer(Answer::action("155", [](QDialog& d) {
+        static_cast<CDialogBase&>(d).control<QLineEdit>(1003)->setText("1");
+        click(d, IDOK);
+    }));
+    modal::queueAnswer(Answer::button(loadLangString(341), IDYES));
+    modal::queueAnswer(Answer::button(loadLangString(342).left(30), IDOK));
+    press(CQuestFormView::kProperties);
+    EXPECT_EQ(storedBodies(), "1=q1 2=q2 3=q3 ");
+}
+
+TEST_F(QuestEditorTest, AnEmptyNodeGetsQuestionOneAndLimitsHold)
+{
+    execStatement("INSERT INTO razdel_rec (id, razdel, file) VALUES (800, 'empty', 'e.qst')");
+    ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+    frame = std::make_unique<CQuestFrame>();
+    form = frame->form();
+    form->reloadQuestionList();
+    EXPECT_FALSE(form->control(1017)->isEnabled());
+    press(CQuestFormView::kAddQuestion);
+    ASSERT_EQ(form->combo()->count(), 1);
+    EXPECT_EQ(form->combo()->itemText(0), "001");
+    EXPECT_TRUE(form->control(1017)->isEnabled());
+    for (int v = 1; v <= 7; ++v)
+        press(1017);
+    modal::queueAnswer(Answer::button(loadLangString(177), IDOK));
+    press(1017);
+    EXPECT_EQ(frame->document()->countMarkedItems(1), 7);
+    press(1023);
+    modal::queueAnswer(Answer::button(loadLangString(336), IDOK));
+    press(1023);
+}
+
+TEST_F(QuestEditorTest, TheSaveWritesTheFormsOwnNodeAllOrNothing)
+{
+    makeNode(2);
+    execStatement("INSERT INTO razdel_rec (id, razdel, file, numb_vopr) VALUES (801, 'other', 'o.qst', 9)");
+    ASSERT_EQ(CInstructor::getInstance().openSection(801), 0);  // another window opened another node
+    press(CQuestFormView::kAddQuestion);
+    frame->document()->currentItem->answerKey = "1";
+
+    const auto state = [] {
+        return column("SELECT CONCAT(id, ':', numb_vopr) FROM razdel_rec ORDER BY id") + "|" + tags() + "|" +
+               complexities() + "|" + column("SELECT last_quest_num FROM file_info");
+    };
+    const std::string before = state();
+    vez::test::TestServer::instance().adminSql(
+        "USE vezdm_db;\nCREATE TRIGGER help_fail BEFORE INSERT ON help_rec FOR EACH ROW SIGNAL SQLSTATE '45000' SET "
+        "MESSAGE_TEXT = 'refused';\n");
+    {
+        vez::test::CerrCapture err;
+        modal::queueAnswer(Answer::button(loadLangString(2304), IDOK));
+        EXPECT_FALSE(form->OnSaveQuestion());
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(frame->document()->IsModified());
+    EXPECT_TRUE(form->control(CQuestFormView::kSave)->isEnabled());
+
+    vez::test::TestServer::instance().adminSql("DROP TRIGGER IF EXISTS vezdm_db.help_fail");
+    EXPECT_TRUE(form->OnSaveQuestion());
+    EXPECT_EQ(column("SELECT CONCAT(id, ':', numb_vopr) FROM razdel_rec ORDER BY id"), "800:3 801:9 ");
+    EXPECT_EQ(tags(), "t1  t2 ");  // the new question came after question 1
+}
+
+TEST_F(QuestEditorTest, ALogOutDisablesEditing)
+{
+    makeNode(2);
+    EXPECT_TRUE(form->control(CQuestFormView::kAddQuestion)->isEnabled());
+    VEZAdmin::getInstance().logoutInstructor();
+    EXPECT_FALSE(form->control(CQuestFormView::kAddQuestion)->isEnabled());
+    EXPECT_FALSE(form->control(1037)->isEnabled());
+    press(CQuestFormView::kAddQuestion);
+    EXPECT_EQ(frame->document()->lastQuestNum, 2);
+}
+
+TEST_F(QuestEditorTest, TypingAHelpTagModifiesShowingDoesNot)
+{
+    makeNode(2);
+    form->selectQuestion(1);
+    auto* edit = static_cast<QLineEdit*>(form->control(1246));
+    EXPECT_EQ(edit->text(), "t2");
+    EXPECT_FALSE(frame->document()->IsModified());
+    edit->setFocus();
+    QTest::keyClicks(edit, "x");
+    EXPECT_TRUE(frame->document()->IsModified());
+    ASSERT_TRUE(form->OnSaveQuestion());
+    EXPECT_EQ(tags(), "t1 t2x ");
 }
