@@ -8,6 +8,7 @@
 #include "data/Card.h"
 #include "data/DbTransaction.h"
 #include "data/Instructor.h"
+#include "data/QuestionDocumentCheck.h"
 #include "data/ResultCode.h"
 #include "data/Section.h"
 #include "platform/core/ProgramFolder.h"
@@ -19,6 +20,8 @@
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
+#include "shell/StudyBook.h"
+#include "shell/VEZFileDlg.h"
 #include "shell/VEZAdmin.h"
 
 #include <QAbstractButton>
@@ -27,6 +30,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -51,6 +55,15 @@ constexpr int kRenumberRangeText = 342;
 constexpr int kUsedByTicketsText = 354;
 constexpr int kReplaceBodyText = 176;
 constexpr int kSaveFailedText = 2304;
+constexpr int kMissingQuestionsText = 2305;
+constexpr int kSaveFirstText = 2306;
+constexpr int kFileWriteText = 2307;
+constexpr int kReviewAskText = 343;
+constexpr int kFileFilterText = 407;
+constexpr int kSaveQst = 1253;
+constexpr int kCopy = 1254;
+constexpr int kReview = 1203;
+constexpr int kHelpTopic = 1248;
 
 QString entryText(int n)
 {
@@ -123,7 +136,8 @@ CQuestFormView::CQuestFormView(CViewQuest* view, QWidget* parent) : QWidget(pare
             if (m_tagEdit)
                 m_tagEdit->setEnabled(on);
         });
-    for (int id : {kAddQuestion, kAddVariant, kAddText, kAddHint, kSave, kProperties, kDelete, kAttributes, kClose})
+    for (int id : {kAddQuestion, kAddVariant, kAddText, kAddHint, kSave, kProperties, kDelete, kAttributes, kClose,
+                   kSaveQst, kCopy, kReview, kHelpTopic})
         if (auto* b = findChild<QAbstractButton*>(QStringLiteral("c%1").arg(id)))
             connect(b, &QAbstractButton::clicked, this, [this, id] { runFormCommand(id); });
     if (m_view && m_view->document())
@@ -198,7 +212,7 @@ void CQuestFormView::OnUpdate()
 {
     CDocQuest* d = doc();
     EditorState s;
-    s.loggedIn = CInstructor::getInstance().loggedIn;
+    s.loggedIn = CInstructor::getInstance().loggedIn && !m_reviewing;
     s.hasFile = !m_section.file.empty();
     s.lastQuestNum = d ? d->lastQuestNum : 0;
     s.situation = m_section.situation;
@@ -218,6 +232,8 @@ void CQuestFormView::OnUpdate()
     enable(kProperties, e.properties);
     enable(kDelete, e.deleteQuestion);
     enable(kAttributes, e.attributes);
+    for (int id : {kSaveQst, kCopy, kReview})
+        enable(id, s.loggedIn && s.hasFile);
 }
 
 void CQuestFormView::showCurrentQuestion()
@@ -285,14 +301,15 @@ void CQuestFormView::reloadQuestionList()
     m_tags.resize(std::size_t(std::max(d->lastQuestNum, 0)));
     m_attrs.clear();
     loadSectionQuestAttributes(m_section.id, m_attrs);
+    m_numbersChanged = false;
     d->SetModifiedFlag(false);
     showCurrentQuestion();
 }
 
 void CQuestFormView::runFormCommand(int id)
 {
-    if (!CInstructor::getInstance().loggedIn && id != kClose)
-        return;  // editing is the instructor's
+    if ((!CInstructor::getInstance().loggedIn || m_reviewing) && id != kClose)
+        return;  // editing is the instructor's; the review pass runs alone
     switch (id) {
     case kAddQuestion: addQuestion(); break;
     case kAddVariant: addVariant(); break;
@@ -303,6 +320,10 @@ void CQuestFormView::runFormCommand(int id)
     case kDelete: deleteQuestion(); break;
     case kAttributes: editAttributes(); break;
     case kClose: closeQuestionEditor(); break;
+    case kSaveQst: saveAsQstFile(); break;
+    case kCopy: copyFromSection(); break;
+    case kReview: startReviewPass(); break;
+    case kHelpTopic: showHelpTopic(); break;
     default: break;
     }
 }
@@ -360,6 +381,7 @@ void CQuestFormView::addQuestion()
     rec.quest_num = a;
     rec.flags = kAttrEverySpeciality;
     m_attrs.push_back(rec);
+    m_numbersChanged = true;
     fillCombo(d->lastQuestNum);
     m_combo->setCurrentIndex(a - 1);
     d->SetModifiedFlag();
@@ -454,6 +476,7 @@ void CQuestFormView::deleteQuestion()
         if (item->questNum > q)
             --item->questNum;
     --d->lastQuestNum;
+    m_numbersChanged = true;
     fillCombo(d->lastQuestNum);
     if (m_combo->count() > 0)
         m_combo->setCurrentIndex(std::max(q - 2, 0));
@@ -518,6 +541,7 @@ void CQuestFormView::questionProperties()
                 return;
             }
             moveQuestion(old, n);
+            m_numbersChanged = n != old;
             fillCombo(d->lastQuestNum);
             m_combo->setCurrentIndex(n - 1);
         }
@@ -533,6 +557,11 @@ void CQuestFormView::editAttributes()
     CDocQuest* d = doc();
     if (!d || !d->currentItem)
         return;
+    // the dialog writes rows by number straight to the database: the numbers must be stored first
+    if (m_numbersChanged) {
+        if (langMessageBox(kSaveFirstText, MB_YESNO | MB_ICONQUESTION) != IDYES || !OnSaveQuestion())
+            return;
+    }
     CCriticalComplexityDlg dialog(this);
     dialog.sectionId = m_section.id;
     dialog.questNum = d->currentItem->questNum;
@@ -589,6 +618,7 @@ bool CQuestFormView::OnSaveQuestion()
         d->currentItem = current;
         if (rc == RC_OK) {
             m_section = rec;
+            m_numbersChanged = false;
             m_attrs.clear();
             loadSectionQuestAttributes(rec.id, m_attrs);
             d->SetModifiedFlag(false);
@@ -600,6 +630,140 @@ bool CQuestFormView::OnSaveQuestion()
     }
     enable(kSave, !saved);
     return saved;
+}
+
+bool CQuestFormView::copyQuestionFrom(int sourceId, int n)
+{
+    CDocQuest* d = doc();
+    CQuestHeader header;
+    if (!d || sourceId < 1 || n < 1 || selectFileInfo(header, sourceId) != RC_OK)
+        return false;
+    const int m = d->lastQuestNum + 1;
+    std::vector<CQuestClientItem*> loaded;
+    d->loadItemsFromDb(header.infoId, n, m, &loaded);
+    const bool hasBody = std::any_of(loaded.begin(), loaded.end(), [](CQuestClientItem* i) { return i->kind == 0; });
+    if (!hasBody) {  // the source lacks the question: nothing is added for it
+        for (CQuestClientItem* item : loaded)
+            d->deleteItem(item);
+        return false;
+    }
+    d->lastQuestNum = m;
+    m_tags.resize(std::size_t(m));
+    CCriticalComplexityRec rec;
+    rec.razdel_id = m_section.id;
+    rec.quest_num = m;
+    rec.flags = kAttrEverySpeciality;
+    m_attrs.push_back(rec);
+    m_numbersChanged = true;
+    fillCombo(m);
+    m_combo->setCurrentIndex(m - 1);
+    d->SetModifiedFlag();
+    showCurrentQuestion();
+    d->updateAllViewsNow();
+    return true;
+}
+
+void CQuestFormView::copyFromSection()
+{
+    CQuestFromSectionSlctDlg dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    copyQuestionsFrom(int(dialog.sourceSectionId), dialog.firstQuestion, dialog.lastQuestion);
+}
+
+void CQuestFormView::copyQuestionsFrom(int sourceId, int first, int last)
+{
+    CRazdelRec source;
+    const int rc = loadSectionById(sourceId, source);
+    if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
+        checkDbConnection(false);
+    if (rc != RC_OK)
+        return;
+    last = std::min(last, source.numb_vopr);
+    if (first < 1 || first > last)
+        return;
+    QStringList skipped;
+    for (int n = first; n <= last; ++n)
+        if (!copyQuestionFrom(sourceId, n))
+            skipped << QString::number(n);
+    if (!skipped.isEmpty())
+        messageBox(formatLangText(loadLangString(kMissingQuestionsText), skipped.join(QStringLiteral(", "))),
+                   MB_ICONWARNING);
+}
+
+void CQuestFormView::saveAsQstFile()
+{
+    CDocQuest* d = doc();
+    if (!d)
+        return;
+    CVEZFileDlg dialog(false, QString(), QString(), OFN_OVERWRITEPROMPT, loadLangString(kFileFilterText), this);
+    if (dialog.DoModal() == IDOK) {
+        const std::string path = qstFileName(dialog.GetPathName().toStdString());
+        if (!d->saveQstFile(std::filesystem::path(path)))
+            messageBox(formatLangText(loadLangString(kFileWriteText), QString::fromStdString(path)), MB_ICONERROR);
+    }
+    showCurrentQuestion();
+}
+
+int& CQuestFormView::reviewInterval()
+{
+    static int interval = 500;
+    return interval;
+}
+
+void CQuestFormView::startReviewPass()
+{
+    CDocQuest* d = doc();
+    if (!d || m_reviewing)
+        return;
+    d->updateAllViewsNow();
+    if (d->IsModified() && !d->SaveModified())
+        return;
+    if (langMessageBox(kReviewAskText, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    std::vector<CRazdelRec> nodes;
+    loadSectionList(1, nodes);
+    m_reviewed.clear();
+    m_reviewing = true;
+    OnUpdate();
+    reviewNext(std::move(nodes), 0);
+}
+
+// One node per timer tick; the window's own node comes back at the end, so a later save writes it
+// and not the last node shown.
+void CQuestFormView::reviewNext(std::vector<CRazdelRec> nodes, std::size_t next)
+{
+    QTimer::singleShot(reviewInterval(), this, [this, nodes = std::move(nodes), next]() mutable {
+        CDocQuest* d = doc();
+        if (!d)
+            return;
+        if (next >= nodes.size()) {
+            m_reviewing = false;
+            d->SetModifiedFlag(false);
+            reloadQuestionList();
+            OnUpdate();
+            return;
+        }
+        const CRazdelRec& node = nodes[next];
+        m_reviewed.push_back(node.id);
+        if (m_combo)
+            m_combo->clear();
+        d->DeleteContents();
+        m_view->loadQuestion(node.id, 0);
+        fillCombo(d->lastQuestNum);
+        if (m_combo && m_combo->count() > 0)
+            m_combo->setCurrentIndex(0);
+        d->SetModifiedFlag(false);
+        showCurrentQuestion();
+        reviewNext(std::move(nodes), next + 1);
+    });
+}
+
+void CQuestFormView::showHelpTopic()
+{
+    const std::string text = m_tagEdit ? fromQString(m_tagEdit->text()) : std::string();
+    CStudyBook book;
+    book.showTopic(m_section.id, currentNumber(), text);
 }
 
 int CQuestFormView::runInsertClassDialog()

@@ -90,6 +90,19 @@ public:
     // IQuestListForm
     void reloadQuestionList() override;
 
+    // 1254's copy: questions first..last of the source node appended; the numbers the source
+    // lacks are named. 1253: the document as a ".qst" file. 1203: every node once, in list order.
+    void copyQuestionsFrom(int sourceId, int first, int last);
+    void saveAsQstFile();
+    void startReviewPass();
+    bool reviewing() const { return m_reviewing; }
+    // Milliseconds between the review pass's nodes.
+    static int& reviewInterval();
+    // The nodes the last review pass showed, in order (tests).
+    const std::vector<int>& reviewedNodes() const { return m_reviewed; }
+    // 1248: the help tag's topic in the study book.
+    void showHelpTopic();
+
     // 1019; false when nothing was stored.
     bool OnSaveQuestion();
     // 32900: asks to save, closes the window; false when it stays.
@@ -117,6 +130,9 @@ private:
     void moveQuestion(int from, int to);
     void shiftUp(int from);
     bool addItemFor(int questNum);
+    bool copyQuestionFrom(int sourceId, int n);
+    void copyFromSection();
+    void reviewNext(std::vector<CRazdelRec> nodes, std::size_t next);
 
     CViewQuest* m_view;
     QComboBox* m_combo = nullptr;
@@ -125,6 +141,9 @@ private:
     std::vector<CCriticalComplexityRec> m_attrs;
     std::vector<std::string> m_tags;
     bool m_suppress = false;
+    bool m_numbersChanged = false;  // questions added, deleted, moved or copied since the last save
+    bool m_reviewing = false;
+    std::vector<int> m_reviewed;
     int m_loginListener = 0;
 };
 

@@ -14,6 +14,9 @@
 #include <QComboBox>
 #include <QTextDocument>
 #include <QTest>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include "data/Section.h"
 #include <QLineEdit>
 
 #include <mysql++.h>
@@ -334,4 +337,90 @@ TEST_F(QuestEditorTest, TypingAHelpTagModifiesShowingDoesNot)
     EXPECT_TRUE(frame->document()->IsModified());
     ASSERT_TRUE(form->OnSaveQuestion());
     EXPECT_EQ(tags(), "t1 t2x ");
+}
+
+TEST_F(QuestEditorTest, CopyingAddsTheQuestionsTheSourceHasAndNamesTheOthers)
+{
+    // source node 810: questions 1 and 3 only, though it counts 3
+    execStatement("INSERT INTO razdel_rec (id, razdel, file, numb_vopr) VALUES (810, 'src', 's.qst', 3)");
+    {
+        CDocQuest src;
+        for (int q : {1, 3}) {
+            CQuestClientItem* body = add(src, q, 0, 0, {30, -30}, {200, 40});
+            body->answerKey = "1";
+            auto text = std::make_unique<CRichTextObject>(richTextClassId());
+            text->setHtml(QStringLiteral("<p>s%1</p>").arg(q));
+            body->setObject(std::move(text));
+        }
+        src.lastQuestNum = 3;
+        ASSERT_EQ(src.saveToDb(810), 0);
+    }
+    makeNode(1);
+    modal::queueAnswer(Answer::button(formatLangText(loadLangString(2305), QStringLiteral("2")), IDOK));
+    form->copyQuestionsFrom(810, 1, 5);  // the last is cut to the source's count
+    EXPECT_EQ(frame->document()->lastQuestNum, 3);
+    EXPECT_EQ(form->combo()->count(), 3);
+    EXPECT_EQ(form->combo()->currentIndex(), 2);
+    EXPECT_EQ(form->helpTags().size(), 3u);
+
+    // the attributes dialog writes by number: it asks to save the new numbers first
+    modal::queueAnswer(Answer::button(loadLangString(2306).left(30), IDYES));
+    modal::queueAnswer(Answer::result("396", IDCANCEL));
+    press(CQuestFormView::kAttributes);
+    EXPECT_FALSE(frame->document()->IsModified());
+    EXPECT_EQ(storedBodies(), "1=q1 2=s1 3=s3 ");
+    modal::queueAnswer(Answer::result("396", IDCANCEL));  // nothing to save now: straight to the dialog
+    press(CQuestFormView::kAttributes);
+}
+
+TEST_F(QuestEditorTest, TheReviewPassShowsEveryNodeOnceAndLeavesTheWindowsOwn)
+{
+    execStatement("INSERT INTO razdel_rec (id, razdel, file, id_parent) VALUES (802, 'b', 'b.qst', 800), "
+                  "(803, 'c', 'c.qst', 800)");
+    makeNode(2);
+    CQuestFormView::reviewInterval() = 1;
+    modal::queueAnswer(Answer::button(loadLangString(343), IDYES));
+    press(1203);
+    EXPECT_TRUE(form->reviewing());
+    EXPECT_FALSE(form->control(CQuestFormView::kAddQuestion)->isEnabled());
+    for (int i = 0; i < 200 && form->reviewing(); ++i)
+        QTest::qWait(5);
+    CQuestFormView::reviewInterval() = 500;
+    ASSERT_FALSE(form->reviewing());
+    std::vector<int> expected;
+    std::vector<CRazdelRec> all;
+    loadSectionList(1, all);
+    for (const CRazdelRec& r : all)
+        expected.push_back(r.id);
+    EXPECT_EQ(form->reviewedNodes(), expected);
+    EXPECT_EQ(expected.size(), 3u);
+    EXPECT_EQ(form->combo()->count(), 2) << "the window's own node is back";
+    press(CQuestFormView::kAddQuestion);
+    frame->document()->currentItem->answerKey = "1";
+    ASSERT_TRUE(form->OnSaveQuestion());
+    EXPECT_EQ(column("SELECT CONCAT(razdel_id, ':', last_quest_num) FROM file_info ORDER BY razdel_id"),
+              "800:3 802:0 803:0 ");
+}
+
+TEST_F(QuestEditorTest, TheQstFileIsWrittenUnderItsNameAndReopens)
+{
+    makeNode(2);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath("copy");
+    modal::queueAnswer(Answer::action("file", [chosen](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(chosen);
+        d.accept();
+    }));
+    press(1253);
+    CDocQuest back;
+    ASSERT_TRUE(back.openQstFile((chosen + ".qst").toStdString()));
+    EXPECT_EQ(back.lastQuestNum, 2);
+
+    const QString blocked = dir.filePath("missing/x.qst");
+    modal::queueAnswer(Answer::action("file", [blocked](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(blocked);
+        d.accept();
+    }));
+    modal::queueAnswer(Answer::button(formatLangText(loadLangString(2307), blocked), IDOK));
+    press(1253);
 }
