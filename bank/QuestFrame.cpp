@@ -4,6 +4,7 @@
 #include "bank/LayoutDlgs.h"
 #include "bank/QuestClientItem.h"
 #include "bank/QuestPropDlgs.h"
+#include "bank/RazdelList.h"
 #include "bank/ViewQuest.h"
 #include "data/Card.h"
 #include "data/DbTransaction.h"
@@ -64,6 +65,10 @@ constexpr int kSaveQst = 1253;
 constexpr int kCopy = 1254;
 constexpr int kReview = 1203;
 constexpr int kHelpTopic = 1248;
+constexpr int kListAll = 32867;
+constexpr int kListSituations = 32877;
+constexpr int kListOrdinary = 32800;
+constexpr int kModifiedAskText = 325;
 
 QString entryText(int n)
 {
@@ -324,6 +329,9 @@ void CQuestFormView::runFormCommand(int id)
     case kCopy: copyFromSection(); break;
     case kReview: startReviewPass(); break;
     case kHelpTopic: showHelpTopic(); break;
+    case kListAll:
+    case kListSituations:
+    case kListOrdinary: openSectionList(id); break;
     default: break;
     }
 }
@@ -759,6 +767,38 @@ void CQuestFormView::reviewNext(std::vector<CRazdelRec> nodes, std::size_t next)
     });
 }
 
+void CQuestFormView::openSectionList(int command)
+{
+    CDocQuest* d = doc();
+    if (!d)
+        return;
+    // nothing is ever open in a server's own window, so only the leave check remains
+    if (d->currentItem) {
+        d->findFirstItem(d->currentItem->questNum);
+        if (d->lastQuestNum > 0 && d->currentItem && d->currentItem->variantCount > 0 &&
+            d->currentItem->answerKey.empty()) {
+            messageBox(kNoKeyText, MB_ICONERROR);
+            return;
+        }
+    }
+    if (d->IsModified()) {
+        const int answer = langMessageBox(kModifiedAskText, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES) {
+            if (!OnSaveQuestion())
+                return;
+        } else if (answer == IDNO) {
+            d->SetModifiedFlag(false);
+        } else {
+            return;
+        }
+    }
+    if (command == kListAll)
+        d->SetModifiedFlag(false);
+    const int mode = command == kListAll ? 1 : command == kListSituations ? 2 : 3;
+    CRazdelList list(mode, true, nullptr);
+    list.DoModal();
+}
+
 void CQuestFormView::showHelpTopic()
 {
     const std::string text = m_tagEdit ? fromQString(m_tagEdit->text()) : std::string();
@@ -835,6 +875,11 @@ CQuestFrame::CQuestFrame(QWidget* parent) : QMdiSubWindow(parent), m_doc(std::ma
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     setWidget(m_splitter);
+    // while the instructor works, the active window's mode is current
+    connect(this, &QMdiSubWindow::aboutToActivate, this, [] {
+        if (CInstructor::getInstance().loggedIn)
+            paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
+    });
 
     CPaneRegistry& panes = paneRegistry();
     panes.setCurrentMode(CPaneRegistry::kQuestionEditing);

@@ -100,6 +100,8 @@ public:
     static int& reviewInterval();
     // The nodes the last review pass showed, in order (tests).
     const std::vector<int>& reviewedNodes() const { return m_reviewed; }
+    // 32867, 32877, 32800: the section list of mode 1, 2 or 3, modal, after the leave check.
+    void openSectionList(int command);
     // 1248: the help tag's topic in the study book.
     void showHelpTopic();
 

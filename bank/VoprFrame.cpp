@@ -185,6 +185,11 @@ CVoprFrame::CVoprFrame(QWidget* parent) : QMdiSubWindow(parent), m_doc(std::make
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     setWidget(m_splitter);
+    // while the instructor works, the active window's mode is current
+    connect(this, &QMdiSubWindow::aboutToActivate, this, [] {
+        if (CInstructor::getInstance().loggedIn)
+            paneRegistry().setCurrentMode(CPaneRegistry::kQuestionViewer);
+    });
 
     CPaneRegistry& panes = paneRegistry();
     panes.setCurrentMode(CPaneRegistry::kQuestionViewer);

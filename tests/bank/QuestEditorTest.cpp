@@ -424,3 +424,24 @@ TEST_F(QuestEditorTest, TheQstFileIsWrittenUnderItsNameAndReopens)
     modal::queueAnswer(Answer::button(formatLangText(loadLangString(2307), blocked), IDOK));
     press(1253);
 }
+
+TEST_F(QuestEditorTest, SectionListsOpenAfterTheLeaveCheck)
+{
+    makeNode(2);
+    press(CQuestFormView::kAddQuestion);  // a body without key but also without variants
+    frame->document()->findFirstItem(1);
+    frame->document()->currentItem->answerKey.clear();
+    modal::queueAnswer(Answer::button(loadLangString(142), IDOK));  // variants and no key: refused
+    form->runFormCommand(32877);
+
+    frame->document()->currentItem->answerKey = "1";
+    modal::queueAnswer(Answer::button(loadLangString(325), IDCANCEL));
+    form->runFormCommand(32800);
+    EXPECT_TRUE(frame->document()->IsModified());
+
+    modal::queueAnswer(Answer::button(loadLangString(325), IDNO));
+    modal::queueAnswer(Answer::action("157", [](QDialog& d) { d.done(IDCANCEL); }));
+    form->runFormCommand(32867);
+    EXPECT_FALSE(frame->document()->IsModified());
+    EXPECT_EQ(storedBodies(), "1=q1 2=q2 ") << "No stores nothing";
+}
