@@ -82,13 +82,18 @@ protected:
         ASSERT_EQ(saveSpecialitySections(11, {questions}), 0);
         ASSERT_EQ(saveSpecialitySections(12, {emptyLeaf}), 0);
         registerDocTemplates();
+        useFakeEditor();
+        instructor(true);
+    }
+    // The editor's kind opens a stand-in (the bank's frame setup installs the real editor).
+    void useFakeEditor()
+    {
         getDocTemplate(doctemplate::QuestionEditor)->setOpener([this]() -> QWidget* {
             ++opened;
             editor = new FakeEditorFrame;
             editor->show();
             return editor;
         });
-        instructor(true);
     }
     void TearDown() override
     {
@@ -275,6 +280,7 @@ TEST_F(SectionListTest, TheFrameOpensTheListThroughItsSetupHidesItAndReturnsToIt
         CMainFrame frame(nullptr, true);
         ASSERT_TRUE(frame.create());
         runFrameSetups(frame);
+        useFakeEditor();
         frame.updateCommands();
         ASSERT_TRUE(frame.runCommand(cmd::SectionList));
         auto* list = dynamic_cast<CRazdelList*>(frame.sectionListWindow());

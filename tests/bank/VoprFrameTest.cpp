@@ -200,6 +200,7 @@ TEST_F(VoprFrameTest, EveryEndRestoresMenuAndToolBarAndShowsTheParentDialogsOnce
         registerDocTemplates();
         runFrameSetups(main);
         main.show();
+        EXPECT_TRUE(getDocTemplate(doctemplate::QuestionEditor)->hasOpener());
         const bool toolBarShown = main.toolBar()->isVisible();
 
         enum class End { CloseButton, MdiArea, ProgramEnd };
