@@ -12,6 +12,7 @@
 #include "data/QuestionDocumentCheck.h"
 #include "data/ResultCode.h"
 #include "data/Section.h"
+#include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ResourceLibrary.h"
@@ -923,6 +924,28 @@ void CQuestFrame::showEvent(QShowEvent* event)
     const int total = m_splitter->width();
     if (total > kFormWidth)
         m_splitter->setSizes({kFormWidth, total - kFormWidth});
+}
+
+bool CQuestFrame::onCommand(int id)
+{
+    switch (id) {
+    case 32838: m_view->chooseBackground(); return true;
+    case 32799: m_form->runInsertClassDialog(); return true;
+    case 32850: m_view->printAllQuestions(); return true;
+    case 32839: {
+        CRazdSettingsDlg dialog(m_view, this);
+        dialog.DoModal();
+        return true;
+    }
+    case 32874: {
+        const std::filesystem::path file = appGlobals().helpFile;
+        CStudyBook book(file.is_absolute() ? file : std::filesystem::path(getExeFolder()) / file);
+        book.showTopic(0, 0, std::string());
+        return true;
+    }
+    case kClose: m_form->closeQuestionEditor(); return true;
+    default: return false;
+    }
 }
 
 CQuestFrame* CQuestFrame::open()

@@ -162,6 +162,10 @@ public:
     // Opens the editor in the main window's document area, maximised; null without a frame.
     static CQuestFrame* open();
 
+    // The frame's commands: 32838 background colour, 32799 insert class, 32850 print all
+    // questions, 32839 document layout, 32874 the help file, 32900 close. False for another id.
+    bool onCommand(int id);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include "data/Section.h"
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <mysql++.h>
 
@@ -444,4 +445,18 @@ TEST_F(QuestEditorTest, SectionListsOpenAfterTheLeaveCheck)
     form->runFormCommand(32867);
     EXPECT_FALSE(frame->document()->IsModified());
     EXPECT_EQ(storedBodies(), "1=q1 2=q2 ") << "No stores nothing";
+}
+
+TEST_F(QuestEditorTest, FrameCommandsOpenTheLayoutAndInsertClassDialogs)
+{
+    makeNode(1);
+    modal::queueAnswer(Answer::action("227", [](QDialog& d) {
+        EXPECT_EQ(static_cast<CDialogBase&>(d).control<QSpinBox>(1112)->value(), 30);
+        d.done(IDCANCEL);
+    }));
+    EXPECT_TRUE(frame->onCommand(32839));
+    modal::queueAnswer(Answer::result("250", IDCANCEL));
+    EXPECT_TRUE(frame->onCommand(32799));
+    EXPECT_EQ(frame->document()->insertClsid, richTextClassId()) << "read again from the settings";
+    EXPECT_FALSE(frame->onCommand(1));
 }
