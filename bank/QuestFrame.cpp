@@ -393,6 +393,9 @@ void CQuestFormView::addQuestion()
     m_numbersChanged = true;
     fillCombo(d->lastQuestNum);
     m_combo->setCurrentIndex(a - 1);
+    // no server runs anywhere: the kind's own editor opens on the new body
+    if (!body->isFlash)
+        m_view->doItemVerb(body);
     d->SetModifiedFlag();
     d->updateAllViewsNow();
     showCurrentQuestion();
@@ -423,8 +426,10 @@ void CQuestFormView::addVariant()
     item->kind = 1;
     item->variantCount = v;
     d->layoutQuestion(q, d->marginX, d->stepY);
-    if (!item->isFlash)
+    if (!item->isFlash) {
+        m_view->doItemVerb(item);
         m_view->scrollToItem(*item);
+    }
     d->updateAllViewsNow();
     d->SetModifiedFlag();
 }
@@ -452,6 +457,8 @@ void CQuestFormView::addRoleItem(int type)
     item->kind = type == 1 ? 2 : 3;
     item->variantCount = 0;
     d->layoutQuestion(q, d->marginX, d->stepY);
+    if (!item->isFlash)
+        m_view->doItemVerb(item);
     d->updateAllViewsNow();
     d->SetModifiedFlag();
 }

@@ -159,6 +159,12 @@ protected:
         return out;
     }
     void press(int id) { form->runFormCommand(id); }
+    // A new item opens its kind's editor; these are left unchanged.
+    static void expectEditors(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            modal::queueAnswer(Answer::result("7100", IDCANCEL));
+    }
 
     std::unique_ptr<CQuestFrame> frame;
     CQuestFormView* form = nullptr;
@@ -170,6 +176,7 @@ TEST_F(QuestEditorTest, AddingAQuestionShiftsTheLaterOnesWithTheirTagsAndRows)
 {
     makeNode(4);
     form->selectQuestion(1);
+    expectEditors(1);
     press(CQuestFormView::kAddQuestion);
     EXPECT_EQ(form->combo()->count(), 5);
     EXPECT_EQ(form->combo()->itemText(4), "005");
@@ -270,6 +277,7 @@ TEST_F(QuestEditorTest, AnEmptyNodeGetsQuestionOneAndLimitsHold)
     form = frame->form();
     form->reloadQuestionList();
     EXPECT_FALSE(form->control(1017)->isEnabled());
+    expectEditors(1 + 7);
     press(CQuestFormView::kAddQuestion);
     ASSERT_EQ(form->combo()->count(), 1);
     EXPECT_EQ(form->combo()->itemText(0), "001");
@@ -279,6 +287,7 @@ TEST_F(QuestEditorTest, AnEmptyNodeGetsQuestionOneAndLimitsHold)
     modal::queueAnswer(Answer::button(loadLangString(177), IDOK));
     press(1017);
     EXPECT_EQ(frame->document()->countMarkedItems(1), 7);
+    expectEditors(1);
     press(1023);
     modal::queueAnswer(Answer::button(loadLangString(336), IDOK));
     press(1023);
@@ -289,6 +298,7 @@ TEST_F(QuestEditorTest, TheSaveWritesTheFormsOwnNodeAllOrNothing)
     makeNode(2);
     execStatement("INSERT INTO razdel_rec (id, razdel, file, numb_vopr) VALUES (801, 'other', 'o.qst', 9)");
     ASSERT_EQ(CInstructor::getInstance().openSection(801), 0);  // another window opened another node
+    expectEditors(1);
     press(CQuestFormView::kAddQuestion);
     frame->document()->currentItem->answerKey = "1";
 
@@ -396,6 +406,7 @@ TEST_F(QuestEditorTest, TheReviewPassShowsEveryNodeOnceAndLeavesTheWindowsOwn)
     EXPECT_EQ(form->reviewedNodes(), expected);
     EXPECT_EQ(expected.size(), 3u);
     EXPECT_EQ(form->combo()->count(), 2) << "the window's own node is back";
+    expectEditors(1);
     press(CQuestFormView::kAddQuestion);
     frame->document()->currentItem->answerKey = "1";
     ASSERT_TRUE(form->OnSaveQuestion());
@@ -429,6 +440,7 @@ TEST_F(QuestEditorTest, TheQstFileIsWrittenUnderItsNameAndReopens)
 TEST_F(QuestEditorTest, SectionListsOpenAfterTheLeaveCheck)
 {
     makeNode(2);
+    expectEditors(1);
     press(CQuestFormView::kAddQuestion);  // a body without key but also without variants
     frame->document()->findFirstItem(1);
     frame->document()->currentItem->answerKey.clear();
