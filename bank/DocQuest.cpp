@@ -60,6 +60,15 @@ void CDocQuest::deleteItem(CQuestClientItem* item)
         m_items.erase(it);
 }
 
+void CDocQuest::orderItemsByQuestion()
+{
+    std::stable_sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) {
+        if (a->questNum != b->questNum)
+            return a->questNum < b->questNum;
+        return a->kind == 0 && b->kind != 0;
+    });
+}
+
 void CDocQuest::readInsertObjectClsid()
 {
     if (getKeyInt("nInsertFlashObject") != 0) {

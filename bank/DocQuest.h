@@ -50,6 +50,8 @@ public:
     CQuestClientItem* addItem(std::unique_ptr<CQuestClientItem> item);
     // Deletes an item without asking anything.
     void deleteItem(CQuestClientItem* item);
+    // Items in question order, each question's body first, the others in their relative order.
+    void orderItemsByQuestion();
 
     // The insert class from the settings store (nInsertFlashObject, data1..3, data40..47; the low
     // 32, 16 and 8 bits of each).

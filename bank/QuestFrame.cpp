@@ -611,6 +611,7 @@ bool CQuestFormView::OnSaveQuestion()
         return false;
     bool saved = true;
     if (d->IsModified()) {
+        d->orderItemsByQuestion();
         CRazdelRec rec = m_section;
         rec.numb_vopr = m_combo ? m_combo->count() : 0;
         CQuestClientItem* current = d->currentItem;

@@ -194,6 +194,11 @@ TEST_F(QuestEditorTest, AddingAQuestionShiftsTheLaterOnesWithTheirTagsAndRows)
     EXPECT_EQ(tags(), "t1 t2  t3 t4 ");
     EXPECT_EQ(complexities(), "1:2 2:3 3:1 4:1 5:2 ");
     EXPECT_EQ(storedBodies(), "1=q1 2=q2 3= 4=q3 5=q4 ");
+    // stored in question order, each body before its variant
+    std::string order;
+    for (const auto& item : frame->document()->items())
+        order += std::to_string(item->questNum) + (item->kind == 0 ? "b " : "v ");
+    EXPECT_EQ(order, "1b 1v 2b 2v 3b 4b 4v 5b 5v ");
 }
 
 TEST_F(QuestEditorTest, DeletingTheFirstQuestionMovesTheOthersDownWithTheirTagsAndRows)
