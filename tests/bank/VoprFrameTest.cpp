@@ -216,6 +216,14 @@ TEST_F(VoprFrameTest, EveryEndRestoresMenuAndToolBarAndShowsTheParentDialogsOnce
             EXPECT_FALSE(main.menuBar()->isVisible());
             EXPECT_FALSE(main.toolBar()->isVisible());
             EXPECT_EQ(parent.hidden, 1);
+            if (end == End::CloseButton) {  // while the instructor works the active window's mode is current
+                CInstructor::getInstance().loggedIn = true;
+                paneRegistry().setCurrentMode(0);
+                main.client()->setActiveSubWindow(nullptr);
+                main.client()->setActiveSubWindow(frame);
+                EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kQuestionViewer);
+                CInstructor::getInstance().loggedIn = false;
+            }
             switch (end) {
             case End::CloseButton:
                 press(*frame->form(), 1210);
