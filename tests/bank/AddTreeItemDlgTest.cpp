@@ -107,16 +107,18 @@ TEST_F(AddTreeItemDlgTest, NamesAreCheckedAgainstTheTreeButTheNodesOwnNameInAnyC
                 }));
                 click(d, IDOK);
                 EXPECT_TRUE(d.isVisible());
-                if (!typed.isEmpty())
+                if (!typed.isEmpty()) {
                     EXPECT_EQ(dlg(d).control<QLineEdit>(1003)->selectedText(), typed);
+                }
                 click(d, IDCANCEL);
             } else {
                 click(d, IDOK);
             }
         }));
         EXPECT_EQ(dialog.DoModal(), box ? IDCANCEL : IDOK);
-        if (!box)
+        if (!box) {
             EXPECT_EQ(dialog.name, typed);
+        }
     }
     EXPECT_FALSE(tree.asked.contains("Abc")) << "the node's own name is never looked up";
 }
