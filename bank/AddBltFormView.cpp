@@ -216,6 +216,8 @@ void CAddBltFormView::resetEditor()
 void CAddBltFormView::refresh()
 {
     const WaitCursor wait;
+    if (composeTitle)
+        composeTitle();
     CInstructor& in = CInstructor::getInstance();
     CSpecRec spec;
     m_specialityId = in.getSpecialityInfo(spec) == 0 ? spec.kod : 0;

@@ -63,6 +63,7 @@ public:
 
     // The frame's parts the form calls.
     std::function<bool()> closeRequest;       // closeEditor
+    std::function<void()> composeTitle;       // at the start of every refresh
     std::function<void()> selectionChanged;   // after a toggled check
     std::function<void(int command)> frameCommand;  // 1037 and 1311 forward 32918 and 32920
 
