@@ -14,6 +14,7 @@
 #include "shell/ComboBox.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
+#include "shell/SharedControls.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -66,6 +67,7 @@ bool CAddBltFormView::controlTicketMode()
 CAddBltFormView::CAddBltFormView(QWidget* parent) : QWidget(parent)
 {
     registerTreeControls();
+    registerSharedControls();
     if (const auto ui = resourceSearch().data(ResourceKind::Dialog, kTemplate))
         loadLayoutInto(*this, *ui);
     m_tree = qobject_cast<CTreeCtrlBase*>(control(kTree));
@@ -658,6 +660,9 @@ bool CAddBltFormView::saveBilet()
     input.questionTotal = m_questionTotal;
     input.sectionsWithSelector = static_cast<int>(sections.size());
     input.editState = in.getCardEditState();
+    CBiletRec row;
+    if (in.getCardInfo(row) == 0)
+        input.rowName = row.card_name;
     input.controlPrefix = loadLangString1251(kTextControlPrefix);
     const TicketSavePlan plan = planTicketSave(
         input, [] { return messageBox(kTextOverFifty, MB_ICONWARNING | MB_YESNO) == IDYES; },

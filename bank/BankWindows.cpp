@@ -1,7 +1,6 @@
 #include "bank/BankWindows.h"
 
 #include "bank/AddBltFrame.h"
-
 #include "bank/RazdelList.h"
 #include "bank/SpecialityDlg.h"
 #include "shell/DocTemplates.h"

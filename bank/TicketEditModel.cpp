@@ -137,7 +137,7 @@ TicketSavePlan planTicketSave(const TicketSaveInput& in, const std::function<boo
         return plan;
     }
     plan.storedName = in.control ? controlTicketName(in.name, in.controlPrefix) : in.name;
-    if (in.name != in.storedName) {
+    if (in.name != in.storedName && plan.storedName != in.rowName) {
         // the name that will be stored is the one that must be free
         if (!nameFree || !nameFree(plan.storedName)) {
             plan.verdict = SaveVerdict::NameTaken;

@@ -72,6 +72,7 @@ struct TicketSaveInput {
     int treeItems = 0;
     std::string name;          // as typed
     std::string storedName;    // as last loaded or saved
+    std::string rowName;       // the name the open ticket's row bears now (prefixed for a control ticket)
     bool control = false;
     int questionTotal = 0;     // recomputed by the tree
     int sectionsWithSelector = 0;
@@ -96,7 +97,8 @@ struct TicketSavePlan {
     bool createRow = false;    // the name changed and the ticket is not a fresh one: a new row first
 };
 
-// Runs the checks in the editor's order. askOverFifty asks text 158 (true for Yes); nameFree
+// Runs the checks in the editor's order. A name that will be stored as the row already bears it
+// is no rename (a control ticket's typed name differs from its stored, prefixed one). askOverFifty asks text 158 (true for Yes); nameFree
 // answers whether no ticket of the speciality bears the name that will be stored.
 TicketSavePlan planTicketSave(const TicketSaveInput& in, const std::function<bool()>& askOverFifty,
     const std::function<bool(const std::string&)>& nameFree);

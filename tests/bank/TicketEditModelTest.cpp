@@ -180,6 +180,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavePlanTable,
             "B"},
         SaveCase{"renamed new ticket", input(3, "B", "A", false, 5, 1, kCardCreated), true, true, SaveVerdict::Save,
             0, false, "B"},
+        SaveCase{"control name typed without the prefix it is stored under",
+            [] {
+                TicketSaveInput in = input(3, "K. B", "B", true, 30, 1);
+                in.rowName = "K. B";
+                return in;
+            }(),
+            true, false, SaveVerdict::Save, 0, false, ""},
         SaveCase{"renamed, no section: row made first", input(3, "B", "A", false, 0, 0), true, true,
             SaveVerdict::NoSections, 151, true, "B"}));
 
