@@ -6,12 +6,35 @@
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
+
+namespace {
+
+// The ticket editor's frame of the ticket mode, when there is one.
+CAddBltFrame* ticketEditorFrame()
+{
+    const CPaneRegistry& panes = paneRegistry();
+    for (QWidget* w = CPaneRegistry::getPaneForMode(panes.formPanes, CPaneRegistry::kTickets); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CAddBltFrame*>(w))
+            return frame;
+    return nullptr;
+}
+
+}  // namespace
 
 void registerBankWindows()
 {
     addFrameSetup([](CMainFrame& frame) {
         if (CDocTemplate* editor = getDocTemplate(doctemplate::TicketEditor))
             editor->setOpener([] { return static_cast<QWidget*>(CAddBltFrame::open()); });
+        frame.openers().ticketSave = [] {
+            if (CAddBltFrame* editor = ticketEditorFrame())
+                editor->runCommand(CAddBltFrame::kSave);
+        };
+        frame.openers().ticketClose = [] {
+            if (CAddBltFrame* editor = ticketEditorFrame())
+                editor->runCommand(CAddBltFrame::kClose);
+        };
         // the modeless section list of every section
         frame.openers().sectionList = [](QWidget* parent) { return new CRazdelList(1, false, parent); };
         // the specialities: modal, no parent

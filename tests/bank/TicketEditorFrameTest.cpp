@@ -140,3 +140,74 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 }
 
 }  // namespace
+
+#include "bank/BankWindows.h"
+#include "shell/CommandEnabling.h"
+#include "shell/DocTemplates.h"
+#include "shell/FrameSetup.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainFrame.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+namespace {
+
+class TicketEditorInFrameTest : public TicketEditorTest {
+protected:
+    void SetUp() override
+    {
+        TicketEditorTest::SetUp();
+        form.reset();
+        registerDocTemplates();
+        clearFrameSetups();
+        registerBankWindows();
+        main = std::make_unique<CMainFrame>(nullptr, false);
+        ASSERT_TRUE(main->create());
+        runFrameSetups(*main);
+        logInInstructor();
+        main->updateCommands();
+    }
+    void TearDown() override
+    {
+        CInstructor::getInstance().setCardEditState(kCardStored);
+        main.reset();
+        clearFrameSetups();
+        clearDocTemplates();
+        paneRegistry().formPanes.clear();
+        paneRegistry().viewPanes.clear();
+        TicketEditorTest::TearDown();
+    }
+    std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(TicketEditorInFrameTest, OneEditorSavedAndClosedThroughTheMainFramesCommands)
+{
+    auto* first = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(appGlobals().ticketEditorOpen);
+    EXPECT_EQ(main->client()->subWindowList().size(), 1);
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->client()->subWindowList().front()->isMaximized());
+    EXPECT_EQ(openAddBltForm(), first) << "one editor at a time";
+    EXPECT_EQ(main->client()->subWindowList().size(), 1);
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));
+
+    QTreeWidgetItem* i = findItem(*first->tree(), "A");
+    first->tree()->setCurrentItem(i);
+    first->tree()->clickCheck(i, false);
+    ASSERT_TRUE(main->action(cmd::TicketSave)->isEnabled());
+    main->action(cmd::TicketSave)->trigger();
+    EXPECT_EQ(editState(), kCardStored);
+    EXPECT_EQ(rowsOf(openTicketId()), std::to_string(a) + "=*;");
+
+    main->action(cmd::TicketClose)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->client()->subWindowList().isEmpty());
+    EXPECT_TRUE(main->toolBar()->isVisibleTo(main.get()));
+    EXPECT_FALSE(appGlobals().ticketEditorOpen);
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+}
+
+}  // namespace
