@@ -35,12 +35,6 @@ public:
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-void setShown(QWidget* w, bool shown)
-{
-    if (w)
-        w->setVisible(shown);
-}
-
 void setOn(QAbstractButton* b, bool on)
 {
     if (!b)
@@ -161,6 +155,21 @@ CAddBltFormView::CAddBltFormView(QWidget* parent) : QWidget(parent)
 }
 
 CAddBltFormView::~CAddBltFormView() = default;
+
+void CAddBltFormView::setShown(QWidget* w, bool shown)
+{
+    if (w)
+        w->setVisible(shown && !m_cut.contains(w));
+}
+
+void CAddBltFormView::cutDown(const std::vector<int>& ids)
+{
+    for (int id : ids)
+        if (QWidget* w = control(id)) {
+            m_cut.insert(w);
+            w->setVisible(false);
+        }
+}
 
 QWidget* CAddBltFormView::control(int id) const
 {
@@ -312,7 +321,7 @@ void CAddBltFormView::showSelectorControls(QTreeWidgetItem* item, bool checked)
         {m_count, r.countEnabled}, {m_mixed, r.mixedEnabled}, {m_all, r.allEnabled}, {m_list, r.listEnabled}};
     for (const auto& [radio, enabled] : radios)
         if (radio) {
-            radio->setVisible(true);
+            setShown(radio, true);
             radio->setEnabled(enabled);
         }
 }

@@ -10,12 +10,14 @@
 #include "data/RandomSet.h"
 #include "shell/DocTemplates.h"
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class CTreeCtrlBase;
 class CViewQuest;
@@ -77,6 +79,8 @@ public:
     const std::map<TreeHandle, CRandomSetRec>& randomSets() const { return m_randomSets; }
     CTreeCtrlBase* tree() const { return m_tree; }
     QWidget* control(int id) const;
+    // Hides the controls for the form's life: no rule of the form shows them again.
+    void cutDown(const std::vector<int>& ids);
 
     // Whether a ticket editor or fast-ticket frame's form has the control ticket open.
     static bool controlTicketMode();
@@ -85,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setShown(QWidget* w, bool shown);
     void markModified();
     void onCheckToggled(QTreeWidgetItem* item);
     void onCurrentChanged();
@@ -138,4 +143,5 @@ private:
     int m_specialityId = 0;
     std::map<TreeHandle, CRandomSetRec> m_randomSets;
     bool m_showing = false;
+    QSet<QWidget*> m_cut;
 };
