@@ -127,4 +127,27 @@ TEST_F(FastTicketTest, CancelDeletesTheTicketAndCloses)
     EXPECT_FALSE(appGlobals().ticketEditorOpen);
 }
 
+
+TEST_F(FastTicketTest, ATicketTheExaminationWouldRefuseIsStoppedBeforeAnyRun)
+{
+    // the sections have no stored question document: the trial build's check says so
+    toggle("A");
+    modal::queueAnswer(Answer::result("592", IDOK));
+    modal::queueAnswer(Answer::result("*", IDOK));
+    frame->runCommand(CFastBltFrame::kConfirm);
+    EXPECT_FALSE(frame.isNull()) << "the frame stays";
+    EXPECT_EQ(CInstructor::getInstance().getCardEditState(), kCardStored) << "the ticket was saved";
+    EXPECT_EQ(sesstest::number("SELECT COUNT(*) FROM kontr_rec"), 0);
+}
+
+TEST_F(FastTicketTest, ACancelledConfirmationSavesNothing)
+{
+    toggle("A");
+    modal::queueAnswer(Answer::result("592", IDCANCEL));
+    frame->runCommand(CFastBltFrame::kConfirm);
+    EXPECT_FALSE(frame.isNull());
+    EXPECT_EQ(CInstructor::getInstance().getCardEditState(), kCardCreated);
+    EXPECT_EQ(sesstest::number("SELECT COUNT(*) FROM bilet_razdel_rec"), 0);
+}
+
 }  // namespace
