@@ -1,5 +1,6 @@
 #include "bank/BankWindows.h"
 
+#include "bank/AddBltFrame.h"
 #include "bank/AddTreeItemDlg.h"
 #include "bank/ItemPropertyPages.h"
 #include "bank/QuestFrame.h"
@@ -9,6 +10,21 @@
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
+
+namespace {
+
+// The ticket editor's frame of the ticket mode, when there is one.
+CAddBltFrame* ticketEditorFrame()
+{
+    const CPaneRegistry& panes = paneRegistry();
+    for (QWidget* w = CPaneRegistry::getPaneForMode(panes.formPanes, CPaneRegistry::kTickets); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CAddBltFrame*>(w))
+            return frame;
+    return nullptr;
+}
+
+}  // namespace
 
 void registerBankWindows()
 {
@@ -19,6 +35,16 @@ void registerBankWindows()
             editor->setOpener([] { return static_cast<QWidget*>(CQuestFrame::open()); });
         if (CDocTemplate* viewer = getDocTemplate(doctemplate::QuestionViewer))
             viewer->setOpener([] { return static_cast<QWidget*>(CVoprFrame::open()); });
+        if (CDocTemplate* tickets = getDocTemplate(doctemplate::TicketEditor))
+            tickets->setOpener([] { return static_cast<QWidget*>(CAddBltFrame::open()); });
+        frame.openers().ticketSave = [] {
+            if (CAddBltFrame* editor = ticketEditorFrame())
+                editor->runCommand(CAddBltFrame::kSave);
+        };
+        frame.openers().ticketClose = [] {
+            if (CAddBltFrame* editor = ticketEditorFrame())
+                editor->runCommand(CAddBltFrame::kClose);
+        };
         // the modeless section list of every section
         frame.openers().sectionList = [](QWidget* parent) { return new CRazdelList(1, false, parent); };
         // the specialities: modal, no parent

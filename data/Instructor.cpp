@@ -52,6 +52,17 @@ int CInstructor::openCard(int ticketId)
     return rc;
 }
 
+int CInstructor::getCardEditState() const
+{
+    return ticket_ ? ticket_->getEditState() : kCardEmpty;
+}
+
+void CInstructor::setCardEditState(int state)
+{
+    if (ticket_)
+        ticket_->setEditState(state);
+}
+
 int CInstructor::createCard(const std::string& name, int specId, bool simulator)
 {
     ticket_.reset();

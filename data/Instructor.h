@@ -41,6 +41,10 @@ public:
     // Deletes the ticket's row and leaves an empty ticket open; 60 when that fails.
     int deleteCard();
     bool isCardNameFree(const std::string& name, int specId);
+    // The open ticket's edit state (data/Card.h); 0 without a ticket. Setting it without a
+    // ticket does nothing.
+    int getCardEditState() const;
+    void setCardEditState(int state);
     // The nodes a ticket of the open ticket's kind draws from (simulator or ordinary ones).
     int loadSections(std::vector<CRazdelRec>& out);
 

@@ -3,6 +3,7 @@
 #include "bank/BiletListDlg.h"
 #include "exam/ControlFrame.h"
 #include "exam/EndOtchetDlg.h"
+#include "exam/FastBltFrame.h"
 #include "exam/RegDlg.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
@@ -16,6 +17,8 @@ void registerExamWindows()
         QPointer<CMainFrame> guard(&frame);
         if (CDocTemplate* t = getDocTemplate(doctemplate::Examination))
             t->setOpener([guard]() -> QWidget* { return guard ? CControlFrame::open(*guard) : nullptr; });
+        if (CDocTemplate* t = getDocTemplate(doctemplate::FastTicketEditor))
+            t->setOpener([]() -> QWidget* { return CFastBltFrame::open(); });
         FrameOpeners& o = frame.openers();
         o.signIn = [&frame] {
             CRegDlg dialog(&frame);

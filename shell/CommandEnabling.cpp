@@ -12,6 +12,7 @@ const std::vector<int>& frameCommands()
         cmd::AppAbout,       cmd::Ratings,          cmd::InterfaceLanguage, cmd::Exit,
         cmd::TicketsList,    cmd::Groups,           cmd::StudyBookFile,  cmd::ExportDatabase,
         cmd::ImportDatabase, cmd::NoAction,         cmd::TicketEditorCommand,
+        cmd::TicketSave,     cmd::TicketClose,
     };
     return ids;
 }
@@ -35,6 +36,8 @@ bool commandNeedsOpener(int id)
     case cmd::ExportDatabase:
     case cmd::ImportDatabase:
     case cmd::TicketEditorCommand:
+    case cmd::TicketSave:
+    case cmd::TicketClose:
         return true;
     default:
         return false;
@@ -98,6 +101,8 @@ CommandState commandState(int id, const CommandContext& c, bool wired)
     case cmd::ImportDatabase:
     case cmd::NoAction:
     case cmd::TicketEditorCommand:
+    case cmd::TicketSave:
+    case cmd::TicketClose:
         enabled = c.instructor;
         break;
     default:  // 32887, help, about, language, exit, study-book file: always

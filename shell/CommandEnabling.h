@@ -22,6 +22,8 @@ enum : int {
     Attestation = 32830,
     SettingsSheet = 32837,
     TicketEditorCommand = 32840,
+    TicketSave = 32845,
+    TicketClose = 32881,
     Simulator = 32841,
     HelpFile = 32846,
     About = 32871,

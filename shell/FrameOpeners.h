@@ -37,6 +37,9 @@ struct FrameOpeners {
     std::function<void(const QString& archive)> importDatabase;
     // Command 32840, served by the ticket editor's frame.
     std::function<void()> ticketEditorCommand;
+    // Commands 32845 (save) and 32881 (close), served by the ticket editor's frame in front.
+    std::function<void()> ticketSave;
+    std::function<void()> ticketClose;
 };
 
 // A section list as the frame drives it when the question editor closes.

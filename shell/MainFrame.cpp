@@ -236,6 +236,8 @@ bool CMainFrame::isWired(int id) const
     case cmd::ExportDatabase: return static_cast<bool>(o.exportDatabase);
     case cmd::ImportDatabase: return static_cast<bool>(o.importDatabase);
     case cmd::TicketEditorCommand: return static_cast<bool>(o.ticketEditorCommand);
+    case cmd::TicketSave: return static_cast<bool>(o.ticketSave);
+    case cmd::TicketClose: return static_cast<bool>(o.ticketClose);
     default: return false;
     }
 }

@@ -75,6 +75,8 @@ void CMainFrame::dispatch(int id)
     case cmd::ExportDatabase: transferDatabase(true); break;
     case cmd::ImportDatabase: transferDatabase(false); break;
     case cmd::TicketEditorCommand: m_openers.ticketEditorCommand(); break;
+    case cmd::TicketSave: m_openers.ticketSave(); break;
+    case cmd::TicketClose: m_openers.ticketClose(); break;
     default: break;  // 32780: no action
     }
 }

@@ -24,6 +24,7 @@ const Row kTable[] = {
     {cmd::InterfaceLanguage, "EEEE"}, {cmd::Exit, "EEEE"},            {cmd::TicketsList, "DEDD"},
     {cmd::Groups, "DEDD"},           {cmd::StudyBookFile, "EEEE"},    {cmd::ExportDatabase, "DEDD"},
     {cmd::ImportDatabase, "DEDD"},   {cmd::NoAction, "DEDD"},         {cmd::TicketEditorCommand, "DEDD"},
+    {cmd::TicketSave, "DEDD"},      {cmd::TicketClose, "DEDD"},
 };
 
 CommandContext situation(int index)

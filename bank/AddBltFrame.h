@@ -1,0 +1,58 @@
+#pragma once
+
+// The ticket editor's window (document kind 5): the form over the question view, maximised and
+// without a system menu. While it lives the tool bar and the parent dialogs are hidden. One
+// editor exists at a time; closing asks about an unsaved ticket first.
+
+#include <QMdiSubWindow>
+
+#include <memory>
+
+class CAddBltFormView;
+class CDocQuest;
+class CViewQuest;
+class QSplitter;
+
+class CAddBltFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Frame commands.
+    enum : int { kSave = 32845, kClose = 32881, kSimulatorTickets = 32840, kTickets = 32844 };
+    static constexpr int kFormHeight = 480;
+
+    // withView: the instructor's editor has the question view below the form; the fast frame not.
+    explicit CAddBltFrame(bool withView = true, QWidget* parent = nullptr);
+    ~CAddBltFrame() override;
+
+    CAddBltFormView* form() const { return m_form; }
+    CViewQuest* view() const { return m_view; }
+
+    // The closing rule: 0 stay, 1 may close, 2 may close after the instructor answered No.
+    int canClose();
+    // Closes the frame when canClose allows it; whether it closed.
+    bool closeFrame();
+    // After a toggled check in the form (the fast-ticket frame counts its sections).
+    virtual void onSelectionChanged() {}
+    // The title from the open ticket, then the form refreshed (the program showing the frame).
+    void activateFrame();
+    // Runs a frame command; false for one the frame does not know.
+    virtual bool runCommand(int id);
+
+    // Opens the editor in the main window's document area, maximised; null without a frame.
+    static CAddBltFrame* open();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Sets the form's title from the open ticket.
+    virtual void composeTitle();
+
+    bool m_closing = false;
+
+private:
+    std::unique_ptr<CDocQuest> m_doc;
+    QSplitter* m_splitter = nullptr;
+    CViewQuest* m_view = nullptr;
+    CAddBltFormView* m_form = nullptr;
+    bool m_sized = false;
+};

@@ -1,0 +1,145 @@
+#include "exam/FastBltFrame.h"
+
+#include "bank/AddBltFormView.h"
+#include "bank/BiletListDlg.h"
+#include "data/Card.h"
+#include "data/Instructor.h"
+#include "exam/RegDlg.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace {
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+CFastBltFrame::CFastBltFrame(QWidget* parent) : CAddBltFrame(false, parent)
+{
+    CAddBltFormView* f = form();
+    f->cutDown({CAddBltFormView::kList, CAddBltFormView::kNormal, CAddBltFormView::kMixed, CAddBltFormView::kAll,
+                CAddBltFormView::kControl, CAddBltFormView::kListBox, CAddBltFormView::kNameLabel,
+                CAddBltFormView::kTimeLabel, CAddBltFormView::kTotalLabel, CAddBltFormView::kShow,
+                CAddBltFormView::kQuestionsLabel, CAddBltFormView::kQuestions, CAddBltFormView::kShownSection});
+    for (int id : {CAddBltFormView::kCountBox, CAddBltFormView::kCountSpin, CAddBltFormView::kLargest,
+                   CAddBltFormView::kSelectorLabel, CAddBltFormView::kConfirm, CAddBltFormView::kCancel})
+        if (QWidget* w = f->control(id))
+            w->setVisible(true);
+    if (QWidget* name = f->control(CAddBltFormView::kName))
+        name->setEnabled(false);
+    if (QWidget* note = f->control(CAddBltFormView::kLargestNote))
+        note->setVisible(false);
+    setFixedSize(690, 430);
+}
+
+void CFastBltFrame::setTitle(const std::string& name)
+{
+    ticketName = name;
+    setWindowTitle(toQString(name));
+    if (auto* box = qobject_cast<QLineEdit*>(form()->control(CAddBltFormView::kName)))
+        box->setText(toQString(name));
+}
+
+void CFastBltFrame::onSelectionChanged()
+{
+    m_confirmable = form()->questionTotal() != 0;
+    if (QWidget* note = form()->control(CAddBltFormView::kLargestNote))
+        note->setVisible(m_confirmable);
+    if (CMainFrame* main = CMainFrame::instance())
+        main->updateCommands();
+}
+
+bool CFastBltFrame::runCommand(int id)
+{
+    switch (id) {
+    case kConfirm:
+        confirm();
+        return true;
+    case kCancel:
+        cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CFastBltFrame::confirm()
+{
+    if (form()->questionTotal() < minimumQuestions) {
+        messageBox(kTextNothingChosen, MB_OK);
+        return;
+    }
+    const WaitCursor wait;
+    CInnConfirmDlg dialog(this);
+    dialog.message = loadLangString(kTextConfirm);
+    dialog.okCaption = loadLangString(kTextConfirmOk);
+    dialog.cancelCaption = loadLangString(kTextConfirmCancel);
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (!form()->saveBilet())
+        return;
+    CBiletRec header;
+    if (CInstructor::getInstance().getCardInfo(header) != 0)
+        return;
+    // a ticket the examination would refuse is caught here, before the run's row is written
+    CCard trial;
+    if (trial.setId(header.id) == 0 && trial.buildQuestionList() == 0) {
+        const std::string problem = trial.validate();
+        if (!problem.empty()) {
+            messageBox(toQString(problem), MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
+    QPointer<CBiletListDlg> list = listDialog;
+    const int rc = list ? list->openBiletById(header.id) : -1;
+    closeFast();
+    if (rc == 0) {
+        if (list)
+            list->hide();
+        if (CMainFrame* main = CMainFrame::instance())
+            main->showToolBar(false);
+    }
+}
+
+void CFastBltFrame::cancel()
+{
+    CInstructor::getInstance().deleteCard();
+    closeFast();
+}
+
+void CFastBltFrame::closeFast()
+{
+    m_closing = true;
+    close();
+}
+
+CFastBltFrame* CFastBltFrame::open()
+{
+    CMainFrame* main = CMainFrame::instance();
+    if (!main || !main->client())
+        return nullptr;
+    auto* frame = new CFastBltFrame;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* list = qobject_cast<CBiletListDlg*>(w)) {
+            frame->listDialog = list;
+            break;
+        }
+    main->client()->addSubWindow(frame);
+    frame->activateFrame();
+    CBiletRec header;
+    if (CInstructor::getInstance().getCardInfo(header) == 0)
+        frame->setTitle(header.card_name);
+    frame->showNormal();
+    return frame;
+}

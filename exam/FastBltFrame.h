@@ -1,0 +1,45 @@
+#pragma once
+
+// The fast ticket: a signed-in student assembles his own ticket from his speciality's sections,
+// each checked section giving a number of random questions, confirms, and the examination runs
+// on it. The ticket editor's form alone, cut down to the count selector, in a fixed frame.
+
+#include "bank/AddBltFrame.h"
+
+#include <QPointer>
+
+#include <string>
+
+class CBiletListDlg;
+
+class CFastBltFrame : public CAddBltFrame {
+    Q_OBJECT
+public:
+    enum : int { kConfirm = 32918, kCancel = 32920 };
+    enum : int { kTextConfirm = 190, kTextConfirmOk = 191, kTextConfirmCancel = 192, kTextNothingChosen = 193 };
+
+    explicit CFastBltFrame(QWidget* parent = nullptr);
+
+    // The choice list that opened the frame; it begins the saved ticket.
+    QPointer<CBiletListDlg> listDialog;
+    std::string ticketName;
+    const int minimumQuestions = 1;
+
+    // The ticket's name as the frame's title and the text of the name box.
+    void setTitle(const std::string& name);
+    // Whether confirming is offered (some section checked).
+    bool confirmable() const { return m_confirmable; }
+
+    void onSelectionChanged() override;
+    bool runCommand(int id) override;
+
+    // Opens the frame for the ticket the choice list created; null without a main window.
+    static CFastBltFrame* open();
+
+private:
+    void confirm();
+    void cancel();
+    void closeFast();
+
+    bool m_confirmable = false;
+};

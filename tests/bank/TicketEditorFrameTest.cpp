@@ -1,0 +1,213 @@
+#include "TicketEditorFixture.h"
+
+#include "bank/AddBltFrame.h"
+#include "bank/DocQuest.h"
+#include "bank/ViewQuest.h"
+#include "platform/core/Globals.h"
+#include "shell/LangLibrary.h"
+#include "shell/PaneRegistry.h"
+#include "shell/VEZAdmin.h"
+
+#include <QPointer>
+
+using modal::Answer;
+
+namespace {
+
+class ParentDialog : public IParentDialog {
+public:
+    int shown = 0;
+    int hidden = 0;
+    void showDialog() override { ++shown; }
+    void hideDialog() override { ++hidden; }
+};
+
+class TicketFrameTest : public TicketEditorTest {
+protected:
+    void SetUp() override
+    {
+        TicketEditorTest::SetUp();
+        form.reset();  // the frame makes its own
+        VEZAdmin::getInstance().registerParentDialog(&parent);
+        paneRegistry().setCurrentMode(CPaneRegistry::kTickets);
+        appGlobals().ticketEditorOpen = true;
+        frame = new CAddBltFrame(true);
+        frame->activateFrame();
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            CInstructor::getInstance().setCardEditState(kCardStored);
+            delete frame.data();
+        }
+        VEZAdmin::getInstance().unregisterParentDialog(&parent);
+        TicketEditorTest::TearDown();
+    }
+    void checkInFrame(const char* name)
+    {
+        CTreeCtrlBase* tree = frame->form()->tree();
+        QTreeWidgetItem* i = findItem(*tree, name);
+        ASSERT_NE(i, nullptr);
+        tree->setCurrentItem(i);
+        tree->clickCheck(i, false);
+    }
+    static int ticketRows(int id)
+    {
+        return std::stoi(query1("SELECT COUNT(*) FROM bilet_rec WHERE id = " + std::to_string(id)));
+    }
+
+    ParentDialog parent;
+    QPointer<CAddBltFrame> frame;
+};
+
+TEST_F(TicketFrameTest, ClosingAsksByTheTicketsStateAndActsOnTheAnswer)
+{
+    struct Case {
+        const char* what;
+        bool savedFirst;    // saved once before the change
+        bool changed;       // a section checked after that
+        int answer;         // IDYES, IDNO, IDCANCEL; 0: no question
+        int textId;
+        int result;
+        bool rowKept;
+        const char* rows;   // "" none, "A" A only, "A+b1" both
+    };
+    const Case cases[] = {
+        {"created, No", false, false, IDNO, 304, 2, false, ""},
+        {"created, Cancel", false, false, IDCANCEL, 304, 0, true, ""},
+        {"modified, No keeps the last save", true, true, IDNO, 325, 2, true, "A"},
+        {"modified, Yes saves", true, true, IDYES, 325, 1, true, "A+b1"},
+        {"unchanged", true, false, 0, 0, 1, true, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(CInstructor::getInstance().createCard(c.what, 1, false), 0);
+        frame->activateFrame();
+        const int id = openTicketId();
+        if (c.savedFirst) {
+            checkInFrame("A");
+            ASSERT_TRUE(frame->form()->saveBilet());
+        }
+        if (c.changed)
+            checkInFrame("b1");
+        if (c.answer != 0)
+            modal::queueAnswer(Answer::button(loadLangString(c.textId), c.answer));
+        EXPECT_EQ(frame->canClose(), c.result);
+        EXPECT_EQ(ticketRows(id), c.rowKept ? 1 : 0);
+        const std::string aRow = std::to_string(a) + "=*;";
+        const std::string expected = std::string(c.rows) == "A" ? aRow
+                                     : std::string(c.rows) == "A+b1" ? aRow + std::to_string(b1) + "=*;"
+                                                                      : "";
+        EXPECT_EQ(rowsOf(id), expected);
+    }
+}
+
+TEST_F(TicketFrameTest, CancelStopsTheExitAndTheFrameStays)
+{
+    CAddBltFormView* f = frame->form();
+    modal::queueAnswer(Answer::button(loadLangString(304), IDCANCEL));
+    EXPECT_FALSE(f->closeEditor());
+    EXPECT_FALSE(frame.isNull());
+    EXPECT_EQ(parent.hidden, 1);
+    EXPECT_EQ(parent.shown, 0);
+}
+
+TEST_F(TicketFrameTest, TheFramesEndShowsTheParentsAndLeavesTheTicketMode)
+{
+    EXPECT_EQ(paneRegistry().getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kTickets), static_cast<QWidget*>(frame->form()));
+    EXPECT_EQ(paneRegistry().getPaneForMode(paneRegistry().viewPanes, CPaneRegistry::kTickets), static_cast<QWidget*>(frame->view()));
+    checkInFrame("A");
+    ASSERT_TRUE(frame->form()->saveBilet());
+    EXPECT_TRUE(frame->closeFrame());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(parent.shown, 1);
+    EXPECT_FALSE(appGlobals().ticketEditorOpen);
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+    EXPECT_EQ(paneRegistry().getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kTickets), nullptr);
+}
+
+TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
+{
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("T, ") + loadLangString(440) + QStringLiteral(" Spec"));
+    EXPECT_FALSE(frame->form()->simulator);
+
+    ASSERT_EQ(CInstructor::getInstance().createCard("Sim", 1, true), 0);
+    frame->activateFrame();
+    EXPECT_EQ(frame->windowTitle(), loadLangString(404) + QStringLiteral(" S"));
+    EXPECT_TRUE(frame->form()->simulator);
+    EXPECT_FALSE(frame->form()->control(CAddBltFormView::kControl)->isEnabled());
+}
+
+}  // namespace
+
+#include "bank/BankWindows.h"
+#include "shell/CommandEnabling.h"
+#include "shell/DocTemplates.h"
+#include "shell/FrameSetup.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainFrame.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+namespace {
+
+class TicketEditorInFrameTest : public TicketEditorTest {
+protected:
+    void SetUp() override
+    {
+        TicketEditorTest::SetUp();
+        form.reset();
+        registerDocTemplates();
+        clearFrameSetups();
+        registerBankWindows();
+        main = std::make_unique<CMainFrame>(nullptr, false);
+        ASSERT_TRUE(main->create());
+        runFrameSetups(*main);
+        logInInstructor();
+        main->updateCommands();
+    }
+    void TearDown() override
+    {
+        CInstructor::getInstance().setCardEditState(kCardStored);
+        main.reset();
+        clearFrameSetups();
+        clearDocTemplates();
+        paneRegistry().formPanes.clear();
+        paneRegistry().viewPanes.clear();
+        TicketEditorTest::TearDown();
+    }
+    std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(TicketEditorInFrameTest, OneEditorSavedAndClosedThroughTheMainFramesCommands)
+{
+    auto* first = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(appGlobals().ticketEditorOpen);
+    EXPECT_EQ(main->client()->subWindowList().size(), 1);
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->client()->subWindowList().front()->isMaximized());
+    EXPECT_EQ(openAddBltForm(), first) << "one editor at a time";
+    EXPECT_EQ(main->client()->subWindowList().size(), 1);
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));
+
+    QTreeWidgetItem* i = findItem(*first->tree(), "A");
+    first->tree()->setCurrentItem(i);
+    first->tree()->clickCheck(i, false);
+    ASSERT_TRUE(main->action(cmd::TicketSave)->isEnabled());
+    main->action(cmd::TicketSave)->trigger();
+    EXPECT_EQ(editState(), kCardStored);
+    EXPECT_EQ(rowsOf(openTicketId()), std::to_string(a) + "=*;");
+
+    main->action(cmd::TicketClose)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->client()->subWindowList().isEmpty());
+    EXPECT_TRUE(main->toolBar()->isVisibleTo(main.get()));
+    EXPECT_FALSE(appGlobals().ticketEditorOpen);
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+}
+
+}  // namespace
