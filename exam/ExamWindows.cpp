@@ -3,6 +3,7 @@
 #include "bank/BiletListDlg.h"
 #include "exam/ControlFrame.h"
 #include "exam/EndOtchetDlg.h"
+#include "exam/RatingDlg.h"
 #include "exam/RegDlg.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
@@ -28,5 +29,6 @@ void registerExamWindows()
         o.studentTicketList = [](QWidget* parent, int runKind) -> QWidget* {
             return CBiletListDlg::create(parent, runKind);
         };
+        o.ratings = openRatingDialog;
     });
 }
