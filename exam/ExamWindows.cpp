@@ -5,6 +5,7 @@
 #include "exam/EndOtchetDlg.h"
 #include "exam/RatingDlg.h"
 #include "exam/RegDlg.h"
+#include "exam/StatReport.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/MainFrame.h"
@@ -29,6 +30,8 @@ void registerExamWindows()
         o.studentTicketList = [](QWidget* parent, int runKind) -> QWidget* {
             return CBiletListDlg::create(parent, runKind);
         };
+        if (CDocTemplate* t = getDocTemplate(doctemplate::StatisticsReport))
+            t->setOpener([guard]() -> QWidget* { return guard ? openStatisticsReport(guard) : nullptr; });
         o.ratings = openRatingDialog;
     });
 }

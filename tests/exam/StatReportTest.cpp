@@ -1,0 +1,116 @@
+#include "exam/StatReport.h"
+
+#include "ReportsFixture.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using modal::Answer;
+
+namespace {
+
+class StatReportTest : public ReportsDbTest {
+protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CStatReportFrame*>(w))
+                delete w;
+        ReportsDbTest::TearDown();
+    }
+    static QString cell(const CStatReportFrame& f, int row, int column)
+    {
+        const QAbstractItemModel* m = f.view()->list()->model();
+        return m->data(m->index(row, column)).toString();
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+}  // namespace
+
+TEST_F(StatReportTest, OpensOwnedByTheMainWindowAndClosesByOkOrTheWindowManager)
+{
+    const std::int64_t start = 1700000000;
+    addRun(1, "Иванов", 10, 0, start, start + 25 * 3600, 3);
+    QWidget owner;
+    for (int round = 0; round < 2; ++round) {
+        modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+        QPointer<CStatReportFrame> frame = openStatisticsReport(&owner);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->parentWidget(), &owner);
+        EXPECT_TRUE(frame->isWindow());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->windowTitle(), "Статистика ответов");
+        EXPECT_EQ(frame->document().title(), "Отчёт по статистике ответов");
+        EXPECT_EQ(frame->size(), QSize(860, 580));
+        EXPECT_TRUE(frame->windowFlags() & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+
+        const QAbstractItemModel* m = frame->view()->list()->model();
+        ASSERT_EQ(m->rowCount(), 3);
+        EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Ф.И.О.");
+        EXPECT_EQ(cell(*frame, 0, 0), "0");
+        EXPECT_EQ(cell(*frame, 2, 0), "2");
+        EXPECT_EQ(cell(*frame, 0, 1), "Иванов Иван Петрович");
+        EXPECT_EQ(cell(*frame, 0, 2), "Группа 1");
+        EXPECT_EQ(cell(*frame, 0, 5), "25:00:00");
+        EXPECT_EQ(cell(*frame, 0, 8), "00:00:05");
+        EXPECT_EQ(m->data(m->index(0, 3), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+        if (round == 0)
+            static_cast<QAbstractButton*>(frame->view()->control(IDOK))->click();
+        else
+            frame->close();  // the window manager's close
+        flushDeletes();
+        EXPECT_TRUE(frame.isNull()) << round;
+    }
+}
+
+TEST_F(StatReportTest, CancelOpensNothingAndAnEmptyDatabaseOpensAnEmptyList)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 2);
+    QWidget owner;
+    modal::queueAnswer(Answer::button("progress", IDCANCEL));
+    EXPECT_EQ(openStatisticsReport(&owner), nullptr);
+    flushDeletes();
+    EXPECT_TRUE(owner.findChildren<CStatReportFrame*>().isEmpty());
+
+    execStatement("DELETE FROM wopr_rec");
+    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+    CStatReportFrame* frame = openStatisticsReport(&owner);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->view()->list()->model()->rowCount(), 0);
+}
+
+TEST_F(StatReportTest, ExportWritesTheListAsAnAnswersReportAndTellsAFailedWrite)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 4);
+    QWidget owner;
+    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+    CStatReportFrame* frame = openStatisticsReport(&owner);
+    ASSERT_NE(frame, nullptr);
+
+    QTemporaryDir folder;
+    modal::queueAnswer(Answer::action("file", [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
+        f.setDirectory(folder.path());
+        f.selectFile(folder.filePath("answers"));
+        d.accept();
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
+    const QByteArray bytes = read(folder.filePath("answers.xls"));
+    EXPECT_EQ(bytes.count("\xC8\xE2\xE0\xED\xEE\xE2 \xC8\xE2\xE0\xED"), 4);  // the student in 1251, once a row
+    EXPECT_TRUE(bytes.contains(">3<"));
+
+    modal::queueAnswer(Answer::button("Ошибка сохранения файла", IDOK));
+    EXPECT_FALSE(frame->view()->exportTo(folder.filePath("missing/answers.xls")));
+}
