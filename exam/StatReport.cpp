@@ -7,6 +7,7 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "shell/SharedPrinter.h"
 #include "shell/TcxMsgBox.h"
 #include "shell/VEZFileDlg.h"
 
@@ -91,7 +92,7 @@ QVariant CStatisticsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     if (role == Qt::TextAlignmentRole)
-        return QVariant(Qt::AlignCenter);
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role != Qt::DisplayRole)
         return QVariant();
     const auto row = static_cast<std::size_t>(index.row());
@@ -105,7 +106,7 @@ QVariant CStatisticsModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::DisplayRole)
         return m_headings[section];
     if (role == Qt::TextAlignmentRole)
-        return QVariant(Qt::AlignCenter);
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return QVariant();
 }
 
@@ -239,9 +240,53 @@ CStatReportView::CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow
         connect(ok, &QAbstractButton::clicked, this, &CStatReportView::closeRequested);
     if (auto* b = qobject_cast<QAbstractButton*>(control(kExport)))
         connect(b, &QAbstractButton::clicked, this, &CStatReportView::exportReport);
-    for (int id : {kPrint, kPreview})
-        if (QWidget* b = control(id))
-            b->setEnabled(false);
+    if (auto* b = qobject_cast<QAbstractButton*>(control(kPrint)))
+        connect(b, &QAbstractButton::clicked, this, &CStatReportView::printList);
+    if (auto* b = qobject_cast<QAbstractButton*>(control(kPreview)))
+        connect(b, &QAbstractButton::clicked, this, &CStatReportView::previewList);
+
+    m_printer.setList(m_list);
+    m_printer.autoColumnWidths = true;  // the columns on screen follow
+    m_printer.clipAtPageWidth = true;
+    m_printer.columnSeparators = true;
+    m_printer.rowLines = false;
+    m_printer.titleFace = m_printer.rowsFace = QStringLiteral("Times New Roman");
+    m_printer.titleHeight = m_printer.rowsHeight = 16;  // 12 points on the screen
+    m_printer.setLandscape(false);
+}
+
+bool CStatReportView::printList()
+{
+    const bool printed = m_printer.printAll(this, loadLangString(kTextDocumentTitle), false) != 0;
+    if (!printed)
+        messageBox(QStringLiteral("Failed to print list control contain !"), MB_OK);
+    return printed;
+}
+
+int CStatReportView::previewList()
+{
+    QPrinter* printer = sharedPrinter(1);
+    return printer ? viewprint::preview(*this, *printer, this) : 0;
+}
+
+bool CStatReportView::OnPreparePrinting(CPrintInfo& info)
+{
+    return m_printer.preparePrinting(info, m_doc.title()) && viewprint::doPreparePrinting(info, this);
+}
+
+void CStatReportView::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
+{
+    m_printer.beginPrinting(painter, info);
+}
+
+void CStatReportView::OnPrint(QPainter& painter, CPrintInfo& info)
+{
+    m_printer.printPage(painter, info);
+}
+
+void CStatReportView::OnEndPrinting(QPainter& painter, CPrintInfo& info)
+{
+    m_printer.endPrinting(painter, info);
 }
 
 QWidget* CStatReportView::control(int id) const

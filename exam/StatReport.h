@@ -6,6 +6,8 @@
 // shown.
 
 #include "data/Report.h"
+#include "shell/PrintListCtrl.h"
+#include "shell/ViewPrinting.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -92,7 +94,7 @@ private:
 };
 
 // Form 559: the list 1028 and the buttons OK (close), 1277 (print), 1280 (preview), 32896 (export).
-class CStatReportView : public QWidget {
+class CStatReportView : public QWidget, public IViewPrinting {
     Q_OBJECT
 public:
     CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow> rows, QWidget* parent = nullptr);
@@ -100,6 +102,17 @@ public:
     QTableView* list() const { return m_list; }
     CStatisticsModel* model() const { return m_model; }
     QWidget* control(int id) const;
+
+    // 1277: the whole list to the printer (the print dialog the first time); a failure is told.
+    bool printList();
+    // 1280: the print preview of the view.
+    int previewList();
+    CPrintListCtrl& listPrinter() { return m_printer; }
+
+    bool OnPreparePrinting(CPrintInfo& info) override;
+    void OnBeginPrinting(QPainter& painter, CPrintInfo& info) override;
+    void OnPrint(QPainter& painter, CPrintInfo& info) override;
+    void OnEndPrinting(QPainter& painter, CPrintInfo& info) override;
 
     // Export 32896: the save dialog, then the answers report written off the user-interface thread.
     void exportReport();
@@ -113,6 +126,7 @@ private:
     CStatReportDoc& m_doc;
     QTableView* m_list = nullptr;
     CStatisticsModel* m_model = nullptr;
+    CPrintListCtrl m_printer;
 };
 
 // The report's own top-level window, owned by the main window: title text 130, 860 x 580, no

@@ -1,6 +1,6 @@
 #pragma once
 
-// Prints a list as it is on the screen, one text line per row, for the statistics report: columns in
+// Prints a list (our list control or any table view over a model) as it is on the screen, one text line per row, for the statistics report: columns in
 // index order as wide as their longest text (hidden ones left out; with clipping, a column crossing
 // the page's width and those after it too), cell icons, a header band (title, page number and time
 // of printing, or custom lines) and optionally a footer band. Two ways: a direct print of the whole
@@ -24,8 +24,8 @@
 #include <memory>
 #include <vector>
 
-class CListCtrl;
 class QPainter;
+class QTableView;
 class QPaintDevice;
 class QPrinter;
 class QWidget;
@@ -38,7 +38,8 @@ public:
     CPrintListCtrl();
     virtual ~CPrintListCtrl();
 
-    void setList(CListCtrl* list);
+    // Our list control or any table view: texts, headings and alignments come from its model.
+    void setList(QTableView* list);
 
     // Options, as the view sets them once.
     bool autoColumnWidths = false;  // size every column to its texts before printing (on screen too)
@@ -107,8 +108,15 @@ private:
     // Draws the row when its line fits above limit; false when the page is full.
     bool drawRow(QPainter& painter, int row, int& y, int limit);
     QString timeText() const;
+    // What the list shows, through its model.
+    int listColumns() const;
+    int listRows() const;
+    int listColumnWidth(int column) const;  // 0 when hidden
+    QString listHeading(int column) const;
+    QString listText(int row, int column) const;
+    Qt::Alignment listAlignment(int column) const;
 
-    QPointer<CListCtrl> m_list;
+    QPointer<QTableView> m_list;
     std::unique_ptr<QPrinter> m_printer;
     QPaintDevice* m_device = nullptr;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;

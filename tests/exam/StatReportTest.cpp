@@ -2,7 +2,14 @@
 
 #include "ReportsFixture.h"
 
+#include "platform/qt/PrintDialog.h"
+#include "shell/PdfText.h"
+#include "shell/SharedPrinter.h"
+
 #include <QAbstractButton>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
@@ -63,7 +70,7 @@ TEST_F(StatReportTest, OpensOwnedByTheMainWindowAndClosesByOkOrTheWindowManager)
         EXPECT_EQ(cell(*frame, 0, 2), "Группа 1");
         EXPECT_EQ(cell(*frame, 0, 5), "25:00:00");
         EXPECT_EQ(cell(*frame, 0, 8), "00:00:05");
-        EXPECT_EQ(m->data(m->index(0, 3), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        EXPECT_EQ(m->data(m->index(0, 3), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
 
         if (round == 0)
             static_cast<QAbstractButton*>(frame->view()->control(IDOK))->click();
@@ -113,4 +120,61 @@ TEST_F(StatReportTest, ExportWritesTheListAsAnAnswersReportAndTellsAFailedWrite)
 
     modal::queueAnswer(Answer::button("Ошибка сохранения файла", IDOK));
     EXPECT_FALSE(frame->view()->exportTo(folder.filePath("missing/answers.xls")));
+}
+
+TEST_F(StatReportTest, PrintsTheWholeListWidensColumnsToTheirTextsAndTellsAFailure)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 30);
+    QWidget owner;
+    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+    CStatReportFrame* frame = openStatisticsReport(&owner);
+    ASSERT_NE(frame, nullptr);
+    CStatReportView& view = *frame->view();
+    const int narrow = view.list()->columnWidth(1);
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("stats.pdf");
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
+        d.done(QDialog::Accepted);
+    }));
+    static_cast<QAbstractButton*>(view.control(1277))->click();
+    const QString text = pdfPages(pdf).join('\f');
+    EXPECT_EQ(text.count("Иванов Иван Петрович"), 30);
+    EXPECT_TRUE(text.contains("Отчёт по статистике ответов"));
+    EXPECT_GT(view.list()->columnWidth(1), narrow) << "the on-screen column follows its texts";
+
+    // the print dialog cancelled: the failure is told
+    CStatReportFrame* other = nullptr;
+    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+    other = openStatisticsReport(&owner);
+    ASSERT_NE(other, nullptr);
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Rejected));
+    modal::queueAnswer(Answer::button("Failed to print list control contain !", IDOK));
+    EXPECT_FALSE(other->view()->printList());
+}
+
+TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
+    QTemporaryDir folder;
+    QPrinter pdfPrinter(QPrinter::HighResolution);
+    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter.setOutputFileName(folder.filePath("preview.pdf"));
+    setSharedPrinterForTests(&pdfPrinter);
+    QWidget owner;
+    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+    CStatReportFrame* frame = openStatisticsReport(&owner);
+    ASSERT_NE(frame, nullptr);
+    int shown = -1;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        if (auto* widget = d.findChild<QPrintPreviewWidget*>())
+            shown = widget->pageCount();
+        d.done(QDialog::Rejected);
+    }));
+    EXPECT_GT(frame->view()->previewList(), 1);
+    EXPECT_GT(shown, 1);
+    setSharedPrinterForTests(nullptr);
 }
