@@ -7,6 +7,7 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "shell/ListCtrlPrint.h"
 #include "shell/SharedPrinter.h"
 #include "shell/TcxMsgBox.h"
 #include "shell/VEZFileDlg.h"
@@ -119,6 +120,13 @@ std::vector<std::string> CStatisticsModel::rowTexts(int row) const
     return texts;
 }
 
+CStatsCtrl::CStatsCtrl(QWidget* parent) : QTableView(parent) {}
+
+void CStatsCtrl::registerClass()
+{
+    registerControlClass(QStringLiteral("CStatsCtrl"), [](QWidget* parent) { return new CStatsCtrl(parent); });
+}
+
 void setUpStatisticsList(QTableView& list, CStatisticsModel* model)
 {
     list.setModel(model);
@@ -227,6 +235,7 @@ CStatReportDoc::CStatReportDoc() : m_title(loadLangString(kTextDocumentTitle)) {
 CStatReportView::CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow> rows, QWidget* parent)
     : QWidget(parent), m_doc(doc)
 {
+    CStatsCtrl::registerClass();
     if (const auto ui = resourceSearch().data(ResourceKind::Dialog, kForm))
         loadLayoutInto(*this, *ui);
     m_list = qobject_cast<QTableView*>(control(kList));
@@ -339,6 +348,40 @@ void CStatReportView::exportReport()
     if (dialog.DoModal() == IDOK)
         exportTo(dialog.GetPathName());
     m_list->setFocus();
+}
+
+// the form's list must be known by its class before the layout loads
+static int statsTemplate()
+{
+    CStatsCtrl::registerClass();
+    return kForm;
+}
+
+CStatsDlg::CStatsDlg(QWidget* parent) : CDialogBase(statsTemplate(), parent)
+{
+    m_list = qobject_cast<QTableView*>(control(kList));
+    if (auto* b = qobject_cast<QAbstractButton*>(control(kPrint)))
+        connect(b, &QAbstractButton::clicked, this, &CStatsDlg::printList);
+}
+
+bool CStatsDlg::OnInitDialog()
+{
+    std::vector<CAnswerStatRow> rows;
+    loader()(rows, StatisticsProgress());
+    if (m_list)
+        setUpStatisticsList(*m_list, new CStatisticsModel(std::move(rows), this));
+    return true;
+}
+
+void CStatsDlg::printList()
+{
+    CListCtrlPrint job;
+    job.setParentWindow(this);
+    job.title = loadLangString(429) + QStringLiteral("\r\n") + loadLangString(118) + QStringLiteral("\r\n");
+    job.footer = loadLangString(433);
+    job.pageFormat = loadLangString(152);
+    job.setList(m_list);
+    job.print();
 }
 
 CStatReportFrame::CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* owner)

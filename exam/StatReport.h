@@ -6,6 +6,7 @@
 // shown.
 
 #include "data/Report.h"
+#include "shell/DialogBase.h"
 #include "shell/PrintListCtrl.h"
 #include "shell/ViewPrinting.h"
 
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTableView>
 
 #include <atomic>
 #include <functional>
@@ -40,6 +42,16 @@ public:
 private:
     std::vector<CAnswerStatRow> m_rows;
     QString m_headings[12];
+};
+
+// The statistics list's control class (layouts name it "CStatsCtrl"): a table view with the
+// default drawing.
+class CStatsCtrl : public QTableView {
+    Q_OBJECT
+public:
+    explicit CStatsCtrl(QWidget* parent = nullptr);
+    // Makes layouts that name "CStatsCtrl" create one.
+    static void registerClass();
 };
 
 // Gives the list its model, its grid and the columns' widths from their headings.
@@ -143,6 +155,23 @@ public:
 private:
     CStatReportDoc m_doc;
     CStatReportView* m_view = nullptr;
+};
+
+// The dialog form of the same list (template 559): loads and fills it when it opens, closes with
+// OK and prints with 1277 through a list print job; 1280 does nothing. No command opens it.
+class CStatsDlg : public CDialogBase {
+    Q_OBJECT
+public:
+    explicit CStatsDlg(QWidget* parent = nullptr);
+
+    QTableView* list() const { return m_list; }
+    void printList();
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    QTableView* m_list = nullptr;
 };
 
 // The sixth document kind's opener: loads the rows (Cancel: no window) and shows a new report

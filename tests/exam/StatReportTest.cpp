@@ -178,3 +178,32 @@ TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
     EXPECT_GT(shown, 1);
     setSharedPrinterForTests(nullptr);
 }
+
+TEST_F(StatReportTest, TheDialogFormFillsTheSameColumnsAndPrintsThroughAPrintJob)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 5);
+    QTemporaryDir folder;
+    QPrinter pdfPrinter(QPrinter::HighResolution);
+    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter.setOutputFileName(folder.filePath("dialog.pdf"));
+    setSharedPrinterForTests(&pdfPrinter);
+
+    CStatsDlg dialog;
+    modal::queueAnswer(Answer::action("559", [&](QDialog& d) {
+        QTableView* list = dialog.list();
+        ASSERT_NE(qobject_cast<CStatsCtrl*>(list), nullptr);
+        ASSERT_EQ(list->model()->rowCount(), 5);
+        EXPECT_EQ(list->model()->data(list->model()->index(4, 0)).toString(), "4");
+        static_cast<QAbstractButton*>(dialog.control(1280))->click();  // nothing
+        modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+        static_cast<QAbstractButton*>(dialog.control(1277))->click();
+        static_cast<QAbstractButton*>(dialog.control(IDOK))->click();
+        (void)d;
+    }));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    setSharedPrinterForTests(nullptr);
+    const QString text = pdfPages(folder.filePath("dialog.pdf")).join('\f');
+    EXPECT_TRUE(text.contains("Результаты обучения и проверки знаний"));
+    EXPECT_TRUE(text.contains("Статистика ответов на вопросы"));
+    EXPECT_EQ(text.count("ович"), 5) << "one row a student, broken inside its narrow column";
+}
