@@ -49,6 +49,11 @@ void setProtocolOpener(ProtocolOpener replacement)
     opener() = replacement ? std::move(replacement) : ProtocolOpener(openWithDesktop);
 }
 
+bool openSavedReport(const QString& path)
+{
+    return opener()(path);
+}
+
 bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemModel& list)
 {
     std::vector<CProtocolRow> rows;

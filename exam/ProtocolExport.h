@@ -15,6 +15,9 @@ using ProtocolOpener = std::function<bool(const QString& path)>;
 // The opener in use; the default asks the desktop to open the local file. An empty one restores it.
 void setProtocolOpener(ProtocolOpener opener);
 
+// Opens a saved report with the opener in use; false when no program took it.
+bool openSavedReport(const QString& path);
+
 // Writes the list's rows (columns 0 and 1, as shown) to path, replacing the file only when every
 // byte was written, then opens it. Errors: a message box owned by owner, captioned "Ошибка".
 // True when the file was written and opened.
