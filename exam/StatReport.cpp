@@ -47,8 +47,7 @@ const QString kSaveFailed = QStringLiteral("Ошибка сохранения ф
 
 int loadFromDatabase(std::vector<CAnswerStatRow>& rows, const StatisticsProgress& progress)
 {
-    (void)progress;
-    return loadAnswerStatistics(rows);
+    return loadAnswerStatistics(rows, progress);
 }
 
 StatisticsLoader& loader()

@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 using modal::Answer;
 
@@ -206,4 +209,39 @@ TEST_F(StatReportTest, TheDialogFormFillsTheSameColumnsAndPrintsThroughAPrintJob
     EXPECT_TRUE(text.contains("Результаты обучения и проверки знаний"));
     EXPECT_TRUE(text.contains("Статистика ответов на вопросы"));
     EXPECT_EQ(text.count("ович"), 5) << "one row a student, broken inside its narrow column";
+}
+
+TEST_F(StatReportTest, ALongLoadKeepsTheWindowsAliveCountsUpAndCanBeCancelled)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 300000);
+    QWidget owner;
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        int ticks = 0;
+        std::vector<std::size_t> counts;
+        modal::queueAnswer(Answer::action("progress", [&](QDialog& d) {
+            auto& load = static_cast<CStatLoadDlg&>(d);
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                ++ticks;
+                if (counts.empty() || counts.back() != load.count())
+                    counts.push_back(load.count());
+                if (cancel && counts.size() >= 3)  // seen rising: now cancel
+                    d.reject();
+            });
+            timer.start(5);
+            waitForEnd(d);
+        }));
+        CStatReportFrame* frame = openStatisticsReport(&owner);
+        EXPECT_GT(ticks, 1) << "a timer of the user-interface thread kept firing";
+        ASSERT_GE(counts.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+        if (cancel) {
+            EXPECT_EQ(frame, nullptr);
+            EXPECT_LT(counts.back(), 300000u);
+        } else {
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->view()->list()->model()->rowCount(), 300000);
+        }
+    }
 }
