@@ -6,6 +6,7 @@
 #include "shell/ShellDbFixture.h"
 
 #include "data/DataCall.h"
+#include "data/Group.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 
@@ -22,6 +23,8 @@ protected:
     void SetUp() override
     {
         ShellDbTest::SetUp();
+        // students' group names pass through the unnamed group's shown name
+        setUnnamedGroupDisplayName("(no group)");
         for (const char* table : {"time_rec", "kontr_rec", "wopr_rec", "obuts_rec", "users", "spec_rec", "bilet_rec",
                                   "critical_complexity_rec"})
             execStatement(std::string("DELETE FROM ") + table);
