@@ -87,20 +87,35 @@ bool CContrDbDlg::OnInitDialog()
     return true;
 }
 
+// Column widths follow the list's width; the list has its real width once the dialog is shown.
+std::vector<int> CContrDbDlg::columnWidths() const
+{
+    const int w = m_list->viewport()->width();
+    return {w / 18 - 15, w / 10 + 10, w / 10 - 2, w / 10 + 10, w / 10 + 10, w / 10 + 10,
+            w / 10,      w / 10,      w / 10 + 10, w / 10 - 20, w / 10 - 2, w / 9 + 17};
+}
+
+void CContrDbDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        const std::vector<int> widths = columnWidths();
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+    }
+}
+
 void CContrDbDlg::setColumns()
 {
-    if (layout())
-        layout()->activate();
-    const int w = m_list->viewport()->width();
-    const std::pair<QString, int> columns[] = {
-        {loadLangString(516), w / 18 - 15}, {loadLangString(436), w / 10 + 10}, {loadLangString(437), w / 10 - 2},
-        {loadLangString(438), w / 10 + 10}, {loadLangString(422), w / 10 + 10}, {QStringLiteral("Группа"), w / 10 + 10},
-        {loadLangString(608), w / 10},      {loadLangString(425), w / 10},      {QStringLiteral("Тема занятия"), w / 10 + 10},
-        {loadLangString(415), w / 10 - 20}, {loadLangString(408), w / 10 - 2},  {loadLangString(426), w / 9 + 17},
+    const std::vector<int> widths = columnWidths();
+    const QString titles[] = {
+        loadLangString(516), loadLangString(436), loadLangString(437), loadLangString(438),
+        loadLangString(422), QStringLiteral("Группа"), loadLangString(608), loadLangString(425),
+        QStringLiteral("Тема занятия"), loadLangString(415), loadLangString(408), loadLangString(426),
     };
-    int c = 0;
-    for (const auto& [title, width] : columns)
-        m_list->InsertColumn(c++, title, LVCFMT_LEFT, std::max(width, 10));
+    for (int c = 0; c < 12; ++c)
+        m_list->InsertColumn(c, titles[c], LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
 }
 
 void CContrDbDlg::fillList()

@@ -44,9 +44,11 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setColumns();
+    std::vector<int> columnWidths() const;
     std::string remarkText() const;
 
     CReportFilterRec m_selection;
@@ -58,4 +60,5 @@ private:
     std::string m_period;
     CSelListCtrl* m_list = nullptr;
     QMenu* m_popup = nullptr;
+    bool m_widthsShown = false;
 };

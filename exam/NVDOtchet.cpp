@@ -96,18 +96,30 @@ bool CNVDOtchet::OnInitDialog()
     return true;
 }
 
+// Column widths follow the list's width; the list has its real width once the dialog is shown.
+std::vector<int> CNVDOtchet::columnWidths() const
+{
+    const int w = m_list->viewport()->width();
+    return {w / 10 - 2, w / 10 + 10, w / 10, w / 10 + 25, w / 18 + 28, w / 10 + 1, w / 10, w / 18 + 28, w / 10 + 24, w / 10 + 2};
+}
+
+void CNVDOtchet::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        const std::vector<int> widths = columnWidths();
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+    }
+}
+
 void CNVDOtchet::setColumns()
 {
-    if (layout())
-        layout()->activate();
-    const int w = m_list->viewport()->width();
-    const std::pair<int, int> columns[] = {
-        {119, w / 10 - 2}, {120, w / 10 + 10}, {121, w / 10},     {608, w / 10 + 25}, {122, w / 18 + 28},
-        {173, w / 10 + 1}, {121, w / 10},      {122, w / 18 + 28}, {123, w / 10 + 24}, {124, w / 10 + 2},
-    };
-    int c = 0;
-    for (const auto& [text, width] : columns)
-        m_list->InsertColumn(c++, loadLangString(text), LVCFMT_LEFT, std::max(width, 10));
+    const std::vector<int> widths = columnWidths();
+    const int titles[] = {119, 120, 121, 608, 122, 173, 121, 122, 123, 124};
+    for (int c = 0; c < 10; ++c)
+        m_list->InsertColumn(c, loadLangString(titles[c]), LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
 }
 
 void CNVDOtchet::fillList()

@@ -43,9 +43,11 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setColumns();
+    std::vector<int> columnWidths() const;
     void fillList();
     // Column 9 of a line from its kept result text and its own mark and rating.
     void compose(int row);
@@ -59,4 +61,5 @@ private:
     std::string m_period;
     CSelListCtrl* m_list = nullptr;
     QMenu* m_popup = nullptr;
+    bool m_widthsShown = false;
 };

@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHeaderView>
-#include <QLayout>
 
 #include <map>
 
@@ -90,14 +89,10 @@ bool CTimeDbDlg::OnInitDialog()
     setWindowTitle(toQString(text1251(kTextCaption) + " " + person.Surname + "  " + person.speciality + "  " +
                              toDisplayGroupName(person.Cluster)));
     if (m_list) {
-        if (layout())
-            layout()->activate();
-        const int w = m_list->viewport()->width();
-        const std::pair<int, int> columns[] = {{408, w / 7 - 10}, {483, w / 7 - 10}, {500, w / 7 + 20}, {425, w / 7 + 20},
-                                               {415, w / 7 - 20}, {501, w / 7 - 20}, {426, w / 7 + 20}};
-        int c = 0;
-        for (const auto& [text, width] : columns)
-            m_list->InsertColumn(c++, loadLangString(text), LVCFMT_LEFT, std::max(width, 10));
+        const std::vector<int> widths = columnWidths();
+        const int titles[] = {408, 483, 500, 425, 415, 501, 426};
+        for (int c = 0; c < 7; ++c)
+            m_list->InsertColumn(c, loadLangString(titles[c]), LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     }
     g_descending = true;
@@ -112,6 +107,24 @@ bool CTimeDbDlg::OnInitDialog()
             w->hide();
     selectionChanged();
     return true;
+}
+
+// Column widths follow the list's width; the list has its real width once the window is shown.
+std::vector<int> CTimeDbDlg::columnWidths() const
+{
+    const int w = m_list->viewport()->width();
+    return {w / 7 - 10, w / 7 - 10, w / 7 + 20, w / 7 + 20, w / 7 - 20, w / 7 - 20, w / 7 + 20};
+}
+
+void CTimeDbDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        const std::vector<int> widths = columnWidths();
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+    }
 }
 
 void CTimeDbDlg::enableCommands(bool on)

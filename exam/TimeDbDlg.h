@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class CListCtrl;
 
@@ -54,8 +55,10 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    std::vector<int> columnWidths() const;
     void enableCommands(bool on);
     void selectionChanged();
 
@@ -64,6 +67,7 @@ private:
     QPointer<QWidget> m_protocol;
     CListCtrl* m_list = nullptr;
     int m_topIndex = 0;
+    bool m_widthsShown = false;
 };
 
 // Opens the sessions list of the report's current student for the selection, shown modeless.
