@@ -1,9 +1,9 @@
 #include "exam/ProtocolExport.h"
 
+#include "exam/ResultsLists.h"
 #include "exam/XlsReport.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/TcxMsgBox.h"
-#include "shell/VEZFileDlg.h"
 
 #include <QAbstractItemModel>
 #include <QDesktopServices>
@@ -25,11 +25,11 @@ ProtocolOpener& opener()
     return current;
 }
 
-void showError(QWidget* owner, const QString& text)
+void showExcelMissing(QWidget* owner)
 {
     CTcxMsgBox box(owner);
     box.setCaption(QStringLiteral("Ошибка"));
-    box.setText(text);
+    box.setText(QStringLiteral("Для экспорта требуется установленный MS Excel"));
     box.setStandardIcon(StandardIcon::Error);
     box.addButton(IDOK, true, true);
     box.DoModal();
@@ -62,11 +62,11 @@ bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemM
         rows.push_back({cellText(list, r, 0), cellText(list, r, 1)});
     XlsReport report;
     if (report.saveProtocol(std::filesystem::path(QFile::encodeName(path).toStdString()), rows) != 0) {
-        showError(owner, QStringLiteral("Ошибка сохранения файла, файл с таким именем может быть открыт"));
+        showReportNotSaved(owner);
         return false;
     }
     if (!opener()(path)) {
-        showError(owner, QStringLiteral("Для экспорта требуется установленный MS Excel"));
+        showExcelMissing(owner);
         return false;
     }
     return true;
@@ -74,9 +74,6 @@ bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemM
 
 bool exportListWithSaveDialog(QWidget* owner, const QAbstractItemModel& list)
 {
-    CVEZFileDlg dialog(false, QStringLiteral("xls"), QStringLiteral("user_report.xls"), OFN_OVERWRITEPROMPT,
-                       QStringLiteral(" Excel Files (*.xls) |*.xls||"), owner);
-    if (dialog.DoModal() != IDOK)
-        return false;
-    return exportListToExcel(dialog.GetPathName(), owner, list);
+    const QString path = askReportPath(owner, QStringLiteral("user_report.xls"));
+    return !path.isEmpty() && exportListToExcel(path, owner, list);
 }

@@ -75,9 +75,9 @@ std::vector<std::string> rowTexts1251(const CListCtrl& list, int row)
     return texts;
 }
 
-QString askReportPath(QWidget* owner)
+QString askReportPath(QWidget* owner, const QString& proposed)
 {
-    CVEZFileDlg dialog(false, QStringLiteral("xls"), QStringLiteral("report.xls"), OFN_OVERWRITEPROMPT,
+    CVEZFileDlg dialog(false, QStringLiteral("xls"), proposed, OFN_OVERWRITEPROMPT,
                        QStringLiteral(" Excel Files (*.xls) |*.xls||"), owner);
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
 }

@@ -33,8 +33,8 @@ void removeSelectedLines(CListCtrl& list, int first, int last, const std::functi
 // The list's column texts of a row in 1251.
 std::vector<std::string> rowTexts1251(const CListCtrl& list, int row);
 
-// The save dialog of the reports ("report.xls" proposed, replacing only after asking); empty when
+// The save dialog of the reports (the name proposed, replacing only after asking); empty when
 // cancelled.
-QString askReportPath(QWidget* owner);
+QString askReportPath(QWidget* owner, const QString& proposed = QStringLiteral("report.xls"));
 // "Ошибка сохранения файла, файл с таким именем может быть открыт", captioned "Ошибка".
 void showReportNotSaved(QWidget* owner);

@@ -1,16 +1,16 @@
 #include "exam/StatReport.h"
 
 #include "exam/StatisticsLines.h"
+#include "exam/ResultsLists.h"
 #include "exam/XlsReport.h"
 #include "platform/qt/ControlLoader.h"
+#include "platform/qt/MenuResource.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
 #include "shell/SharedPrinter.h"
-#include "shell/TcxMsgBox.h"
-#include "shell/VEZFileDlg.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -37,13 +38,15 @@ constexpr int kList = 1028;
 constexpr int kPrint = 1277;
 constexpr int kPreview = 1280;
 constexpr int kExport = 32896;
+constexpr int kFrameResource = 116;
+constexpr int kPrintCommand = 57607;
+constexpr int kDirectPrintCommand = 57608;
+constexpr int kPreviewCommand = 57609;
 constexpr int kTextFrameTitle = 130;
 constexpr int kTextDocumentTitle = 131;
 // "Read answers: %1%" / "Saving the report..."
 constexpr int kTextLoaded = 2703;
 constexpr int kTextSaving = 2704;
-
-const QString kSaveFailed = QStringLiteral("Ошибка сохранения файла, файл с таким именем может быть открыт");
 
 int loadFromDatabase(std::vector<CAnswerStatRow>& rows, const StatisticsProgress& progress)
 {
@@ -54,16 +57,6 @@ StatisticsLoader& loader()
 {
     static StatisticsLoader current = loadFromDatabase;
     return current;
-}
-
-void showError(QWidget* owner, const QString& text)
-{
-    CTcxMsgBox box(owner);
-    box.setCaption(QStringLiteral("Ошибка"));
-    box.setText(text);
-    box.setStandardIcon(StandardIcon::Error);
-    box.addButton(IDOK, true, true);
-    box.DoModal();
 }
 
 }  // namespace
@@ -334,7 +327,7 @@ bool CStatReportView::exportTo(const QString& path)
     writer.join();
     busy.reset();
     if (result != 0) {
-        showError(this, kSaveFailed);
+        showReportNotSaved(this);
         return false;
     }
     return true;
@@ -342,10 +335,9 @@ bool CStatReportView::exportTo(const QString& path)
 
 void CStatReportView::exportReport()
 {
-    CVEZFileDlg dialog(false, QStringLiteral("xls"), QStringLiteral("report.xls"), OFN_OVERWRITEPROMPT,
-                       QStringLiteral(" Excel Files (*.xls) |*.xls||"), this);
-    if (dialog.DoModal() == IDOK)
-        exportTo(dialog.GetPathName());
+    const QString path = askReportPath(this);
+    if (!path.isEmpty())
+        exportTo(path);
     m_list->setFocus();
 }
 
@@ -391,6 +383,31 @@ CStatReportFrame::CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* ow
     m_view = new CStatReportView(m_doc, std::move(rows), this);
     setCentralWidget(m_view);
     connect(m_view, &CStatReportView::closeRequested, this, &QWidget::close);
+    // the kind's menu: the framework's print commands and the export
+    if (const auto menu = loadMenuResource(kFrameResource)) {
+        fillMenu(menuBar(), *menu);
+        for (QAction* action : menuBar()->findChildren<QAction*>()) {
+            switch (action->data().toInt()) {
+            case kPrintCommand:
+                connect(action, &QAction::triggered, m_view, [this] {
+                    if (QPrinter* printer = sharedPrinter(1))
+                        viewprint::print(*m_view, *printer);
+                });
+                break;
+            case kDirectPrintCommand:
+                connect(action, &QAction::triggered, m_view, [this] { m_view->listPrinter().printAll(m_view, m_doc.title(), true); });
+                break;
+            case kPreviewCommand:
+                connect(action, &QAction::triggered, m_view, &CStatReportView::previewList);
+                break;
+            case kExport:
+                connect(action, &QAction::triggered, m_view, &CStatReportView::exportReport);
+                break;
+            default:
+                break;
+            }
+        }
+    }
     resize(860, 580);
 }
 

@@ -100,6 +100,7 @@ TEST_F(ProtocolExportTest, TheSaveDialogProposesTheReportNameAndCancelWritesNoth
         EXPECT_EQ(f.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_FALSE(f.testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(f.defaultSuffix(), "xls");
+        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "user_report.xls");
         f.setDirectory(folder.path());
         f.selectFile(folder.filePath("protocol"));
         d.accept();

@@ -7,6 +7,7 @@
 #include "shell/SharedPrinter.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -179,6 +180,19 @@ TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
     }));
     EXPECT_GT(frame->view()->previewList(), 1);
     EXPECT_GT(shown, 1);
+
+    // the window's menu has the framework's preview too
+    const int before = shown;
+    shown = -1;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        if (auto* widget = d.findChild<QPrintPreviewWidget*>())
+            shown = widget->pageCount();
+        d.done(QDialog::Rejected);
+    }));
+    QAction* preview = frame->findChild<QAction*>("c57609");
+    ASSERT_NE(preview, nullptr);
+    preview->trigger();
+    EXPECT_EQ(shown, before);
     setSharedPrinterForTests(nullptr);
 }
 
