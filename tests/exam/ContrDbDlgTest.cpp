@@ -114,7 +114,7 @@ TEST_F(ContrDbDlgTest, PersonBlocksInStartOrderWithTheirKindsMarksAndStatics)
     for (int r = 0; r < d.list()->GetItemCount(); ++r)
         ids.push_back(d.list()->GetItemData(r));
     EXPECT_EQ(ids, (std::vector<qintptr>{21, 31, 12, 13, 11}));
-    EXPECT_EQ(column(d, 7), QStringList({"Аттестация", "Тренажёр", "Аттестация", "Тренажёр", ""}));
+    EXPECT_EQ(column(d, 7), QStringList({"Аттестация", "Ситуация", "Аттестация", "Ситуация", ""}));
     EXPECT_EQ(column(d, 9), QStringList({"3", "", "4", "", "5"}));
     EXPECT_EQ(line(d, 0), QStringList({"1", "Иванов", "Иван", "Иванович", "Driver", "Депо", "1100000002", "Аттестация",
                                        "T21", "3", "14.11.23", "<b>&"}));
