@@ -259,7 +259,7 @@ CStatReportView::CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow
 bool CStatReportView::printList()
 {
     const bool printed = m_printer.printAll(this, loadLangString(kTextDocumentTitle), false) != 0;
-    if (!printed)
+    if (!printed && !m_printer.cancelled())
         messageBox(QStringLiteral("Failed to print list control contain !"), MB_OK);
     return printed;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/PrintStatus.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -377,18 +379,38 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     m_pageWidth = m_printer->width();
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
+    // the page being made, with Cancel; the pages as the view's printing counts them
+    m_cancelled = false;
+    CPrintStatus status(owner);
+    status.setDocument(title, m_printer->printerName(), m_printer->outputFileName());
+    status.show();
+    const int h = lineHeight(*m_rowsFont);
+    const int space = m_pageHeight - h - 10 - (headerBand ? headerBandHeight() : 0) - (footerBand ? footerBandHeight() + 10 : 0);
+    const int perPage = std::max(1, space / (h + 6));
+    const int pages = std::max(1, (m_rowCount + perPage - 1) / perPage);
     int page = 0;
     int y = 0;
     int rowsTop = 0;
     bool newPage = true;
     for (int row = 0; row < m_rowCount;) {
         if (newPage) {
+            if (page > 0) {
+                // Cancel gets its turn between pages
+                QCoreApplication::processEvents();
+                if (CPrintStatus::aborted()) {
+                    m_cancelled = true;
+                    m_printer->abort();
+                    painter.end();
+                    return 0;
+                }
+            }
             if (page > 0 && !m_printer->newPage()) {
                 m_printer->abort();
                 painter.end();
                 return 0;
             }
             ++page;
+            status.setPage(page, std::max(page, pages));
             y = 0;
             if (headerBand) {
                 drawHeaderBand(painter, page);

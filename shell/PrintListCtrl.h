@@ -65,8 +65,11 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // ---- direct print ----
-    // 1 when the list went to the printer (an empty list: 1 without a document), 0 otherwise.
+    // 1 when the list went to the printer (an empty list: 1 without a document), 0 otherwise. The
+    // status window shows the page being made; its Cancel stops the print (0, cancelled()).
     int printAll(QWidget* owner, const QString& title, bool useDefaultPrinter);
+    // The last direct print was stopped by the user.
+    bool cancelled() const { return m_cancelled; }
     // The print dialog (no page range, no selection, no file choice), or the default printer without
     // it. 0 when cancelled; 1 with a printer kept for the next direct print.
     int choosePrinter(QWidget* owner, bool useDefaultPrinter);
@@ -130,4 +133,5 @@ private:
     std::unique_ptr<QFont> m_titleFont, m_rowsFont, m_footerFont;
     std::vector<Column> m_columns;
     int m_rowCount = 0, m_columnCount = 0, m_rowsPerPage = 1, m_pageHeight = 0, m_pageWidth = 0;
+    bool m_cancelled = false;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/qt/PrintDialog.h"
 #include "shell/PdfText.h"
+#include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QFile>
+#include <QLabel>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTableView>
@@ -158,6 +160,33 @@ TEST_F(StatReportTest, PrintsTheWholeListWidensColumnsToTheirTextsAndTellsAFailu
     modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Rejected));
     modal::queueAnswer(Answer::button("Failed to print list control contain !", IDOK));
     EXPECT_FALSE(other->view()->printList());
+}
+
+TEST_F(StatReportTest, TheDirectPrintShowsItsPageAndStopsOnCancelWithoutAFailure)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 300);
+    QWidget owner;
+    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+    CStatReportFrame* frame = openStatisticsReport(&owner);
+    ASSERT_NE(frame, nullptr);
+    QTemporaryDir folder;
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(folder.filePath("cancelled.pdf"));
+        d.done(QDialog::Accepted);
+    }));
+    QString page;
+    QTimer::singleShot(0, [&page] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* status = qobject_cast<CPrintStatus*>(w); status && status->isVisible()) {
+                page = status->control<QLabel>(CPrintStatus::kPageText)->text();
+                status->control<QAbstractButton>(IDCANCEL)->click();
+            }
+    });
+    EXPECT_FALSE(frame->view()->printList()) << "no failure box: none is queued";
+    EXPECT_TRUE(frame->view()->listPrinter().cancelled());
+    EXPECT_FALSE(page.isEmpty());
 }
 
 TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
