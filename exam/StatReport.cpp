@@ -1,5 +1,6 @@
 #include "exam/StatReport.h"
 
+#include "data/ConnectionLending.h"
 #include "exam/StatisticsLines.h"
 #include "exam/ResultsLists.h"
 #include "exam/XlsReport.h"
@@ -15,7 +16,6 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
@@ -192,18 +192,36 @@ void CStatLoadDlg::reject()
 void CStatLoadDlg::load()
 {
     m_loading = true;
-    QElapsedTimer shown;
-    shown.start();
-    // the user-interface thread reads: the rows come in between turns of the event loop
-    loadResult = loader()(rows, [this, &shown](std::size_t n) {
-        m_count = n;
-        if (shown.elapsed() >= 100) {
+    std::atomic<bool> finished{false};
+    {
+        // the worker reads; this thread keeps the windows alive and, while the connection is lent,
+        // any database call of its own fails at once instead of meeting the worker's result
+        CConnectionLending lending;
+        std::thread worker([&] {
+            CConnectionLending::Borrower borrow(lending);
+            try {
+                loadResult = loader()(rows, [this](std::size_t n) {
+                    m_count = n;
+                    return !m_cancelled.load();
+                });
+            } catch (const std::bad_alloc&) {
+                rows.clear();
+                loadResult = 40;  // more answers than memory: the list stays empty
+            }
+            finished = true;
+        });
+        QEventLoop wait;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &wait, [&] {
             showCount();
-            QCoreApplication::processEvents();
-            shown.restart();
-        }
-        return !m_cancelled.load();
-    });
+            if (finished)
+                wait.quit();
+        });
+        poll.start(50);
+        if (!finished)
+            wait.exec();
+        worker.join();
+    }
     m_loading = false;
     m_count = rows.size();
     showCount();

@@ -261,6 +261,7 @@ TEST_F(StatReportTest, ALongLoadKeepsTheWindowsAliveCountsUpAndCanBeCancelled)
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "to the end");
         int ticks = 0;
+        bool lentAway = false;
         std::vector<std::size_t> counts;
         modal::queueAnswer(Answer::action("progress", [&](QDialog& d) {
             auto& load = static_cast<CStatLoadDlg&>(d);
@@ -269,6 +270,11 @@ TEST_F(StatReportTest, ALongLoadKeepsTheWindowsAliveCountsUpAndCanBeCancelled)
                 ++ticks;
                 if (counts.empty() || counts.back() != load.count())
                     counts.push_back(load.count());
+                // meanwhile a database call of this thread fails at once
+                if (load.count() > 0 && !lentAway) {
+                    std::vector<CAnswerStatRow> other;
+                    lentAway = loadAnswerStatistics(other) == 20;
+                }
                 if (cancel && counts.size() >= 3)  // seen rising: now cancel
                     d.reject();
             });
@@ -277,6 +283,7 @@ TEST_F(StatReportTest, ALongLoadKeepsTheWindowsAliveCountsUpAndCanBeCancelled)
         }));
         CStatReportFrame* frame = openStatisticsReport(&owner);
         EXPECT_GT(ticks, 1) << "a timer of the user-interface thread kept firing";
+        EXPECT_TRUE(lentAway);
         ASSERT_GE(counts.size(), 2u);
         EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
         if (cancel) {
