@@ -77,9 +77,6 @@ public:
     MsgBoxMetrics metrics;
 
     bool setText(const QString& text);
-    // The caption; "vez" unless set before the box is shown.
-    void setCaption(const QString& caption) { m_title = caption; }
-    const QString& caption() const { return m_title; }
     // The message from a language text; false when the library has no such text.
     bool setTextId(int id);
     // A button whose caption is language text textId (the button's id when -1).

@@ -94,7 +94,7 @@ TEST_F(TimeDbDlgTest, TheRunsOldestFirstWithTheirColumnsAndCaption)
     EXPECT_EQ(d->windowTitle(), "Сеансы: Петров  Driver  Группа 1");
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(column(*d, 2), QStringList({"00:01:30", "", "24:00:00"}));
-    EXPECT_EQ(column(*d, 3), QStringList({"Контроль", "Аттестация", "Обучение"}));
+    EXPECT_EQ(column(*d, 3), QStringList({"Контрольное тестирование", "Аттестация", "Обучение"}));
     EXPECT_EQ(column(*d, 4), QStringList({"4", "4", ""}));
     EXPECT_EQ(column(*d, 5), QStringList({"", "3.50", "0.00"})) << "by the ticket's flag, not its name";
     EXPECT_EQ(column(*d, 6), QStringList({"r", "r", "one day"}));
