@@ -4,6 +4,7 @@
 #include "data/Group.h"
 #include "data/Instructor.h"
 #include "data/Report.h"
+#include "exam/ProtocolDlgs.h"
 #include "exam/SessionRuns.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/TextCodec.h"
@@ -26,9 +27,20 @@ constexpr int kTextCaption = 499;
 int g_sortKey = kSortByStart;
 bool g_descending = true;
 
+// The stored run's protocol over the instructor's report, which has just loaded the run.
+QWidget* openStoredProtocol(QWidget* parent)
+{
+    CReport* report = CInstructor::getInstance().getReport();
+    if (!report)
+        return nullptr;
+    auto* protocol = new CContrDetalDlg(*report, parent);
+    protocol->initDialog();
+    return protocol;
+}
+
 CTimeDbDlg::ProtocolWindowOpener& protocolOpener()
 {
-    static CTimeDbDlg::ProtocolWindowOpener opener;
+    static CTimeDbDlg::ProtocolWindowOpener opener = openStoredProtocol;
     return opener;
 }
 
@@ -41,7 +53,7 @@ std::string text1251(int id)
 
 void CTimeDbDlg::setProtocolWindowOpener(ProtocolWindowOpener opener)
 {
-    protocolOpener() = std::move(opener);
+    protocolOpener() = opener ? std::move(opener) : ProtocolWindowOpener(openStoredProtocol);
 }
 
 int CTimeDbDlg::sortKey()

@@ -23,8 +23,9 @@ public:
     CTimeDbDlg(const CReportFilterRec& selection, QWidget* parent = nullptr);
     ~CTimeDbDlg() override;
 
-    // The window that shows a stored run's protocol (template 238), made modeless with this dialog
-    // as parent after the report has loaded the run; null when it cannot be made.
+    // The window that shows a stored run's protocol, made modeless with this dialog as parent after
+    // the report has loaded the run; null when it cannot be made. The stored run's protocol unless
+    // replaced (tests); an empty one restores it.
     using ProtocolWindowOpener = std::function<QWidget*(QWidget* parent)>;
     static void setProtocolWindowOpener(ProtocolWindowOpener opener);
 

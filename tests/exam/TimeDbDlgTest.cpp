@@ -1,6 +1,7 @@
 #include "exam/TimeDbDlg.h"
 
 #include "ReportsFixture.h"
+#include "exam/ProtocolDlgs.h"
 #include "data/Instructor.h"
 #include "data/Report.h"
 #include "platform/qt/ListCtrl.h"
@@ -208,6 +209,29 @@ TEST_F(TimeDbDlgTest, ProtocolsOpenOneAtATimeAndCloseAllEndsBoth)
     EXPECT_FALSE(d->isVisible());
     const auto parents = VEZAdmin::getInstance().parentDialogs();
     EXPECT_EQ(std::count(parents.begin(), parents.end(), static_cast<IParentDialog*>(d)), 0);
+    delete d;
+}
+
+TEST_F(TimeDbDlgTest, TheProtocolWindowIsTheStoredRunsProtocol)
+{
+    addRun(1, "Петров", 10, 1, kStart + 100, kStart + 190, 3, 2);
+    loadStudent();
+    CTimeDbDlg::setProtocolWindowOpener(nullptr);
+    CReportFilterRec all;
+    CTimeDbDlg* d = openSessionsList(all, nullptr);
+    d->openProtocol();
+    auto* protocol = qobject_cast<CContrDetalDlg*>(d->protocolWindow());
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_TRUE(protocol->isVisible());
+    EXPECT_FALSE(protocol->isModal());
+    EXPECT_EQ(protocol->parentWidget(), d);
+    QStringList surname;
+    for (int r = 0; r < protocol->list()->GetItemCount(); ++r)
+        if (protocol->list()->GetItemText(r, 0).startsWith(QStringLiteral("Фамилия")))
+            surname << protocol->list()->GetItemText(r, 1);
+    EXPECT_EQ(surname, QStringList{"Петров"});
+    d->closeAll();
+    EXPECT_FALSE(protocol->isVisible());
     delete d;
 }
 
