@@ -179,7 +179,7 @@ struct AttributeKeyHash {
 // The look-up tables are read first, each once and whole, so what a row gets is what its own
 // statements would have given; then the answers stream once, each row completed as it arrives.
 // A student's texts are shared by his rows, not copied into each.
-int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows)
+int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows, const AnswerStatisticsProgress& progress)
 {
     return checkedCall([&] {
         struct Control {
@@ -248,10 +248,20 @@ int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows)
 
         const CSharedText notAvailable("N/A");
         const std::size_t first = rows.size();
+        constexpr std::size_t kProgressEvery = 4096;
+        bool stopped = false;
         streamRows(
             "SELECT razdelID, wopros, t_nach, t_con, true_error, id_kontr_rec FROM wopr_rec WHERE "
             "id_kontr_rec IN (SELECT id FROM kontr_rec WHERE is_deleted = 0)",
             none, [&](const StreamRow& a) {
+                // once stopped, the rest of the result is only read off the link
+                if (stopped)
+                    return;
+                if (progress && (rows.size() - first) % kProgressEvery == 0 && rows.size() > first &&
+                    !progress(rows.size() - first)) {
+                    stopped = true;
+                    return;
+                }
                 CAnswerStatRow& row = rows.emplace_back();
                 const std::int64_t section = a.number<std::int64_t>(0);
                 const std::int64_t question = a.number<std::int64_t>(1);
@@ -290,6 +300,10 @@ int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows)
                     row.is_critical = 0;
                 }
             });
+        if (stopped)
+            return int(RC_CANCELLED);
+        if (progress && !progress(rows.size() - first))
+            return int(RC_CANCELLED);
         if (rows.size() == first)
             return int(RC_NOT_FOUND);
         return lookUps ? int(RC_OK) : int(RC_DB_ERROR);

@@ -7,7 +7,9 @@
 #include "data/Records.h"
 #include "data/ReportFilter.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -106,4 +108,7 @@ struct CAnswerStatRow {
 // Appends one row per stored answer of a live assessment, in the order the database returns
 // them. 30 when there is none; 10 on a database error (the rows appended so far stay; when a
 // look-up table cannot be read, every answer's row comes without what it would have given).
-int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows);
+// progress, when given, hears the count of answers read so far every few thousand rows and at the
+// end; answering false stops the reading: 80, the rows read so far stay.
+using AnswerStatisticsProgress = std::function<bool(std::size_t rowsSoFar)>;
+int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows, const AnswerStatisticsProgress& progress = {});

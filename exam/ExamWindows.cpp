@@ -4,7 +4,9 @@
 #include "exam/ControlFrame.h"
 #include "exam/EndOtchetDlg.h"
 #include "exam/FastBltFrame.h"
+#include "exam/RatingDlg.h"
 #include "exam/RegDlg.h"
+#include "exam/StatReport.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/MainFrame.h"
@@ -31,5 +33,8 @@ void registerExamWindows()
         o.studentTicketList = [](QWidget* parent, int runKind) -> QWidget* {
             return CBiletListDlg::create(parent, runKind);
         };
+        if (CDocTemplate* t = getDocTemplate(doctemplate::StatisticsReport))
+            t->setOpener([guard]() -> QWidget* { return guard ? openStatisticsReport(guard) : nullptr; });
+        o.ratings = openRatingDialog;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "data/Card.h"
 #include "data/Report.h"
+#include "exam/ProtocolExport.h"
 #include "exam/ProtocolRows.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/ListCtrl.h"
@@ -42,11 +43,15 @@ void connectButton(CDialogBase& d, int id, std::function<void()> fn)
         QObject::connect(b, &QAbstractButton::clicked, &d, std::move(fn));
 }
 
-// Export to a spreadsheet is wired by the reports; until then its button stays off.
-void disableExport(CDialogBase& d)
+// 1296: the protocol's two columns to a spreadsheet file, opened by the desktop.
+void connectExport(CDialogBase& d)
 {
-    if (QWidget* w = d.control(1296))
-        w->setEnabled(false);
+    connectButton(d, 1296, [&d] {
+        if (auto* list = d.control<CListCtrl>(1001)) {
+            exportListWithSaveDialog(&d, *list->model());
+            list->setFocus();
+        }
+    });
 }
 
 // The list's client width once the dialog has its first size (columns are set before it shows).
@@ -87,7 +92,7 @@ CContrOtchetDlg::CContrOtchetDlg(int runMode, QWidget* parent) : CDialogBase(kTe
 {
     connectButton(*this, 1220, [this] { toggleDetails(); });
     connectButton(*this, 1098, [this] { print(); });
-    disableExport(*this);
+    connectExport(*this);
 }
 
 CListCtrl* CContrOtchetDlg::list() const
@@ -169,7 +174,7 @@ CContrDetalDlg::CContrDetalDlg(CReport& report, QWidget* parent)
     connectButton(*this, 1015, [this] { editMark(); });
     connectButton(*this, 1141, [] { openVoprForm(); });
     connectButton(*this, 1098, [this] { print(); });
-    disableExport(*this);
+    connectExport(*this);
     if (QWidget* viewer = control(1141)) {
         CDocTemplate* t = getDocTemplate(doctemplate::QuestionViewer);
         viewer->setEnabled(t && t->hasOpener());

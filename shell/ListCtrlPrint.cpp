@@ -87,18 +87,25 @@ QString lineBreaks(const QString& text)
 CListCtrlPrint::CListCtrlPrint() = default;
 CListCtrlPrint::~CListCtrlPrint() = default;
 
+QString CListCtrlPrint::cellText(int row, int column) const
+{
+    const QAbstractItemModel* model = m_list->model();
+    return model->data(model->index(row, column)).toString();
+}
+
 bool CListCtrlPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 {
     info.minPage = 1;
-    if (!m_list || m_list->GetItemCount() == 0 || m_list->GetColumnCount() == 0)
+    const QAbstractItemModel* model = m_list ? m_list->model() : nullptr;
+    if (!model || model->rowCount() == 0 || model->columnCount() == 0)
         return false;
-    m_rowCount = m_list->GetItemCount();
-    m_columnCount = m_list->GetColumnCount();
+    m_rowCount = model->rowCount();
+    m_columnCount = model->columnCount();
     m_screenWidths.assign(static_cast<std::size_t>(m_columnCount), 0);
     m_headings.clear();
     for (int c = 0; c < m_columnCount; ++c) {
-        m_screenWidths[static_cast<std::size_t>(c)] = m_list->GetColumnWidth(c);
-        m_headings << m_list->GetColumnHeading(c).left(127);
+        m_screenWidths[static_cast<std::size_t>(c)] = m_list->isColumnHidden(c) ? 0 : m_list->columnWidth(c);
+        m_headings << model->headerData(c, Qt::Horizontal).toString().left(127);
     }
     return CPrinterJob::onPreparePrinting(info, setupOnly);
 }
@@ -239,7 +246,7 @@ int CListCtrlPrint::rowHeight(int row) const
     int lines = 1;
     for (int c : visibleColumns()) {
         const int w = m_positions[static_cast<std::size_t>(c) + 1] - m_positions[static_cast<std::size_t>(c)];
-        const QString text = m_list->GetItemText(row, c);
+        const QString text = cellText(row, c);
         lines = std::max({lines, listprint::estimateLines(text, w, measure),
                           static_cast<int>(listprint::breakByCharacters(text, w, measure).size())});
     }
@@ -253,7 +260,7 @@ void CListCtrlPrint::drawRow(QPainter& painter, int row, int left, int top, int 
     for (int c : visibleColumns()) {
         const int x = left + m_positions[static_cast<std::size_t>(c)];
         const int w = m_positions[static_cast<std::size_t>(c) + 1] - m_positions[static_cast<std::size_t>(c)];
-        const QStringList lines = listprint::breakByCharacters(m_list->GetItemText(row, c), w, measure);
+        const QStringList lines = listprint::breakByCharacters(cellText(row, c), w, measure);
         for (int i = 0; i < lines.size(); ++i)
             painter.drawText(QRect(x, top + i * m_rows.lineHeight, w, m_rows.lineHeight), Qt::AlignLeft | Qt::AlignTop, lines[i]);
         painter.drawLine(x, top + height - 1, x + w - 1, top + height - 1);

@@ -19,8 +19,8 @@
 #include <functional>
 #include <vector>
 
-class CListCtrl;
 class QPaintDevice;
+class QTableView;
 
 namespace listprint {
 
@@ -55,7 +55,8 @@ public:
     QString footer;      // replaced on every page by the page number
     QString pageFormat;  // two values: the page and the page count (language text 152)
 
-    void setList(CListCtrl* list) { m_list = list; }
+    // Our list control or any table view: texts and headings come from its model.
+    void setList(QTableView* list) { m_list = list; }
 
     // Millimetres.
     int marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
@@ -93,7 +94,8 @@ private:
     int textWidth(const Fonts& f, const QString& text) const;
     std::vector<int> visibleColumns() const;
 
-    CListCtrl* m_list = nullptr;
+    QTableView* m_list = nullptr;
+    QString cellText(int row, int column) const;
     QPaintDevice* m_device = nullptr;
     Fonts m_rows, m_header, m_footer;
     std::vector<int> m_positions;

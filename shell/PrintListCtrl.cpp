@@ -2,7 +2,9 @@
 
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/PrintStatus.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -43,9 +45,46 @@ CPrintListCtrl::CPrintListCtrl() : m_clock([] { return QDateTime::currentDateTim
 
 CPrintListCtrl::~CPrintListCtrl() = default;
 
-void CPrintListCtrl::setList(CListCtrl* list)
+void CPrintListCtrl::setList(QTableView* list)
 {
     m_list = list;
+}
+
+int CPrintListCtrl::listColumns() const
+{
+    return m_list && m_list->model() ? m_list->model()->columnCount() : 0;
+}
+
+int CPrintListCtrl::listRows() const
+{
+    return m_list && m_list->model() ? m_list->model()->rowCount() : 0;
+}
+
+int CPrintListCtrl::listColumnWidth(int column) const
+{
+    if (!m_list || column < 0 || column >= listColumns() || m_list->isColumnHidden(column))
+        return 0;
+    return m_list->columnWidth(column);
+}
+
+QString CPrintListCtrl::listHeading(int column) const
+{
+    return m_list && m_list->model() ? m_list->model()->headerData(column, Qt::Horizontal).toString() : QString();
+}
+
+QString CPrintListCtrl::listText(int row, int column) const
+{
+    const QAbstractItemModel* model = m_list ? m_list->model() : nullptr;
+    return model ? model->data(model->index(row, column)).toString() : QString();
+}
+
+Qt::Alignment CPrintListCtrl::listAlignment(int column) const
+{
+    if (!m_list || !m_list->model())
+        return Qt::AlignLeft;
+    const QVariant v = m_list->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+    const Qt::Alignment a = v.canConvert<Qt::Alignment>() ? v.value<Qt::Alignment>() : Qt::Alignment(v.toInt());
+    return a & Qt::AlignHorizontal_Mask ? a & Qt::AlignHorizontal_Mask : Qt::Alignment(Qt::AlignLeft);
 }
 
 void CPrintListCtrl::setCustomHeader(const QString& text, int alignment)
@@ -120,19 +159,24 @@ void CPrintListCtrl::autoSizeColumns()
 {
     if (!m_list)
         return;
-    for (int c = 0; c < m_list->GetColumnCount(); ++c)
-        if (m_list->GetColumnWidth(c) > 0)  // a hidden column stays hidden
-            m_list->autoSizeColumn(c);
+    auto* list = qobject_cast<CListCtrl*>(m_list.data());
+    for (int c = 0; c < listColumns(); ++c)
+        if (listColumnWidth(c) > 0) {  // a hidden column stays hidden
+            if (list)
+                list->autoSizeColumn(c);
+            else
+                m_list->resizeColumnToContents(c);
+        }
 }
 
 int CPrintListCtrl::columnTextLength(int column) const
 {
     if (!m_list)
         return 0;
-    int longest = static_cast<int>(std::min<qsizetype>(m_list->GetColumnHeading(column).size(), kMaxCellText));
-    const int rows = m_list->GetItemCount();
+    int longest = static_cast<int>(std::min<qsizetype>(listHeading(column).size(), kMaxCellText));
+    const int rows = listRows();
     for (int r = 0; r < rows; ++r)
-        longest = std::max(longest, static_cast<int>(std::min<qsizetype>(m_list->GetItemText(r, column).size(), kMaxCellText)));
+        longest = std::max(longest, static_cast<int>(std::min<qsizetype>(listText(r, column).size(), kMaxCellText)));
     return longest;
 }
 
@@ -169,10 +213,9 @@ void CPrintListCtrl::workOutColumns()
     const int x = QFontMetrics(*m_rowsFont, m_device).horizontalAdvance(QLatin1Char('X'));
     for (int c = 0; c < m_columnCount; ++c) {
         Column& col = m_columns[static_cast<std::size_t>(c)];
-        col.width = m_list->GetColumnWidth(c) == 0 ? 0 : (columnTextLength(c) + 1) * x;
-        const int format = m_list->GetColumnFormat(c) & 3;
-        col.alignment = format == LVCFMT_CENTER ? Qt::AlignHCenter : format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
-        col.title = m_list->GetColumnHeading(c).left(kMaxCellText);
+        col.width = listColumnWidth(c) == 0 ? 0 : (columnTextLength(c) + 1) * x;
+        col.alignment = listAlignment(c);
+        col.title = listHeading(c).left(kMaxCellText);
     }
 }
 
@@ -267,7 +310,10 @@ bool CPrintListCtrl::drawRow(QPainter& painter, int row, int& y, int limit)
         return false;
     painter.setFont(*m_rowsFont);
     painter.setPen(Qt::black);
-    const QList<QIcon>& icons = m_list->listModel()->icons();
+    // cell icons are our list control's; other views print texts only
+    auto* list = qobject_cast<CListCtrl*>(m_list.data());
+    static const QList<QIcon> noIcons;
+    const QList<QIcon>& icons = list ? list->listModel()->icons() : noIcons;
     int x = 0;
     bool first = true;
     for (int c = 0; c < m_columnCount; ++c) {
@@ -277,12 +323,12 @@ bool CPrintListCtrl::drawRow(QPainter& painter, int row, int& y, int limit)
         if (x > m_pageWidth || (clipAtPageWidth && x + col.width > m_pageWidth))
             break;
         int textX = x;
-        const int image = m_list->GetItemImage(row, c);
+        const int image = list ? list->GetItemImage(row, c) : -1;
         if (image > 0 && image < icons.size()) {
             icons[image].paint(&painter, QRect(x, y, h, h));
             textX += h;
         }
-        const QString text = m_list->GetItemText(row, c).left(kMaxCellText);
+        const QString text = listText(row, c).left(kMaxCellText);
         painter.drawText(QRect(textX, y, std::max(0, col.width - (textX - x)), h),
                          col.alignment | Qt::AlignVCenter | Qt::TextSingleLine, text);
         if (columnSeparators && !first)
@@ -304,8 +350,8 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
         return 0;
     if (autoColumnWidths)
         autoSizeColumns();
-    m_columnCount = m_list->GetColumnCount();
-    m_rowCount = m_list->GetItemCount();
+    m_columnCount = listColumns();
+    m_rowCount = listRows();
     if (m_columnCount == 0)
         return 0;
     m_printTime = m_clock();
@@ -333,18 +379,38 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     m_pageWidth = m_printer->width();
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
+    // the page being made, with Cancel; the pages as the view's printing counts them
+    m_cancelled = false;
+    CPrintStatus status(owner);
+    status.setDocument(title, m_printer->printerName(), m_printer->outputFileName());
+    status.show();
+    const int h = lineHeight(*m_rowsFont);
+    const int space = m_pageHeight - h - 10 - (headerBand ? headerBandHeight() : 0) - (footerBand ? footerBandHeight() + 10 : 0);
+    const int perPage = std::max(1, space / (h + 6));
+    const int pages = std::max(1, (m_rowCount + perPage - 1) / perPage);
     int page = 0;
     int y = 0;
     int rowsTop = 0;
     bool newPage = true;
     for (int row = 0; row < m_rowCount;) {
         if (newPage) {
+            if (page > 0) {
+                // Cancel gets its turn between pages
+                QCoreApplication::processEvents();
+                if (CPrintStatus::aborted()) {
+                    m_cancelled = true;
+                    m_printer->abort();
+                    painter.end();
+                    return 0;
+                }
+            }
             if (page > 0 && !m_printer->newPage()) {
                 m_printer->abort();
                 painter.end();
                 return 0;
             }
             ++page;
+            status.setPage(page, std::max(page, pages));
             y = 0;
             if (headerBand) {
                 drawHeaderBand(painter, page);
@@ -375,8 +441,8 @@ int CPrintListCtrl::preparePrinting(CPrintInfo& info, const QString& title)
         return 0;
     if (autoColumnWidths)
         autoSizeColumns();
-    m_columnCount = m_list->GetColumnCount();
-    m_rowCount = m_list->GetItemCount();
+    m_columnCount = listColumns();
+    m_rowCount = listRows();
     m_printTime = m_clock();
     info.pageDesc.clear();
     return 1;

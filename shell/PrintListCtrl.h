@@ -1,6 +1,6 @@
 #pragma once
 
-// Prints a list as it is on the screen, one text line per row, for the statistics report: columns in
+// Prints a list (our list control or any table view over a model) as it is on the screen, one text line per row, for the statistics report: columns in
 // index order as wide as their longest text (hidden ones left out; with clipping, a column crossing
 // the page's width and those after it too), cell icons, a header band (title, page number and time
 // of printing, or custom lines) and optionally a footer band. Two ways: a direct print of the whole
@@ -24,8 +24,8 @@
 #include <memory>
 #include <vector>
 
-class CListCtrl;
 class QPainter;
+class QTableView;
 class QPaintDevice;
 class QPrinter;
 class QWidget;
@@ -38,7 +38,8 @@ public:
     CPrintListCtrl();
     virtual ~CPrintListCtrl();
 
-    void setList(CListCtrl* list);
+    // Our list control or any table view: texts, headings and alignments come from its model.
+    void setList(QTableView* list);
 
     // Options, as the view sets them once.
     bool autoColumnWidths = false;  // size every column to its texts before printing (on screen too)
@@ -64,8 +65,11 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // ---- direct print ----
-    // 1 when the list went to the printer (an empty list: 1 without a document), 0 otherwise.
+    // 1 when the list went to the printer (an empty list: 1 without a document), 0 otherwise. The
+    // status window shows the page being made; its Cancel stops the print (0, cancelled()).
     int printAll(QWidget* owner, const QString& title, bool useDefaultPrinter);
+    // The last direct print was stopped by the user.
+    bool cancelled() const { return m_cancelled; }
     // The print dialog (no page range, no selection, no file choice), or the default printer without
     // it. 0 when cancelled; 1 with a printer kept for the next direct print.
     int choosePrinter(QWidget* owner, bool useDefaultPrinter);
@@ -107,8 +111,15 @@ private:
     // Draws the row when its line fits above limit; false when the page is full.
     bool drawRow(QPainter& painter, int row, int& y, int limit);
     QString timeText() const;
+    // What the list shows, through its model.
+    int listColumns() const;
+    int listRows() const;
+    int listColumnWidth(int column) const;  // 0 when hidden
+    QString listHeading(int column) const;
+    QString listText(int row, int column) const;
+    Qt::Alignment listAlignment(int column) const;
 
-    QPointer<CListCtrl> m_list;
+    QPointer<QTableView> m_list;
     std::unique_ptr<QPrinter> m_printer;
     QPaintDevice* m_device = nullptr;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
@@ -122,4 +133,5 @@ private:
     std::unique_ptr<QFont> m_titleFont, m_rowsFont, m_footerFont;
     std::vector<Column> m_columns;
     int m_rowCount = 0, m_columnCount = 0, m_rowsPerPage = 1, m_pageHeight = 0, m_pageWidth = 0;
+    bool m_cancelled = false;
 };

@@ -194,6 +194,34 @@ TEST_F(ReportTest, StatisticsWithoutAnswersGive30)
     EXPECT_TRUE(rows.empty());
 }
 
+TEST_F(ReportTest, StatisticsProgressHearsTheCountAndCanStopTheReading)
+{
+    execStatement("DELETE FROM wopr_rec");
+    execStatement("INSERT INTO wopr_rec (id_kontr_rec, razdelID, wopros, t_nach, t_con) "
+                  "SELECT 100, 500, seq % 50, seq, seq + 1 FROM seq_1_to_10000");
+    std::vector<std::size_t> heard;
+    std::vector<CAnswerStatRow> rows;
+    EXPECT_EQ(loadAnswerStatistics(rows, [&](std::size_t n) {
+        heard.push_back(n);
+        return true;
+    }), 0);
+    EXPECT_EQ(rows.size(), 10000u);
+    EXPECT_EQ(heard, (std::vector<std::size_t>{4096, 8192, 10000}));
+
+    rows.assign(1, CAnswerStatRow());  // rows already there are not counted
+    heard.clear();
+    EXPECT_EQ(loadAnswerStatistics(rows, [&](std::size_t n) {
+        heard.push_back(n);
+        return n < 8192;
+    }), 80);
+    EXPECT_EQ(rows.size(), 1u + 8192u);
+    EXPECT_EQ(heard, (std::vector<std::size_t>{4096, 8192}));
+    // the link is usable afterwards: the rest of the result was read off it
+    std::vector<CAnswerStatRow> again;
+    EXPECT_EQ(loadAnswerStatistics(again), 0);
+    EXPECT_EQ(again.size(), 10000u);
+}
+
 TEST_F(ReportTest, AFailedLookUpStopsTheStatisticsAndKeepsTheRowsSoFar)
 {
     TestServer::instance().adminSql("USE vezdm_db;\nRENAME TABLE critical_complexity_rec TO ccr_away;\n");

@@ -7,7 +7,11 @@
 #include "platform/qt/PrintDialog.h"
 #include "shell/SharedPrinter.h"
 
+#include "exam/ProtocolExport.h"
+
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -75,7 +79,7 @@ TEST_F(ProtocolDlgTest, FinishedRunDetailsToggleBackToTheSummary)
         const int summary = p.summaryRowCount();
         EXPECT_EQ(list.GetItemCount(), summary);
         EXPECT_TRUE(buttonText(p, 1220).endsWith(QStringLiteral(" >>")));
-        EXPECT_FALSE(p.control(1296)->isEnabled());  // the spreadsheet export is not wired yet
+        EXPECT_TRUE(p.control(1296)->isEnabled());
         click(p, 1220);
         // an empty row, the heading, an empty row, then one row per answered question
         ASSERT_EQ(list.GetItemCount(), summary + 5);
@@ -123,6 +127,68 @@ TEST_F(ProtocolDlgTest, StoredRunReadsTheTicketsControlFlag)
         EXPECT_EQ(dlg.control(1015)->isEnabled(), c.markButton);
         EXPECT_EQ(value(list, QStringLiteral("Фамилия")), "Ivanov");
     }
+}
+
+// 1296 in both protocols: the list's rows to the chosen file, which the desktop then opens; a file
+// not written or not opened is told.
+TEST_F(ProtocolDlgTest, BothProtocolsExportTheirRowsAndTellAFailure)
+{
+    QStringList opened;
+    bool opens = true;
+    setProtocolOpener([&](const QString& path) {
+        opened << path;
+        return opens;
+    });
+    QTemporaryDir folder;
+    auto chooseFile = [&](const QString& name) {
+        modal::queueAnswer(Answer::action(QStringLiteral("file"), [&folder, name](QDialog& d) {
+            auto& f = static_cast<QFileDialog&>(d);
+            f.setDirectory(folder.path());
+            f.selectFile(folder.filePath(name));
+            d.accept();
+        }));
+    };
+    auto fileText = [&](const QString& name) {
+        QFile f(folder.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? toQString(f.readAll().toStdString()) : QString();
+    };
+
+    // the run just finished
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    modal::queueAnswer(Answer::action(kProtocol, [&](QDialog& d) {
+        chooseFile(QStringLiteral("finished"));
+        click(static_cast<CDialogBase&>(d), 1296);
+        d.done(IDOK);
+    }));
+    answer(key());
+    flush();
+    ASSERT_EQ(opened, QStringList{folder.filePath("finished.xls")});
+    EXPECT_TRUE(fileText("finished.xls").contains(QStringLiteral("<td class=txt>Вопросов</td>")));
+
+    // a stored run
+    VEZAdmin::getInstance().closeSession();
+    const int id = int(sesstest::number("SELECT MAX(id) FROM kontr_rec"));
+    CReport report;
+    ASSERT_EQ(report.loadPerson(pupil), 0);
+    ASSERT_EQ(report.loadControl(id), 0);
+    CContrDetalDlg dlg(report);
+    ASSERT_TRUE(dlg.initDialog());
+    chooseFile(QStringLiteral("stored"));
+    click(dlg, 1296);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(fileText("stored.xls").contains(QStringLiteral("<td class=txt>Ivanov</td>")));
+
+    // nothing opens it: the file stays and the user is told
+    opens = false;
+    chooseFile(QStringLiteral("unopened"));
+    modal::queueAnswer(Answer::button(QStringLiteral("Для экспорта требуется установленный MS Excel"), IDOK));
+    click(dlg, 1296);
+    EXPECT_FALSE(fileText("unopened.xls").isEmpty());
+    setProtocolOpener(nullptr);
 }
 
 TEST_F(ProtocolDlgTest, MarkOutsideOneToFiveStoresNoMarkButTheRemark)

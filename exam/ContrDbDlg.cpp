@@ -1,0 +1,245 @@
+#include "exam/ContrDbDlg.h"
+
+#include "data/Group.h"
+#include "data/Rating.h"
+#include "exam/ProtocolExport.h"
+#include "exam/ResultLines.h"
+#include "exam/ResultsLists.h"
+#include "exam/XlsReport.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
+#include "shell/ListCtrlPrint.h"
+#include "shell/SelListCtrl.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+
+#include <filesystem>
+
+namespace {
+
+enum : int {
+    kList = 1001,
+    kHeading = 1003,
+    kGroup = 1004,
+    kSpeciality = 1005,
+    kPeriod = 1033,
+    kShowRating = 1006,
+    kRemark = 1007,
+    kRemarkSelected = 1099,
+    kRemarkAll = 1100,
+    kEraseRemark = 1103,
+    kPrint = 1098,
+    kExport = 1296,
+    kClose = 1208,
+};
+
+constexpr int kTextHeading = 542;
+
+std::string text1251(int id)
+{
+    return loadLangString1251(static_cast<unsigned>(id));
+}
+
+}  // namespace
+
+CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent)
+    : CDialogBase(kTemplate, parent), m_selection(selection), m_rows(rows),
+      m_period(resultPeriodText(selection.dateFrom, selection.dateTo))
+{
+    m_group = toDisplayGroupName(selection.group);
+    m_list = control<CSelListCtrl>(kList);
+    auto button = [this](int id, auto slot) {
+        if (auto* b = control<QAbstractButton>(id))
+            connect(b, &QAbstractButton::clicked, this, slot);
+    };
+    button(kRemarkSelected, [this] { putRemark(false); });
+    button(kRemarkAll, [this] { putRemark(true); });
+    button(kEraseRemark, [this] { eraseStoredRemarks(); });
+    button(kPrint, [this] { printList(); });
+    button(kExport, [this] { exportList(); });
+    button(kClose, [this] { OnCancel(); });
+    button(kShowRating, [this] { fillList(); });
+    if (auto* edit = control<QLineEdit>(kRemark))
+        edit->setMaxLength(255);
+    if (m_list)
+        m_popup = attachRemovePopup(*m_list, this, [this] { removeSelected(); });
+}
+
+CContrDbDlg::~CContrDbDlg() = default;
+
+bool CContrDbDlg::OnInitDialog()
+{
+    m_heading = text1251(kTextHeading);
+    const std::pair<int, std::string> statics[] = {
+        {kHeading, m_heading}, {kGroup, m_group}, {kSpeciality, m_selection.speciality}, {kPeriod, m_period}};
+    for (const auto& [id, text] : statics)
+        if (auto* label = control<QLabel>(id))
+            label->setText(toQString(text));
+    if (m_list) {
+        setColumns();
+        fillList();
+    }
+    return true;
+}
+
+// Column widths follow the list's width; the list has its real width once the dialog is shown.
+std::vector<int> CContrDbDlg::columnWidths() const
+{
+    const int w = m_list->viewport()->width();
+    return {w / 18 - 15, w / 10 + 10, w / 10 - 2, w / 10 + 10, w / 10 + 10, w / 10 + 10,
+            w / 10,      w / 10,      w / 10 + 10, w / 10 - 20, w / 10 - 2, w / 9 + 17};
+}
+
+void CContrDbDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        const std::vector<int> widths = columnWidths();
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+    }
+}
+
+void CContrDbDlg::setColumns()
+{
+    const std::vector<int> widths = columnWidths();
+    const QString titles[] = {
+        loadLangString(516), loadLangString(436), loadLangString(437), loadLangString(438),
+        loadLangString(422), QStringLiteral("Группа"), loadLangString(608), loadLangString(425),
+        QStringLiteral("Тема занятия"), loadLangString(415), loadLangString(408), loadLangString(426),
+    };
+    for (int c = 0; c < 12; ++c)
+        m_list->InsertColumn(c, titles[c], LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
+}
+
+void CContrDbDlg::fillList()
+{
+    if (!m_list)
+        return;
+    // the rows as received: a refill brings removed lines back and knows every id again
+    m_byId.clear();
+    for (const CUserResultRec& r : m_rows)
+        m_byId[r.kontr.id] = r;
+    sortResultRows(m_rows);
+    const auto* check = control<QCheckBox>(kShowRating);
+    const std::vector<CResultsLine> lines =
+        resultsBrowserLines(m_rows, check && check->isChecked(), [](int id) { return text1251(id); });
+    std::vector<std::pair<std::int32_t, std::vector<std::string>>> texts;
+    texts.reserve(lines.size());
+    for (const CResultsLine& l : lines)
+        texts.emplace_back(l.resultId, std::vector<std::string>(l.cells.begin(), l.cells.end()));
+    fillResultList(*m_list, texts);
+}
+
+std::string CContrDbDlg::remarkText() const
+{
+    const auto* edit = control<QLineEdit>(kRemark);
+    return edit ? fromQString(edit->text()) : std::string();
+}
+
+void CContrDbDlg::putRemark(bool allLines)
+{
+    if (!m_list)
+        return;
+    const std::string remark = remarkText();
+    std::vector<int> rows;
+    if (allLines)
+        for (int r = 0; r < m_list->GetItemCount(); ++r)
+            rows.push_back(r);
+    else
+        rows = m_list->selectedRows();
+    for (int r : rows) {
+        auto it = m_byId.find(static_cast<std::int32_t>(m_list->GetItemData(r)));
+        if (it == m_byId.end())
+            continue;
+        it->second.kontr.detail.prepod_remark = remark;
+        m_list->SetItemText(r, 11, toQString(remark));
+    }
+}
+
+void CContrDbDlg::eraseStoredRemarks()
+{
+    if (!m_list)
+        return;
+    for (int r : m_list->selectedRows()) {
+        const auto id = static_cast<std::int32_t>(m_list->GetItemData(r));
+        auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            continue;
+        CKontrMark mark;
+        mark.resultId = static_cast<std::uint32_t>(id);
+        mark.mark = static_cast<std::uint32_t>(std::max(0, it->second.kontr.detail.ocenka));
+        if (updateControlMark(mark) != 0)
+            continue;  // refused: the line stays as it is
+        it->second.kontr.detail.prepod_remark.clear();
+        m_list->SetItemText(r, 11, QString());
+        // erased for good: a refill must not bring the old remark back
+        for (CUserResultRec& received : m_rows)
+            if (received.kontr.id == id)
+                received.kontr.detail.prepod_remark.clear();
+    }
+}
+
+void CContrDbDlg::removeSelected()
+{
+    if (m_list)
+        removeSelectedLines(*m_list, 0, 6, [this](std::int32_t id) { m_byId.erase(id); });
+}
+
+void CContrDbDlg::printList()
+{
+    if (!m_list)
+        return;
+    CListCtrlPrint job;
+    job.setParentWindow(this);
+    job.title = loadLangString(429) + QStringLiteral("\n\r") + toQString(m_heading);
+    QString left;
+    if (!m_group.empty())
+        left = loadLangString(430) + toQString(m_group) + QStringLiteral("\n");
+    if (!m_selection.speciality.empty())
+        left += loadLangString(431) + toQString(m_selection.speciality);
+    job.leftHeader = left;
+    job.footer = toQString(m_period) + QStringLiteral("\n\n\r") + loadLangString(433);
+    job.pageFormat = loadLangString(152);
+    job.setList(m_list);
+    job.print();
+    m_list->setFocus();
+}
+
+bool CContrDbDlg::exportTo(const QString& path)
+{
+    std::vector<CResultsListRow> rows;
+    for (int r = 0; r < m_list->GetItemCount(); ++r) {
+        const std::vector<std::string> texts = rowTexts1251(*m_list, r);
+        CResultsListRow row;
+        for (std::size_t c = 0; c < row.cells.size() && c < texts.size(); ++c)
+            row.cells[c] = texts[c];
+        rows.push_back(std::move(row));
+    }
+    XlsReport report;
+    report.title = m_heading;
+    report.periodText = m_period;
+    report.groupText = m_group;
+    if (report.saveResultsList(std::filesystem::path(QFile::encodeName(path).toStdString()), rows) != 0) {
+        showReportNotSaved(this);
+        return false;
+    }
+    openSavedReport(path);
+    return true;
+}
+
+void CContrDbDlg::exportList()
+{
+    if (!m_list)
+        return;
+    const QString path = askReportPath(this);
+    if (!path.isEmpty())
+        exportTo(path);
+    m_list->setFocus();
+}

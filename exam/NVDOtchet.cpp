@@ -1,0 +1,289 @@
+#include "exam/NVDOtchet.h"
+
+#include "data/Group.h"
+#include "exam/ProtocolExport.h"
+#include "exam/ResultLines.h"
+#include "exam/ResultsLists.h"
+#include "exam/XlsReport.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
+#include "shell/ListCtrlPrint.h"
+#include "shell/SelListCtrl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <filesystem>
+
+namespace {
+
+enum : int {
+    kList = 1001,
+    kHeading = 1003,
+    kGroup = 1004,
+    kPeriod = 1005,
+    kResultText = 1033,
+    kLeaderName = 1034,
+    kLeaderPosition = 1035,
+    kAdd = 1006,
+    kAddMark = 1020,
+    kAddRating = 1021,
+    kLeaderAll = 1022,
+    kLeaderSelected = 1019,
+    kLeaderClear = 1023,
+    kResultAll = 1017,
+    kResultSelected = 1037,
+    kResultClear = 1018,
+    kPrint = 1015,
+    kExport = 1296,
+};
+
+// the line's result text, kept with the line whatever happens to the lines around it
+constexpr int kResultTextRole = CListModel::FirstFreeRole;
+
+}  // namespace
+
+CNVDOtchet::CNVDOtchet(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent)
+    : CDialogBase(kTemplate, parent), m_selection(selection), m_rows(rows),
+      m_group(toDisplayGroupName(selection.group)), m_period(resultPeriodText(selection.dateFrom, selection.dateTo))
+{
+    m_list = control<CSelListCtrl>(kList);
+    auto button = [this](int id, auto slot) {
+        if (auto* b = control<QAbstractButton>(id))
+            connect(b, &QAbstractButton::clicked, this, slot);
+    };
+    button(kLeaderAll, [this] { putLeader(true); });
+    button(kLeaderSelected, [this] { putLeader(false); });
+    button(kLeaderClear, [this] { clearLeader(); });
+    button(kResultAll, [this] { putResult(true); });
+    button(kResultSelected, [this] { putResult(false); });
+    button(kResultClear, [this] { clearResult(); });
+    button(kAdd, [this] { additionChanged(); });
+    button(kAddMark, [this] { additionChanged(); });
+    button(kAddRating, [this] { additionChanged(); });
+    button(kPrint, [this] { printList(); });
+    button(kExport, [this] { exportList(); });
+    if (m_list)
+        m_popup = attachRemovePopup(*m_list, this, [this] { removeSelected(); });
+}
+
+CNVDOtchet::~CNVDOtchet() = default;
+
+bool CNVDOtchet::OnInitDialog()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (int id : {kAddMark, kAddRating})
+        if (QWidget* w = control(id))
+            w->setEnabled(false);
+    if (auto* mark = control<QRadioButton>(kAddMark))
+        mark->setChecked(true);
+    for (const CUserResultRec& r : m_rows)
+        m_byId[r.kontr.id] = r;
+    if (auto* label = control<QLabel>(kGroup))
+        label->setText(toQString(m_group));
+    if (auto* label = control<QLabel>(kPeriod))
+        label->setText(toQString(m_period));
+    if (m_list) {
+        setColumns();
+        fillList();
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+// Column widths follow the list's width; the list has its real width once the dialog is shown.
+std::vector<int> CNVDOtchet::columnWidths() const
+{
+    const int w = m_list->viewport()->width();
+    return {w / 10 - 2, w / 10 + 10, w / 10, w / 10 + 25, w / 18 + 28, w / 10 + 1, w / 10, w / 18 + 28, w / 10 + 24, w / 10 + 2};
+}
+
+void CNVDOtchet::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        const std::vector<int> widths = columnWidths();
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+    }
+}
+
+void CNVDOtchet::setColumns()
+{
+    const std::vector<int> widths = columnWidths();
+    const int titles[] = {119, 120, 121, 608, 122, 173, 121, 122, 123, 124};
+    for (int c = 0; c < 10; ++c)
+        m_list->InsertColumn(c, loadLangString(titles[c]), LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
+}
+
+void CNVDOtchet::fillList()
+{
+    sortResultRows(m_rows);
+    std::vector<std::pair<std::int32_t, std::vector<std::string>>> texts;
+    for (const CRegisterLine& l : registerLines(m_rows))
+        texts.emplace_back(l.resultId, std::vector<std::string>(l.cells.begin(), l.cells.end()));
+    fillResultList(*m_list, texts);
+}
+
+std::string CNVDOtchet::editText(int id) const
+{
+    const auto* edit = control<QLineEdit>(id);
+    return edit ? fromQString(edit->text()) : std::string();
+}
+
+std::vector<int> CNVDOtchet::linesOf(bool allLines) const
+{
+    if (!allLines)
+        return m_list->selectedRows();
+    std::vector<int> rows;
+    for (int r = 0; r < m_list->GetItemCount(); ++r)
+        rows.push_back(r);
+    return rows;
+}
+
+void CNVDOtchet::compose(int row)
+{
+    const auto* add = control<QAbstractButton>(kAdd);
+    const auto* rating = control<QAbstractButton>(kAddRating);
+    RegisterAddition addition = RegisterAddition::None;
+    if (add && add->isChecked())
+        addition = rating && rating->isChecked() ? RegisterAddition::Rating : RegisterAddition::Mark;
+    std::int32_t mark = 0;
+    float value = 0.0f;
+    auto it = m_byId.find(static_cast<std::int32_t>(m_list->GetItemData(row)));
+    if (it != m_byId.end()) {
+        mark = it->second.kontr.detail.ocenka;
+        value = it->second.kontr.detail.rating;
+    }
+    const std::string text = fromQString(m_list->listModel()->rowValue(row, kResultTextRole).toString());
+    m_list->SetItemText(row, 9, toQString(registerResult(text, addition, mark, value)));
+}
+
+void CNVDOtchet::putLeader(bool allLines)
+{
+    if (!m_list)
+        return;
+    const QString name = toQString(editText(kLeaderName));
+    const QString position = toQString(editText(kLeaderPosition));
+    for (int r : linesOf(allLines)) {
+        m_list->SetItemText(r, 5, name);
+        m_list->SetItemText(r, 6, position);
+    }
+    m_list->setFocus();
+}
+
+void CNVDOtchet::clearLeader()
+{
+    if (!m_list)
+        return;
+    for (int r : m_list->selectedRows()) {
+        m_list->SetItemText(r, 5, QString());
+        m_list->SetItemText(r, 6, QString());
+    }
+    m_list->setFocus();
+}
+
+void CNVDOtchet::putResult(bool allLines)
+{
+    if (!m_list)
+        return;
+    const QString text = toQString(editText(kResultText));
+    for (int r : linesOf(allLines)) {
+        m_list->listModel()->setRowValue(r, kResultTextRole, text);
+        compose(r);
+    }
+    m_list->setFocus();
+}
+
+void CNVDOtchet::clearResult()
+{
+    if (!m_list)
+        return;
+    for (int r : m_list->selectedRows()) {
+        m_list->listModel()->setRowValue(r, kResultTextRole, QString());
+        compose(r);
+    }
+    m_list->setFocus();
+}
+
+void CNVDOtchet::additionChanged()
+{
+    const auto* add = control<QAbstractButton>(kAdd);
+    const bool on = add && add->isChecked();
+    for (int id : {kAddMark, kAddRating})
+        if (QWidget* w = control(id))
+            w->setEnabled(on);
+    if (!m_list)
+        return;
+    for (int r = 0; r < m_list->GetItemCount(); ++r)
+        compose(r);
+}
+
+void CNVDOtchet::removeSelected()
+{
+    if (m_list)
+        removeSelectedLines(*m_list, 1, 3, [this](std::int32_t id) { m_byId.erase(id); });
+}
+
+void CNVDOtchet::printList()
+{
+    if (!m_list)
+        return;
+    // the layout may hold these; none is needed while printing
+    std::vector<QWidget*> disabled;
+    for (int id : {1167, 1277, 1278})
+        if (QWidget* w = control(id); w && w->isEnabled()) {
+            w->setEnabled(false);
+            disabled.push_back(w);
+        }
+    CListCtrlPrint job;
+    job.setParentWindow(this);
+    job.title = toQString(editText(kHeading));
+    job.leftHeader = loadLangString(430) + toQString(m_group);
+    job.footer = loadLangString(172) + toQString(m_period) + QStringLiteral("\n\n\r") + loadLangString(433);
+    job.pageFormat = loadLangString(152);
+    job.setList(m_list);
+    job.print();
+    for (QWidget* w : disabled)
+        w->setEnabled(true);
+    m_list->setFocus();
+}
+
+bool CNVDOtchet::exportTo(const QString& path)
+{
+    std::vector<CTrainingRegisterRow> rows;
+    for (int r = 0; r < m_list->GetItemCount(); ++r) {
+        const std::vector<std::string> texts = rowTexts1251(*m_list, r);
+        CTrainingRegisterRow row;
+        row.cells[0] = std::to_string(r + 1);
+        for (std::size_t c = 0; c < 10 && c < texts.size(); ++c)
+            row.cells[c + 1] = texts[c];
+        rows.push_back(std::move(row));
+    }
+    XlsReport report;
+    report.title = editText(kHeading);
+    report.periodText = m_period;
+    report.groupText = m_group;
+    if (report.saveTrainingRegister(std::filesystem::path(QFile::encodeName(path).toStdString()), rows) != 0) {
+        showReportNotSaved(this);
+        return false;
+    }
+    openSavedReport(path);
+    return true;
+}
+
+void CNVDOtchet::exportList()
+{
+    if (!m_list)
+        return;
+    const QString path = askReportPath(this);
+    if (!path.isEmpty())
+        exportTo(path);
+    m_list->setFocus();
+}

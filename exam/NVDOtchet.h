@@ -1,0 +1,65 @@
+#pragma once
+
+// The training register: one line per stored test run of the selection with the employee, the
+// lesson's leader, the theme and the result; leader and result filled in for all or selected lines,
+// the mark or the rating added to the result, lines removed, printed and exported.
+
+#include "data/Records.h"
+#include "data/ReportFilter.h"
+#include "shell/DialogBase.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CSelListCtrl;
+class QMenu;
+
+class CNVDOtchet : public CDialogBase {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 394;
+
+    CNVDOtchet(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent = nullptr);
+    ~CNVDOtchet() override;
+
+    CSelListCtrl* list() const { return m_list; }
+    QMenu* popup() const { return m_popup; }
+
+    // 1022 / 1019: the leader on all / the selected lines; 1023 clears the selected lines' leader.
+    void putLeader(bool allLines);
+    void clearLeader();
+    // 1017 / 1037: the result text on all / the selected lines; 1018 clears the selected lines'.
+    void putResult(bool allLines);
+    void clearResult();
+    // 1006, 1020, 1021: the result column of every line composed again.
+    void additionChanged();
+    // 32783, 1015, 1296.
+    void removeSelected();
+    void printList();
+    void exportList();
+    bool exportTo(const QString& path);
+
+protected:
+    bool OnInitDialog() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setColumns();
+    std::vector<int> columnWidths() const;
+    void fillList();
+    // Column 9 of a line from its kept result text and its own mark and rating.
+    void compose(int row);
+    std::vector<int> linesOf(bool allLines) const;
+    std::string editText(int id) const;
+
+    CReportFilterRec m_selection;
+    std::vector<CUserResultRec> m_rows;
+    std::map<std::int32_t, CUserResultRec> m_byId;
+    std::string m_group;
+    std::string m_period;
+    CSelListCtrl* m_list = nullptr;
+    QMenu* m_popup = nullptr;
+    bool m_widthsShown = false;
+};

@@ -1,0 +1,79 @@
+#include "exam/ProtocolExport.h"
+
+#include "exam/ResultsLists.h"
+#include "exam/XlsReport.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/TcxMsgBox.h"
+
+#include <QAbstractItemModel>
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+bool openWithDesktop(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+ProtocolOpener& opener()
+{
+    static ProtocolOpener current = openWithDesktop;
+    return current;
+}
+
+void showExcelMissing(QWidget* owner)
+{
+    CTcxMsgBox box(owner);
+    box.setCaption(QStringLiteral("Ошибка"));
+    box.setText(QStringLiteral("Для экспорта требуется установленный MS Excel"));
+    box.setStandardIcon(StandardIcon::Error);
+    box.addButton(IDOK, true, true);
+    box.DoModal();
+}
+
+std::string cellText(const QAbstractItemModel& list, int row, int column)
+{
+    if (column >= list.columnCount())
+        return std::string();
+    return fromQString(list.data(list.index(row, column)).toString());
+}
+
+}  // namespace
+
+void setProtocolOpener(ProtocolOpener replacement)
+{
+    opener() = replacement ? std::move(replacement) : ProtocolOpener(openWithDesktop);
+}
+
+bool openSavedReport(const QString& path)
+{
+    return opener()(path);
+}
+
+bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemModel& list)
+{
+    std::vector<CProtocolRow> rows;
+    rows.reserve(static_cast<std::size_t>(list.rowCount()));
+    for (int r = 0; r < list.rowCount(); ++r)
+        rows.push_back({cellText(list, r, 0), cellText(list, r, 1)});
+    XlsReport report;
+    if (report.saveProtocol(std::filesystem::path(QFile::encodeName(path).toStdString()), rows) != 0) {
+        showReportNotSaved(owner);
+        return false;
+    }
+    if (!opener()(path)) {
+        showExcelMissing(owner);
+        return false;
+    }
+    return true;
+}
+
+bool exportListWithSaveDialog(QWidget* owner, const QAbstractItemModel& list)
+{
+    const QString path = askReportPath(owner, QStringLiteral("user_report.xls"));
+    return !path.isEmpty() && exportListToExcel(path, owner, list);
+}

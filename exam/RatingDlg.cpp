@@ -1,0 +1,88 @@
+#include "exam/RatingDlg.h"
+
+#include "data/Rating.h"
+#include "shell/LangLibrary.h"
+
+#include <QLineEdit>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr int kTemplate = 108;
+// "Enter a number." / "Enter a number from %1% to %2%."
+constexpr int kTextNotANumber = 2701;
+constexpr int kTextOutOfRange = 2702;
+
+}  // namespace
+
+std::string coefficientText(double value)
+{
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+std::optional<double> parseCoefficient(const std::string& text)
+{
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::size_t last = text.find_last_not_of(" \t");
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    double value = 0;
+    const auto r = std::from_chars(begin, end, value, std::chars_format::fixed | std::chars_format::scientific);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+CRatingDlg::CRatingDlg(QWidget* parent) : CDialogBase(kTemplate, parent) {}
+
+bool CRatingDlg::OnInitDialog()
+{
+    CRatingCoefficients k;
+    if (CRating().getCoefficients(k) == 0) {
+        values[0] = k.k_err;
+        values[1] = k.k_help;
+        values[2] = k.k_text;
+        values[3] = k.k_cod;
+        values[4] = k.k_book;
+    }
+    for (int i = 0; i < 5; ++i)
+        if (auto* edit = control<QLineEdit>(kControls[i]))
+            edit->setText(QString::fromStdString(coefficientText(values[i])));
+    return true;
+}
+
+void CRatingDlg::OnOK()
+{
+    double read[5];
+    for (int i = 0; i < 5; ++i) {
+        auto* edit = control<QLineEdit>(kControls[i]);
+        const std::optional<double> value = edit ? parseCoefficient(edit->text().toStdString()) : std::nullopt;
+        if (!value || *value < 0.0 || *value > 1.0) {
+            if (value)
+                messageBox(formatLangText(loadLangString(kTextOutOfRange), 0, 1), MB_ICONWARNING);
+            else
+                messageBox(kTextNotANumber, MB_ICONWARNING);
+            if (edit) {
+                edit->setFocus();
+                edit->selectAll();
+            }
+            return;
+        }
+        read[i] = *value;
+    }
+    std::copy(read, read + 5, values);
+    CRating().setCoefficients({values[0], values[1], values[2], values[3], values[4]});
+    done(IDOK);
+}
+
+void openRatingDialog()
+{
+    CRatingDlg dialog;
+    dialog.DoModal();
+}

@@ -1,0 +1,93 @@
+#include "exam/ResultsLists.h"
+
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
+#include "shell/TcxMsgBox.h"
+#include "shell/VEZFileDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+namespace {
+
+constexpr int kTextRemoveLines = 2705;
+
+}  // namespace
+
+void fillResultList(CListCtrl& list, const std::vector<std::pair<std::int32_t, std::vector<std::string>>>& lines)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    list.setUpdatesEnabled(false);
+    std::vector<CListModel::Row> rows;
+    rows.reserve(lines.size());
+    for (const auto& [id, cells] : lines) {
+        CListModel::Row row;
+        row.data = id;
+        row.texts.reserve(static_cast<qsizetype>(cells.size()));
+        for (const std::string& c : cells)
+            row.texts << toQString(c);
+        rows.push_back(std::move(row));
+    }
+    list.listModel()->setRows(std::move(rows));
+    list.setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> remove)
+{
+    auto* menu = new QMenu(owner);
+    QAction* action = menu->addAction(loadLangString(kTextRemoveLines));
+    action->setObjectName(QStringLiteral("c%1").arg(kRemoveLinesCommand));
+    action->setData(kRemoveLinesCommand);
+    QObject::connect(action, &QAction::triggered, owner, std::move(remove));
+    list.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&list, &QWidget::customContextMenuRequested, menu,
+                     [menu, &list](const QPoint& at) { menu->popup(list.viewport()->mapToGlobal(at)); });
+    return menu;
+}
+
+void removeSelectedLines(CListCtrl& list, int first, int last, const std::function<void(std::int32_t)>& forget)
+{
+    const std::size_t count = list.selectedRows().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::vector<int> selected = list.selectedRows();
+        if (selected.empty())
+            break;
+        const int row = selected.front();
+        if (!list.GetItemText(row, 1).isEmpty() && row + 1 < list.GetItemCount() && list.GetItemText(row + 1, 1).isEmpty())
+            for (int c = first; c <= last; ++c)
+                list.SetItemText(row + 1, c, list.GetItemText(row, c));
+        const auto id = static_cast<std::int32_t>(list.GetItemData(row));
+        list.DeleteItem(row);
+        if (forget)
+            forget(id);
+    }
+    list.viewport()->update();
+}
+
+std::vector<std::string> rowTexts1251(const CListCtrl& list, int row)
+{
+    std::vector<std::string> texts;
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+        texts.push_back(fromQString(list.GetItemText(row, c)));
+    return texts;
+}
+
+QString askReportPath(QWidget* owner, const QString& proposed)
+{
+    CVEZFileDlg dialog(false, QStringLiteral("xls"), proposed, OFN_OVERWRITEPROMPT,
+                       QStringLiteral(" Excel Files (*.xls) |*.xls||"), owner);
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
+}
+
+void showReportNotSaved(QWidget* owner)
+{
+    CTcxMsgBox box(owner);
+    box.setCaption(QStringLiteral("Ошибка"));
+    box.setText(QStringLiteral("Ошибка сохранения файла, файл с таким именем может быть открыт"));
+    box.setStandardIcon(StandardIcon::Error);
+    box.addButton(IDOK, true, true);
+    box.DoModal();
+}

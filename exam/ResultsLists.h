@@ -1,0 +1,40 @@
+#pragma once
+
+// What the results browser and the training register share: their list filled in one pass, the
+// removal of lines that carries a person's columns to his next line, the popup with the removal
+// command, the report file's save dialog and the message of a report not written.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CListCtrl;
+class QMenu;
+class QWidget;
+
+// Replaces the list's rows (texts converted from 1251 once), under the wait cursor with the
+// list's drawing suspended.
+void fillResultList(CListCtrl& list, const std::vector<std::pair<std::int32_t, std::vector<std::string>>>& lines);
+
+// The popup's command that removes the selected lines.
+inline constexpr int kRemoveLinesCommand = 32783;
+// A menu of its own with that one command, shown by a right click on the list; triggering it
+// calls remove.
+QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> remove);
+
+// Removes the selected lines one after the other, each time the first selected one: when it is a
+// person's first line (column 1 not empty) and the next line is the same person's (column 1
+// empty), the columns first..last move down to it first. forget(resultId) runs for each.
+void removeSelectedLines(CListCtrl& list, int first, int last, const std::function<void(std::int32_t)>& forget);
+
+// The list's column texts of a row in 1251.
+std::vector<std::string> rowTexts1251(const CListCtrl& list, int row);
+
+// The save dialog of the reports (the name proposed, replacing only after asking); empty when
+// cancelled.
+QString askReportPath(QWidget* owner, const QString& proposed = QStringLiteral("report.xls"));
+// "Ошибка сохранения файла, файл с таким именем может быть открыт", captioned "Ошибка".
+void showReportNotSaved(QWidget* owner);

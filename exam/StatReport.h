@@ -1,0 +1,179 @@
+#pragma once
+
+// The statistics report: every stored answer of every live test run in a window of its own (the
+// sixth document kind), loaded behind a progress dialog, printed, previewed and exported as an
+// answers report. The list is a table view over a model that makes a cell's texts only when it is
+// shown.
+
+#include "data/Report.h"
+#include "shell/DialogBase.h"
+#include "shell/PrintListCtrl.h"
+#include "shell/ViewPrinting.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QTableView;
+class QTimer;
+
+// The answer rows as the list shows them: twelve centred columns, headings texts 103 to 114.
+class CStatisticsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit CStatisticsModel(std::vector<CAnswerStatRow> rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // A row's twelve texts in 1251, as the export writes them.
+    std::vector<std::string> rowTexts(int row) const;
+
+private:
+    std::vector<CAnswerStatRow> m_rows;
+    QString m_headings[12];
+};
+
+// The statistics list's control class (layouts name it "CStatsCtrl"): a table view with the
+// default drawing.
+class CStatsCtrl : public QTableView {
+    Q_OBJECT
+public:
+    explicit CStatsCtrl(QWidget* parent = nullptr);
+    // Makes layouts that name "CStatsCtrl" create one.
+    static void registerClass();
+};
+
+// Gives the list its model, its grid and the columns' widths from their headings.
+void setUpStatisticsList(QTableView& list, CStatisticsModel* model);
+
+// Loading with progress: rows so far; answering false stops the load.
+using StatisticsProgress = std::function<bool(std::size_t rowsSoFar)>;
+using StatisticsLoader = std::function<int(std::vector<CAnswerStatRow>& rows, const StatisticsProgress& progress)>;
+// The loader in use (tests put in a slow one); an empty one restores the database's.
+void setStatisticsLoader(StatisticsLoader loader);
+
+// The modal progress dialog of the load: the count of rows read and Cancel. It starts the load when
+// shown and ends with IDOK when the rows are in, IDCANCEL when cancelled.
+class CStatLoadDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CStatLoadDlg(QWidget* parent = nullptr);
+    ~CStatLoadDlg() override;
+
+    std::vector<CAnswerStatRow> rows;
+    int loadResult = 0;
+
+    std::size_t count() const { return m_count; }
+    QString countText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void load();
+    void showCount();
+
+    QLabel* m_label = nullptr;
+    std::atomic<std::size_t> m_count{0};
+    std::atomic<bool> m_cancelled{false};
+    bool m_started = false;
+    bool m_loading = false;
+};
+
+// Loads the rows behind the progress dialog; false when the user cancelled.
+bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& rows);
+
+class CStatReportDoc {
+public:
+    // A new document's title (text 131).
+    CStatReportDoc();
+    const QString& title() const { return m_title; }
+
+private:
+    QString m_title;
+};
+
+// Form 559: the list 1028 and the buttons OK (close), 1277 (print), 1280 (preview), 32896 (export).
+class CStatReportView : public QWidget, public IViewPrinting {
+    Q_OBJECT
+public:
+    CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow> rows, QWidget* parent = nullptr);
+
+    QTableView* list() const { return m_list; }
+    CStatisticsModel* model() const { return m_model; }
+    QWidget* control(int id) const;
+
+    // 1277: the whole list to the printer (the print dialog the first time); a failure is told.
+    bool printList();
+    // 1280: the print preview of the view.
+    int previewList();
+    CPrintListCtrl& listPrinter() { return m_printer; }
+
+    bool OnPreparePrinting(CPrintInfo& info) override;
+    void OnBeginPrinting(QPainter& painter, CPrintInfo& info) override;
+    void OnPrint(QPainter& painter, CPrintInfo& info) override;
+    void OnEndPrinting(QPainter& painter, CPrintInfo& info) override;
+
+    // Export 32896: the save dialog, then the answers report written off the user-interface thread.
+    void exportReport();
+    // Writes the list's rows to path; false (with the message) when the file was not written.
+    bool exportTo(const QString& path);
+
+signals:
+    void closeRequested();
+
+private:
+    CStatReportDoc& m_doc;
+    QTableView* m_list = nullptr;
+    CStatisticsModel* m_model = nullptr;
+    CPrintListCtrl m_printer;
+};
+
+// The report's own top-level window, owned by the main window: title text 130, 860 x 580, no
+// close box asked of the window manager; its close acts as OK.
+class CStatReportFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* owner);
+    ~CStatReportFrame() override;
+
+    CStatReportView* view() const { return m_view; }
+    CStatReportDoc& document() { return m_doc; }
+
+private:
+    CStatReportDoc m_doc;
+    CStatReportView* m_view = nullptr;
+};
+
+// The dialog form of the same list (template 559): loads and fills it when it opens, closes with
+// OK and prints with 1277 through a list print job; 1280 does nothing. No command opens it.
+class CStatsDlg : public CDialogBase {
+    Q_OBJECT
+public:
+    explicit CStatsDlg(QWidget* parent = nullptr);
+
+    QTableView* list() const { return m_list; }
+    void printList();
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    QTableView* m_list = nullptr;
+};
+
+// The sixth document kind's opener: loads the rows (Cancel: no window) and shows a new report
+// window owned by owner. Null when cancelled.
+CStatReportFrame* openStatisticsReport(QWidget* owner);

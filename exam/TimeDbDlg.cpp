@@ -1,0 +1,302 @@
+#include "exam/TimeDbDlg.h"
+
+#include "data/Card.h"
+#include "data/Group.h"
+#include "data/Instructor.h"
+#include "data/Report.h"
+#include "exam/ProtocolDlgs.h"
+#include "exam/SessionRuns.h"
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
+#include "shell/ListCtrlPrint.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHeaderView>
+
+#include <map>
+
+namespace {
+
+enum : int { kList = 1001, kPrint = 1098, kHidden1 = 1015, kHidden2 = 1204 };
+
+constexpr int kTextCaption = 499;
+
+int g_sortKey = kSortByStart;
+bool g_descending = true;
+
+// The stored run's protocol over the instructor's report, which has just loaded the run.
+QWidget* openStoredProtocol(QWidget* parent)
+{
+    CReport* report = CInstructor::getInstance().getReport();
+    if (!report)
+        return nullptr;
+    auto* protocol = new CContrDetalDlg(*report, parent);
+    protocol->initDialog();
+    return protocol;
+}
+
+CTimeDbDlg::ProtocolWindowOpener& protocolOpener()
+{
+    static CTimeDbDlg::ProtocolWindowOpener opener = openStoredProtocol;
+    return opener;
+}
+
+std::string text1251(int id)
+{
+    return loadLangString1251(static_cast<unsigned>(id));
+}
+
+}  // namespace
+
+void CTimeDbDlg::setProtocolWindowOpener(ProtocolWindowOpener opener)
+{
+    protocolOpener() = opener ? std::move(opener) : ProtocolWindowOpener(openStoredProtocol);
+}
+
+int CTimeDbDlg::sortKey()
+{
+    return g_sortKey;
+}
+
+bool CTimeDbDlg::sortDescending()
+{
+    return g_descending;
+}
+
+void CTimeDbDlg::resetSort()
+{
+    g_sortKey = kSortByStart;
+    g_descending = true;
+}
+
+CTimeDbDlg::CTimeDbDlg(const CReportFilterRec& selection, QWidget* parent)
+    : CDialogBase(kTemplate, parent), m_selection(selection), m_parent(parent)
+{
+    // a window of its own beside the students database, not inside it
+    setWindowFlag(Qt::Window);
+    m_list = control<CListCtrl>(kList);
+    if (auto* b = control<QAbstractButton>(kPrint))
+        connect(b, &QAbstractButton::clicked, this, &CTimeDbDlg::printList);
+    if (m_list) {
+        m_list->setSingleSelection(true);
+        connect(m_list, &CListCtrl::columnClicked, this, &CTimeDbDlg::columnClicked);
+        connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { openProtocol(); });
+    }
+}
+
+CTimeDbDlg::~CTimeDbDlg()
+{
+    VEZAdmin::getInstance().unregisterParentDialog(this);
+}
+
+bool CTimeDbDlg::OnInitDialog()
+{
+    VEZAdmin::getInstance().registerParentDialog(this);
+    CUserRec person;
+    if (CReport* report = CInstructor::getInstance().getReport())
+        report->getPerson(person);
+    setWindowTitle(toQString(text1251(kTextCaption) + " " + person.Surname + "  " + person.speciality + "  " +
+                             toDisplayGroupName(person.Cluster)));
+    if (m_list) {
+        const std::vector<int> widths = columnWidths();
+        const int titles[] = {408, 483, 500, 425, 415, 501, 426};
+        for (int c = 0; c < 7; ++c)
+            m_list->InsertColumn(c, loadLangString(titles[c]), LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
+        connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+    }
+    g_descending = true;
+    fillList();
+    if (m_list) {
+        m_list->setFocus();
+        if (m_list->GetItemCount() > 0)
+            m_list->selectOnly({0});
+    }
+    for (int id : {kHidden1, kHidden2})
+        if (QWidget* w = control(id))
+            w->hide();
+    selectionChanged();
+    return true;
+}
+
+// Column widths follow the list's width; the list has its real width once the window is shown.
+std::vector<int> CTimeDbDlg::columnWidths() const
+{
+    const int w = m_list->viewport()->width();
+    return {w / 7 - 10, w / 7 - 10, w / 7 + 20, w / 7 + 20, w / 7 - 20, w / 7 - 20, w / 7 + 20};
+}
+
+void CTimeDbDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        const std::vector<int> widths = columnWidths();
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+    }
+}
+
+void CTimeDbDlg::enableCommands(bool on)
+{
+    for (int id : {int(IDOK), int(kPrint), int(kHidden1), int(kHidden2)})
+        if (QWidget* w = control(id))
+            w->setEnabled(on);
+}
+
+void CTimeDbDlg::fillList()
+{
+    if (!m_list)
+        return;
+    m_list->DeleteAllItems();
+    CReport* report = CInstructor::getInstance().getReport();
+    if (!report) {
+        enableCommands(false);
+        return;
+    }
+    std::vector<CKontrRec> controls;
+    std::vector<CObutsRec> learning;
+    report->selectControls(m_selection, controls);
+    report->selectLearning(m_selection, learning);
+    // whether a ticket is a control ticket is its own flag, read once per ticket
+    std::map<std::int32_t, bool> controlTickets;
+    std::vector<CSessionRun> runs = sessionRuns(controls, learning, [&controlTickets](std::int32_t id) {
+        auto [it, added] = controlTickets.try_emplace(id, false);
+        if (added) {
+            CBiletRec ticket;
+            if (loadBiletById(id, ticket) == 0)
+                it->second = ticket.is_control_blt != 0;
+        }
+        return it->second;
+    });
+    sortSessionRuns(runs, g_sortKey, g_descending);
+    // each record went in as the new first line: the list shows the sorted order reversed
+    std::vector<CListModel::Row> rows;
+    rows.reserve(runs.size());
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        CListModel::Row row;
+        row.data = it->resultId;
+        for (const std::string& cell : sessionRunCells(*it, text1251))
+            row.texts << toQString(cell);
+        rows.push_back(std::move(row));
+    }
+    m_list->listModel()->setRows(std::move(rows));
+    enableCommands(!runs.empty());
+    selectionChanged();
+}
+
+void CTimeDbDlg::selectionChanged()
+{
+    if (QWidget* ok = control(IDOK))
+        ok->setEnabled(m_list && !m_list->selectedRows().empty());
+}
+
+void CTimeDbDlg::columnClicked(int column)
+{
+    if (!m_list || m_list->GetItemCount() < 2)
+        return;
+    g_sortKey = sessionSortKey(column);
+    g_descending = !g_descending;
+    fillList();
+}
+
+void CTimeDbDlg::OnOK()
+{
+    openProtocol();
+}
+
+void CTimeDbDlg::openProtocol()
+{
+    if (!m_list)
+        return;
+    const std::vector<int> selected = m_list->selectedRows();
+    if (selected.empty())
+        return;
+    const auto resultId = static_cast<int>(m_list->GetItemData(selected.front()));
+    if (CReport* report = CInstructor::getInstance().getReport())
+        report->loadControl(resultId);
+    // the window shown before is replaced
+    if (m_protocol)
+        delete m_protocol.data();
+    if (protocolOpener())
+        m_protocol = protocolOpener()(this);
+    m_topIndex = m_list->rowAt(0) < 0 ? 0 : m_list->rowAt(0);
+    if (m_protocol) {
+        m_protocol->show();
+        m_protocol->raise();
+        m_protocol->activateWindow();
+    }
+}
+
+void CTimeDbDlg::printList()
+{
+    if (!m_list)
+        return;
+    CListCtrlPrint job;
+    job.setParentWindow(this);
+    job.title = windowTitle() + QStringLiteral("\n\n\r") + loadLangString(433);
+    job.pageFormat = loadLangString(152);
+    job.setList(m_list);
+    job.print();
+    m_list->setFocus();
+}
+
+void CTimeDbDlg::showDialog()
+{
+    if (!m_list) {
+        show();
+        return;
+    }
+    const std::vector<int> selected = m_list->selectedRows();
+    const int row = selected.empty() ? 0 : selected.front();
+    fillList();
+    if (m_list->GetItemCount() > 0) {
+        if (m_topIndex > 0 && m_topIndex < m_list->GetItemCount())
+            m_list->scrollTo(m_list->model()->index(m_topIndex, 0), QAbstractItemView::PositionAtTop);
+        if (row < m_list->GetItemCount())
+            m_list->selectOnly({row});
+    }
+    show();
+}
+
+void CTimeDbDlg::hideDialog()
+{
+    if (m_list)
+        m_topIndex = std::max(0, m_list->rowAt(0));
+    hide();
+}
+
+void CTimeDbDlg::closeAll()
+{
+    if (auto* protocol = qobject_cast<QDialog*>(m_protocol.data()))
+        protocol->reject();
+    else if (m_protocol)
+        m_protocol->close();
+    OnCancel();
+}
+
+void CTimeDbDlg::OnCancel()
+{
+    VEZAdmin::getInstance().unregisterParentDialog(this);
+    done(IDCANCEL);
+    if (m_parent)
+        m_parent->setFocus();
+}
+
+void CTimeDbDlg::closeEvent(QCloseEvent* event)
+{
+    if (m_parent)
+        m_parent->setFocus();
+    OnCancel();
+    event->accept();
+}
+
+CTimeDbDlg* openSessionsList(const CReportFilterRec& selection, QWidget* parent)
+{
+    auto* dialog = new CTimeDbDlg(selection, parent);
+    dialog->initDialog();
+    dialog->show();
+    return dialog;
+}

@@ -1,0 +1,265 @@
+#include "exam/ContrDbDlg.h"
+
+#include "ReportsFixture.h"
+#include "ResultsRows.h"
+#include "exam/ProtocolExport.h"
+#include "exam/ResultLines.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/PdfText.h"
+#include "shell/SelListCtrl.h"
+#include "shell/SharedPrinter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+using modal::Answer;
+using namespace resultsrows;
+
+namespace {
+
+// 2023-11-14 00:00 UTC; the tests run in UTC so dates and the golden file hold anywhere.
+constexpr std::int64_t kDay = 1699920000;
+
+class ContrDbDlgTest : public ReportsDbTest {
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        const char* tz = std::getenv("TZ");
+        savedTz = tz ? tz : "";
+        hadTz = tz != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        setProtocolOpener([this](const QString& path) {
+            opened << path;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        setProtocolOpener(nullptr);
+        if (hadTz)
+            setenv("TZ", savedTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        ReportsDbTest::TearDown();
+    }
+
+    static CReportFilterRec selection(std::int64_t from, std::int64_t to)
+    {
+        CReportFilterRec s;
+        s.group = cp("Депо");
+        s.speciality = "Driver";
+        s.dateFrom = from;
+        s.dateTo = to;
+        return s;
+    }
+    static QStringList column(const CContrDbDlg& d, int c)
+    {
+        QStringList texts;
+        for (int r = 0; r < d.list()->GetItemCount(); ++r)
+            texts << d.list()->GetItemText(r, c);
+        return texts;
+    }
+    static QStringList line(const CContrDbDlg& d, int r)
+    {
+        QStringList texts;
+        for (int c = 0; c < 12; ++c)
+            texts << d.list()->GetItemText(r, c);
+        return texts;
+    }
+    static void setRating(CContrDbDlg& d, bool on)
+    {
+        auto* check = d.control<QCheckBox>(1006);
+        if (check->isChecked() != on)
+            check->click();
+    }
+    static void click(CContrDbDlg& d, int id) { d.control<QAbstractButton>(id)->click(); }
+
+    QStringList opened;
+    std::string savedTz;
+    bool hadTz = false;
+};
+
+}  // namespace
+
+TEST_F(ContrDbDlgTest, PersonBlocksInStartOrderWithTheirKindsMarksAndStatics)
+{
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    EXPECT_EQ(d.control<QLabel>(1003)->text(), "Результаты контроля знаний");
+    EXPECT_EQ(d.control<QLabel>(1004)->text(), "Депо");
+    EXPECT_EQ(d.control<QLabel>(1005)->text(), "Driver");
+    EXPECT_EQ(d.control<QLabel>(1033)->text(), "14.11.23 - 15.11.23");
+    ASSERT_EQ(d.list()->GetColumnCount(), 12);
+    EXPECT_EQ(d.list()->GetColumnHeading(5), "Группа");
+    EXPECT_EQ(d.list()->GetColumnHeading(8), "Тема занятия");
+
+    // namesakes apart by id; Петров's runs in start order; the person once a block
+    EXPECT_EQ(column(d, 0), QStringList({"1", "2", "3", "", ""}));
+    EXPECT_EQ(column(d, 6), QStringList({"1100000002", "1100000003", "1100000001", "", ""}));
+    std::vector<qintptr> ids;
+    for (int r = 0; r < d.list()->GetItemCount(); ++r)
+        ids.push_back(d.list()->GetItemData(r));
+    EXPECT_EQ(ids, (std::vector<qintptr>{21, 31, 12, 13, 11}));
+    EXPECT_EQ(column(d, 7), QStringList({"Аттестация", "Ситуация", "Аттестация", "Ситуация", ""}));
+    EXPECT_EQ(column(d, 9), QStringList({"3", "", "4", "", "5"}));
+    EXPECT_EQ(line(d, 0), QStringList({"1", "Иванов", "Иван", "Иванович", "Driver", "Депо", "1100000002", "Аттестация",
+                                       "T21", "3", "14.11.23", "<b>&"}));
+
+    setRating(d, true);
+    EXPECT_EQ(column(d, 9), QStringList({"3", " (3.75)", "4 (5)", " (3.75)", "5 (4.16667)"}));
+}
+
+TEST_F(ContrDbDlgTest, NoValidPeriodLeavesThePeriodEmptyEverywhere)
+{
+    for (const auto& [from, to] : {std::pair<std::int64_t, std::int64_t>{0, kDay}, {kDay, kDay - 1}}) {
+        CContrDbDlg d(selection(from, to), sample(kDay));
+        ASSERT_TRUE(d.initDialog());
+        EXPECT_TRUE(d.control<QLabel>(1033)->text().isEmpty());
+        EXPECT_TRUE(d.periodText().empty());
+    }
+}
+
+TEST_F(ContrDbDlgTest, RemovingAFirstLineCarriesThePersonAndTheRemovalCommandIsThePopups)
+{
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    const QStringList petrov = line(d, 2);
+    QAction* remove = d.popup()->findChild<QAction*>("c32783");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(), "Убрать из списка");
+    EXPECT_EQ(d.popup()->actions().size(), 1);
+
+    d.list()->selectOnly({2, 4});  // Петров's first and last run
+    remove->trigger();
+    ASSERT_EQ(d.list()->GetItemCount(), 3);
+    const QStringList carried = line(d, 2);
+    EXPECT_EQ(carried.mid(0, 7), petrov.mid(0, 7)) << "group and personnel number too";
+    EXPECT_EQ(d.list()->GetItemData(2), 13);
+
+    // a remark on a removed line finds no line; the others take it
+    d.list()->selectOnly({0, 1, 2});
+    d.control<QLineEdit>(1007)->setText("ok");
+    click(d, 1099);
+    EXPECT_EQ(column(d, 11), QStringList({"ok", "ok", "ok"}));
+}
+
+TEST_F(ContrDbDlgTest, ErasingStoredRemarksAndTheRefillAfterwards)
+{
+    addRun(1, "Петров", 11, 0, kDay + 300, kDay + 360);
+    addRun(1, "Петров", 12, 1, kDay + 100, kDay + 160);
+    addRun(2, "Иванов", 21, 1, kDay + 60, kDay + 120);
+    execStatement("UPDATE kontr_rec SET prepod_remark = 'stored', ocenka = 4 WHERE id IN (11, 12, 21)");
+    std::vector<CUserResultRec> rows = sample(kDay);
+    for (CUserResultRec& r : rows)
+        r.kontr.detail.prepod_remark = "stored";
+    execStatement("UPDATE kontr_rec SET is_deleted = 1 WHERE id = 21");  // refused: the run is gone
+
+    CContrDbDlg d(selection(kDay, kDay + 86400), rows);
+    ASSERT_TRUE(d.initDialog());
+    // lines: 21, 31, 12, 13, 11
+    d.list()->selectOnly({0, 4});
+    click(d, 1103);
+    EXPECT_EQ(column(d, 11), QStringList({"stored", "stored", "stored", "stored", ""}));
+    auto stored = [](int id) {
+        mysqlpp::StoreQueryResult r = dbConnection().query("SELECT prepod_remark, ocenka FROM kontr_rec WHERE id = " + std::to_string(id)).store();
+        return std::string(r[0][0].data(), r[0][0].length()) + "/" + std::string(r[0][1].data(), r[0][1].length());
+    };
+    EXPECT_EQ(stored(11), "/5") << "the line's own mark is stored with the empty remark";
+    EXPECT_EQ(stored(21), "stored/4");
+
+    // a remark put here, a line removed, then the rating toggled: the received rows come back
+    d.list()->selectOnly({1});
+    d.control<QLineEdit>(1007)->setText("here");
+    click(d, 1099);
+    d.list()->selectOnly({2});
+    d.popup()->findChild<QAction*>("c32783")->trigger();
+    ASSERT_EQ(d.list()->GetItemCount(), 4);
+    setRating(d, true);
+    ASSERT_EQ(d.list()->GetItemCount(), 5);
+    EXPECT_EQ(column(d, 11), QStringList({"stored", "stored", "stored", "stored", ""})) << "the erasure stays";
+
+    // every line is known again by its id
+    d.control<QLineEdit>(1007)->setText("all");
+    click(d, 1100);
+    EXPECT_EQ(column(d, 11), QStringList({"all", "all", "all", "all", "all"}));
+}
+
+TEST_F(ContrDbDlgTest, ExportAfterRemovalsMatchesItsGoldenFileAndIsOpened)
+{
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    d.list()->selectOnly({0, 2});
+    d.popup()->findChild<QAction*>("c32783")->trigger();
+
+    QTemporaryDir folder;
+    modal::queueAnswer(Answer::action("file", [&](QDialog& dialog) {
+        auto& f = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
+        f.setDirectory(folder.path());
+        f.selectFile(folder.filePath("results"));
+        dialog.accept();
+    }));
+    click(d, 1296);
+    ASSERT_EQ(opened, QStringList{folder.filePath("results.xls")});
+    QFile written(folder.filePath("results.xls"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QFile golden(QStringLiteral(VEZ_SOURCE_DIR "/tests/exam/golden/browser-after-removal.xls"));
+    golden.open(QIODevice::ReadOnly);
+    const QByteArray bytes = written.readAll();
+    if (qEnvironmentVariableIsSet("VEZ_WRITE_GOLDEN")) {
+        QFile out(golden.fileName());
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+    }
+    EXPECT_TRUE(bytes == golden.readAll());
+
+    modal::queueAnswer(Answer::button("Ошибка сохранения файла", IDOK));
+    EXPECT_FALSE(d.exportTo(folder.filePath("missing/results.xls")));
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ContrDbDlgTest, PrintCarriesTheHeadings)
+{
+    QTemporaryDir folder;
+    QPrinter pdfPrinter(QPrinter::HighResolution);
+    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter.setOutputFileName(folder.filePath("browser.pdf"));
+    setSharedPrinterForTests(&pdfPrinter);
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    click(d, 1098);
+    setSharedPrinterForTests(nullptr);
+    const QString text = pdfPages(folder.filePath("browser.pdf")).join('\f');
+    EXPECT_TRUE(text.contains("Результаты контроля знаний"));
+    EXPECT_TRUE(text.contains("Группа: Депо"));
+    EXPECT_TRUE(text.contains("Специальность: Driver"));
+}
+
+TEST_F(ContrDbDlgTest, AHundredThousandLinesFillInSeconds)
+{
+    std::vector<CUserResultRec> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        rows.push_back(row(1 + i / 4, "Петров", 1 + i, i % 3, kDay + i, i % 6, 2.5f));
+    const auto start = std::chrono::steady_clock::now();
+    CContrDbDlg d(selection(kDay, kDay + 86400), rows);
+    ASSERT_TRUE(d.initDialog());
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(d.list()->GetItemCount(), 100000);
+    EXPECT_LT(seconds, 30.0) << "filled line by line it takes minutes";
+}

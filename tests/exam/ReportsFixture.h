@@ -1,0 +1,71 @@
+#pragma once
+
+// The report windows' tests: the shell's database fixture (Russian library in use) over a results
+// database made here: students, their sessions, runs and answers.
+
+#include "shell/ShellDbFixture.h"
+
+#include "data/DataCall.h"
+#include "data/Group.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/TextCodec.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+
+class ReportsDbTest : public ShellDbTest {
+protected:
+    void SetUp() override
+    {
+        ShellDbTest::SetUp();
+        // students' group names pass through the unnamed group's shown name
+        setUnnamedGroupDisplayName("(no group)");
+        for (const char* table : {"time_rec", "kontr_rec", "wopr_rec", "obuts_rec", "users", "spec_rec", "bilet_rec",
+                                  "critical_complexity_rec"})
+            execStatement(std::string("DELETE FROM ") + table);
+    }
+
+    static std::string n(std::int64_t v) { return std::to_string(v); }
+
+    // Runs a 1251 statement (the test source is UTF-8).
+    static void sql1251(const std::string& utf8) { execStatement(fromQString(QString::fromStdString(utf8))); }
+
+    // One student with a session and a run of kind, its answers answerCount generated ones.
+    static void addRun(int pupil, const char* surname, int run, int kind, std::int64_t start, std::int64_t end,
+                       int answerCount = 0, int bilet = 1)
+    {
+        sql1251("INSERT IGNORE INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn) VALUES (" +
+                n(pupil) + ", '" + surname + "', 'Иван', 'Петрович', 'Группа 1', 1, '11000000" + n(pupil % 100) + "')");
+        execStatement("INSERT IGNORE INTO spec_rec (kod, speciality) VALUES (1, 'Driver')");
+        execStatement("INSERT INTO time_rec (id, man_id, tnach, tcon) VALUES (" + n(run) + ", " + n(pupil) + ", " +
+                      n(start) + ", " + n(end) + ")");
+        execStatement("INSERT INTO kontr_rec (id, id_time_rec, regim, bilet_id, tknach, tkkon) VALUES (" + n(run) + ", " +
+                      n(run) + ", " + n(kind) + ", " + n(bilet) + ", " + n(start) + ", " + n(end) + ")");
+        if (answerCount > 0)
+            execStatement("INSERT INTO wopr_rec (razdelID, wopros, true_error, id_kontr_rec, t_nach, t_con) "
+                          "SELECT 7, seq % 100, seq % 2, " + n(run) + ", " + n(start) + " + seq, " + n(start) +
+                          " + seq + 5 FROM seq_1_to_" + n(answerCount));
+    }
+
+    // Lets deferred deletions run.
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // An answer that waits until the dialog ends by itself (at most a minute).
+    static void waitForEnd(QDialog& d)
+    {
+        QEventLoop loop;
+        QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (d.isVisible())
+            loop.exec();
+    }
+};
