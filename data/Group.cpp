@@ -1,6 +1,7 @@
 #include "data/Group.h"
 
 #include "data/DataCall.h"
+#include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/Student.h"
@@ -377,6 +378,79 @@ int renameGroupInUsers(const std::string& oldStoredName, const std::string& newS
           << mysqlpp::quote << oldStoredName << " AND BINARY Cluster = " << mysqlpp::quote << oldStoredName;
         q.execute();
         return RC_OK;
+    });
+}
+
+namespace {
+
+// Exactly this spelling: the column's collation also takes other case or trailing blanks, which
+// are other groups' names. The first comparison keeps the index in use.
+void moveMembers(const std::string& fromStored, const std::string& toStored)
+{
+    execStatement("UPDATE users SET Cluster = " + sqlQuoted(toStored) + " WHERE Cluster = " + sqlQuoted(fromStored) +
+                  " AND BINARY Cluster = " + sqlQuoted(fromStored));
+}
+
+bool blankName(const std::string& name)
+{
+    return name.find_first_not_of(' ') == std::string::npos;
+}
+
+}  // namespace
+
+int renameGroupWithMembers(int id, const std::string& newStoredName)
+{
+    DataCallScope scope;
+    pingOrCheck();
+    if (id < 1 || blankName(newStoredName))
+        return RC_BAD_ARG;
+    return guardedChecked([&] {
+        CDbTransaction transaction;
+        std::vector<group> rows = selectRows<group>(kGroupTable, " WHERE gr_id = " + std::to_string(id) + " FOR UPDATE");
+        if (rows.empty())
+            return int(RC_NOT_FOUND);
+        const std::string oldStored = rows.front().gr_name;
+        execStatement("UPDATE groups_rec SET gr_name = " + sqlQuoted(newStoredName) + " WHERE gr_id = " +
+                      std::to_string(id));
+        moveMembers(oldStored, newStoredName);
+        transaction.commit();
+        return int(RC_OK);
+    });
+}
+
+int deleteGroupsMovingMembers(const std::vector<CGroupRec>& groups)
+{
+    DataCallScope scope;
+    pingOrCheck();
+    const std::string unnamed = unnamedGroupStoredName();
+    return guardedChecked([&] {
+        CDbTransaction transaction;
+        for (const CGroupRec& g : groups) {
+            if (g.id > 0)
+                execStatement("DELETE FROM groups_rec WHERE gr_id = " + std::to_string(g.id));
+            moveMembers(g.name, unnamed);
+        }
+        transaction.commit();
+        return int(RC_OK);
+    });
+}
+
+int applyGroupMembers(const std::string& storedGroupName, const std::vector<int>& removedIds,
+                      const std::vector<int>& memberIds)
+{
+    DataCallScope scope;
+    pingOrCheck();
+    const std::string unnamed = unnamedGroupStoredName();
+    return guardedChecked([&] {
+        CDbTransaction transaction;
+        auto move = [](const std::vector<int>& ids, const std::string& to) {
+            for (int id : ids)
+                execStatement("UPDATE users SET Cluster = " + sqlQuoted(to) + " WHERE Pupil_ID = " + std::to_string(id));
+        };
+        move(removedIds, unnamed);
+        move(memberIds, storedGroupName);
+        transaction.commit();
+        return int(RC_OK);
     });
 }
 

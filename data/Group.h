@@ -124,6 +124,17 @@ int insertGroup(const CGroupRec& rec);
 int updateGroup(const CGroupRec& rec);
 // Every student bearing the old name (deleted ones too) gets the new one.
 int renameGroupInUsers(const std::string& oldStoredName, const std::string& newStoredName);
+// Renames the row with id to newStoredName and moves its students (exactly the row's old stored
+// name, deleted ones too) with it, both or neither. 0; 30 no such row; 50 for id < 1 or a blank
+// name; 10 on a failure (nothing stored).
+int renameGroupWithMembers(int id, const std::string& newStoredName);
+// Deletes the rows of groups (by id) and moves the students of each one's stored name to the
+// unnamed group, all or nothing. 0; 10 on a failure (nothing stored).
+int deleteGroupsMovingMembers(const std::vector<CGroupRec>& groups);
+// The members dialog's apply: removedIds go to the unnamed group, then memberIds into the group
+// storedGroupName, all or nothing. 0; 10 on a failure (nobody moved).
+int applyGroupMembers(const std::string& storedGroupName, const std::vector<int>& removedIds,
+                      const std::vector<int>& memberIds);
 // True when a live student with a speciality is in the group.
 bool groupHasMembers(const std::string& storedName);
 // Appends the distinct group names of the live students, sorted by their display form, each in
