@@ -1,0 +1,322 @@
+#include "GroupDbFixture.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using modal::Answer;
+
+namespace {
+
+constexpr int kTextBlankName = 379;
+constexpr int kTextNothingStored = 2601;
+
+// The in-place editor when one is open.
+QLineEdit* openEditor(QTreeWidget& tree)
+{
+    for (QLineEdit* e : tree.viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
+}  // namespace
+
+class GroupTreeTest : public GroupDbTest {
+protected:
+    void SetUp() override
+    {
+        GroupDbTest::SetUp();
+        tree.setOwner(&owner);
+        tree.initImageList();
+        tree.resize(300, 400);
+        tree.show();
+    }
+
+    QString all() const { return captions(tree.invisibleRootItem()); }
+    QString root() const { return loadLangString(552); }
+    QTreeWidgetItem* item(const char* utf8) const { return tree.itemByName(q(utf8)); }
+
+    FakeTreeOwner owner;
+    CTreeCtrlGroup tree;
+};
+
+TEST_F(GroupTreeTest, LoadingShowsTheStoredHierarchyUnderTheRootNode)
+{
+    const struct {
+        const char* what;
+        std::function<void()> store;
+        const char* shown;
+    } cases[] = {
+        {"empty table", [] {}, ""},
+        // names sort the grandchild before its parent and the parent before the top group
+        {"three levels",
+         [] {
+             const int c = addGroup("C");
+             const int b = addGroup("B", c);
+             addGroup("A", b);
+         },
+         "  C\n    B\n      A\n"},
+        {"unknown parent", [] { addGroup("Orphan", 9999); }, "  Orphan\n"},
+        {"unnamed group first, natural order",
+         [] {
+             addGroup(cp(u8"Я"));
+             addGroup(cp(u8"А"));
+             addGroup(cp(u8"Безымянная"));
+         },
+         u8"  Безымянная\n  А\n  Я\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbConnection().query("DELETE FROM groups_rec").execute();
+        c.store();
+        EXPECT_EQ(tree.loadGroups(), 0);
+        EXPECT_EQ(all(), root() + "\n" + QString::fromUtf8(c.shown));
+        EXPECT_EQ(tree.topLevelItemCount(), 1);
+        EXPECT_EQ(tree.groupOf(tree.rootItem()), nullptr);
+    }
+}
+
+TEST_F(GroupTreeTest, NewAndRenamedGroupsGetUniqueNames)
+{
+    tree.loadGroups();
+    tree.setCurrentItem(tree.rootItem());
+    for (int i = 0; i < 3; ++i) {
+        tree.setCurrentItem(tree.rootItem());
+        ASSERT_EQ(tree.addGroupItem(true, "A"), 0);
+    }
+    tree.setCurrentItem(tree.rootItem());
+    ASSERT_EQ(tree.addGroupItem(true, "B"), 0);
+    EXPECT_EQ(all(), root() + "\n  A\n  A(1)\n  A(2)\n  B\n");
+
+    QTreeWidgetItem* b = item("B");
+    EXPECT_EQ(tree.renameGroupItem(q("B"), b), 0);
+    EXPECT_EQ(b->text(0), q("B"));
+    // A(1) is taken by a group: the first free number
+    EXPECT_EQ(tree.renameGroupItem(q("A"), b), 0);
+    EXPECT_EQ(b->text(0), q("A(3)"));
+    EXPECT_EQ(storedTree(), (std::vector<std::string>{"A<", "A(1)<", "A(2)<", "A(3)<"}));
+
+    // a new group is bound to its row, with the server's time
+    const CGroup* g = tree.groupOf(item("A(1)"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_GT(g->getId(), 0);
+    EXPECT_EQ(std::to_string(g->getCreateTime()),
+              scalar("SELECT gr_create FROM groups_rec WHERE gr_id = " + std::to_string(g->getId())));
+}
+
+TEST_F(GroupTreeTest, NamesTheDatabaseTakesAsOneAreMadeUnique)
+{
+    // the unnamed group shown under another name than it is stored
+    setUnnamedGroupDisplayName(cp(u8"Без группы"));
+    addGroup(cp(u8"Группа 1"));
+    tree.loadGroups();
+    const struct {
+        const char* requested;
+        const char* shown;
+    } cases[] = {
+        {u8"группа 1", u8"группа 1(1)"},
+        {u8"Группа 1  ", u8"Группа 1(2)"},
+        {u8"Безымянная", u8"Безымянная(1)"},
+        {u8"Без группы", u8"Без группы(1)"},
+    };
+    for (const auto& c : cases) {
+        tree.setCurrentItem(tree.rootItem());
+        ASSERT_EQ(tree.addGroupItem(true, cp(c.requested)), 0);
+        EXPECT_NE(tree.itemByName(q(c.shown)), nullptr) << c.shown << "\n" << all().toStdString();
+    }
+    setUnnamedGroupDisplayName(loadLangString1251(551));
+}
+
+TEST_F(GroupTreeTest, ABlankNameIsRefusedAndTheEditorOpensAgain)
+{
+    addGroup("G");
+    tree.loadGroups();
+    QTreeWidgetItem* g = item("G");
+    for (const char* blank : {"", "   "}) {
+        modal::queueAnswer(Answer::button(loadLangString(kTextBlankName), IDOK));
+        EXPECT_EQ(tree.renameGroupItem(q(blank), g), 1);
+        QLineEdit* editor = openEditor(tree);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(g->text(0), q("G"));
+        EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
+    }
+    // nor is a blank new group inserted
+    EXPECT_EQ(tree.addGroupItem(true, "  "), 1);
+    EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
+}
+
+TEST_F(GroupTreeTest, StudentsFollowTheirGroupsRenameAndDelete)
+{
+    const int top = addGroup("Top");
+    const int sub = addGroup("Sub", top);
+    const int inTop = addStudent("T", "Top");
+    const int inSub = addStudent("S", "Sub");
+    tree.loadGroups();
+
+    // a group with subgroups keeps its students under the new name
+    EXPECT_EQ(tree.renameGroupItem(q("Renamed"), item("Top")), 0);
+    EXPECT_EQ(clusterOf(inTop), "Renamed");
+    EXPECT_EQ(item("Top"), nullptr);
+
+    // deleting the leaf moves its students to the unnamed group; its parent is a leaf again
+    tree.setCurrentItem(item("Sub"));
+    EXPECT_EQ(tree.deleteSelectedGroup(), 0);
+    EXPECT_EQ(clusterOf(inSub), unnamedGroupStoredName());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM groups_rec WHERE gr_id = " + std::to_string(sub)), 0);
+    QTreeWidgetItem* parent = item("Renamed");
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->childCount(), 0);
+    EXPECT_EQ(tree.imageOf(parent), 2);
+    // the live parent took the selection
+    EXPECT_EQ(tree.currentItem(), parent);
+    EXPECT_EQ(tree.groupCount(), 1u);
+}
+
+TEST_F(GroupTreeTest, DeletingSelectsTheNextSiblingElseThePreviousElseTheParent)
+{
+    const int p = addGroup("P");
+    addGroup("a", p);
+    addGroup("b", p);
+    addGroup("c", p);
+    tree.loadGroups();
+    const struct {
+        const char* deleted;
+        const char* selected;
+    } cases[] = {{"b", "c"}, {"c", "a"}, {"a", "P"}};
+    for (const auto& c : cases) {
+        tree.setCurrentItem(item(c.deleted));
+        ASSERT_EQ(tree.deleteSelectedGroup(), 0) << c.deleted;
+        EXPECT_EQ(tree.currentItem(), item(c.selected)) << c.deleted;
+    }
+}
+
+TEST_F(GroupTreeTest, AWriteTheDatabaseRefusesChangesNeitherTablesNorTree)
+{
+    const int g = addGroup("G");
+    addGroup("Sub", g);
+    const int member = addStudent("M", "G");
+    tree.loadGroups();
+    const QString before = all();
+    const std::vector<std::string> stored = storedTree();
+    const struct {
+        const char* what;
+        const char* table;
+        const char* event;
+        std::function<int()> call;
+        int rc;
+    } cases[] = {
+        {"insert", "groups_rec", "INSERT",
+         [&] {
+             tree.setCurrentItem(item("G"));
+             return tree.addGroupItem(true, "New");
+         },
+         2},
+        {"rename, students refused", "users", "UPDATE", [&] { return tree.renameGroupItem(q("New"), item("G")); }, 2},
+        {"delete, students refused", "users", "UPDATE",
+         [&] {
+             tree.setCurrentItem(item("G"));
+             return tree.deleteSelectedGroup();
+         },
+         10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int rc = 0;
+        {
+            RefusingTrigger refuse(c.table, c.event);
+            vez::test::CerrCapture quiet;
+            modal::queueAnswer(Answer::button(loadLangString(kTextNothingStored), IDOK));
+            rc = c.call();
+        }
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(all(), before);
+        EXPECT_EQ(storedTree(), stored);
+        EXPECT_EQ(clusterOf(member), "G");
+        EXPECT_EQ(tree.groupCount(), 2u);
+        ASSERT_NE(tree.groupOf(item("G")), nullptr);
+        EXPECT_EQ(tree.groupOf(item("G"))->getStoredName(), "G");
+        EXPECT_EQ(tree.currentItem(), item("G"));
+    }
+}
+
+TEST_F(GroupTreeTest, EditingInPlaceTakesThirtyCharactersWhereTheOwnerAllowsIt)
+{
+    addGroup("G");
+    addGroup(unnamedGroupStoredName());
+    tree.loadGroups();
+    QTreeWidgetItem* g = item("G");
+    QTreeWidgetItem* unnamed = tree.itemByName(toQString(unnamedGroupDisplayName()));
+    ASSERT_NE(unnamed, nullptr);
+
+    owner.flags.canEditGroup = true;
+    for (QTreeWidgetItem* refused : {tree.rootItem(), unnamed}) {
+        tree.setCurrentItem(refused);
+        EXPECT_FALSE(tree.canEditInPlace(refused));
+    }
+    owner.flags.canEditGroup = false;
+    tree.setCurrentItem(g);
+    EXPECT_FALSE(tree.canEditInPlace(g));
+
+    owner.flags.canEditGroup = true;
+    tree.editItem(g, 0);
+    QLineEdit* editor = openEditor(tree);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 30);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString(40, QLatin1Char('x')));
+    EXPECT_EQ(editor->text(), QString(30, QLatin1Char('x')));
+    // what 1251 lacks cannot be typed
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    editor->insert(QString::fromUtf8(u8"€"));
+    editor->insert(QString::fromUtf8(u8"✓"));
+    EXPECT_EQ(editor->text(), QString(29, QLatin1Char('x')) + QString::fromUtf8(u8"€"));
+    // the text goes to the rename, which stores it
+    QTest::keyClick(editor, Qt::Key_Return);
+    // the commit and the rename each come through the event queue
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const std::string stored = std::string(29, 'x') + "\x88";
+    EXPECT_EQ(storedTree(), (std::vector<std::string>{stored + "<", unnamedGroupStoredName() + "<"}));
+    EXPECT_EQ(tree.groupOf(g)->getStoredName(), stored);
+}
+
+TEST_F(GroupTreeTest, TheMenuHoldsTheTreesCommandsGrayedByTheOwnersFlags)
+{
+    tree.loadGroups();
+    const struct {
+        GroupMenuFlags flags;
+        std::vector<bool> enabled;  // 32785, 32786, 32784, 32783
+    } cases[] = {
+        {{true, false, false, false}, {true, false, false, false}},
+        {{false, true, false, true}, {false, true, false, true}},
+        {{true, true, true, true}, {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        owner.flags = c.flags;
+        std::unique_ptr<QMenu> menu(tree.buildContextMenu(&tree));
+        ASSERT_TRUE(menu);
+        std::vector<int> ids;
+        std::vector<bool> enabled;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                ids.push_back(a->data().toInt());
+                if (ids.size() <= 4)
+                    enabled.push_back(a->isEnabled());
+            }
+        EXPECT_EQ(ids, (std::vector<int>{32785, 32786, 32784, 32783, 32870, 32899}));
+        EXPECT_EQ(enabled, c.enabled);
+    }
+    for (int id : {32785, 32786, 32783, 32899})
+        EXPECT_TRUE(tree.runCommand(id));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"newGroup", "newGroup child", "delete", "print"}));
+    EXPECT_FALSE(tree.runCommand(32853));
+}
