@@ -5,6 +5,7 @@
 #include "exam/EndOtchetDlg.h"
 #include "exam/FastBltFrame.h"
 #include "exam/RatingDlg.h"
+#include "exam/GroupsDlg.h"
 #include "exam/RegDlg.h"
 #include "exam/StatReport.h"
 #include "shell/DocTemplates.h"
@@ -36,5 +37,9 @@ void registerExamWindows()
         if (CDocTemplate* t = getDocTemplate(doctemplate::StatisticsReport))
             t->setOpener([guard]() -> QWidget* { return guard ? openStatisticsReport(guard) : nullptr; });
         o.ratings = openRatingDialog;
+        o.groups = [] {
+            CGroupsDlg dialog;
+            dialog.DoModal();
+        };
     });
 }

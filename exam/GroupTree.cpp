@@ -441,14 +441,14 @@ bool CTreeCtrlGroup::canEditInPlace(const QTreeWidgetItem* item) const
     const CGroup* g = groupOf(item);
     if (!g || g->getStoredName() == unnamedGroupStoredName())
         return false;
-    return m_owner && item == currentItem() && m_owner->getMenuFlags().canEditGroup;
+    return m_owner && item == currentItem() && m_owner->canEditSelectedGroup();
 }
 
 bool CTreeCtrlGroup::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (trigger != AllEditTriggers && trigger != NoEditTriggers) {
-        QTreeWidgetItem* item = itemFromIndex(index);
-        if (!canEditInPlace(item))
+    // only a real edit asks; the view also calls this on every selection and click
+    if (trigger == AllEditTriggers || (trigger & editTriggers())) {
+        if (!canEditInPlace(itemFromIndex(index)))
             return false;
     }
     return CTreeBase::edit(index, trigger, event);

@@ -34,8 +34,10 @@ public:
     virtual void newGroup(bool child) = 0;
     virtual void onDeleteGroupCommand() = 0;
     virtual void printMembers() = 0;
-    // Also ends any search of the owner.
+    // For the menu: also ends any search of the owner.
     virtual GroupMenuFlags getMenuFlags() = 0;
+    // Whether the selected group may be renamed now (the properties command); no side effects.
+    virtual bool canEditSelectedGroup() const = 0;
 
 protected:
     ~IGroupTreeOwner() = default;

@@ -135,4 +135,5 @@ struct FakeTreeOwner : IGroupTreeOwner {
     void onDeleteGroupCommand() override { calls.push_back("delete"); }
     void printMembers() override { calls.push_back("print"); }
     GroupMenuFlags getMenuFlags() override { return flags; }
+    bool canEditSelectedGroup() const override { return flags.canEditGroup; }
 };

@@ -139,6 +139,8 @@ TEST_F(GroupTreeTest, ABlankNameIsRefusedAndTheEditorOpensAgain)
     addGroup("G");
     tree.loadGroups();
     QTreeWidgetItem* g = item("G");
+    owner.flags.canEditGroup = true;
+    tree.setCurrentItem(g);
     for (const char* blank : {"", "   "}) {
         modal::queueAnswer(Answer::button(loadLangString(kTextBlankName), IDOK));
         EXPECT_EQ(tree.renameGroupItem(q(blank), g), 1);

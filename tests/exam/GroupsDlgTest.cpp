@@ -1,0 +1,365 @@
+#include "GroupDbFixture.h"
+
+#include "../shell/PdfText.h"
+#include "exam/GroupMembersDlg.h"
+#include "exam/GroupsDlg.h"
+#include "exam/GropPropDlg.h"
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/PrinterJob.h"
+#include "shell/SharedPrinter.h"
+
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
+#include <QTest>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using modal::Answer;
+
+namespace {
+
+// The dialog with the student dialog's part played by an insert: a new student of the group.
+class TestGroupsDlg : public CGroupsDlg {
+public:
+    int added = 0;
+    int addMember(const std::string& storedGroupName) override
+    {
+        ++added;
+        CUserRec r;
+        r.Surname = "New" + std::to_string(added);
+        r.Name = "N";
+        r.Patronymic = "P";
+        r.kod_spec = 1;
+        r.Cluster = storedGroupName;
+        r.birthYear = 1990;
+        r.birthMonth = 1;
+        r.birthDay = 1;
+        return insertStudent(r);
+    }
+};
+
+}  // namespace
+
+class GroupsDlgTest : public GroupDbTest {
+protected:
+    void open()
+    {
+        dialog = std::make_unique<TestGroupsDlg>();
+        ASSERT_TRUE(dialog->initDialog());
+        dialog->show();
+    }
+    CTreeCtrlGroup& tree() { return *dialog->tree(); }
+    QTreeWidgetItem* item(const char* name) { return tree().itemByName(q(name)); }
+    void select(QTreeWidgetItem* it) { tree().setCurrentItem(it); }
+    bool enabled(int id) { return dialog->control(id)->isEnabled(); }
+    std::vector<std::string> surnames()
+    {
+        std::vector<std::string> out;
+        for (const CUserRec& s : dialog->members())
+            out.push_back(s.Surname);
+        return out;
+    }
+    std::vector<std::string> listed()
+    {
+        std::vector<std::string> out;
+        for (int r = 0; r < dialog->memberList()->GetItemCount(); ++r)
+            out.push_back(fromQString(dialog->memberList()->GetItemText(r, 1)));
+        return out;
+    }
+
+    std::unique_ptr<TestGroupsDlg> dialog;
+};
+
+TEST_F(GroupsDlgTest, OpensOnAllStudentsWithTheButtonsOffAndTheNodeDecidesThem)
+{
+    addGroup("G");
+    addStudent("B", "G");
+    addStudent("A", unnamedGroupStoredName());
+    open();
+    EXPECT_EQ(tree().currentItem(), tree().rootItem());
+    EXPECT_EQ(dialog->stateId(), groupstate::AllWithMembers);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "B"}));
+    for (int id : {CGroupsDlg::AddMember, CGroupsDlg::RemoveMember, CGroupsDlg::EditMember, CGroupsDlg::Members})
+        EXPECT_FALSE(enabled(id)) << id;
+
+    select(item("G"));
+    EXPECT_EQ(dialog->stateId(), groupstate::NoChildWithMembers);
+    EXPECT_EQ(listed(), std::vector<std::string>{"B"});
+    EXPECT_TRUE(enabled(CGroupsDlg::AddMember));
+    EXPECT_TRUE(enabled(CGroupsDlg::Members));
+    select(tree().rootItem());
+    EXPECT_FALSE(enabled(CGroupsDlg::AddMember));
+    EXPECT_FALSE(enabled(CGroupsDlg::Members));
+}
+
+TEST_F(GroupsDlgTest, ColumnClicksSortDescendingFirstAndColumnZeroOnlyFlips)
+{
+    addStudent("Only", "");
+    open();
+    dialog->onColumnClick(1);  // one row: nothing, not even the direction
+    for (const char* s : {"B", "C", "A"})
+        addStudent(s, "");
+    select(item(u8"Безымянная"));
+    select(tree().rootItem());
+    ASSERT_EQ(listed().size(), 4u);
+    dialog->onColumnClick(1);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Only", "C", "B", "A"}));
+    dialog->onColumnClick(1);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "B", "C", "Only"}));
+    // column 0 keeps the key and flips the direction for the next click
+    dialog->onColumnClick(0);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "B", "C", "Only"}));
+    dialog->onColumnClick(1);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"A", "B", "C", "Only"}));
+}
+
+TEST_F(GroupsDlgTest, AfterDeletingAGroupTheSelectedNodeDecidesAndAddingAStudentWorks)
+{
+    const int p = addGroup("P");
+    addGroup("a", p);
+    addGroup("b", p);
+    addGroup("Solo");
+    const int solo = count("SELECT gr_id FROM groups_rec WHERE gr_name = 'Solo'");
+    addGroup("only", solo);
+    open();
+    const struct {
+        const char* deleted;
+        const char* selected;
+        int state;
+    } cases[] = {
+        {"b", "a", groupstate::NoChildNoMembers},      // an empty last child: the previous sibling
+        {"only", "Solo", groupstate::NoChildNoMembers},  // an only child: the parent, a leaf again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        select(item(c.deleted));
+        ASSERT_EQ(dialog->stateId(), groupstate::NoChildNoMembers);
+        modal::queueAnswer(Answer::button(loadLangString(351), IDYES));
+        dialog->onDeleteGroupCommand();
+        EXPECT_EQ(tree().currentItem(), item(c.selected));
+        EXPECT_EQ(dialog->stateId(), c.state);
+        EXPECT_TRUE(dialog->canAddGroup);
+        // a student can be added there
+        dialog->onAddMember();
+        EXPECT_EQ(dialog->stateId(), groupstate::NoChildWithMembers);
+        EXPECT_EQ(dialog->members().size(), 1u);
+        EXPECT_EQ(dialog->members().front().Cluster, c.selected);
+    }
+}
+
+TEST_F(GroupsDlgTest, RemovingTheOnlyMemberOfAGroupFromAllStudentsLeavesRemovalPossible)
+{
+    addGroup("G");
+    addGroup("H");
+    const int only = addStudent("A", "G");
+    addStudent("B", "H");
+    open();
+    dialog->memberList()->selectOnly({0});
+    modal::queueAnswer(Answer::button(loadLangString(371), IDYES));
+    dialog->onRemoveMember();
+    EXPECT_EQ(count("SELECT is_deleted FROM users WHERE Pupil_ID = " + std::to_string(only)), 1);
+    EXPECT_EQ(dialog->stateId(), groupstate::AllWithMembers);
+    EXPECT_EQ(listed(), std::vector<std::string>{"B"});
+    // the last row went: row 0 of the new list is selected, and it can be removed too
+    EXPECT_EQ(dialog->memberList()->selectedRows(), std::vector<int>{0});
+    modal::queueAnswer(Answer::button(loadLangString(371), IDYES));
+    dialog->onRemoveMember();
+    EXPECT_EQ(dialog->stateId(), groupstate::AllNoMembers);
+}
+
+TEST_F(GroupsDlgTest, FindCyclesTheGroupAndEachStudentInTurn)
+{
+    addGroup(unnamedGroupStoredName());
+    addGroup("Smith group");
+    addGroup("Other");
+    const int first = addStudent("Smith", "Other");
+    const int second = addStudent("Smithson", unnamedGroupStoredName());
+    open();
+    dialog->openFind();
+    ASSERT_NE(dialog->findDialog(), nullptr);
+    CFindDialog* find = dialog->findDialog();
+    dialog->openFind();  // open already: nothing
+    EXPECT_EQ(dialog->findDialog(), find);
+    find->findChild<QLineEdit*>()->setText("smith");
+
+    const struct {
+        const char* node;
+        int student;
+    } steps[] = {{"Smith group", 0}, {"Other", first}, {"Smith group", 0}, {u8"Безымянная", second}, {"Smith group", 0}};
+    for (const auto& s : steps) {
+        dialog->onFindNext();
+        EXPECT_EQ(tree().currentItem(), item(s.node)) << s.node << " got " << tree().currentItem()->text(0).toStdString();
+        const std::vector<int> rows = dialog->memberList()->selectedRows();
+        if (s.student) {
+            ASSERT_EQ(rows.size(), 1u) << s.node;
+            EXPECT_EQ(dialog->memberList()->GetItemData(rows.front()), s.student);
+        }
+    }
+    // the tree's menu closes the find dialog; the next search starts from the beginning
+    dialog->getMenuFlags();
+    EXPECT_EQ(dialog->findDialog(), nullptr);
+}
+
+TEST_F(GroupsDlgTest, PrintingTheMembersHoldsTheTitleAndTheNodesCaption)
+{
+    addGroup("Depot 7");
+    addStudent("Ivanov", "Depot 7");
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("members.pdf"));
+    setSharedPrinterForTests(&printer);
+    open();
+    select(item("Depot 7"));
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    dialog->printMembers();
+    setSharedPrinterForTests(nullptr);
+    const QString text = pdfPages(dir.filePath("members.pdf")).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(loadLangString(203).trimmed() + " Depot 7")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Ivanov")) << text.toStdString();
+}
+
+// ---- the members dialog ----
+
+class GroupMembersTest : public GroupDbTest {
+protected:
+    void open(const char* group)
+    {
+        dialog = std::make_unique<CGroupMembersDlg>(q(group));
+        ASSERT_TRUE(dialog->initDialog());
+        dialog->show();
+    }
+    std::unique_ptr<CGroupMembersDlg> dialog;
+};
+
+TEST_F(GroupMembersTest, TicksTheGroupsLiveStudentsAndCancelsAtOnceWithoutAsking)
+{
+    const int a = addStudent("A", "G");
+    const int gone = addStudent("Gone", "G");
+    const int b = addStudent("B", "H");
+    ASSERT_EQ(deleteStudent(gone), 0);
+    open("G");
+    EXPECT_EQ(dialog->tickedIds(), std::vector<int>{a});
+    EXPECT_EQ(dialog->rowOf(gone), -1);
+    EXPECT_GE(dialog->rowOf(b), 0);
+    dialog->findChild<QPushButton*>("c1210")->click();
+    EXPECT_EQ(dialog->result(), IDCANCEL);
+}
+
+TEST_F(GroupMembersTest, CancellingChangedTicksAsksAndOkDiscards)
+{
+    const int a = addStudent("A", "G");
+    open("G");
+    dialog->setTicked(dialog->rowOf(a), false);
+    modal::queueAnswer(Answer::button(loadLangString(183), IDCANCEL));
+    dialog->findChild<QPushButton*>("c1210")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    modal::queueAnswer(Answer::button(loadLangString(183), IDOK));
+    dialog->findChild<QPushButton*>("c1210")->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(clusterOf(a), "G");
+}
+
+TEST_F(GroupMembersTest, ApplyKeepsEveryTickThroughASortAndMovesStudentsBothWays)
+{
+    const int leaves = addStudent("A", "G");
+    const int stays = addStudent("B", "G");
+    const int joins = addStudent("C", "H");
+    open("G");
+    dialog->setTicked(dialog->rowOf(leaves), false);
+    dialog->setTicked(dialog->rowOf(joins), true);
+    dialog->onColumnClick(1);  // descending by surname
+    EXPECT_EQ(dialog->list()->item(0, 1)->text(), "C");
+    EXPECT_EQ(dialog->tickedIds(), (std::vector<int>{joins, stays}));
+    dialog->findChild<QPushButton*>("c1241")->click();
+    EXPECT_EQ(dialog->result(), IDOK);
+    EXPECT_EQ(clusterOf(leaves), unnamedGroupStoredName());
+    EXPECT_EQ(clusterOf(stays), "G");
+    EXPECT_EQ(clusterOf(joins), "G");
+}
+
+TEST_F(GroupMembersTest, AnApplyTheDatabaseRefusesMovesNobodyAndStaysOpen)
+{
+    const int leaves = addStudent("A", "G");
+    const int joins = addStudent("C", "H");
+    open("G");
+    dialog->setTicked(dialog->rowOf(leaves), false);
+    dialog->setTicked(dialog->rowOf(joins), true);
+    {
+        RefusingTrigger refuse("users", "UPDATE");
+        vez::test::CerrCapture quiet;
+        modal::queueAnswer(Answer::button(loadLangString(2601), IDOK));
+        dialog->onApply();
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->tickedIds(), std::vector<int>{joins});
+    EXPECT_EQ(clusterOf(leaves), "G");
+    EXPECT_EQ(clusterOf(joins), "H");
+}
+
+TEST_F(GroupMembersTest, ALabelClickTicksEverySelectedRowABoxClickOnlyItsOwn)
+{
+    for (const char* s : {"A", "B", "C", "D"})
+        addStudent(s, "H");
+    open("G");
+    QTableWidget* list = dialog->list();
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int r : {0, 1, 2})
+        list->selectRow(r);
+    dialog->clickAt(list->visualItemRect(list->item(1, 2)).center());
+    EXPECT_EQ(dialog->tickedIds().size(), 3u);
+    EXPECT_FALSE(dialog->isTicked(3));
+    // a box toggles alone
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(list->item(3, 0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    dialog->clickAt(box.center());
+    EXPECT_TRUE(dialog->isTicked(3));
+    EXPECT_TRUE(dialog->isTicked(0));
+}
+
+TEST_F(GroupMembersTest, TypingASurnameFragmentSelectsTheFirstStudentInTheListsOrder)
+{
+    addStudent(cp(u8"Петров"), "H");
+    addStudent(cp(u8"Иванов"), "H");
+    addStudent(cp(u8"Сидоров"), "H");
+    open("G");
+    auto* search = dialog->findChild<QLineEdit*>("c1260");
+    search->setText(q(u8"ОВ"));
+    EXPECT_EQ(dialog->list()->selectionModel()->selectedRows().front().row(), dialog->rowOf(dialog->students()[0].Pupil_ID));
+    EXPECT_EQ(dialog->list()->item(dialog->list()->selectionModel()->selectedRows().front().row(), 1)->text(),
+              q(u8"Иванов"));
+    search->setText(q(u8"сид"));
+    ASSERT_EQ(dialog->list()->selectionModel()->selectedRows().size(), 1u);
+    EXPECT_EQ(dialog->list()->item(dialog->list()->selectionModel()->selectedRows().front().row(), 1)->text(),
+              q(u8"Сидоров"));
+}
+
+TEST_F(GroupMembersTest, ThePropertiesDialogOffersOkOnlyForAnEditedNameOfThirtyCharacters)
+{
+    CGroupRec rec;
+    rec.name = "G";
+    rec.createTime = 1700000000;
+    CGropPropDlg props(rec);
+    ASSERT_TRUE(props.initDialog());
+    auto* ok = props.findChild<QPushButton*>("c1");
+    auto* name = props.findChild<QLineEdit*>("c1243");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(props.findChild<QLineEdit*>("c1244")->text(),
+              QDateTime::fromSecsSinceEpoch(1700000000).toString("dd.MM.yyyy HH:mm"));
+    name->selectAll();
+    QTest::keyClicks(name, "   ");
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClicks(name, QString(40, QLatin1Char('n')));
+    EXPECT_EQ(name->text().size(), 30);
+    EXPECT_TRUE(ok->isEnabled());
+}
