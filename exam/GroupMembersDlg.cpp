@@ -41,6 +41,7 @@ bool CGroupMembersDlg::OnInitDialog()
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setShowGrid(true);
     m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
     const int w = std::max(m_list->viewport()->width(), 560);
     const int widths[6] = {w / 12, w / 6, w / 6, 3 * w / 12, w / 6, w / 6};
     for (int c = 0; c < 6; ++c)

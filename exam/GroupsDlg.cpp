@@ -78,7 +78,7 @@ bool CGroupsDlg::OnInitDialog()
 
     const QString titles[6] = {loadLangString(516), loadLangString(436), loadLangString(437),
                                loadLangString(438), loadLangString(439), loadLangString(440)};
-    const int w = std::max(m_list->viewport()->width(), 480);
+    const int w = std::max(m_list->viewport()->width(), 600);
     const int widths[6] = {w / 12, w / 6, w / 6, 3 * w / 12, w / 6, w / 6};
     for (int c = 0; c < 6; ++c)
         m_list->InsertColumn(c, titles[c], LVCFMT_LEFT, widths[c]);
