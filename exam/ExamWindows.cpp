@@ -2,6 +2,7 @@
 
 #include "bank/BiletListDlg.h"
 #include "exam/ControlFrame.h"
+#include "exam/DatabaseDlg.h"
 #include "exam/EndOtchetDlg.h"
 #include "exam/FastBltFrame.h"
 #include "exam/RatingDlg.h"
@@ -40,6 +41,20 @@ void registerExamWindows()
         o.groups = [] {
             CGroupsDlg dialog;
             dialog.DoModal();
+        };
+        // the frame's holder owns the window; the frame as parent only places it
+        o.studentsDatabase = [](QWidget* parentFrame) -> QWidget* {
+            auto* window = new CDatabaseDlg(parentFrame);
+            window->initDialog();
+            window->show();
+            return window;
+        };
+        // the frame's holder owns the window; the frame as parent only places it
+        frame.openers().studentsDatabase = [](QWidget* parentFrame) -> QWidget* {
+            auto* window = new CDatabaseDlg(parentFrame);
+            window->initDialog();
+            window->show();
+            return window;
         };
     });
 }
