@@ -322,3 +322,33 @@ TEST_F(GroupTreeTest, TheMenuHoldsTheTreesCommandsGrayedByTheOwnersFlags)
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"newGroup", "newGroup child", "delete", "print"}));
     EXPECT_FALSE(tree.runCommand(32853));
 }
+
+// An account that may insert groups but not read them: the tree cannot tell which student groups
+// have rows, so it inserts none (one row per failed read would duplicate every group).
+TEST_F(GroupTreeTest, AnUnreadableGroupTableInsertsNoRow)
+{
+    addGroup("G");
+    addStudent("S", "G");
+    addStudent("T", "New");
+    auto& server = vez::test::TestServer::instance();
+    server.adminSql("CREATE USER IF NOT EXISTS 'group_writer'@'127.0.0.1' IDENTIFIED BY 'pw';\n"
+                    "GRANT SELECT ON vezdm_db.users TO 'group_writer'@'127.0.0.1';\n"
+                    "GRANT SELECT ON vezdm_db.spec_rec TO 'group_writer'@'127.0.0.1';\n"
+                    "GRANT INSERT ON vezdm_db.groups_rec TO 'group_writer'@'127.0.0.1';\n");
+    CDBServerRec rec;
+    getDbSettings(rec);
+    rec.user = "group_writer";
+    rec.password = "pw";
+    disconnectDb(dbConnection());
+    setDbSettings(rec);
+    ASSERT_EQ(connectDb(dbConnection()), 0);
+    {
+        vez::test::CerrCapture quiet;
+        EXPECT_EQ(tree.loadGroups(), 0);
+    }
+    server.connectGlobal();
+    server.adminSql("DROP USER 'group_writer'@'127.0.0.1';\n");
+    EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
+    EXPECT_EQ(all(), root() + "\n");
+    EXPECT_EQ(tree.groupCount(), 0u);
+}
