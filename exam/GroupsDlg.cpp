@@ -49,10 +49,16 @@ void CGroupsDlg::setStudentEditor(StudentEditor editor)
     studentEditor() = std::move(editor);
 }
 
-CGroupsDlg::CGroupsDlg(QWidget* parent) : CDialogBase(kTemplate, parent)
+namespace {
+// The layout is loaded by the base: the tree's class must be known before.
+int registeredTemplate()
 {
     registerGroupTreeControl();
+    return CGroupsDlg::kTemplate;
 }
+}  // namespace
+
+CGroupsDlg::CGroupsDlg(QWidget* parent) : CDialogBase(registeredTemplate(), parent) {}
 
 CGroupsDlg::~CGroupsDlg()
 {

@@ -33,7 +33,6 @@ protected:
         dbConnection()
             .query("INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id) VALUES ('D', 'Driver', 1, 0)")
             .execute();
-        registerGroupTreeControl();
     }
 
     static std::string cp(const char* utf8) { return utf8ToCp1251(utf8); }

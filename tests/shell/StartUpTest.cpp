@@ -386,6 +386,24 @@ TEST_F(StartUpTest, AStudentSignsInChoosesAnAttestationTicketAndEndsTheSession)
     setKey("attest_attempts", nullptr);
 }
 
+// The groups dialog and the students database open from the instructor's menu; the log-out closes
+// the students database.
+TEST_F(StartUpTest, InstructorOpensTheGroupsAndTheStudentsDatabase)
+{
+    const Outcome o = run("command 32776\n"
+                          "answer 212 fill 1003 vez click 1\n"
+                          "command 32886\n"
+                          "answer 383 button 1235\n"
+                          "command 32811\n"
+                          "report database open\n"
+                          "command 32828\n"
+                          "answer box button 1\n" +
+                          kExit);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(o.report.contains("database open")) << o.report.join('|').toStdString();
+    EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+}
+
 TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
 {
     const Outcome o = run("throw scripted failure\n");
