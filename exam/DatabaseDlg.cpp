@@ -74,7 +74,7 @@ bool CDatabaseDlg::OnInitDialog()
     m_list = control<CListCtrl>(List);
     if (!m_list)
         return false;
-    const int w = std::max(m_list->viewport()->width(), 720);
+    const int w = std::max(m_list->viewport()->width(), 820);
     const int headings[7] = {516, 436, 437, 438, 439, 440, 607};
     const int percent[7] = {5, 15, 14, 16, 15, 17, 15};
     for (int c = 0; c < 7; ++c)
