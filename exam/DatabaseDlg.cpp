@@ -5,6 +5,7 @@
 #include "data/Report.h"
 #include "data/ResultCode.h"
 #include "data/Student.h"
+#include "exam/AddMenDlg.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
@@ -31,7 +32,16 @@ constexpr int kTextPageFormat = 152;
 
 CDatabaseDlg::Openers& openers()
 {
-    static CDatabaseDlg::Openers o;
+    static CDatabaseDlg::Openers o = [] {
+        CDatabaseDlg::Openers made;
+        // the student dialog: add mode preselects the unnamed group (an empty group name)
+        made.student = [](QWidget*, int pupilId) {
+            CAddMenDlg dialog(pupilId == 0, QString());
+            dialog.studentId = pupilId;
+            return dialog.DoModal() == IDOK;
+        };
+        return made;
+    }();
     return o;
 }
 

@@ -50,8 +50,8 @@ public:
         Print = 1098,
     };
 
-    // The windows this one opens that live elsewhere; a button whose opener is missing stays
-    // disabled.
+    // The windows this one opens; a button whose opener is missing stays disabled. The student
+    // dialog is set; the sessions window and the three reports are set where they are built.
     struct Openers {
         // The student dialog: add (pupilId 0) or edit; true when it ended with OK.
         std::function<bool(QWidget* parent, int pupilId)> student;

@@ -49,12 +49,5 @@ void registerExamWindows()
             window->show();
             return window;
         };
-        // the frame's holder owns the window; the frame as parent only places it
-        frame.openers().studentsDatabase = [](QWidget* parentFrame) -> QWidget* {
-            auto* window = new CDatabaseDlg(parentFrame);
-            window->initDialog();
-            window->show();
-            return window;
-        };
     });
 }

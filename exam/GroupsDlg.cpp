@@ -3,6 +3,7 @@
 #include "data/ResultCode.h"
 #include "data/ServerTime.h"
 #include "data/Student.h"
+#include "exam/AddMenDlg.h"
 #include "exam/GropPropDlg.h"
 #include "exam/GroupMembersDlg.h"
 #include "platform/qt/ListCtrl.h"
@@ -33,9 +34,14 @@ constexpr int kCommandClose = 32768;
 constexpr int kCommandFind = 32910;
 constexpr unsigned kSortBySurname = 3;
 
-CGroupsDlg::StudentEditor& studentEditor()
+CGroupsDlg::StudentEditor& editorHolder()
 {
-    static CGroupsDlg::StudentEditor editor;
+    // the student dialog in edit mode, with no group preselected and no parent
+    static CGroupsDlg::StudentEditor editor = [](QWidget*, int pupilId) {
+        CAddMenDlg dialog(false, QString());
+        dialog.studentId = pupilId;
+        return dialog.DoModal() == IDOK;
+    };
     return editor;
 }
 
@@ -46,7 +52,12 @@ constexpr unsigned kColumnKeys[6][2] = {{0, 0}, {3, 12}, {1, 10}, {2, 11}, {4, 1
 
 void CGroupsDlg::setStudentEditor(StudentEditor editor)
 {
-    studentEditor() = std::move(editor);
+    editorHolder() = std::move(editor);
+}
+
+CGroupsDlg::StudentEditor CGroupsDlg::studentEditor()
+{
+    return editorHolder();
 }
 
 namespace {
@@ -69,7 +80,7 @@ CGroupsDlg::~CGroupsDlg()
 void CGroupsDlg::enable(int id, bool on)
 {
     if (QWidget* w = control(id))
-        w->setEnabled(on && (id != EditMember || studentEditor()));
+        w->setEnabled(on && (id != EditMember || editorHolder()));
 }
 
 bool CGroupsDlg::OnInitDialog()
@@ -228,12 +239,12 @@ void CGroupsDlg::onEditMember()
 {
     resetFind();
     const int row = selectedRow();
-    if (row < 0 || !studentEditor()) {
+    if (row < 0 || !editorHolder()) {
         m_list->setFocus();
         return;
     }
     const int id = static_cast<int>(m_list->GetItemData(row));
-    if (studentEditor()(this, id)) {
+    if (editorHolder()(this, id)) {
         reloadMembers();
         m_list->selectOnly({});
         for (int r = 0; r < m_list->GetItemCount(); ++r)

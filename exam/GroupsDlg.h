@@ -39,10 +39,11 @@ public:
     explicit CGroupsDlg(QWidget* parent = nullptr);
     ~CGroupsDlg() override;
 
-    // Edits a student (the student dialog); true when it ended with OK. Without one the edit
-    // button stays disabled.
+    // Edits a student; true when it ended with OK. The student dialog unless a test puts another
+    // in its place; without one the edit button stays disabled.
     using StudentEditor = std::function<bool(QWidget* parent, int pupilId)>;
     static void setStudentEditor(StudentEditor editor);
+    static StudentEditor studentEditor();
 
     CTreeCtrlGroup* tree() const { return m_tree; }
     CListCtrl* memberList() const { return m_list; }

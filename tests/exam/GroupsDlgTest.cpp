@@ -363,3 +363,22 @@ TEST_F(GroupMembersTest, ThePropertiesDialogOffersOkOnlyForAnEditedNameOfThirtyC
     EXPECT_EQ(name->text().size(), 30);
     EXPECT_TRUE(ok->isEnabled());
 }
+
+TEST_F(GroupsDlgTest, EditingAStudentIntoAnotherGroupLeavesNoRowSelected)
+{
+    addGroup("G");
+    addGroup("H");
+    addStudent("A", "G");
+    const int moved = addStudent("B", "G");
+    const CGroupsDlg::StudentEditor program = CGroupsDlg::studentEditor();
+    CGroupsDlg::setStudentEditor([](QWidget*, int id) { return setStudentGroup(id, "H") == 0; });
+    open();
+    select(item("G"));
+    dialog->memberList()->selectOnly({1});
+    EXPECT_TRUE(enabled(CGroupsDlg::EditMember));
+    dialog->onEditMember();
+    CGroupsDlg::setStudentEditor(program);
+    EXPECT_EQ(listed(), std::vector<std::string>{"A"});
+    EXPECT_TRUE(dialog->memberList()->selectedRows().empty());
+    EXPECT_EQ(clusterOf(moved), "H");
+}
