@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kTextDeleteEmptyGroup = 351;
+constexpr int kTextDeleteEmptyGroup = 2602;  // 351 asks about a speciality
 constexpr int kTextDeleteGroupWithMembers = 553;
 constexpr int kTextGroupHasSubgroups = 554;
 constexpr int kTextNewGroup = 507;

@@ -141,7 +141,7 @@ TEST_F(GroupsDlgTest, AfterDeletingAGroupTheSelectedNodeDecidesAndAddingAStudent
         SCOPED_TRACE(c.deleted);
         select(item(c.deleted));
         ASSERT_EQ(dialog->stateId(), groupstate::NoChildNoMembers);
-        modal::queueAnswer(Answer::button(loadLangString(351), IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(2602), IDYES));
         dialog->onDeleteGroupCommand();
         EXPECT_EQ(tree().currentItem(), item(c.selected));
         EXPECT_EQ(dialog->stateId(), c.state);
