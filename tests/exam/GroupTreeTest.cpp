@@ -70,14 +70,14 @@ TEST_F(GroupTreeTest, LoadingShowsTheStoredHierarchyUnderTheRootNode)
              addGroup(cp(u8"А"));
              addGroup(cp(u8"Безымянная"));
          },
-         u8"  Безымянная\n  А\n  Я\n"},
+         u8"  %U\n  А\n  Я\n"},  // %U: the unnamed group as text 551 shows it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dbConnection().query("DELETE FROM groups_rec").execute();
         c.store();
         EXPECT_EQ(tree.loadGroups(), 0);
-        EXPECT_EQ(all(), root() + "\n" + QString::fromUtf8(c.shown));
+        EXPECT_EQ(all(), root() + "\n" + QString::fromUtf8(c.shown).replace("%U", loadLangString(551)));
         EXPECT_EQ(tree.topLevelItemCount(), 1);
         EXPECT_EQ(tree.groupOf(tree.rootItem()), nullptr);
     }

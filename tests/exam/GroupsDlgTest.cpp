@@ -106,7 +106,7 @@ TEST_F(GroupsDlgTest, ColumnClicksSortDescendingFirstAndColumnZeroOnlyFlips)
     dialog->onColumnClick(1);  // one row: nothing, not even the direction
     for (const char* s : {"B", "C", "A"})
         addStudent(s, "");
-    select(item(u8"Безымянная"));
+    select(tree().itemByName(loadLangString(551)));
     select(tree().rootItem());
     ASSERT_EQ(listed().size(), 4u);
     dialog->onColumnClick(1);
@@ -192,13 +192,14 @@ TEST_F(GroupsDlgTest, FindCyclesTheGroupAndEachStudentInTurn)
     const struct {
         const char* node;
         int student;
-    } steps[] = {{"Smith group", 0}, {"Other", first}, {"Smith group", 0}, {u8"Безымянная", second}, {"Smith group", 0}};
+    } steps[] = {{"Smith group", 0}, {"Other", first}, {"Smith group", 0}, {nullptr, second}, {"Smith group", 0}};
     for (const auto& s : steps) {
         dialog->onFindNext();
-        EXPECT_EQ(tree().currentItem(), item(s.node)) << s.node << " got " << tree().currentItem()->text(0).toStdString();
+        QTreeWidgetItem* node = s.node ? item(s.node) : tree().itemByName(loadLangString(551));  // null: the unnamed group
+        EXPECT_EQ(tree().currentItem(), node) << (s.node ? s.node : "unnamed");
         const std::vector<int> rows = dialog->memberList()->selectedRows();
         if (s.student) {
-            ASSERT_EQ(rows.size(), 1u) << s.node;
+            ASSERT_EQ(rows.size(), 1u);
             EXPECT_EQ(dialog->memberList()->GetItemData(rows.front()), s.student);
         }
     }
