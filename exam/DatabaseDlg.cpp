@@ -9,6 +9,7 @@
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
 
@@ -39,6 +40,11 @@ CDatabaseDlg::Openers& openers()
             CAddMenDlg dialog(pupilId == 0, QString());
             dialog.studentId = pupilId;
             return dialog.DoModal() == IDOK;
+        };
+        // a new window of the statistics report's document kind
+        made.statistics = [] {
+            if (CDocTemplate* t = getDocTemplate(doctemplate::StatisticsReport))
+                t->openDocumentFile();
         };
         return made;
     }();
@@ -238,7 +244,8 @@ void CDatabaseDlg::showState()
     enable(Reset, m_state.resetEnabled());
     enable(Results, m_state.resultsEnabled() && openers().results);
     enable(Customer, m_state.customerEnabled() && openers().customerReport);
-    enable(Statistics, static_cast<bool>(openers().statistics));
+    CDocTemplate* statistics = getDocTemplate(doctemplate::StatisticsReport);
+    enable(Statistics, openers().statistics && statistics && statistics->hasOpener());
     enable(Add, static_cast<bool>(openers().student));
     const bool row = m_list && !m_list->selectedRows().empty();
     enable(Edit, row && openers().student);
