@@ -6,6 +6,9 @@
 #include "data/ResultCode.h"
 #include "data/Student.h"
 #include "exam/AddMenDlg.h"
+#include "exam/ContrDbDlg.h"
+#include "exam/NVDOtchet.h"
+#include "exam/TimeDbDlg.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
@@ -40,6 +43,34 @@ CDatabaseDlg::Openers& openers()
             CAddMenDlg dialog(pupilId == 0, QString());
             dialog.studentId = pupilId;
             return dialog.DoModal() == IDOK;
+        };
+        // the selected student's sessions: the report's current person, then the list
+        made.sessions = [](QWidget* parent, int pupilId, const CReportFilterRec& filter) -> QWidget* {
+            CReport* report = CInstructor::getInstance().getReport();
+            if (!report || report->loadPerson(pupilId) != RC_OK)
+                return nullptr;
+            return openSessionsList(filter, parent);
+        };
+        made.closeSessions = [](QWidget* sessions) {
+            if (auto* list = qobject_cast<CTimeDbDlg*>(sessions)) {
+                list->closeAll();
+                list->deleteLater();
+            }
+        };
+        // the results browser and the customer report over the report's rows of the selection
+        made.results = [](const CReportFilterRec& filter) {
+            CReport* report = CInstructor::getInstance().getReport();
+            if (!report || report->build(filter) != RC_OK)
+                return;
+            CContrDbDlg dialog(filter, report->getRows(), QApplication::activeWindow());
+            dialog.DoModal();
+        };
+        made.customerReport = [](const CReportFilterRec& filter) {
+            CReport* report = CInstructor::getInstance().getReport();
+            if (!report || report->build(filter) != RC_OK)
+                return;
+            CNVDOtchet dialog(filter, report->getRows(), QApplication::activeWindow());
+            dialog.DoModal();
         };
         // a new window of the statistics report's document kind
         made.statistics = [] {

@@ -141,3 +141,24 @@ TEST_F(DatabaseDlgTest, PrintsTheListUnderItsTitle)
     EXPECT_TRUE(text.contains(loadLangString(144))) << text.toStdString();
     EXPECT_TRUE(text.contains("Ivanov"));
 }
+
+// The results browser and the customer report open over the report's rows of the filter.
+TEST_F(DatabaseDlgTest, ResultsAndCustomerReportOpenOverTheSelection)
+{
+    addStudent("A", "G");
+    open();
+    // the two reports are offered once a run kind is chosen
+    dialog->findChild<QCheckBox*>(QStringLiteral("c%1").arg(int(CDatabaseDlg::AttestationBox)))->click();
+    for (int button : {int(CDatabaseDlg::Results), int(CDatabaseDlg::Customer)}) {
+        auto* b = dialog->findChild<QPushButton*>(QStringLiteral("c%1").arg(button));
+        ASSERT_NE(b, nullptr) << button;
+        ASSERT_TRUE(b->isEnabled()) << button;
+        bool shown = false;
+        modal::queueAnswer(Answer::action(button == CDatabaseDlg::Results ? "207" : "394", [&](QDialog& d) {
+            shown = true;
+            d.reject();
+        }));
+        b->click();
+        EXPECT_TRUE(shown) << button;
+    }
+}
