@@ -410,13 +410,7 @@ QMenu* CStdTreeView::buildContextMenu(QWidget* parent)
 
 void CStdTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = buildContextMenu(this);
-    if (!menu)
-        return;
-    QAction* chosen = menu->exec(event->globalPos());
-    const int id = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (id)
+    if (const int id = execContextMenu(event, nullptr, [this] { return buildContextMenu(this); }))
         runCommand(id);
 }
 

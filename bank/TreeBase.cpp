@@ -1,5 +1,10 @@
 #include "bank/TreeBase.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <memory>
+
 CTreeBase::CTreeBase(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
@@ -11,4 +16,15 @@ void CTreeBase::expandToRoot(QTreeWidgetItem* item)
 {
     for (; item; item = item->parent())
         item->setExpanded(true);
+}
+
+int CTreeBase::execContextMenu(QContextMenuEvent* event, QTreeWidgetItem* hit, const std::function<QMenu*()>& build)
+{
+    if (hit)
+        setCurrentItem(hit);
+    const std::unique_ptr<QMenu> menu(build());
+    if (!menu)
+        return 0;
+    QAction* chosen = menu->exec(event->globalPos());
+    return chosen ? chosen->data().toInt() : 0;
 }

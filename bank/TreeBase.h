@@ -7,6 +7,11 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <functional>
+
+class QContextMenuEvent;
+class QMenu;
+
 class CTreeBase : public QTreeWidget {
     Q_OBJECT
 public:
@@ -22,4 +27,9 @@ public:
 
     // Expands the item, its parent and so on up to its top-level ancestor.
     void expandToRoot(QTreeWidgetItem* item);
+
+protected:
+    // The context menu at the event's position: the item hit (when any) becomes current first,
+    // then build makes the menu (null: none is shown). The chosen command, 0 for none.
+    int execContextMenu(QContextMenuEvent* event, QTreeWidgetItem* hit, const std::function<QMenu*()>& build);
 };

@@ -781,15 +781,7 @@ QMenu* CTreeCtrlSpec::buildContextMenu(QWidget* parent)
 
 void CTreeCtrlSpec::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (QTreeWidgetItem* item = hitItem(viewport()->mapFromGlobal(event->globalPos())))
-        setCurrentItem(item);
-    QMenu* menu = buildContextMenu(this);
-    if (!menu)
-        return;
-    QAction* chosen = menu->exec(event->globalPos());
-    const int id = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (id)
+    if (const int id = execContextMenu(event, hitItem(viewport()->mapFromGlobal(event->globalPos())), [this] { return buildContextMenu(this); }))
         runCommand(id);
 }
 

@@ -491,15 +491,7 @@ QMenu* CTreeCtrlGroup::buildContextMenu(QWidget* parent)
 
 void CTreeCtrlGroup::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(event->globalPos())))
-        setCurrentItem(item);
-    QMenu* menu = buildContextMenu(this);
-    if (!menu)
-        return;
-    QAction* chosen = menu->exec(event->globalPos());
-    const int id = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (id)
+    if (const int id = execContextMenu(event, itemAt(viewport()->mapFromGlobal(event->globalPos())), [this] { return buildContextMenu(this); }))
         runCommand(id);
 }
 
