@@ -2,6 +2,7 @@
 
 #include "bank/AddBltFrame.h"
 #include "bank/AddTreeItemDlg.h"
+#include "bank/BiletsList.h"
 #include "bank/ItemPropertyPages.h"
 #include "bank/QuestFrame.h"
 #include "bank/RazdelList.h"
@@ -44,6 +45,12 @@ void registerBankWindows()
         frame.openers().ticketClose = [] {
             if (CAddBltFrame* editor = ticketEditorFrame())
                 editor->runCommand(CAddBltFrame::kClose);
+        };
+        // the modeless tickets and kits window of normal tickets; the frame shows it
+        frame.openers().ticketsList = [](QWidget* parent) {
+            auto* window = new CBiletsList(0, false, parent);
+            window->initDialog();
+            return static_cast<QWidget*>(window);
         };
         // the modeless section list of every section
         frame.openers().sectionList = [](QWidget* parent) { return new CRazdelList(1, false, parent); };

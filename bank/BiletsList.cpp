@@ -1,0 +1,338 @@
+#include "bank/BiletsList.h"
+
+#include "data/Card.h"
+#include "data/Instructor.h"
+#include "data/Kit.h"
+#include "data/ResultCode.h"
+#include "data/Speciality.h"
+#include "platform/core/Globals.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/BiletCtrl.h"
+#include "shell/DocTemplates.h"
+#include "shell/LangLibrary.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTemplate = 131;
+constexpr int kTextInitialKit = 550;
+constexpr int kTextAllSpecialities = 423;
+constexpr int kTextNoLimit = 420;
+constexpr int kColumnTexts[] = {516, 143, 409, 412, 422};
+
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+CBiletsList::CBiletsList(int ticketKind, bool closeWithOk, QWidget* parent)
+    : CDialogBase(kTemplate, parent), m_ticketKind(ticketKind ? 1 : 0), m_closeWithOk(closeWithOk)
+{
+    setModal(closeWithOk);
+    setSortMode(kSortByName);
+    // no speciality is open until the caller opens one
+    CInstructor::getInstance().openSpeciality(-1);
+}
+
+CBiletsList::~CBiletsList()
+{
+    VEZAdmin::getInstance().unregisterParentDialog(this);
+}
+
+CBiletCtrl* CBiletsList::ticketList() const
+{
+    return control<CBiletCtrl>(kTickets);
+}
+
+QListWidget* CBiletsList::kitList() const
+{
+    return control<QListWidget>(kKits);
+}
+
+QComboBox* CBiletsList::specialityCombo() const
+{
+    return control<QComboBox>(kSpecialities);
+}
+
+bool CBiletsList::OnInitDialog()
+{
+    if (CBiletCtrl* list = ticketList()) {
+        list->setSingleSelection(true);
+        list->setShowGrid(true);
+        for (int c = 0; c < 5; ++c)
+            list->InsertColumn(c, loadLangString(kColumnTexts[c]), c <= 1 ? LVCFMT_LEFT : LVCFMT_RIGHT);
+        connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (!index.isValid())
+                return;
+            ticketList()->selectRow(index.row());
+            openSelected();
+        });
+        connect(list, &QAbstractItemView::clicked, this, [this] { enableSelectionButtons(); });
+    }
+    if (QListWidget* kits = kitList()) {
+        QPalette palette = kits->palette();
+        palette.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
+        palette.setColor(QPalette::Text, QToolTip::palette().color(QPalette::ToolTipText));
+        kits->setPalette(palette);
+        connect(kits, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseKit(kitList()->row(item)); });
+    }
+    if (auto* normal = control<QRadioButton>(kNormal))
+        normal->setChecked(m_ticketKind == 0);
+    if (auto* simulator = control<QRadioButton>(kSimulator))
+        simulator->setChecked(m_ticketKind == 1);
+    for (int id : {kNormal, kSimulator})
+        if (auto* radio = control<QRadioButton>(id))
+            connect(radio, &QAbstractButton::clicked, this, [this, id] {
+                m_ticketKind = id == kSimulator ? 1 : 0;
+                reload();
+            });
+    if (auto* open = control<QAbstractButton>(kOpen))
+        connect(open, &QAbstractButton::clicked, this, [this] { openSelected(); });
+    fillKits();
+    fillSpecialities();
+    if (QComboBox* combo = specialityCombo())
+        connect(combo, qOverload<int>(&QComboBox::activated), this, &CBiletsList::onSpecialityChosen);
+    selectOpenSpeciality();
+    if (CBiletCtrl* list = ticketList()) {
+        list->setFocus();
+        if (list->GetItemCount() > 0)
+            list->selectRow(0);
+    }
+    enableSelectionButtons();
+    VEZAdmin::getInstance().registerParentDialog(this);
+    m_registered = true;
+    return true;
+}
+
+void CBiletsList::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    sizeColumns();
+}
+
+void CBiletsList::fillKits()
+{
+    QListWidget* kits = kitList();
+    if (!kits)
+        return;
+    const QSignalBlocker block(kits);
+    kits->clear();
+    std::vector<CKitRec> records;
+    loadKits(0, records);
+    // the initial kit first, under its text, never marked
+    auto initial = std::find_if(records.begin(), records.end(),
+                                [](const CKitRec& k) { return k.kit_name == kInitialKitName; });
+    auto* first = new QListWidgetItem(loadLangString(kTextInitialKit));
+    first->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    first->setData(Qt::UserRole, initial != records.end() ? initial->kit_id : 0);
+    kits->addItem(first);
+    m_initialKitId = initial != records.end() ? initial->kit_id : 0;
+    for (const CKitRec& k : records) {
+        if (k.kit_name == kInitialKitName)
+            continue;
+        auto* item = new QListWidgetItem(toQString(k.kit_name));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+        item->setCheckState(k.is_marked ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, k.kit_id);
+        kits->addItem(item);
+    }
+}
+
+void CBiletsList::fillSpecialities()
+{
+    QComboBox* combo = specialityCombo();
+    m_specialities.clear();
+    loadLeafSpecialities(true, m_specialities);
+    if (!combo)
+        return;
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItem(loadLangString(kTextAllSpecialities));
+    for (const CSpecRec& s : m_specialities)
+        combo->addItem(toQString(s.speciality));
+}
+
+void CBiletsList::selectOpenSpeciality()
+{
+    CSpecRec open;
+    const bool named = CInstructor::getInstance().getSpecialityInfo(open) == RC_OK && !open.speciality.empty();
+    QComboBox* combo = specialityCombo();
+    int index = 0;
+    if (named)
+        for (std::size_t i = 0; i < m_specialities.size(); ++i)
+            if (m_specialities[i].speciality == open.speciality)
+                index = static_cast<int>(i) + 1;
+    if (combo) {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(index);
+    }
+    m_specialityId = named ? open.kod : -1;
+    if (auto* create = control<QWidget>(kNew))
+        create->setEnabled(named);
+    reload();
+}
+
+void CBiletsList::onSpecialityChosen(int index)
+{
+    // entries map to the leaf specialities by index; the first is every speciality
+    m_specialityId = index >= 1 && index <= static_cast<int>(m_specialities.size()) ? m_specialities[index - 1].kod : -1;
+    if (m_specialityId > 0)
+        CInstructor::getInstance().openSpeciality(m_specialityId);
+    reload();
+    if (auto* create = control<QWidget>(kNew))
+        create->setEnabled(index > 0);
+    if (auto* copy = control<QWidget>(kCopy))
+        copy->setEnabled(false);
+    if (CBiletCtrl* list = ticketList())
+        list->selectRow(-1);
+    enableSelectionButtons();
+}
+
+void CBiletsList::chooseKit(int row)
+{
+    QListWidget* kits = kitList();
+    if (!kits || row < 0 || row >= kits->count())
+        return;
+    kits->setCurrentRow(row);
+    QListWidgetItem* item = kits->item(row);
+    m_kitId = item->data(Qt::UserRole).toInt();
+    m_kitMarked = row > 0 && item->checkState() == Qt::Checked;
+    reload();
+}
+
+void CBiletsList::reload()
+{
+    WaitCursor busy;
+    const int spec = m_specialityId > 0 ? m_specialityId : 0;
+    if (m_kitId == m_initialKitId || m_kitId < 1) {
+        int flags = m_ticketKind ? kListSimulator : 0;
+        if (CInstructor::getInstance().loggedIn)
+            flags |= kListInstructor;
+        loadBilets(spec, flags, sortMode(), m_tickets);
+    } else {
+        CTicketListRequest request;
+        request.checkMarkMode = m_kitMarked;
+        request.specialityId = m_specialityId;
+        request.kitId = m_kitId;
+        request.simulator = static_cast<std::uint8_t>(m_ticketKind);
+        request.sortMode = sortMode();
+        VEZAdmin::getInstance().listTickets(request, m_tickets);
+    }
+    sort(m_tickets);
+    writeRows();
+}
+
+void CBiletsList::writeRows()
+{
+    CBiletCtrl* list = ticketList();
+    if (!list)
+        return;
+    list->DeleteAllItems();
+    std::vector<CListModel::Row> rows;
+    rows.reserve(m_tickets.size());
+    for (std::size_t i = 0; i < m_tickets.size(); ++i) {
+        const CBiletRec& t = m_tickets[i];
+        CListModel::Row row;
+        row.texts << QString::number(i + 1) << toQString(t.card_name)
+                  << (t.time_limit == 0 ? loadLangString(kTextNoLimit) : QString::number(t.time_limit))
+                  << QString::number(t.count_vopr) << toQString(t.speciality);
+        row.data = t.id;
+        rows.push_back(std::move(row));
+    }
+    list->listModel()->setRows(std::move(rows));
+    for (std::size_t i = 0; i < m_tickets.size(); ++i)
+        list->setRowState(static_cast<unsigned>(i), false, m_tickets[i].is_control_blt != 0);
+    sizeColumns();
+    enableSelectionButtons();
+}
+
+void CBiletsList::sizeColumns()
+{
+    CBiletCtrl* list = ticketList();
+    if (!list || list->GetColumnCount() < 5)
+        return;
+    const int width = std::max(24, list->viewport()->width());
+    const bool one = m_specialityId > 0;
+    // twenty-fourths of the list's width
+    const int parts[] = {2, one ? 13 : 9, 5, 3, one ? 0 : 4};
+    for (int c = 0; c < 5; ++c)
+        list->SetColumnWidth(c, width * parts[c] / 24);
+    list->setColumnHidden(4, one);
+}
+
+void CBiletsList::enableSelectionButtons()
+{
+    CBiletCtrl* list = ticketList();
+    const bool selected = list && !list->selectedRows().empty();
+    for (int id : {kDelete, kOpen, kCopy})
+        if (auto* w = control<QWidget>(id))
+            w->setEnabled(selected);
+}
+
+bool CBiletsList::openSelected()
+{
+    CBiletCtrl* list = ticketList();
+    const std::vector<int> selected = list ? list->selectedRows() : std::vector<int>();
+    if (selected.empty())
+        return false;
+    WaitCursor busy;
+    const int ticketId = static_cast<int>(list->GetItemData(selected.front()));
+    if (m_closeWithOk)
+        done(IDOK);
+    else
+        VEZAdmin::getInstance().hideParentDialogs();
+    if (CInstructor::getInstance().openCard(ticketId) != RC_OK)
+        return false;
+    if (openAddBltForm())
+        appGlobals().ticketEditorOpen = true;
+    return true;
+}
+
+void CBiletsList::showDialog()
+{
+    if (m_specialityId > 0)
+        CInstructor::getInstance().openSpeciality(m_specialityId);
+    fillKits();
+    selectOpenSpeciality();
+    if (CBiletCtrl* list = ticketList()) {
+        if (QScrollBar* bar = list->verticalScrollBar())
+            bar->setValue(m_topRow);
+        list->selectRow(m_selectedRow);
+    }
+    show();
+    enableSelectionButtons();
+    if (CBiletCtrl* list = ticketList())
+        list->setFocus();
+}
+
+void CBiletsList::hideDialog()
+{
+    if (CBiletCtrl* list = ticketList()) {
+        m_topRow = list->verticalScrollBar() ? list->verticalScrollBar()->value() : 0;
+        const std::vector<int> selected = list->selectedRows();
+        m_selectedRow = selected.empty() ? -1 : selected.front();
+    }
+    hide();
+}
+
+void CBiletsList::OnOK()
+{
+    OnCancel();
+}
+
+void CBiletsList::OnCancel()
+{
+    VEZAdmin::getInstance().unregisterParentDialog(this);
+    done(IDCANCEL);
+}
