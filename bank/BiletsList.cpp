@@ -27,6 +27,9 @@ constexpr int kTemplate = 131;
 constexpr int kTextInitialKit = 550;
 constexpr int kTextAllSpecialities = 423;
 constexpr int kTextNoLimit = 420;
+constexpr int kTextHasResults = 188;
+constexpr int kTextDeleteTicket = 320;
+constexpr int kTextChooseSpeciality = 321;
 constexpr int kColumnTexts[] = {516, 143, 409, 412, 422};
 
 struct WaitCursor {
@@ -99,6 +102,12 @@ bool CBiletsList::OnInitDialog()
             });
     if (auto* open = control<QAbstractButton>(kOpen))
         connect(open, &QAbstractButton::clicked, this, [this] { openSelected(); });
+    if (auto* create = control<QAbstractButton>(kNew))
+        connect(create, &QAbstractButton::clicked, this, &CBiletsList::newTicket);
+    if (auto* remove = control<QAbstractButton>(kDelete))
+        connect(remove, &QAbstractButton::clicked, this, &CBiletsList::deleteSelected);
+    if (CBiletCtrl* list = ticketList())
+        connect(list, &CListCtrl::columnClicked, this, &CBiletsList::sortByColumn);
     fillKits();
     fillSpecialities();
     if (QComboBox* combo = specialityCombo())
@@ -297,6 +306,66 @@ bool CBiletsList::openSelected()
     if (openAddBltForm())
         appGlobals().ticketEditorOpen = true;
     return true;
+}
+
+void CBiletsList::newTicket()
+{
+    QComboBox* combo = specialityCombo();
+    if (!combo || combo->currentIndex() <= 0 || m_specialityId <= 0) {
+        langMessageBox(kTextChooseSpeciality, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CInstructor& instructor = CInstructor::getInstance();
+    const int existing = findBiletIdByNameAndSpec(std::string(), m_specialityId);
+    const int rc = existing > 0 ? instructor.openCard(existing)
+                                : instructor.createCard(std::string(), m_specialityId, m_ticketKind != 0);
+    if (rc != RC_OK)
+        return;
+    if (m_closeWithOk)
+        done(IDOK);
+    else
+        hideDialog();
+    if (openAddBltForm())
+        appGlobals().ticketEditorOpen = true;
+}
+
+void CBiletsList::deleteSelected()
+{
+    CBiletCtrl* list = ticketList();
+    if (langMessageBox(kTextDeleteTicket, MB_YESNO | MB_ICONQUESTION) == IDYES && list) {
+        const std::vector<int> selected = list->selectedRows();
+        if (!selected.empty()) {
+            const int row = selected.front();
+            const int ticketId = static_cast<int>(list->GetItemData(row));
+            if (hasBiletResults(ticketId)) {
+                langMessageBox(kTextHasResults, MB_OK | MB_ICONWARNING);
+            } else if (deleteBilet(ticketId) == RC_OK) {
+                m_tickets.erase(m_tickets.begin() + row);
+                writeRows();
+                list->selectRow(std::min(row, list->GetItemCount() - 1));
+                enableSelectionButtons();
+            }
+        }
+    }
+    if (list)
+        list->setFocus();
+}
+
+void CBiletsList::sortByColumn(int column)
+{
+    if (m_tickets.size() < 2)
+        return;
+    m_sortAscending = !m_sortAscending;
+    const int mode = column == 2   ? (m_sortAscending ? kSortByTimeLimit : kSortByTimeLimitDesc)
+                     : column == 3 ? (m_sortAscending ? kSortByQuestionCount : kSortByQuestionCountDesc)
+                     : column == 4 ? (m_sortAscending ? kSortBySpeciality : kSortBySpecialityDesc)
+                                   : (m_sortAscending ? kSortByName : kSortByNameDesc);
+    if (mode == sortMode())
+        return;
+    WaitCursor busy;
+    setSortMode(mode);
+    sort(m_tickets);
+    writeRows();
 }
 
 void CBiletsList::showDialog()

@@ -41,6 +41,12 @@ public:
     void chooseKit(int row);
     // Opens the selected ticket in the editor; false without a selection.
     bool openSelected();
+    // A new ticket of the chosen speciality and kind (the one with an empty name when there is one).
+    void newTicket();
+    // Deletes the selected ticket after text 320, unless a live result uses it (text 188).
+    void deleteSelected();
+    // Sorts by the column as a click on its title; the first click sorts descending.
+    void sortByColumn(int column);
     // Reloads the tickets of the chosen speciality, kind and kit.
     void reload();
 
@@ -68,6 +74,7 @@ private:
     int m_topRow = 0;
     int m_selectedRow = -1;
     bool m_registered = false;
+    bool m_sortAscending = true;
     std::vector<CBiletRec> m_tickets;
     std::vector<CSpecRec> m_specialities;
 };

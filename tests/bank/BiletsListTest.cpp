@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QListWidget>
 
+using modal::Answer;
+
 namespace {
 
 // Specialities S1 and S2 (leaves), tickets A1, A2 (S1) and B1 (S2), simulator ticket Sim (S1); kit
@@ -19,7 +21,7 @@ protected:
     void SetUp() override
     {
         SectionDbTest::SetUp();
-        for (const char* table : {"spec_rec", "kit_rec", "tickets_kit_rec"})
+        for (const char* table : {"spec_rec", "kit_rec", "tickets_kit_rec", "kontr_rec"})
             dbConnection().query(std::string("DELETE FROM ") + table).execute();
         dbConnection()
             .query("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (1, 'S1', ''), (2, 'S2', '')")
@@ -76,6 +78,11 @@ protected:
             if (kits->item(r)->text() == QString::fromUtf8(name))
                 return r;
         return -1;
+    }
+    static std::string query1(const std::string& sql)
+    {
+        mysqlpp::StoreQueryResult r = dbConnection().query(sql).store();
+        return r.num_rows() > 0 && !r[0][0].is_null() ? std::string(r[0][0].data(), r[0][0].length()) : std::string();
     }
     bool enabled(int id) const { return window->control(id)->isEnabled(); }
 
@@ -174,6 +181,74 @@ TEST_F(BiletsListTest, ModelessWindowHidesWhenATicketOpensAndComesBackWithItsSel
     static_cast<QDialog*>(window.get())->reject();
     EXPECT_EQ(window->result(), IDCANCEL);
     EXPECT_TRUE(VEZAdmin::getInstance().parentDialogs().empty());
+}
+
+TEST_F(BiletsListTest, DeletingATicketAsksAndKeepsOneThatLiveResultsUse)
+{
+    dbConnection()
+        .query("INSERT INTO kontr_rec (id_time_rec, regim, bilet_id, is_deleted) VALUES (1, 0, " + std::to_string(a1) +
+               ", 0), (1, 0, " + std::to_string(a2) + ", 1)")
+        .execute();
+    open(1);
+    CBiletCtrl* list = window->ticketList();
+    struct Case {
+        int row;
+        int answer;
+        int warning;  // 0 none
+        const char* names;
+        int selected;
+    } cases[] = {
+        {0, IDNO, 0, "A1 A2", 0},
+        {0, IDYES, 188, "A1 A2", 0},  // a live result uses A1
+        {1, IDYES, 0, "A1", 0},       // A2's only result is deleted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list->selectRow(c.row);
+        modal::queueAnswer(Answer::button(loadLangString(320), c.answer));
+        if (c.warning)
+            modal::queueAnswer(Answer::button(loadLangString(c.warning), IDOK));
+        window->deleteSelected();
+        EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(list->selectedRows(), std::vector<int>{c.selected});
+    }
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec WHERE id = " + std::to_string(a2)), "0");
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec WHERE id = " + std::to_string(a1)), "1");
+}
+
+TEST_F(BiletsListTest, NewTicketNeedsASpecialityAndReusesTheUnnamedOne)
+{
+    open(0, 1);
+    modal::queueAnswer(Answer::button(loadLangString(321), IDOK));
+    window->newTicket();
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec"), "4") << "nothing created for every speciality";
+
+    window->specialityCombo()->setCurrentIndex(1);
+    emit window->specialityCombo()->activated(1);
+    window->newTicket();
+    const std::string created = query1("SELECT id FROM bilet_rec WHERE card_name = '' AND spec_id = 1 AND simulator = 1");
+    ASSERT_FALSE(created.empty()) << "a simulator ticket of S1 with an empty name";
+    EXPECT_EQ(CInstructor::getInstance().getCardEditState(), kCardCreated);
+
+    open(1);
+    window->newTicket();
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec"), "5") << "the unnamed ticket is opened again";
+    CBiletRec open;
+    ASSERT_EQ(CInstructor::getInstance().getCardInfo(open), 0);
+    EXPECT_EQ(std::to_string(open.id), created);
+}
+
+TEST_F(BiletsListTest, FirstColumnClickSortsDescendingAndTheNextAscending)
+{
+    open(0);
+    CBiletCtrl* list = window->ticketList();
+    emit list->columnClicked(1);
+    EXPECT_EQ(names(), "B1 A2 A1");
+    EXPECT_EQ(list->GetItemText(0, 0), "1") << "row numbers follow the order";
+    emit list->columnClicked(1);
+    EXPECT_EQ(names(), "A1 A2 B1");
+    emit list->columnClicked(4);
+    EXPECT_EQ(list->GetItemText(0, 4), "S2") << "speciality descending";
 }
 
 }  // namespace
