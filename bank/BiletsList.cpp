@@ -30,7 +30,11 @@ constexpr int kTextNoLimit = 420;
 constexpr int kTextHasResults = 188;
 constexpr int kTextDeleteTicket = 320;
 constexpr int kTextChooseSpeciality = 321;
+constexpr int kTextKitNotChanged = 2131;
 constexpr int kColumnTexts[] = {516, 143, 409, 412, 422};
+
+// the stored mark of a kit's row
+constexpr int kMarkRole = Qt::UserRole + 1;
 
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -88,6 +92,7 @@ bool CBiletsList::OnInitDialog()
         palette.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
         palette.setColor(QPalette::Text, QToolTip::palette().color(QPalette::ToolTipText));
         kits->setPalette(palette);
+        connect(kits, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { onKitCheckChanged(item); });
         connect(kits, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseKit(kitList()->row(item)); });
     }
     if (auto* normal = control<QRadioButton>(kNormal))
@@ -154,6 +159,7 @@ void CBiletsList::fillKits()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setCheckState(k.is_marked ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, k.kit_id);
+        item->setData(kMarkRole, k.is_marked);
         kits->addItem(item);
     }
 }
@@ -217,6 +223,32 @@ void CBiletsList::chooseKit(int row)
     QListWidgetItem* item = kits->item(row);
     m_kitId = item->data(Qt::UserRole).toInt();
     m_kitMarked = row > 0 && item->checkState() == Qt::Checked;
+    reload();
+}
+
+void CBiletsList::onKitCheckChanged(QListWidgetItem* item)
+{
+    QListWidget* kits = kitList();
+    const int row = kits->row(item);
+    const bool mark = item->checkState() == Qt::Checked;
+    if (row <= 0 || mark == item->data(kMarkRole).toBool())
+        return;
+    if (CInstructor::getInstance().markKit(item->data(Qt::UserRole).toInt(), mark) != RC_OK) {
+        // the stored mark stands: the check goes back and the chosen kit keeps its state
+        {
+            const QSignalBlocker block(kits);
+            item->setCheckState(mark ? Qt::Unchecked : Qt::Checked);
+        }
+        langMessageBox(kTextKitNotChanged, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    {
+        const QSignalBlocker block(kits);
+        item->setData(kMarkRole, mark);
+    }
+    kits->setCurrentRow(row);
+    m_kitId = item->data(Qt::UserRole).toInt();
+    m_kitMarked = mark;
     reload();
 }
 

@@ -14,6 +14,7 @@
 
 class CBiletCtrl;
 class QListWidget;
+class QListWidgetItem;
 class QComboBox;
 
 class CBiletsList : public CDialogBase, public IParentDialog, public SortedList {
@@ -61,6 +62,8 @@ private:
     void fillSpecialities();
     void selectOpenSpeciality();
     void onSpecialityChosen(int index);
+    // A check toggled by the user marks or unmarks the kit; a refusal puts the check back.
+    void onKitCheckChanged(QListWidgetItem* item);
     void writeRows();
     void sizeColumns();
     void enableSelectionButtons();

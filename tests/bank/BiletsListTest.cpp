@@ -6,6 +6,7 @@
 #include "shell/BiletCtrl.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
+#include "support/TestServer.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -249,6 +250,27 @@ TEST_F(BiletsListTest, FirstColumnClickSortsDescendingAndTheNextAscending)
     EXPECT_EQ(names(), "A1 A2 B1");
     emit list->columnClicked(4);
     EXPECT_EQ(list->GetItemText(0, 4), "S2") << "speciality descending";
+}
+
+TEST_F(BiletsListTest, CheckingAKitMarksItAndARefusedMarkPutsTheCheckBack)
+{
+    open(1);
+    QListWidget* kits = window->kitList();
+    QListWidgetItem* item = kits->item(kitRow("Plain"));
+    item->setCheckState(Qt::Checked);
+    EXPECT_EQ(query1("SELECT is_marked FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "1");
+    EXPECT_TRUE(window->kitMarked());
+    EXPECT_EQ(names(), "A1 A2") << "a marked kit lists them all";
+
+    vez::test::TestServer::instance().adminSql(
+        "USE vezdm_db;\nCREATE TRIGGER refuse_mark BEFORE UPDATE ON kit_rec FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    modal::queueAnswer(Answer::button(loadLangString(2131), IDOK));
+    item->setCheckState(Qt::Unchecked);
+    vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_mark;\n");
+    EXPECT_EQ(item->checkState(), Qt::Checked) << "the check goes back";
+    EXPECT_TRUE(window->kitMarked());
+    EXPECT_EQ(query1("SELECT is_marked FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "1");
 }
 
 }  // namespace
