@@ -35,11 +35,6 @@ namespace {
 constexpr int kDefaultSplit = 200;
 constexpr const char kSplitKey[] = "splitsize";
 
-bool instructorLoggedIn()
-{
-    return CInstructor::getInstance().loggedIn;
-}
-
 }  // namespace
 
 CStdTreeView::CStdTreeView(QWidget* parent) : CTreeBase(parent)
@@ -421,46 +416,6 @@ void CStdTreeView::resizeEvent(QResizeEvent* event)
         return;
     if (width() != getKeyInt(kSplitKey))
         setKeyInt(width(), kSplitKey);
-}
-
-void CStdTreeView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressItem = itemAt(event->position().toPoint());
-        m_pressPos = event->position().toPoint();
-    }
-    CTreeBase::mousePressEvent(event);
-}
-
-void CStdTreeView::mouseMoveEvent(QMouseEvent* event)
-{
-    if ((event->buttons() & Qt::LeftButton) && m_pressItem && !m_dragSource && instructorLoggedIn() &&
-        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
-        m_dragSource = m_pressItem;
-    if (m_dragSource) {
-        QTreeWidgetItem* over = itemAt(event->position().toPoint());
-        if (over && over != m_dragSource)
-            viewport()->setCursor(resourceSearch().cursor(kDragCursor, QCursor(Qt::DragMoveCursor)));
-        else
-            viewport()->unsetCursor();
-        return;
-    }
-    CTreeBase::mouseMoveEvent(event);
-}
-
-void CStdTreeView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_dragSource && event->button() == Qt::LeftButton) {
-        QTreeWidgetItem* target = itemAt(event->position().toPoint());
-        QTreeWidgetItem* source = m_dragSource;
-        m_dragSource = nullptr;
-        viewport()->unsetCursor();
-        if (target && target != source)
-            dropOn(source, target);
-    }
-    m_dragSource = nullptr;
-    m_pressItem = nullptr;
-    CTreeBase::mouseReleaseEvent(event);
 }
 
 bool CStdTreeView::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)

@@ -37,7 +37,7 @@ public:
     // Opens the item as a selection does: 1 when the user cancelled the save question (the
     // selection stays where it was), else 0.
     int openLearnItem(QTreeWidgetItem* item);
-    bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target);
+    bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) override;
 
     CTreeFile& items() { return m_items; }
     bool modified = false;
@@ -58,9 +58,7 @@ protected:
     bool isNameExists(const QString& name) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool canDrag() const override { return instructorLoggedIn(); }
 
 private:
     void fill();
@@ -76,9 +74,6 @@ private:
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     QIcon m_icon;
     QPointer<CFindDialog> m_findDialog;
-    QTreeWidgetItem* m_pressItem = nullptr;
-    QPoint m_pressPos;
-    QTreeWidgetItem* m_dragSource = nullptr;
 };
 
 // The learning window: the study tree on the left at the width of setting splitsize (200 when it

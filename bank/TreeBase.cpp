@@ -1,7 +1,13 @@
 #include "bank/TreeBase.h"
 
+#include "bank/TreeTexts.h"
+#include "data/Instructor.h"
+#include "platform/qt/ResourceLibrary.h"
+
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -27,4 +33,72 @@ int CTreeBase::execContextMenu(QContextMenuEvent* event, QTreeWidgetItem* hit, c
         return 0;
     QAction* chosen = menu->exec(event->globalPos());
     return chosen ? chosen->data().toInt() : 0;
+}
+
+bool CTreeBase::instructorLoggedIn()
+{
+    return CInstructor::getInstance().loggedIn;
+}
+
+bool CTreeBase::dropOn(QTreeWidgetItem*, QTreeWidgetItem*)
+{
+    return false;
+}
+
+void CTreeBase::rememberPress(QTreeWidgetItem* item, const QPoint& pos)
+{
+    m_pressItem = item;
+    m_pressPos = pos;
+}
+
+void CTreeBase::forgetDragItem(QTreeWidgetItem* item)
+{
+    if (m_dragSource == item)
+        m_dragSource = nullptr;
+    if (m_pressItem == item)
+        m_pressItem = nullptr;
+}
+
+void CTreeBase::resetDrag()
+{
+    m_dragSource = nullptr;
+    m_pressItem = nullptr;
+}
+
+void CTreeBase::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        rememberPress(dragHitItem(event->position().toPoint()), event->position().toPoint());
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CTreeBase::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if ((event->buttons() & Qt::LeftButton) && m_pressItem && !m_dragSource && canDrag() &&
+        (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+        m_dragSource = m_pressItem;
+    if (m_dragSource) {
+        QTreeWidgetItem* over = dragHitItem(pos);
+        if (over && over != m_dragSource)
+            viewport()->setCursor(resourceSearch().cursor(kDragCursor, QCursor(Qt::DragMoveCursor)));
+        else
+            viewport()->unsetCursor();
+        return;  // never Qt's own selection drag
+    }
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void CTreeBase::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragSource && event->button() == Qt::LeftButton) {
+        QTreeWidgetItem* target = dragHitItem(event->position().toPoint());
+        QTreeWidgetItem* source = m_dragSource;
+        resetDrag();
+        viewport()->unsetCursor();
+        if (target && target != source && canDrag())
+            dropOn(source, target);
+    }
+    resetDrag();
+    QTreeWidget::mouseReleaseEvent(event);
 }

@@ -11,6 +11,7 @@
 
 class QContextMenuEvent;
 class QMenu;
+class QMouseEvent;
 
 class CTreeBase : public QTreeWidget {
     Q_OBJECT
@@ -28,8 +29,35 @@ public:
     // Expands the item, its parent and so on up to its top-level ancestor.
     void expandToRoot(QTreeWidgetItem* item);
 
+    // The instructor's commands (and moving items) work only while he is logged in.
+    static bool instructorLoggedIn();
+
+    // Moves source (with its subtree) under target; false when nothing moved. Trees that move
+    // items by mouse give it a body.
+    virtual bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target);
+
 protected:
     // The context menu at the event's position: the item hit (when any) becomes current first,
     // then build makes the menu (null: none is shown). The chosen command, 0 for none.
     int execContextMenu(QContextMenuEvent* event, QTreeWidgetItem* hit, const std::function<QMenu*()>& build);
+
+    // Items move by mouse without Qt's own drag: a left press remembers its item, a move beyond
+    // the drag distance (while canDrag) starts dragging it with the drag cursor over other items,
+    // the release over another item hands both to dropOn.
+    virtual bool canDrag() const { return false; }
+    // The item a point hits for dragging (trees that leave out the indentation narrow it).
+    virtual QTreeWidgetItem* dragHitItem(const QPoint& pos) const { return itemAt(pos); }
+    void rememberPress(QTreeWidgetItem* item, const QPoint& pos);
+    // The item is about to go: no press or drag may point at it any more.
+    void forgetDragItem(QTreeWidgetItem* item);
+    void resetDrag();
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QTreeWidgetItem* m_pressItem = nullptr;
+    QPoint m_pressPos;
+    QTreeWidgetItem* m_dragSource = nullptr;
 };

@@ -474,45 +474,12 @@ void CTreeCtrlBase::mousePressEvent(QMouseEvent* event)
         QTreeWidgetItem* item = hitItem(event->position().toPoint(), &onCheckBox);
         if (!OnLButtonDown(item, onCheckBox))
             return;
-        m_pressItem = item;
-        m_pressPos = event->position().toPoint();
-        if (onCheckBox && checkBoxes)
+        if (onCheckBox && checkBoxes) {
+            rememberPress(item, event->position().toPoint());
             return;  // the check is ours; Qt would toggle it again
+        }
     }
     CTreeBase::mousePressEvent(event);
-}
-
-void CTreeCtrlBase::mouseMoveEvent(QMouseEvent* event)
-{
-    if ((event->buttons() & Qt::LeftButton) && m_pressItem && !m_dragSource &&
-        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        if (instructorLoggedIn())
-            m_dragSource = m_pressItem;
-    }
-    if (m_dragSource) {
-        QTreeWidgetItem* over = hitItem(event->position().toPoint());
-        if (over && over != m_dragSource)
-            viewport()->setCursor(resourceSearch().cursor(kDragCursor, QCursor(Qt::DragMoveCursor)));
-        else
-            viewport()->unsetCursor();
-        return;
-    }
-    CTreeBase::mouseMoveEvent(event);
-}
-
-void CTreeCtrlBase::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_dragSource && event->button() == Qt::LeftButton) {
-        QTreeWidgetItem* target = hitItem(event->position().toPoint());
-        QTreeWidgetItem* source = m_dragSource;
-        m_dragSource = nullptr;
-        viewport()->unsetCursor();
-        if (target && target != source)
-            dropOn(source, target);
-    }
-    m_dragSource = nullptr;
-    m_pressItem = nullptr;
-    CTreeBase::mouseReleaseEvent(event);
 }
 
 bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)

@@ -158,7 +158,7 @@ public:
     // The right-click menu as it would show for the selected item; null when the menu is off.
     QMenu* buildContextMenu(QWidget* parent);
     // Drops source on target: false when nothing moved.
-    bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target);
+    bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) override;
     CFindDialog* findDialog() const { return m_findDialog; }
     void OnFindNext();
 
@@ -168,8 +168,6 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -179,8 +177,8 @@ protected:
     // The item whose icon, label or check box is at the point; null elsewhere.
     QTreeWidgetItem* hitItem(const QPoint& pos, bool* onCheckBox = nullptr) const;
     bool isNameExists(const QString& name) override;
-    // The instructor's commands run only while he is logged in.
-    static bool instructorLoggedIn();
+    bool canDrag() const override { return instructorLoggedIn(); }
+    QTreeWidgetItem* dragHitItem(const QPoint& pos) const override { return hitItem(pos); }
     // Commands the menu leaves out for this tree.
     virtual std::vector<int> commandsLeftOut() const;
 
@@ -205,9 +203,6 @@ private:
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     std::array<QIcon, 4> m_images;
     QPointer<CFindDialog> m_findDialog;
-    QTreeWidgetItem* m_pressItem = nullptr;
-    QPoint m_pressPos;
-    QTreeWidgetItem* m_dragSource = nullptr;
 };
 
 // The speciality dialog's tree: an uncheck that would take away a section (or one below it) that

@@ -102,11 +102,6 @@ bool printSections(QWidget* owner, const std::vector<int>& sectionIds)
 
 // ---- commands ---------------------------------------------------------------------------------
 
-bool CTreeCtrlBase::instructorLoggedIn()
-{
-    return CInstructor::getInstance().loggedIn;
-}
-
 std::vector<int> CTreeCtrlBase::commandsLeftOut() const
 {
     return {treecmd::FindInStudyTree, treecmd::StudyHelp};

@@ -151,11 +151,6 @@ CTreeCtrlSpec::~CTreeCtrlSpec()
         delete m_findDialog.data();
 }
 
-bool CTreeCtrlSpec::instructorLoggedIn()
-{
-    return CInstructor::getInstance().loggedIn;
-}
-
 void CTreeCtrlSpec::loadImages()
 {
     const QPixmap strip = resourceSearch().bitmap(kSpecBitmap);
@@ -207,8 +202,7 @@ void CTreeCtrlSpec::rebuild(const std::vector<CSpecRec>& records)
     itemsByKod.clear();
     recordsByItem.clear();
     findPos = nullptr;
-    dragSource = nullptr;
-    m_pressItem = nullptr;
+    resetDrag();
     build(records);
     sortAll();
 }
@@ -387,10 +381,7 @@ void CTreeCtrlSpec::forget(QTreeWidgetItem* item)
     }
     if (findPos == item)
         findPos = nullptr;
-    if (dragSource == item)
-        dragSource = nullptr;
-    if (m_pressItem == item)
-        m_pressItem = nullptr;
+    forgetDragItem(item);
 }
 
 void CTreeCtrlSpec::OnDelete()
@@ -689,48 +680,6 @@ QTreeWidgetItem* CTreeCtrlSpec::hitItem(const QPoint& pos) const
     if (!item)
         return nullptr;
     return visualItemRect(item).contains(pos) ? item : nullptr;
-}
-
-void CTreeCtrlSpec::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressItem = hitItem(event->position().toPoint());
-        m_pressPos = event->position().toPoint();
-    }
-    CTreeBase::mousePressEvent(event);
-}
-
-void CTreeCtrlSpec::mouseMoveEvent(QMouseEvent* event)
-{
-    if ((event->buttons() & Qt::LeftButton) && m_pressItem && !dragSource && instructorLoggedIn() &&
-        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
-        dragSource = m_pressItem;
-    if (dragSource) {
-        QTreeWidgetItem* over = hitItem(event->position().toPoint());
-        if (over && over != dragSource)
-            viewport()->setCursor(resourceSearch().cursor(kDragCursor, QCursor(Qt::DragMoveCursor)));
-        else
-            viewport()->unsetCursor();
-        return;  // never Qt's own selection drag
-    }
-    CTreeBase::mouseMoveEvent(event);
-}
-
-void CTreeCtrlSpec::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (dragSource && event->button() == Qt::LeftButton) {
-        QTreeWidgetItem* target = hitItem(event->position().toPoint());
-        QTreeWidgetItem* source = dragSource;
-        dragSource = nullptr;
-        m_pressItem = nullptr;
-        viewport()->unsetCursor();
-        if (target && instructorLoggedIn())
-            dropOn(source, target);
-        return;
-    }
-    dragSource = nullptr;
-    m_pressItem = nullptr;
-    CTreeBase::mouseReleaseEvent(event);
 }
 
 void CTreeCtrlSpec::mouseDoubleClickEvent(QMouseEvent* event)

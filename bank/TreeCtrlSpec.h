@@ -43,7 +43,6 @@ public:
     // The record after which the next search starts; null: at the first record.
     QTreeWidgetItem* findPos = nullptr;
     bool modified = false;
-    QTreeWidgetItem* dragSource = nullptr;
     QString currentName;
     std::map<unsigned, CSpecRec> recordsByKod;
     std::map<unsigned, QTreeWidgetItem*> itemsByKod;
@@ -86,7 +85,7 @@ public:
     // Whether source may be dropped on target (not itself, not below itself).
     static bool canDrop(QTreeWidgetItem* source, QTreeWidgetItem* target);
     // Moves source (with its subtree) under target; false when nothing moved.
-    bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target);
+    bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) override;
     // Rename in place ended with text.
     void renameItem(QTreeWidgetItem* item, const QString& text);
     // The images of a leaf (2, 3), a closed folder (0) or an open one (1).
@@ -95,8 +94,6 @@ public:
     enum class Picture { None, Leaf, Closed, Open };
     Picture pictureOf(const QTreeWidgetItem* item) const;
 
-    static bool instructorLoggedIn();
-
 signals:
     // An add was accepted (the owner updates its open button).
     void specialityAdded();
@@ -104,9 +101,8 @@ signals:
     void openRequested();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool canDrag() const override { return instructorLoggedIn(); }
+    QTreeWidgetItem* dragHitItem(const QPoint& pos) const override { return hitItem(pos); }
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -122,8 +118,6 @@ private:
 
     std::array<QIcon, 3> m_icons;  // leaf, closed folder, open folder
     QPointer<CFindDialog> m_findDialog;
-    QTreeWidgetItem* m_pressItem = nullptr;
-    QPoint m_pressPos;
 };
 
 // Registers the tree with the layout loader.

@@ -15,7 +15,9 @@
 
 #include <QFocusEvent>
 #include <QSplitter>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -297,3 +299,27 @@ TEST_F(StudyTreeTest, TheSplitWidthIsStoredForTheInstructorOnly)
 }
 
 }  // namespace
+
+// Moving an item by mouse: press, move beyond the drag distance, release over another item. Only
+// the logged-in instructor moves items; anybody else's drag moves nothing.
+TEST_F(StudyTreeTest, DraggingByMouseMovesOnlyForTheInstructor)
+{
+    for (const bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn);
+        instructor(loggedIn);
+        auto f = frame();
+        CStdTreeView& tree = *f->tree();
+        QWidget* port = tree.viewport();
+        const QPoint from = tree.visualItemRect(byName(tree, "Механика")).center();
+        const QPoint to = tree.visualItemRect(byName(tree, "Тормоза")).center();
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), port->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &move);
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, to);
+        QTreeWidgetItem* moved = byName(tree, "Механика");
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->parent() == byName(tree, "Тормоза"), loggedIn);
+        EXPECT_EQ(tree.modified, loggedIn);
+    }
+}

@@ -138,7 +138,10 @@ TEST_F(SignInTest, AStudentLockedElsewhereIsShownApartAndRefusedWithHisSessionEn
     EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
     EXPECT_EQ(count("SELECT COUNT(*) FROM time_rec WHERE tcon < tnach + 3600 AND man_id = " + std::to_string(busy)), 1);
     EXPECT_TRUE(enabled(d, IDOK));
-    other.reset();  // the other workstation goes: the lock is free, so this one held nothing
+    // the other workstation lets go (explicitly: a closed link frees its locks only some time
+    // later on the server): then the lock is free, so this one held nothing
+    other->query("SELECT RELEASE_LOCK(" + sqlQuoted(studentLockName(busy)) + ")").store();
+    other.reset();
     EXPECT_EQ(otherTakes(busy), 1);
 }
 
