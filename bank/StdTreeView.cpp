@@ -321,20 +321,9 @@ void CStdTreeView::OnDeleteItem()
     m_reverting = false;
 }
 
-bool CStdTreeView::saveTo(const QString& path)
-{
-    std::string error;
-    if (!m_items.save(path.toStdString(), &error)) {
-        messageBox(formatLangText(loadLangString(kTextTreeNotSaved), path, QString::fromStdString(error)),
-                   MB_OK | MB_ICONERROR);
-        return false;
-    }
-    return true;
-}
-
 void CStdTreeView::OnSaveTree()
 {
-    if (saveTo(studyTreeFile()))
+    if (saveTreeFile(m_items, studyTreeFile()))
         modified = false;
 }
 
@@ -344,7 +333,7 @@ void CStdTreeView::OnSaveTreeAs()
                        loadLangString(kTextTreeFilter), this);
     if (dialog.DoModal() != IDOK)
         return;
-    if (saveTo(dialog.GetPathName()))
+    if (saveTreeFile(m_items, dialog.GetPathName()))
         modified = false;
 }
 
@@ -391,16 +380,7 @@ QMenu* CStdTreeView::buildContextMenu(QWidget* parent)
 {
     if (!instructorLoggedIn())
         return nullptr;
-    const auto entries = loadMenuResource(kTreeMenu);
-    if (!entries || entries->empty())
-        return nullptr;
-    std::vector<MenuEntry> items;
-    for (const MenuEntry& e : entries->front().items)
-        if (e.command != treecmd::Print)
-            items.push_back(e);
-    auto* menu = new QMenu(parent);
-    fillMenu(menu, items);
-    return menu;
+    return sharedTreeMenu(parent, [](int command) { return command != treecmd::Print; });
 }
 
 void CStdTreeView::contextMenuEvent(QContextMenuEvent* event)

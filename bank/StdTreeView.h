@@ -65,7 +65,6 @@ private:
     QTreeWidgetItem* newItem(const CTreeItem& record);
     CVEZView* view() const;
     void onSelectionChanged();
-    bool saveTo(const QString& path);
 
     CTreeFile m_items;
     bool m_firstSelection = true;

@@ -1,8 +1,12 @@
 #include "bank/TreeBase.h"
 
+#include "bank/TreeFile.h"
 #include "bank/TreeTexts.h"
 #include "data/Instructor.h"
+#include "platform/qt/MenuResource.h"
+#include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ResourceLibrary.h"
+#include "shell/LangLibrary.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -33,6 +37,38 @@ int CTreeBase::execContextMenu(QContextMenuEvent* event, QTreeWidgetItem* hit, c
         return 0;
     QAction* chosen = menu->exec(event->globalPos());
     return chosen ? chosen->data().toInt() : 0;
+}
+
+QMenu* CTreeBase::sharedTreeMenu(QWidget* parent, const std::function<bool(int command)>& keep, bool withSeparators)
+{
+    const auto menus = loadMenuResource(kTreeMenu);
+    if (!menus || menus->empty())
+        return nullptr;
+    std::vector<MenuEntry> entries;
+    for (const MenuEntry& e : menus->front().items) {
+        if (e.separator) {
+            if (withSeparators && !entries.empty() && !entries.back().separator)
+                entries.push_back(e);
+        } else if (keep(e.command)) {
+            entries.push_back(e);
+        }
+    }
+    while (!entries.empty() && entries.back().separator)
+        entries.pop_back();
+    auto* menu = new QMenu(parent);
+    fillMenu(menu, entries);
+    return menu;
+}
+
+bool CTreeBase::saveTreeFile(const CTreeFile& items, const QString& path)
+{
+    std::string error;
+    if (!items.save(path.toStdString(), &error)) {
+        messageBox(formatLangText(loadLangString(kTextTreeNotSaved), path, QString::fromStdString(error)),
+                   MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
 }
 
 bool CTreeBase::instructorLoggedIn()

@@ -12,6 +12,7 @@
 class QContextMenuEvent;
 class QMenu;
 class QMouseEvent;
+class CTreeFile;
 
 class CTreeBase : public QTreeWidget {
     Q_OBJECT
@@ -40,6 +41,13 @@ protected:
     // The context menu at the event's position: the item hit (when any) becomes current first,
     // then build makes the menu (null: none is shown). The chosen command, 0 for none.
     int execContextMenu(QContextMenuEvent* event, QTreeWidgetItem* hit, const std::function<QMenu*()>& build);
+    // The trees' shared menu cut to the commands keep accepts, in their order there; separators
+    // stay (never at either end or twice in a row) unless withSeparators is false. Null when the
+    // menu cannot be loaded.
+    // Writes the tree file to path; a failure is told (text of the tree not saved) and gives false.
+    static bool saveTreeFile(const CTreeFile& items, const QString& path);
+    static QMenu* sharedTreeMenu(QWidget* parent, const std::function<bool(int command)>& keep,
+                                 bool withSeparators = true);
 
     // Items move by mouse without Qt's own drag: a left press remembers its item, a move beyond
     // the drag distance (while canDrag) starts dragging it with the drag cursor over other items,

@@ -191,7 +191,6 @@ private:
     bool storeItem(QTreeWidgetItem* item, const CTreeItem& record);
     bool insertItemInDb(int index, int& newId);
     void addItem(bool child);
-    bool saveTo(const QString& path);
     QWidget* messageOwner();
 
     CTreeFile m_items;

@@ -378,17 +378,6 @@ void CTreeCtrlBase::addItem(bool child)
     modified = true;
 }
 
-bool CTreeCtrlBase::saveTo(const QString& path)
-{
-    std::string error;
-    if (!m_items.save(path.toStdString(), &error)) {
-        messageBox(formatLangText(loadLangString(kTextTreeNotSaved), path, QString::fromStdString(error)),
-                   MB_OK | MB_ICONERROR);
-        return false;
-    }
-    return true;
-}
-
 void CTreeCtrlBase::OnSaveTree()
 {
     if (!instructorLoggedIn())
@@ -397,7 +386,7 @@ void CTreeCtrlBase::OnSaveTree()
         OnSaveTreeAs();
         return;
     }
-    if (saveTo(fileName))
+    if (saveTreeFile(m_items, fileName))
         modified = false;
 }
 
@@ -410,7 +399,7 @@ void CTreeCtrlBase::OnSaveTreeAs()
     if (dialog.DoModal() != IDOK)
         return;
     const QString path = dialog.GetPathName();
-    if (saveTo(path)) {
+    if (saveTreeFile(m_items, path)) {
         fileName = path;
         modified = false;
     }
@@ -462,25 +451,12 @@ QMenu* CTreeCtrlBase::buildContextMenu(QWidget* parent)
 {
     if (!m_menuEnabled)
         return nullptr;
-    const auto entries = loadMenuResource(kTreeMenu);
-    if (!entries || entries->empty())
-        return nullptr;
-    std::vector<MenuEntry> items = entries->front().items;
     const std::vector<int> leftOut = commandsLeftOut();
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [&](const MenuEntry& e) {
-                                   return std::find(leftOut.begin(), leftOut.end(), e.command) != leftOut.end();
-                               }),
-                items.end());
-    // no separator at either end or twice in a row
-    std::vector<MenuEntry> tidy;
-    for (const MenuEntry& e : items)
-        if (!e.separator || (!tidy.empty() && !tidy.back().separator))
-            tidy.push_back(e);
-    while (!tidy.empty() && tidy.back().separator)
-        tidy.pop_back();
-    auto* menu = new QMenu(parent);
-    fillMenu(menu, tidy);
+    QMenu* menu = sharedTreeMenu(parent, [&](int command) {
+        return std::find(leftOut.begin(), leftOut.end(), command) == leftOut.end();
+    });
+    if (!menu)
+        return nullptr;
     for (QAction* action : menu->actions())
         if (!action->isSeparator())
             action->setEnabled(commandEnabled(action->data().toInt()));

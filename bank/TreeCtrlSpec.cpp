@@ -715,17 +715,12 @@ QMenu* CTreeCtrlSpec::buildContextMenu(QWidget* parent)
 {
     if (!instructorLoggedIn())
         return nullptr;
-    const auto entries = loadMenuResource(kTreeMenu);
-    if (!entries || entries->empty())
-        return nullptr;
-    std::vector<MenuEntry> items;
-    for (const MenuEntry& e : entries->front().items)
-        if (!e.separator && std::find(std::begin(kMenuCommands), std::end(kMenuCommands), e.command) !=
-                                std::end(kMenuCommands))
-            items.push_back(e);
-    auto* menu = new QMenu(parent);
-    fillMenu(menu, items);
-    return menu;
+    return sharedTreeMenu(
+        parent,
+        [](int command) {
+            return std::find(std::begin(kMenuCommands), std::end(kMenuCommands), command) != std::end(kMenuCommands);
+        },
+        false);
 }
 
 void CTreeCtrlSpec::contextMenuEvent(QContextMenuEvent* event)

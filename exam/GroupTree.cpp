@@ -456,26 +456,15 @@ bool CTreeCtrlGroup::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
 
 QMenu* CTreeCtrlGroup::buildContextMenu(QWidget* parent)
 {
-    const auto menus = loadMenuResource(kTreeMenu);
-    if (!menus || menus->empty())
-        return nullptr;
     // the shared menu cut to the tree's own commands, in their order there
     static const int kOwn[] = {groupcmd::AddGroup, groupcmd::AddSubgroup, groupcmd::Properties, groupcmd::DeleteGroup,
                                groupcmd::Find,     groupcmd::Print};
-    std::vector<MenuEntry> entries;
-    for (const MenuEntry& e : menus->front().items) {
-        if (e.separator) {
-            if (!entries.empty() && !entries.back().separator)
-                entries.push_back(e);
-        } else if (std::find(std::begin(kOwn), std::end(kOwn), e.command) != std::end(kOwn)) {
-            entries.push_back(e);
-        }
-    }
-    while (!entries.empty() && entries.back().separator)
-        entries.pop_back();
+    QMenu* menu = sharedTreeMenu(parent, [](int command) {
+        return std::find(std::begin(kOwn), std::end(kOwn), command) != std::end(kOwn);
+    });
+    if (!menu)
+        return nullptr;
     const GroupMenuFlags flags = m_owner ? m_owner->getMenuFlags() : GroupMenuFlags();
-    auto* menu = new QMenu(parent);
-    fillMenu(menu, entries);
     for (QAction* action : menu->actions()) {
         switch (action->data().toInt()) {
         case groupcmd::AddGroup: action->setEnabled(flags.canAddGroup); break;
