@@ -48,11 +48,8 @@ std::string text1251(int id)
 }  // namespace
 
 CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent)
-    : CDialogBase(kTemplate, parent), m_selection(selection), m_rows(rows),
-      m_period(resultPeriodText(selection.dateFrom, selection.dateTo))
+    : CResultRowsDlg(kTemplate, kList, selection, rows, parent)
 {
-    m_group = toDisplayGroupName(selection.group);
-    m_list = control<CSelListCtrl>(kList);
     auto button = [this](int id, auto slot) {
         if (auto* b = control<QAbstractButton>(id))
             connect(b, &QAbstractButton::clicked, this, slot);
@@ -66,8 +63,7 @@ CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CU
     button(kShowRating, [this] { fillList(); });
     if (auto* edit = control<QLineEdit>(kRemark))
         edit->setMaxLength(255);
-    if (m_list)
-        m_popup = attachRemovePopup(*m_list, this, [this] { removeSelected(); });
+    attachRemove([this] { removeSelected(); });
 }
 
 CContrDbDlg::~CContrDbDlg() = default;
@@ -87,7 +83,6 @@ bool CContrDbDlg::OnInitDialog()
     return true;
 }
 
-// Column widths follow the list's width; the list has its real width once the dialog is shown.
 std::vector<int> CContrDbDlg::columnWidths() const
 {
     const int w = m_list->viewport()->width();
@@ -95,27 +90,13 @@ std::vector<int> CContrDbDlg::columnWidths() const
             w / 10,      w / 10,      w / 10 + 10, w / 10 - 20, w / 10 - 2, w / 9 + 17};
 }
 
-void CContrDbDlg::showEvent(QShowEvent* event)
-{
-    CDialogBase::showEvent(event);
-    if (m_list && !m_widthsShown) {
-        m_widthsShown = true;
-        const std::vector<int> widths = columnWidths();
-        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
-    }
-}
-
 void CContrDbDlg::setColumns()
 {
-    const std::vector<int> widths = columnWidths();
-    const QString titles[] = {
+    insertColumns({
         loadLangString(516), loadLangString(436), loadLangString(437), loadLangString(438),
         loadLangString(422), QStringLiteral("Группа"), loadLangString(608), loadLangString(425),
         QStringLiteral("Тема занятия"), loadLangString(415), loadLangString(408), loadLangString(426),
-    };
-    for (int c = 0; c < 12; ++c)
-        m_list->InsertColumn(c, titles[c], LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
+    });
 }
 
 void CContrDbDlg::fillList()
@@ -222,24 +203,12 @@ bool CContrDbDlg::exportTo(const QString& path)
             row.cells[c] = texts[c];
         rows.push_back(std::move(row));
     }
-    XlsReport report;
-    report.title = m_heading;
-    report.periodText = m_period;
-    report.groupText = m_group;
-    if (report.saveResultsList(std::filesystem::path(QFile::encodeName(path).toStdString()), rows) != 0) {
-        showReportNotSaved(this);
-        return false;
-    }
-    openSavedReport(path);
-    return true;
+    return saveReport(path, [&](const std::filesystem::path& file) {
+        XlsReport report;
+        report.title = m_heading;
+        report.periodText = m_period;
+        report.groupText = m_group;
+        return report.saveResultsList(file, rows);
+    });
 }
 
-void CContrDbDlg::exportList()
-{
-    if (!m_list)
-        return;
-    const QString path = askReportPath(this);
-    if (!path.isEmpty())
-        exportTo(path);
-    m_list->setFocus();
-}

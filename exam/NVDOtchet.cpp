@@ -49,10 +49,8 @@ constexpr int kResultTextRole = CListModel::FirstFreeRole;
 }  // namespace
 
 CNVDOtchet::CNVDOtchet(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent)
-    : CDialogBase(kTemplate, parent), m_selection(selection), m_rows(rows),
-      m_group(toDisplayGroupName(selection.group)), m_period(resultPeriodText(selection.dateFrom, selection.dateTo))
+    : CResultRowsDlg(kTemplate, kList, selection, rows, parent)
 {
-    m_list = control<CSelListCtrl>(kList);
     auto button = [this](int id, auto slot) {
         if (auto* b = control<QAbstractButton>(id))
             connect(b, &QAbstractButton::clicked, this, slot);
@@ -68,8 +66,7 @@ CNVDOtchet::CNVDOtchet(const CReportFilterRec& selection, const std::vector<CUse
     button(kAddRating, [this] { additionChanged(); });
     button(kPrint, [this] { printList(); });
     button(kExport, [this] { exportList(); });
-    if (m_list)
-        m_popup = attachRemovePopup(*m_list, this, [this] { removeSelected(); });
+    attachRemove([this] { removeSelected(); });
 }
 
 CNVDOtchet::~CNVDOtchet() = default;
@@ -96,30 +93,18 @@ bool CNVDOtchet::OnInitDialog()
     return true;
 }
 
-// Column widths follow the list's width; the list has its real width once the dialog is shown.
 std::vector<int> CNVDOtchet::columnWidths() const
 {
     const int w = m_list->viewport()->width();
     return {w / 10 - 2, w / 10 + 10, w / 10, w / 10 + 25, w / 18 + 28, w / 10 + 1, w / 10, w / 18 + 28, w / 10 + 24, w / 10 + 2};
 }
 
-void CNVDOtchet::showEvent(QShowEvent* event)
-{
-    CDialogBase::showEvent(event);
-    if (m_list && !m_widthsShown) {
-        m_widthsShown = true;
-        const std::vector<int> widths = columnWidths();
-        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
-    }
-}
-
 void CNVDOtchet::setColumns()
 {
-    const std::vector<int> widths = columnWidths();
-    const int titles[] = {119, 120, 121, 608, 122, 173, 121, 122, 123, 124};
-    for (int c = 0; c < 10; ++c)
-        m_list->InsertColumn(c, loadLangString(titles[c]), LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
+    std::vector<QString> titles;
+    for (int id : {119, 120, 121, 608, 122, 173, 121, 122, 123, 124})
+        titles.push_back(loadLangString(id));
+    insertColumns(titles);
 }
 
 void CNVDOtchet::fillList()
@@ -266,24 +251,12 @@ bool CNVDOtchet::exportTo(const QString& path)
             row.cells[c + 1] = texts[c];
         rows.push_back(std::move(row));
     }
-    XlsReport report;
-    report.title = editText(kHeading);
-    report.periodText = m_period;
-    report.groupText = m_group;
-    if (report.saveTrainingRegister(std::filesystem::path(QFile::encodeName(path).toStdString()), rows) != 0) {
-        showReportNotSaved(this);
-        return false;
-    }
-    openSavedReport(path);
-    return true;
+    return saveReport(path, [&](const std::filesystem::path& file) {
+        XlsReport report;
+        report.title = editText(kHeading);
+        report.periodText = m_period;
+        report.groupText = m_group;
+        return report.saveTrainingRegister(file, rows);
+    });
 }
 
-void CNVDOtchet::exportList()
-{
-    if (!m_list)
-        return;
-    const QString path = askReportPath(this);
-    if (!path.isEmpty())
-        exportTo(path);
-    m_list->setFocus();
-}

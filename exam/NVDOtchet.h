@@ -4,28 +4,15 @@
 // lesson's leader, the theme and the result; leader and result filled in for all or selected lines,
 // the mark or the rating added to the result, lines removed, printed and exported.
 
-#include "data/Records.h"
-#include "data/ReportFilter.h"
-#include "shell/DialogBase.h"
+#include "exam/ResultRowsDlg.h"
 
-#include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
-
-class CSelListCtrl;
-class QMenu;
-
-class CNVDOtchet : public CDialogBase {
+class CNVDOtchet : public CResultRowsDlg {
     Q_OBJECT
 public:
     static constexpr int kTemplate = 394;
 
     CNVDOtchet(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent = nullptr);
     ~CNVDOtchet() override;
-
-    CSelListCtrl* list() const { return m_list; }
-    QMenu* popup() const { return m_popup; }
 
     // 1022 / 1019: the leader on all / the selected lines; 1023 clears the selected lines' leader.
     void putLeader(bool allLines);
@@ -38,28 +25,17 @@ public:
     // 32783, 1015, 1296.
     void removeSelected();
     void printList();
-    void exportList();
-    bool exportTo(const QString& path);
+    bool exportTo(const QString& path) override;
 
 protected:
     bool OnInitDialog() override;
-    void showEvent(QShowEvent* event) override;
+    std::vector<int> columnWidths() const override;
 
 private:
     void setColumns();
-    std::vector<int> columnWidths() const;
     void fillList();
     // Column 9 of a line from its kept result text and its own mark and rating.
     void compose(int row);
     std::vector<int> linesOf(bool allLines) const;
     std::string editText(int id) const;
-
-    CReportFilterRec m_selection;
-    std::vector<CUserResultRec> m_rows;
-    std::map<std::int32_t, CUserResultRec> m_byId;
-    std::string m_group;
-    std::string m_period;
-    CSelListCtrl* m_list = nullptr;
-    QMenu* m_popup = nullptr;
-    bool m_widthsShown = false;
 };

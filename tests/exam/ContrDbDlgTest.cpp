@@ -31,32 +31,8 @@ namespace {
 // 2023-11-14 00:00 UTC; the tests run in UTC so dates and the golden file hold anywhere.
 constexpr std::int64_t kDay = 1699920000;
 
-class ContrDbDlgTest : public ReportsDbTest {
+class ContrDbDlgTest : public ResultRowsTest {
 protected:
-    void SetUp() override
-    {
-        ReportsDbTest::SetUp();
-        const char* tz = std::getenv("TZ");
-        savedTz = tz ? tz : "";
-        hadTz = tz != nullptr;
-        setenv("TZ", "UTC", 1);
-        tzset();
-        setProtocolOpener([this](const QString& path) {
-            opened << path;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        setProtocolOpener(nullptr);
-        if (hadTz)
-            setenv("TZ", savedTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        ReportsDbTest::TearDown();
-    }
-
     static CReportFilterRec selection(std::int64_t from, std::int64_t to)
     {
         CReportFilterRec s;
@@ -65,13 +41,6 @@ protected:
         s.dateFrom = from;
         s.dateTo = to;
         return s;
-    }
-    static QStringList column(const CContrDbDlg& d, int c)
-    {
-        QStringList texts;
-        for (int r = 0; r < d.list()->GetItemCount(); ++r)
-            texts << d.list()->GetItemText(r, c);
-        return texts;
     }
     static QStringList line(const CContrDbDlg& d, int r)
     {
@@ -86,11 +55,6 @@ protected:
         if (check->isChecked() != on)
             check->click();
     }
-    static void click(CContrDbDlg& d, int id) { d.control<QAbstractButton>(id)->click(); }
-
-    QStringList opened;
-    std::string savedTz;
-    bool hadTz = false;
 };
 
 }  // namespace

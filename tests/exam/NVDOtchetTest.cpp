@@ -29,31 +29,8 @@ namespace {
 
 constexpr std::int64_t kDay = 1699920000;  // 2023-11-14 00:00 UTC
 
-class NVDOtchetTest : public ReportsDbTest {
+class NVDOtchetTest : public ResultRowsTest {
 protected:
-    void SetUp() override
-    {
-        ReportsDbTest::SetUp();
-        const char* tz = std::getenv("TZ");
-        hadTz = tz != nullptr;
-        savedTz = tz ? tz : "";
-        setenv("TZ", "UTC", 1);
-        tzset();
-        setProtocolOpener([this](const QString& path) {
-            opened << path;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        setProtocolOpener(nullptr);
-        if (hadTz)
-            setenv("TZ", savedTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        ReportsDbTest::TearDown();
-    }
     static CReportFilterRec selection()
     {
         CReportFilterRec s;
@@ -62,19 +39,7 @@ protected:
         s.dateTo = kDay + 86400;
         return s;
     }
-    static QStringList column(const CNVDOtchet& d, int c)
-    {
-        QStringList texts;
-        for (int r = 0; r < d.list()->GetItemCount(); ++r)
-            texts << d.list()->GetItemText(r, c);
-        return texts;
-    }
-    static void click(CNVDOtchet& d, int id) { d.control<QAbstractButton>(id)->click(); }
     static void type(CNVDOtchet& d, int id, const char* text) { d.control<QLineEdit>(id)->setText(QString::fromUtf8(text)); }
-
-    QStringList opened;
-    std::string savedTz;
-    bool hadTz = false;
 };
 
 }  // namespace

@@ -6,16 +6,22 @@
 #include "shell/ShellDbFixture.h"
 
 #include "data/DataCall.h"
+#include "exam/ProtocolExport.h"
+#include "exam/ResultRowsDlg.h"
+#include "shell/SelListCtrl.h"
 #include "data/Group.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 class ReportsDbTest : public ShellDbTest {
@@ -68,4 +74,48 @@ protected:
         if (d.isVisible())
             loop.exec();
     }
+};
+
+// The results windows' tests: the time zone is UTC meanwhile (dates and golden files hold
+// anywhere) and the report files that would open are collected in opened.
+class ResultRowsTest : public ReportsDbTest {
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        const char* tz = std::getenv("TZ");
+        hadTz = tz != nullptr;
+        savedTz = tz ? tz : "";
+        setenv("TZ", "UTC", 1);
+        tzset();
+        setProtocolOpener([this](const QString& path) {
+            opened << path;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        setProtocolOpener(nullptr);
+        if (hadTz)
+            setenv("TZ", savedTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        ReportsDbTest::TearDown();
+    }
+
+    static QStringList column(const CResultRowsDlg& d, int c)
+    {
+        QStringList texts;
+        for (int r = 0; r < d.list()->GetItemCount(); ++r)
+            texts << d.list()->GetItemText(r, c);
+        return texts;
+    }
+    static void click(CResultRowsDlg& d, int id) { d.control<QAbstractButton>(id)->click(); }
+
+    QStringList opened;
+
+private:
+    std::string savedTz;
+    bool hadTz = false;
 };

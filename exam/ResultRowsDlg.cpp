@@ -1,0 +1,64 @@
+#include "exam/ResultRowsDlg.h"
+
+#include "data/Group.h"
+#include "exam/ProtocolExport.h"
+#include "exam/ResultLines.h"
+#include "exam/ResultsLists.h"
+#include "shell/SelListCtrl.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+CResultRowsDlg::CResultRowsDlg(int templateId, int listId, const CReportFilterRec& selection,
+                               const std::vector<CUserResultRec>& rows, QWidget* parent)
+    : CDialogBase(templateId, parent), m_selection(selection), m_rows(rows),
+      m_group(toDisplayGroupName(selection.group)), m_period(resultPeriodText(selection.dateFrom, selection.dateTo))
+{
+    m_list = control<CSelListCtrl>(listId);
+}
+
+void CResultRowsDlg::insertColumns(const std::vector<QString>& titles)
+{
+    const std::vector<int> widths = columnWidths();
+    for (std::size_t c = 0; c < titles.size() && c < widths.size(); ++c)
+        m_list->InsertColumn(static_cast<int>(c), titles[c], LVCFMT_LEFT, std::max(widths[c], 10));
+}
+
+// The list has its real width once the dialog is shown.
+void CResultRowsDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        const std::vector<int> widths = columnWidths();
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+    }
+}
+
+void CResultRowsDlg::attachRemove(std::function<void()> remove)
+{
+    if (m_list)
+        m_popup = attachRemovePopup(*m_list, this, std::move(remove));
+}
+
+bool CResultRowsDlg::saveReport(const QString& path, const std::function<int(const std::filesystem::path&)>& write)
+{
+    if (write(std::filesystem::path(QFile::encodeName(path).toStdString())) != 0) {
+        showReportNotSaved(this);
+        return false;
+    }
+    openSavedReport(path);
+    return true;
+}
+
+void CResultRowsDlg::exportList()
+{
+    if (!m_list)
+        return;
+    const QString path = askReportPath(this);
+    if (!path.isEmpty())
+        exportTo(path);
+    m_list->setFocus();
+}
