@@ -49,6 +49,8 @@ public:
     static constexpr int kInitialTotal = 3200;
     static constexpr int kInitialPage = 1600;
     static constexpr int kInitialLine = 106;
+    // Question units kept above an item scrolled to: its frame (5) and its label (25).
+    static constexpr int kRoomAboveItem = 30;
 
     // The view shows doc (not owned; a view whose document is gone shows nothing). assessMode is
     // read now.

@@ -21,6 +21,8 @@
 #include <QCursor>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -396,7 +398,10 @@ void CViewQuest::setSelection(CQuestClientItem* item, bool keepActive)
 
 void CViewQuest::scrollToItem(const CQuestClientItem& item)
 {
-    const QuestPoint to{item.position.x - (m_doc ? m_doc->marginX : 0), item.position.y};
+    // room above as on the left: the item's coloured frame and its label lie above its top, and a
+    // top at the very origin cut them off
+    const int above = std::max(m_doc ? std::abs(m_doc->stepY) : 0, kRoomAboveItem);
+    const QuestPoint to{item.position.x - (m_doc ? m_doc->marginX : 0), item.position.y + above};
     horizontalScrollBar()->setValue(static_cast<int>(to.x * scaleX()));
     verticalScrollBar()->setValue(static_cast<int>(-to.y * scaleY()));
     viewport()->repaint();

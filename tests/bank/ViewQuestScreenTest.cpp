@@ -13,6 +13,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
@@ -171,6 +174,27 @@ TEST_F(ViewQuestTest, ADeepQuestionScrollsToItsBottomAtHalfZoom)
     questView->onCommand(CViewQuest::kZoomOut);
     questView->onCommand(CViewQuest::kZoomOut);
     EXPECT_GE(questView->totalSize().height(), qCeil(3035 * questView->scaleY()));
+}
+
+TEST_F(ViewQuestTest, AnItemScrolledToKeepsItsFrameAndLabelInView)
+{
+    // a deep variant, the current item, scrolled to as a new one is
+    addItem(*doc, 1, 0, 0, {30, -30}, {300, -200});
+    CQuestClientItem* variant = addItem(*doc, 1, 1, 1, {30, -1500}, {200, -60});
+    doc->currentItem = variant;
+    grab();
+    for (int stepY : {-30, -80, 0}) {
+        doc->stepY = stepY;
+        questView->scrollToItem(*variant);
+        const QImage image = grab();
+        const int room = std::max(std::abs(stepY), CViewQuest::kRoomAboveItem);
+        EXPECT_NEAR(questView->mapToDevice({30, -1500 + room}).y(), 0, 1) << stepY;
+        EXPECT_EQ(questView->mapToDevice({0, 0}).x(), 0) << stepY;  // the margin on the left, as before
+        // the top band of the variant's frame lies inside the picture
+        const QPoint top = questView->mapToDevice({130, -1500 + 3});
+        ASSERT_GE(top.y(), 0) << stepY;
+        EXPECT_NE(image.pixel(top), questView->backgroundColor().rgb()) << stepY;
+    }
 }
 
 TEST_F(ViewQuestTest, OfOverlappingItemsTheLastTakesTheClick)
