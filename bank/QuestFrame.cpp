@@ -19,7 +19,6 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
-#include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
 #include "shell/StudyBook.h"
@@ -31,7 +30,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QSplitter>
 #include <QTimer>
 
 #include <algorithm>
@@ -872,76 +870,43 @@ bool CQuestFormView::closeQuestionEditor()
 
 // ---- the frame -----------------------------------------------------------------------------------
 
-CQuestFrame::CQuestFrame(QWidget* parent) : QMdiSubWindow(parent), m_doc(std::make_unique<CDocQuest>())
+CQuestFrame::CQuestFrame(QWidget* parent)
+    : CQuestPaneFrame(CPaneRegistry::kQuestionEditing, Qt::Horizontal, kFormWidth, parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_view = new CViewQuest(m_doc.get());
-    m_form = new CQuestFormView(m_view);
-    m_splitter->addWidget(m_form);
-    m_splitter->addWidget(m_view);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 1);
-    setWidget(m_splitter);
-    // while the instructor works, the active window's mode is current
-    connect(this, &QMdiSubWindow::aboutToActivate, this, [] {
-        if (CInstructor::getInstance().loggedIn)
-            paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
-    });
-
-    CPaneRegistry& panes = paneRegistry();
-    panes.setCurrentMode(CPaneRegistry::kQuestionEditing);
-    panes.setPane(panes.viewPanes, m_view);
-    panes.setPane(panes.formPanes, m_form);
+    m_form = new CQuestFormView(view());
+    installForm(m_form);
     if (CMainFrame* main = CMainFrame::instance())
         main->showToolBar(false);
     m_form->OnInitialUpdate();
-    setWindowTitle(toQString(m_doc->title));
+    setWindowTitle(toQString(document()->title));
     m_form->OnUpdate();
 }
 
 CQuestFrame::~CQuestFrame()
 {
-    CPaneRegistry& panes = paneRegistry();
-    if (CPaneRegistry::getPaneForMode(panes.viewPanes, CPaneRegistry::kQuestionEditing) == m_view) {
-        const int mode = panes.currentMode();
-        panes.setCurrentMode(CPaneRegistry::kQuestionEditing);
-        panes.setPane(panes.viewPanes, nullptr);
-        panes.setPane(panes.formPanes, nullptr);
-        panes.setCurrentMode(mode);
-    }
+    releasePanes();
     if (CMainFrame* main = CMainFrame::instance())
         main->showToolBar(true);
-    delete m_splitter;  // the views go before their document
-    m_splitter = nullptr;
 }
 
 void CQuestFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_doc->IsModified() && !m_doc->SaveModified()) {
+    CDocQuest* doc = document();
+    if (doc->IsModified() && !doc->SaveModified()) {
         event->ignore();
         return;
     }
     QMdiSubWindow::closeEvent(event);
 }
 
-void CQuestFrame::showEvent(QShowEvent* event)
-{
-    QMdiSubWindow::showEvent(event);
-    const int total = m_splitter->width();
-    if (total > kFormWidth)
-        m_splitter->setSizes({kFormWidth, total - kFormWidth});
-}
-
 bool CQuestFrame::onCommand(int id)
 {
     switch (id) {
-    case 32838: m_view->chooseBackground(); return true;
+    case 32838: view()->chooseBackground(); return true;
     case 32799: m_form->runInsertClassDialog(); return true;
-    case 32850: m_view->printAllQuestions(); return true;
+    case 32850: view()->printAllQuestions(); return true;
     case 32839: {
-        CRazdSettingsDlg dialog(m_view, this);
+        CRazdSettingsDlg dialog(view(), this);
         dialog.DoModal();
         return true;
     }
@@ -958,11 +923,5 @@ bool CQuestFrame::onCommand(int id)
 
 CQuestFrame* CQuestFrame::open()
 {
-    CMainFrame* main = CMainFrame::instance();
-    if (!main || !main->client())
-        return nullptr;
-    auto* frame = new CQuestFrame;
-    main->client()->addSubWindow(frame);
-    frame->showMaximized();
-    return frame;
+    return openInMainWindow<CQuestFrame>();
 }

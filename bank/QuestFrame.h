@@ -8,10 +8,10 @@
 #include "bank/ComboEditer.h"
 #include "bank/QuestForms.h"
 #include "bank/QuestListForm.h"
+#include "bank/QuestPaneFrame.h"
 #include "data/QuestAttributes.h"
 #include "data/Records.h"
 
-#include <QMdiSubWindow>
 #include <QWidget>
 
 #include <memory>
@@ -22,7 +22,6 @@ class CDocQuest;
 class CViewQuest;
 class QComboBox;
 class QLineEdit;
-class QSplitter;
 
 // What the form's buttons depend on.
 struct EditorState {
@@ -149,15 +148,13 @@ private:
     int m_loginListener = 0;
 };
 
-class CQuestFrame : public QMdiSubWindow {
+class CQuestFrame : public CQuestPaneFrame {
     Q_OBJECT
 public:
     explicit CQuestFrame(QWidget* parent = nullptr);
     ~CQuestFrame() override;
 
     CQuestFormView* form() const { return m_form; }
-    CViewQuest* view() const { return m_view; }
-    CDocQuest* document() const { return m_doc.get(); }
 
     // Opens the editor in the main window's document area, maximised; null without a frame.
     static CQuestFrame* open();
@@ -168,11 +165,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    std::unique_ptr<CDocQuest> m_doc;
-    QSplitter* m_splitter = nullptr;
-    CViewQuest* m_view = nullptr;
     CQuestFormView* m_form = nullptr;
 };

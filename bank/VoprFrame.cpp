@@ -10,7 +10,6 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
-#include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
 #include "shell/VEZAdmin.h"
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QSplitter>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -173,29 +171,11 @@ void CVoprForm::closeViewer()
 
 // ---- the frame -----------------------------------------------------------------------------------
 
-CVoprFrame::CVoprFrame(QWidget* parent) : QMdiSubWindow(parent), m_doc(std::make_unique<CDocQuest>())
+CVoprFrame::CVoprFrame(QWidget* parent)
+    : CQuestPaneFrame(CPaneRegistry::kQuestionViewer, Qt::Vertical, kFormHeight, parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_view = new CViewQuest(m_doc.get());
-    m_form = new CVoprForm(m_view);
-    m_splitter->addWidget(m_form);
-    m_splitter->addWidget(m_view);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 1);
-    setWidget(m_splitter);
-    // while the instructor works, the active window's mode is current
-    connect(this, &QMdiSubWindow::aboutToActivate, this, [] {
-        if (CInstructor::getInstance().loggedIn)
-            paneRegistry().setCurrentMode(CPaneRegistry::kQuestionViewer);
-    });
-
-    CPaneRegistry& panes = paneRegistry();
-    panes.setCurrentMode(CPaneRegistry::kQuestionViewer);
-    panes.setPane(panes.viewPanes, m_view);
-    panes.setPane(panes.formPanes, m_form);
-
+    m_form = new CVoprForm(view());
+    installForm(m_form);
     if (CMainFrame* frame = CMainFrame::instance()) {
         m_menuWasShown = frame->menuBar()->isVisible();
         frame->menuBar()->setVisible(false);
@@ -207,40 +187,15 @@ CVoprFrame::CVoprFrame(QWidget* parent) : QMdiSubWindow(parent), m_doc(std::make
 
 CVoprFrame::~CVoprFrame()
 {
-    CPaneRegistry& panes = paneRegistry();
-    if (CPaneRegistry::getPaneForMode(panes.viewPanes, CPaneRegistry::kQuestionViewer) == m_view) {
-        const int mode = panes.currentMode();
-        panes.setCurrentMode(CPaneRegistry::kQuestionViewer);
-        panes.setPane(panes.viewPanes, nullptr);
-        panes.setPane(panes.formPanes, nullptr);
-        panes.setCurrentMode(mode);
-    }
+    releasePanes();
     if (CMainFrame* frame = CMainFrame::instance()) {
         frame->menuBar()->setVisible(m_menuWasShown);
         frame->showToolBar(true);
     }
     VEZAdmin::getInstance().showParentDialogs();
-    // the views go before the document they show
-    delete m_splitter;
-    m_splitter = nullptr;
-}
-
-void CVoprFrame::showEvent(QShowEvent* event)
-{
-    QMdiSubWindow::showEvent(event);
-    // the form keeps its height, the question view takes the rest
-    const int total = m_splitter->height();
-    if (total > kFormHeight)
-        m_splitter->setSizes({kFormHeight, total - kFormHeight});
 }
 
 CVoprFrame* CVoprFrame::open()
 {
-    CMainFrame* main = CMainFrame::instance();
-    if (!main || !main->client())
-        return nullptr;
-    auto* frame = new CVoprFrame;
-    main->client()->addSubWindow(frame);
-    frame->showMaximized();
-    return frame;
+    return openInMainWindow<CVoprFrame>();
 }

@@ -6,17 +6,13 @@
 // back once.
 
 #include "bank/ComboEditer.h"
+#include "bank/QuestPaneFrame.h"
 #include "platform/qt/ListCtrl.h"
 
-#include <QMdiSubWindow>
 #include <QPointer>
 
-#include <memory>
-
-class CDocQuest;
 class CViewQuest;
 class QLabel;
-class QSplitter;
 
 class CVoprCtrl : public CListCtrl {
     Q_OBJECT
@@ -57,26 +53,18 @@ private:
     QString m_header;
 };
 
-class CVoprFrame : public QMdiSubWindow {
+class CVoprFrame : public CQuestPaneFrame {
     Q_OBJECT
 public:
     explicit CVoprFrame(QWidget* parent = nullptr);
     ~CVoprFrame() override;
 
     CVoprForm* form() const { return m_form; }
-    CViewQuest* view() const { return m_view; }
-    CDocQuest* document() const { return m_doc.get(); }
 
     // Opens the viewer in the main window's document area, maximised; null without a frame.
     static CVoprFrame* open();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    std::unique_ptr<CDocQuest> m_doc;
-    QSplitter* m_splitter = nullptr;
-    CViewQuest* m_view = nullptr;
     CVoprForm* m_form = nullptr;
     bool m_menuWasShown = false;
 };
