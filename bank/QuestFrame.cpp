@@ -26,6 +26,9 @@
 #include "shell/VEZAdmin.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -68,6 +71,17 @@ constexpr int kListAll = 32867;
 constexpr int kListSituations = 32877;
 constexpr int kListOrdinary = 32800;
 constexpr int kModifiedAskText = 325;
+constexpr int kHelpFile = 32874;
+constexpr int kBackground = 32838;
+constexpr int kInsertClass = 32799;
+constexpr int kPrintAll = 32850;
+constexpr int kDocumentLayout = 32839;
+// the edit commands' ids as the framework numbers them
+constexpr int kEditCopy = 57634;
+constexpr int kEditCut = 57635;
+constexpr int kEditPaste = 57637;
+constexpr int kEditSelectAll = 57642;
+constexpr int kEditUndo = 57643;
 
 QString entryText(int n)
 {
@@ -813,6 +827,117 @@ void CQuestFormView::showHelpTopic()
     book.showTopic(m_section.id, currentNumber(), text);
 }
 
+void CQuestFormView::showHelpFile()
+{
+    const std::filesystem::path file = appGlobals().helpFile;
+    CStudyBook book(file.is_absolute() ? file : std::filesystem::path(getExeFolder()) / file);
+    book.showTopic(0, 0, std::string());
+}
+
+// ---- commands routed from the main window ------------------------------------------------------
+
+bool editCommandEnabled(int id, const EditFocus& f)
+{
+    switch (id) {
+    case kEditCopy: return f.edit && f.selection;
+    case kEditCut: return f.edit && f.selection && f.loggedIn;
+    case kEditPaste: return f.edit && !f.readOnly && f.clipboardText && f.loggedIn;
+    case kEditSelectAll: return true;
+    case kEditUndo: return f.loggedIn;
+    default: return false;
+    }
+}
+
+// The single-line edit of the editor's window that has the focus; null when none has it.
+static QLineEdit* focusedEdit(const QWidget* within)
+{
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const QWidget* top = within ? within->window() : nullptr;
+    return edit && top && top->isAncestorOf(edit) ? edit : nullptr;
+}
+
+EditFocus CQuestFormView::editFocus() const
+{
+    EditFocus f;
+    f.loggedIn = CInstructor::getInstance().loggedIn && !m_reviewing;
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (QLineEdit* edit = focusedEdit(frame)) {
+        f.edit = true;
+        f.selection = edit->hasSelectedText();
+        f.readOnly = edit->isReadOnly();
+    }
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    f.clipboardText = data && data->hasText();
+    return f;
+}
+
+bool CQuestFormView::commandState(int id, bool& enabled) const
+{
+    const bool instructor = CInstructor::getInstance().loggedIn && !m_reviewing;
+    switch (id) {
+    case kAddQuestion:
+    case kAddVariant:
+    case kAddText:
+    case kAddHint:
+    case kSave:
+    case kProperties:
+    case kDelete:
+    case kAttributes:
+    case kSaveQst:
+    case kCopy:
+    case kReview:
+    case kHelpTopic: {
+        const QWidget* button = control(id);
+        enabled = instructor && button && button->isEnabled();
+        return true;
+    }
+    case kListAll:
+    case kListSituations:
+    case kListOrdinary: enabled = instructor; return true;
+    case kHelpFile:
+    case kClose: enabled = true; return true;
+    case kEditCopy:
+    case kEditCut:
+    case kEditPaste:
+    case kEditSelectAll:
+    case kEditUndo: enabled = editCommandEnabled(id, editFocus()); return true;
+    default: return false;
+    }
+}
+
+bool CQuestFormView::onCommand(int id)
+{
+    bool enabled = false;
+    if (!commandState(id, enabled) || !enabled)
+        return false;
+    QLineEdit* edit = focusedEdit(parentWidget() ? parentWidget() : this);
+    switch (id) {
+    case kHelpFile: showHelpFile(); break;
+    case kEditCopy:
+        if (edit)
+            edit->copy();
+        break;
+    case kEditCut:
+        if (edit)
+            edit->cut();
+        break;
+    case kEditPaste:
+        if (edit)
+            edit->paste();
+        break;
+    case kEditSelectAll:
+        if (edit)
+            edit->selectAll();
+        break;
+    case kEditUndo:
+        if (edit)
+            edit->undo();
+        break;
+    default: runFormCommand(id); break;
+    }
+    return true;
+}
+
 int CQuestFormView::runInsertClassDialog()
 {
     CDocQuest* d = doc();
@@ -899,26 +1024,52 @@ void CQuestFrame::closeEvent(QCloseEvent* event)
     QMdiSubWindow::closeEvent(event);
 }
 
-bool CQuestFrame::onCommand(int id)
+bool CQuestFrame::commandState(int id, bool& enabled)
 {
+    CViewQuest* v = view();
+    const QWidget* focus = QApplication::focusWidget();
+    if (v && focus && (focus == v || v->isAncestorOf(focus)) && v->commandEnabled(id)) {
+        enabled = true;
+        return true;
+    }
+    if (m_form->commandState(id, enabled))
+        return true;
     switch (id) {
-    case 32838: view()->chooseBackground(); return true;
-    case 32799: m_form->runInsertClassDialog(); return true;
-    case 32850: view()->printAllQuestions(); return true;
-    case 32839: {
-        CRazdSettingsDlg dialog(view(), this);
-        dialog.DoModal();
-        return true;
-    }
-    case 32874: {
-        const std::filesystem::path file = appGlobals().helpFile;
-        CStudyBook book(file.is_absolute() ? file : std::filesystem::path(getExeFolder()) / file);
-        book.showTopic(0, 0, std::string());
-        return true;
-    }
-    case kClose: m_form->closeQuestionEditor(); return true;
+    case kBackground:
+    case kInsertClass:
+    case kDocumentLayout: enabled = CInstructor::getInstance().loggedIn && !m_form->reviewing(); return true;
+    case kPrintAll:
+    case kHelpFile:
+    case kClose: enabled = true; return true;
     default: return false;
     }
+}
+
+bool CQuestFrame::onCommand(int id)
+{
+    CViewQuest* v = view();
+    const QWidget* focus = QApplication::focusWidget();
+    if (v && focus && (focus == v || v->isAncestorOf(focus)) && v->commandEnabled(id))
+        return v->onCommand(id);
+    bool enabled = false;
+    if (m_form->commandState(id, enabled))
+        return enabled && m_form->onCommand(id);
+    if (!commandState(id, enabled) || !enabled)
+        return false;
+    switch (id) {
+    case kBackground: v->chooseBackground(); break;
+    case kInsertClass: m_form->runInsertClassDialog(); break;
+    case kPrintAll: v->printAllQuestions(); break;
+    case kDocumentLayout: {
+        CRazdSettingsDlg dialog(v, this);
+        dialog.DoModal();
+        break;
+    }
+    case kHelpFile: m_form->showHelpFile(); break;
+    case kClose: m_form->closeQuestionEditor(); break;
+    default: return false;
+    }
+    return true;
 }
 
 CQuestFrame* CQuestFrame::open()

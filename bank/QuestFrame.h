@@ -11,6 +11,7 @@
 #include "bank/QuestPaneFrame.h"
 #include "data/QuestAttributes.h"
 #include "data/Records.h"
+#include "shell/CommandTarget.h"
 
 #include <QWidget>
 
@@ -47,6 +48,19 @@ struct EditorEnabling {
     bool clearSuppress = false;   // the suppress flag was used up
 };
 EditorEnabling editorEnabling(const EditorState& s);
+
+// What the edit commands depend on: the control with the focus.
+struct EditFocus {
+    bool edit = false;           // a single-line edit of the editor has the focus
+    bool selection = false;      // with characters selected
+    bool readOnly = false;
+    bool clipboardText = false;  // the clipboard holds text
+    bool loggedIn = true;
+};
+// 57634 copy and 57635 cut need a selection, 57637 paste a writable edit and text to paste;
+// 57642 select all is always offered, 57643 undo too. Cut, paste and undo change the text, so
+// they are the instructor's. False for any other id.
+bool editCommandEnabled(int id, const EditFocus& f);
 
 // The name a ".qst" file is written under.
 std::string qstFileName(const std::string& chosen);
@@ -103,6 +117,15 @@ public:
     void openSectionList(int command);
     // 1248: the help tag's topic in the study book.
     void showHelpTopic();
+    // 32874: the help file at its start topic.
+    void showHelpFile();
+
+    // The form's commands as the main window routes them: its buttons as they stand, the section
+    // lists, 32874, 32900 and the edit commands. False when id is none of them.
+    bool commandState(int id, bool& enabled) const;
+    // Runs id when it is the form's and enabled now.
+    bool onCommand(int id);
+    EditFocus editFocus() const;
 
     // 1019; false when nothing was stored.
     bool OnSaveQuestion();
@@ -148,7 +171,7 @@ private:
     int m_loginListener = 0;
 };
 
-class CQuestFrame : public CQuestPaneFrame {
+class CQuestFrame : public CQuestPaneFrame, public ICommandTarget {
     Q_OBJECT
 public:
     explicit CQuestFrame(QWidget* parent = nullptr);
@@ -159,9 +182,12 @@ public:
     // Opens the editor in the main window's document area, maximised; null without a frame.
     static CQuestFrame* open();
 
-    // The frame's commands: 32838 background colour, 32799 insert class, 32850 print all
-    // questions, 32839 document layout, 32874 the help file, 32900 close. False for another id.
-    bool onCommand(int id);
+    // Commands go first to the question view when it has the focus, then to the form, then to
+    // the frame's own: 32838 background colour, 32799 insert class and 32839 document layout
+    // (the instructor's), 32850 print all questions, 32874 the help file, 32900 close.
+    bool commandState(int id, bool& enabled) override;
+    // False when no part serves id or it is disabled now.
+    bool onCommand(int id) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

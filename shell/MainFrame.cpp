@@ -11,6 +11,7 @@
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/TimeChangeNotice.h"
+#include "shell/CommandTarget.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainMenu.h"
@@ -272,6 +273,13 @@ void CMainFrame::updateCommands()
 
 bool CMainFrame::runCommand(int id)
 {
+    const std::vector<int>& own = frameCommands();
+    if (std::find(own.begin(), own.end(), id) == own.end() && m_client)
+        if (auto* target = dynamic_cast<ICommandTarget*>(m_client->currentSubWindow())) {
+            bool enabled = false;
+            if (target->commandState(id, enabled))
+                return enabled && target->onCommand(id);
+        }
     if (commandStateNow(id) != CommandState::Enabled)
         return false;
     QPointer<CMainFrame> self(this);

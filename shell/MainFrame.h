@@ -64,6 +64,8 @@ public:
 
     // ---- commands ----
     // Runs the command when its rule enables it now; false when it is disabled, absent or unknown.
+    // A command outside the frame's table that the current document window serves (it is an
+    // ICommandTarget) goes to that window, under its own enabling.
     bool runCommand(int id);
     CommandState commandStateNow(int id);
     QAction* action(int id) const;

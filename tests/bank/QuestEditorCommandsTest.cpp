@@ -1,0 +1,181 @@
+// The question editor's commands as the main window routes them to the editor in front: the
+// edit commands on the focused edit, the form's and the frame's own.
+
+#include "BankFixture.h"
+
+#include "bank/BankWindows.h"
+#include "bank/LayoutDlgs.h"
+#include "bank/QuestFrame.h"
+#include "bank/QuestObject.h"
+#include "data/DataCall.h"
+#include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
+#include "shell/DocTemplates.h"
+#include "shell/FrameSetup.h"
+#include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainFrame.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+
+using modal::Answer;
+
+TEST(EditCommands, EnablingFollowsTheFocusedEditTheClipboardAndTheLogIn)
+{
+    struct Case {
+        const char* what;
+        EditFocus f;
+        const char* expected;  // 57634 57635 57637 57642 57643
+    };
+    const auto with = [](auto change) {
+        EditFocus f;
+        f.edit = true;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"no edit", EditFocus{}, "00011"},
+        {"edit, nothing selected, empty clipboard", with([](EditFocus&) {}), "00011"},
+        {"selection", with([](EditFocus& f) { f.selection = true; }), "11011"},
+        {"text to paste", with([](EditFocus& f) { f.clipboardText = true; }), "00111"},
+        {"read-only", with([](EditFocus& f) { f.readOnly = f.clipboardText = f.selection = true; }), "11011"},
+        {"logged out", with([](EditFocus& f) { f.selection = f.clipboardText = true; f.loggedIn = false; }), "10010"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        for (int id : {57634, 57635, 57637, 57642, 57643})
+            got += editCommandEnabled(id, c.f) ? '1' : '0';
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    EXPECT_FALSE(editCommandEnabled(57600, EditFocus{}));
+}
+
+namespace {
+
+constexpr int kNode = 810;
+
+class EditorInMainFrameTest : public BankDbTest {
+protected:
+    void SetUp() override
+    {
+        BankDbTest::SetUp();
+        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec"})
+            execStatement(std::string("DELETE FROM ") + table);
+        setKeyInt(0, "nInsertFlashObject");
+        storeInsertClassSetting(richTextClassId());
+        execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (810, 'node', 'n.qst', 0, 1)");
+        CDocQuest doc;
+        CQuestClientItem* body = add(doc, 1, 0, 0, {30, -30}, {200, -40});
+        body->answerKey = "1";
+        body->setObject(std::make_unique<CRichTextObject>(richTextClassId()));
+        doc.lastQuestNum = 1;
+        ASSERT_EQ(doc.saveToDb(kNode), 0);
+
+        paneRegistry().setPane(paneRegistry().viewPanes, nullptr);
+        paneRegistry().setPane(paneRegistry().formPanes, nullptr);
+        registerDocTemplates();
+        clearFrameSetups();
+        registerBankWindows();
+        main = std::make_unique<CMainFrame>(nullptr, false);
+        ASSERT_TRUE(main->create());
+        runFrameSetups(*main);
+        logInInstructor();
+        CInstructor::getInstance().loggedIn = true;
+        ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
+        ASSERT_NE(editor, nullptr);
+        editor->form()->reloadQuestionList();
+        tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+        ASSERT_NE(tag, nullptr);
+    }
+    void TearDown() override
+    {
+        if (editor) {
+            editor->document()->SetModifiedFlag(false);
+            delete editor.data();
+        }
+        main.reset();
+        clearFrameSetups();
+        clearDocTemplates();
+        QApplication::clipboard()->clear();
+        appGlobals().helpFile = helpFile;
+        BankDbTest::TearDown();
+    }
+
+    std::unique_ptr<CMainFrame> main;
+    QPointer<CQuestFrame> editor;
+    QLineEdit* tag = nullptr;
+    const std::string helpFile = appGlobals().helpFile;
+};
+
+}  // namespace
+
+TEST_F(EditorInMainFrameTest, EditCommandsActOnTheFocusedHelpTag)
+{
+    EXPECT_EQ(main->client()->currentSubWindow(), editor.data());
+    tag->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), tag);
+    QTest::keyClicks(tag, QStringLiteral("page.html"));
+    EXPECT_TRUE(editor->document()->IsModified());
+
+    EXPECT_FALSE(main->runCommand(57634)) << "nothing selected";
+    EXPECT_TRUE(main->runCommand(57642));
+    EXPECT_EQ(tag->selectedText(), QStringLiteral("page.html"));
+    EXPECT_TRUE(main->runCommand(57634));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("page.html"));
+    EXPECT_TRUE(main->runCommand(57635));
+    EXPECT_TRUE(tag->text().isEmpty());
+    EXPECT_EQ(editor->form()->helpTags().at(0), "") << "a cut changes the tag like typing";
+    EXPECT_TRUE(main->runCommand(57643));
+    EXPECT_EQ(tag->text(), QStringLiteral("page.html"));
+
+    QApplication::clipboard()->setText(QStringLiteral("other.html"));
+    tag->selectAll();
+    EXPECT_TRUE(main->runCommand(57637));
+    EXPECT_EQ(tag->text(), QStringLiteral("other.html"));
+    EXPECT_EQ(editor->form()->helpTags().at(0), "other.html");
+
+    tag->setReadOnly(true);
+    EXPECT_FALSE(main->runCommand(57637)) << "read-only";
+    tag->setReadOnly(false);
+
+    // logged out: only what changes nothing
+    CInstructor::getInstance().loggedIn = false;
+    tag->selectAll();
+    EXPECT_FALSE(main->runCommand(57637));
+    EXPECT_FALSE(main->runCommand(57635));
+    EXPECT_FALSE(main->runCommand(57643));
+    EXPECT_TRUE(main->runCommand(57634));
+    EXPECT_FALSE(main->runCommand(32839)) << "the layout is the instructor's";
+
+    // without the focus in an edit, copy has nothing to act on
+    CInstructor::getInstance().loggedIn = true;
+    editor->form()->combo()->setFocus();
+    EXPECT_FALSE(main->runCommand(57634));
+}
+
+TEST_F(EditorInMainFrameTest, TheFormsAndTheFramesCommandsComeThroughTheMainWindow)
+{
+    // the frame's own: the layout dialog
+    modal::queueAnswer(Answer::action("227", [](QDialog& d) { d.done(IDCANCEL); }));
+    EXPECT_TRUE(main->runCommand(32839));
+    // the form's: its help file (missing here, which is said)
+    appGlobals().helpFile = "no-such-help.chm";
+    modal::queueAnswer(Answer::result("no-such-help.chm", IDOK));
+    EXPECT_TRUE(main->runCommand(32874));
+    // a form button follows its enabling: nothing changed, nothing to save
+    EXPECT_FALSE(main->runCommand(1019));
+    // 32900 closes the editor; afterwards nothing serves the editor's commands
+    EXPECT_TRUE(main->runCommand(32900));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
+    main->runCommand(32839);  // nothing is queued: a dialog would fail the test
+}
