@@ -202,7 +202,39 @@ void CObjectDlg::setPicture(const QImage& picture)
 QString CObjectDlg::html() const
 {
     QTextEdit* e = editor();
-    return e ? e->toHtml() : QString();
+    if (!e)
+        return QString();
+    if (!e->isReadOnly())
+        embedPictures();
+    return e->toHtml();
+}
+
+void CObjectDlg::embedPictures() const
+{
+    // a picture pasted as a reference to a file would be lost to everyone else: it goes in
+    QTextDocument* doc = editor()->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextImageFormat f = fragment.charFormat().toImageFormat();
+            if (!f.isValid() || f.name().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                continue;
+            const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+            QImage picture;
+            if (resource.canConvert<QImage>() && resource.typeId() != QMetaType::QByteArray)
+                picture = qvariant_cast<QImage>(resource);
+            else if (resource.typeId() == QMetaType::QByteArray)
+                picture.loadFromData(resource.toByteArray());
+            if (picture.isNull())
+                continue;  // nothing to keep: the reference stays as it was
+            const QString address = pictureAddress(picture);
+            doc->addResource(QTextDocument::ImageResource, QUrl(address), picture);
+            f.setName(address);
+            QTextCursor c(doc);
+            c.setPosition(fragment.position());
+            c.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(f);
+        }
 }
 
 // ---- the tools -------------------------------------------------------------------------------

@@ -46,6 +46,7 @@ public:
     QTextEdit* editor() const;
     void setHtml(const QString& html, bool readOnly);
     void setPicture(const QImage& picture);
+    // The text as stored; pictures that only name a file are put inside it first.
     QString html() const;
 
     // The tools' actions on the selection (or the word under the caret, as editors do).
@@ -74,4 +75,5 @@ private:
     void showCharFormat(const QTextCharFormat& format);
     void showParagraph();
     void updateClipboardTool();
+    void embedPictures() const;
 };

@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QUrl>
 
 using modal::Answer;
 
@@ -239,6 +240,24 @@ TEST_F(ObjectDlgTest, PicturesFromTheClipboardAndFilesThatAreNone)
     modal::queueAnswer(Answer::result("file", QDialog::Rejected));
     EXPECT_FALSE(dlg.insertPictureFromFile());
     QApplication::clipboard()->clear();
+}
+
+TEST_F(ObjectDlgTest, APictureThatOnlyNamesAFileGoesIntoTheText)
+{
+    CObjectDlg dlg;
+    const QString address = QUrl::fromLocalFile(picturePath).toString();
+    dlg.setHtml(QStringLiteral("<p>a<img src=\"%1\">b<img src=\"file:///no/such.png\"></p>").arg(address), false);
+    const QString html = dlg.html();
+    EXPECT_FALSE(html.contains(address));
+    EXPECT_TRUE(html.contains(QStringLiteral("data:image/png;base64,")));
+    EXPECT_TRUE(html.contains(QStringLiteral("file:///no/such.png"))) << "a missing file stays named";
+
+    CRichTextObject back(richTextClassId());
+    back.setHtml(html);
+    QFile::remove(picturePath);
+    const DrawnPicture p = drawnPicture(back.document());
+    EXPECT_GE(p.red, 390);
+    EXPECT_GE(p.blue, 390);
 }
 
 TEST_F(ObjectDlgTest, ReadOnlyHidesTheToolsAndChangesNothing)
