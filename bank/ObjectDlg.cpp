@@ -1,6 +1,7 @@
 #include "bank/ObjectDlg.h"
 
 #include "platform/qt/ColorDialog.h"
+#include "platform/qt/ControlLoader.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZFileDlg.h"
 
@@ -82,9 +83,57 @@ QString pictureAddress(const QImage& picture)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
+// Puts a picture at the caret, at its own size in the text's 96 dpi, kept inside the text.
+void insertPictureAt(QTextEdit& edit, const QImage& picture)
+{
+    const QString address = pictureAddress(picture);
+    edit.document()->addResource(QTextDocument::ImageResource, QUrl(address), picture);
+    QTextImageFormat f;
+    f.setName(address);
+    const double dpiX = picture.dotsPerMeterX() > 0 ? picture.dotsPerMeterX() * 0.0254 : 96.0;
+    const double dpiY = picture.dotsPerMeterY() > 0 ? picture.dotsPerMeterY() * 0.0254 : 96.0;
+    f.setWidth(std::round(picture.width() * 96.0 / dpiX));
+    f.setHeight(std::round(picture.height() * 96.0 / dpiY));
+    edit.textCursor().insertImage(f);
+}
+
+// The text field: a picture on the clipboard pastes like text does.
+class CRichTextEdit : public QTextEdit {
+public:
+    explicit CRichTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source->hasImage() && !source->hasHtml()) {
+            const QImage picture = qvariant_cast<QImage>(source->imageData());
+            if (!picture.isNull()) {
+                insertPictureAt(*this, picture);
+                return;
+            }
+        }
+        QTextEdit::insertFromMimeData(source);
+    }
+};
+
+// The template, once the text field's class is known to the layout loader.
+int templateWithTextField()
+{
+    static const bool registered = [] {
+        registerControlClass(QStringLiteral("CRichTextEdit"), [](QWidget* parent) { return new CRichTextEdit(parent); });
+        return true;
+    }();
+    (void)registered;
+    return kTemplate;
+}
+
 }  // namespace
 
-CObjectDlg::CObjectDlg(QWidget* parent) : CDialogBase(kTemplate, parent)
+CObjectDlg::CObjectDlg(QWidget* parent) : CDialogBase(templateWithTextField(), parent)
 {
     initDialog();
 }
@@ -353,16 +402,7 @@ void CObjectDlg::insertPicture(const QImage& picture)
     QTextEdit* e = editor();
     if (!e || e->isReadOnly() || picture.isNull())
         return;
-    const QString address = pictureAddress(picture);
-    e->document()->addResource(QTextDocument::ImageResource, QUrl(address), picture);
-    QTextImageFormat f;
-    f.setName(address);
-    // its own size at the text's 96 dpi
-    const double dpiX = picture.dotsPerMeterX() > 0 ? picture.dotsPerMeterX() * 0.0254 : 96.0;
-    const double dpiY = picture.dotsPerMeterY() > 0 ? picture.dotsPerMeterY() * 0.0254 : 96.0;
-    f.setWidth(std::round(picture.width() * 96.0 / dpiX));
-    f.setHeight(std::round(picture.height() * 96.0 / dpiY));
-    e->textCursor().insertImage(f);
+    insertPictureAt(*e, picture);
 }
 
 bool CObjectDlg::insertPictureFromFile()

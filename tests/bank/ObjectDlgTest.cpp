@@ -224,6 +224,10 @@ TEST_F(ObjectDlgTest, PicturesFromTheClipboardAndFilesThatAreNone)
     EXPECT_TRUE(paste->isEnabled());
     EXPECT_TRUE(dlg.insertPictureFromClipboard());
     EXPECT_TRUE(drawnPicture(*dlg.editor()->document()).found);
+    // the text field's own paste takes a picture too
+    dlg.setHtml(QStringLiteral("<p>x</p>"), false);
+    dlg.editor()->paste();
+    EXPECT_TRUE(drawnPicture(*dlg.editor()->document()).found);
 
     // a file that is no picture: said, nothing inserted
     const QString bad = folder.filePath(QStringLiteral("bad.png"));
