@@ -17,6 +17,19 @@
 
 namespace {
 
+QPointer<CFastBltFrame>& currentFrame()
+{
+    static QPointer<CFastBltFrame> frame;
+    return frame;
+}
+
+// The main window's confirm and cancel commands follow the frame.
+void reportState(bool open, bool confirmable)
+{
+    if (CMainFrame* main = CMainFrame::instance())
+        main->setFastTicketState(open, confirmable);
+}
+
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -41,6 +54,19 @@ CFastBltFrame::CFastBltFrame(QWidget* parent) : CAddBltFrame(false, parent)
     if (QWidget* note = f->control(CAddBltFormView::kLargestNote))
         note->setVisible(false);
     setFixedSize(690, 430);
+    currentFrame() = this;
+    reportState(true, false);
+}
+
+CFastBltFrame::~CFastBltFrame()
+{
+    if (currentFrame() == this || !currentFrame())
+        reportState(false, false);
+}
+
+CFastBltFrame* CFastBltFrame::current()
+{
+    return currentFrame();
 }
 
 void CFastBltFrame::setTitle(const std::string& name)
@@ -56,8 +82,7 @@ void CFastBltFrame::onSelectionChanged()
     m_confirmable = form()->questionTotal() != 0;
     if (QWidget* note = form()->control(CAddBltFormView::kLargestNote))
         note->setVisible(m_confirmable);
-    if (CMainFrame* main = CMainFrame::instance())
-        main->updateCommands();
+    reportState(true, m_confirmable);
 }
 
 bool CFastBltFrame::runCommand(int id)
