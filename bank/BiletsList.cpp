@@ -34,6 +34,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -574,11 +575,15 @@ bool CBiletsList::eventFilter(QObject* watched, QEvent* event)
             showKitMenu(menuEvent->globalPos());
             return true;
         }
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             // a click outside every row chooses nothing
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!kits->itemAt(mouse->position().toPoint()))
+            QListWidgetItem* item = kits->itemAt(mouse->position().toPoint());
+            if (!item)
                 return true;
+            // a double click toggles the mark only on the label: the check box's own click did
+            m_doubleClickOnCheck = event->type() == QEvent::MouseButtonDblClick &&
+                                   mouse->position().x() < kits->visualItemRect(item).left() + checkIndicatorWidth(kits);
         }
     } else if (kits && watched == kits && event->type() == QEvent::ContextMenu) {
         showKitMenu(kits->mapToGlobal(kits->visualItemRect(kits->currentItem()).center()));
@@ -800,7 +805,7 @@ void CBiletsList::deleteKit()
 void CBiletsList::onKitDoubleClicked(QListWidgetItem* item)
 {
     QListWidget* kits = kitList();
-    if (!item || kits->row(item) <= 0)
+    if (!item || kits->row(item) <= 0 || std::exchange(m_doubleClickOnCheck, false))
         return;
     // toggling the check marks the kit (onKitCheckChanged), which reloads
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);

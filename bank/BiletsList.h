@@ -119,6 +119,7 @@ private:
     bool m_registered = false;
     bool m_sortAscending = true;
     CFindDialog* m_findDialog = nullptr;
+    bool m_doubleClickOnCheck = false;
     std::vector<CBiletRec> m_tickets;
     std::vector<CSpecRec> m_specialities;
 };
