@@ -63,7 +63,7 @@ private:
         int row = -1;
         int comboId = 0;
         int comboIndex = -1;
-        QStringList ops;  // a sub-window step's words
+        QStringList ops{};  // a sub-window step's words
     };
     ScriptedRun() = default;
     bool parse(const QByteArray& script);
