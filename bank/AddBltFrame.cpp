@@ -1,6 +1,7 @@
 #include "bank/AddBltFrame.h"
 
 #include "bank/AddBltFormView.h"
+#include "bank/BiletsList.h"
 #include "bank/DocQuest.h"
 #include "bank/ViewQuest.h"
 #include "data/Card.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kTextNewTicketUnsaved = 304;
 constexpr int kTextTicketChanged = 325;
+constexpr int kTextTickets = 403;
 constexpr int kTextSimulatorTickets = 404;
 constexpr int kTextSpeciality = 440;
 constexpr int kTextAllSpecialities = 423;
@@ -162,9 +164,43 @@ bool CAddBltFrame::runCommand(int id)
     case kClose:
         closeFrame();
         return true;
+    case kSimulatorTickets:
+    case kTickets:
+        chooseTicket(id == kSimulatorTickets);
+        return true;
     default:
         return false;
     }
+}
+
+bool CAddBltFrame::chooseTicket(bool simulatorTickets)
+{
+    // the open ticket is dealt with first, as when the window closes
+    const int rule = canClose();
+    if (rule == 0 || (simulatorTickets && rule != 1))
+        return false;
+    CInstructor& in = CInstructor::getInstance();
+    if (!simulatorTickets) {
+        if (rule == 2)
+            m_form->refresh();
+        if (in.getCardEditState() != kCardEmpty)
+            in.setCardEditState(kCardStored);
+    }
+    CSpecRec spec;
+    const int specId = in.getSpecialityInfo(spec) == 0 ? spec.kod : -1;
+    CBiletsList tickets(simulatorTickets ? 1 : 0, true, this);
+    // the window starts with no speciality open: the editor's one is chosen again
+    in.openSpeciality(specId);
+    if (tickets.DoModal() != IDOK)
+        return false;
+    CSpecRec chosen;
+    const QString name = in.getSpecialityInfo(chosen) == 0 ? toQString(chosen.speciality) : QString();
+    m_form->title = loadLangString(simulatorTickets ? kTextSimulatorTickets : kTextTickets) + QLatin1Char(' ') + name;
+    m_form->simulator = simulatorTickets;
+    if (simulatorTickets)
+        m_form->refresh();
+    setWindowTitle(m_form->title);
+    return true;
 }
 
 void CAddBltFrame::closeEvent(QCloseEvent* event)

@@ -37,6 +37,9 @@ public:
     void activateFrame();
     // Runs a frame command; false for one the frame does not know.
     virtual bool runCommand(int id);
+    // 32840 / 32844: the tickets window runs modally for simulator or normal tickets once the open
+    // ticket is dealt with; whether a ticket was chosen.
+    bool chooseTicket(bool simulatorTickets);
 
     // Opens the editor in the main window's document area, maximised; null without a frame.
     static CAddBltFrame* open();

@@ -46,6 +46,14 @@ void registerBankWindows()
             if (CAddBltFrame* editor = ticketEditorFrame())
                 editor->runCommand(CAddBltFrame::kClose);
         };
+        frame.openers().ticketEditorCommand = [] {
+            if (CAddBltFrame* editor = ticketEditorFrame())
+                editor->runCommand(CAddBltFrame::kSimulatorTickets);
+        };
+        frame.openers().ticketEditorTickets = [] {
+            if (CAddBltFrame* editor = ticketEditorFrame())
+                editor->runCommand(CAddBltFrame::kTickets);
+        };
         // the modeless tickets and kits window of normal tickets; the frame shows it
         frame.openers().ticketsList = [](QWidget* parent) {
             auto* window = new CBiletsList(0, false, parent);

@@ -276,13 +276,7 @@ void CBiletListDlg::onFastTicket()
         return;
     paneRegistry().setCurrentMode(kModeFastTicket);
     appGlobals().ticketEditorOpen = true;
-    CDocTemplate* t = getDocTemplate(doctemplate::FastTicketEditor);
-    if (!t || !t->openDocumentFile()) {
-        // nothing opened to take the ticket: it must not stay behind
-        instructor.deleteCard();
-        appGlobals().ticketEditorOpen = false;
-        paneRegistry().setCurrentMode(CPaneRegistry::kStudentSession);
-        return;
-    }
-    VEZAdmin::getInstance().hideParentDialogs();
+    // the fast-ticket frame takes the ticket and this list, and hides the list while it lives
+    if (CDocTemplate* t = getDocTemplate(doctemplate::FastTicketEditor))
+        t->openDocumentFile();
 }

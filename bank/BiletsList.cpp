@@ -1,5 +1,11 @@
 #include "bank/BiletsList.h"
 
+#include "bank/BiletCopyDlg.h"
+#include "data/TextSearch.h"
+#include "platform/qt/MenuResource.h"
+#include "shell/FindDialog.h"
+#include "shell/MainMenu.h"
+
 #include "data/Card.h"
 #include "data/Instructor.h"
 #include "data/Kit.h"
@@ -12,6 +18,14 @@
 #include "shell/LangLibrary.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -20,6 +34,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -31,10 +46,46 @@ constexpr int kTextHasResults = 188;
 constexpr int kTextDeleteTicket = 320;
 constexpr int kTextChooseSpeciality = 321;
 constexpr int kTextKitNotChanged = 2131;
+constexpr int kTextTicketNotDeleted = 2132;
+constexpr int kTextDeleteKit = 132;
+constexpr int kTextDeleteKitItem = 548;
+constexpr int kTextNewKit = 549;
+constexpr int kKitMenu = 133;
+constexpr int kAccelerators = 128;
 constexpr int kColumnTexts[] = {516, 143, 409, 412, 422};
 
 // the stored mark of a kit's row
 constexpr int kMarkRole = Qt::UserRole + 1;
+
+// The kits list's label edits: row 0 is never edited, and the edited text is never applied by
+// the list itself: the window renames the kit and shows the unique name only when that worked.
+class KitLabelDelegate : public QStyledItemDelegate {
+public:
+    KitLabelDelegate(CBiletsList* window, QObject* parent) : QStyledItemDelegate(parent), m_window(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.row() == 0)
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            m_window->renameKit(index.row(), line->text());
+    }
+
+private:
+    CBiletsList* m_window;
+};
+
+// The width of the check box in front of a row's first cell.
+int checkIndicatorWidth(const QWidget* view)
+{
+    const QStyle* style = view->style();
+    return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) +
+           2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
 
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -92,8 +143,20 @@ bool CBiletsList::OnInitDialog()
         palette.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
         palette.setColor(QPalette::Text, QToolTip::palette().color(QPalette::ToolTipText));
         kits->setPalette(palette);
+        kits->setItemDelegate(new KitLabelDelegate(this, kits));
+        // labels are edited only through the rename command
+        kits->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        kits->setContextMenuPolicy(Qt::DefaultContextMenu);
+        kits->viewport()->installEventFilter(this);
+        kits->installEventFilter(this);
         connect(kits, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { onKitCheckChanged(item); });
-        connect(kits, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseKit(kitList()->row(item)); });
+        // clicks and the up and down keys alike choose the kit
+        connect(kits, &QListWidget::currentRowChanged, this, [this](int row) { chooseKit(row); });
+        connect(kits, &QListWidget::itemDoubleClicked, this, &CBiletsList::onKitDoubleClicked);
+    }
+    if (CBiletCtrl* list = ticketList()) {
+        list->viewport()->installEventFilter(this);
+        list->installEventFilter(this);
     }
     if (auto* normal = control<QRadioButton>(kNormal))
         normal->setChecked(m_ticketKind == 0);
@@ -111,8 +174,13 @@ bool CBiletsList::OnInitDialog()
         connect(create, &QAbstractButton::clicked, this, &CBiletsList::newTicket);
     if (auto* remove = control<QAbstractButton>(kDelete))
         connect(remove, &QAbstractButton::clicked, this, &CBiletsList::deleteSelected);
+    if (auto* copy = control<QAbstractButton>(kCopy))
+        connect(copy, &QAbstractButton::clicked, this, &CBiletsList::copySelected);
+    if (auto* find = control<QAbstractButton>(kFind))
+        connect(find, &QAbstractButton::clicked, this, &CBiletsList::openFind);
     if (CBiletCtrl* list = ticketList())
         connect(list, &CListCtrl::columnClicked, this, &CBiletsList::sortByColumn);
+    bindKeys();
     fillKits();
     fillSpecialities();
     if (QComboBox* combo = specialityCombo())
@@ -219,7 +287,10 @@ void CBiletsList::chooseKit(int row)
     QListWidget* kits = kitList();
     if (!kits || row < 0 || row >= kits->count())
         return;
-    kits->setCurrentRow(row);
+    {
+        const QSignalBlocker block(kits);
+        kits->setCurrentRow(row);
+    }
     QListWidgetItem* item = kits->item(row);
     m_kitId = item->data(Qt::UserRole).toInt();
     m_kitMarked = row > 0 && item->checkState() == Qt::Checked;
@@ -246,7 +317,10 @@ void CBiletsList::onKitCheckChanged(QListWidgetItem* item)
         const QSignalBlocker block(kits);
         item->setData(kMarkRole, mark);
     }
-    kits->setCurrentRow(row);
+    {
+        const QSignalBlocker block(kits);
+        kits->setCurrentRow(row);
+    }
     m_kitId = item->data(Qt::UserRole).toInt();
     m_kitMarked = mark;
     reload();
@@ -289,6 +363,9 @@ void CBiletsList::writeRows()
                   << (t.time_limit == 0 ? loadLangString(kTextNoLimit) : QString::number(t.time_limit))
                   << QString::number(t.count_vopr) << toQString(t.speciality);
         row.data = t.id;
+        // a marked kit's members are checked; other lists show no check boxes
+        if (m_kitMarked)
+            row.roles.insert(static_cast<quint64>(Qt::CheckStateRole), t.flag ? Qt::Checked : Qt::Unchecked);
         rows.push_back(std::move(row));
     }
     list->listModel()->setRows(std::move(rows));
@@ -376,6 +453,9 @@ void CBiletsList::deleteSelected()
                 writeRows();
                 list->selectRow(std::min(row, list->GetItemCount() - 1));
                 enableSelectionButtons();
+            } else {
+                // the row stays, as the ticket does
+                langMessageBox(kTextTicketNotDeleted, MB_OK | MB_ICONWARNING);
             }
         }
     }
@@ -436,4 +516,330 @@ void CBiletsList::OnCancel()
 {
     VEZAdmin::getInstance().unregisterParentDialog(this);
     done(IDCANCEL);
+}
+
+void CBiletsList::copySelected()
+{
+    CBiletCtrl* list = ticketList();
+    const std::vector<int> selected = list ? list->selectedRows() : std::vector<int>();
+    if (selected.empty())
+        return;
+    CBiletCopyDlg dialog(static_cast<int>(list->GetItemData(selected.front())), this);
+    dialog.DoModal();
+    list->setFocus();
+}
+
+// ---- keys ----
+
+void CBiletsList::bindKeys()
+{
+    // only the window's own commands take keys of the table
+    applyAccelerators(loadAcceleratorResource(kAccelerators), [this](int id) -> QAction* {
+        if (id != kDeleteKit && id != kRenameKit && id != kNewKit && id != kFindCommand && id != kClose)
+            return nullptr;
+        const QString name = QStringLiteral("c%1").arg(id);
+        if (auto* existing = findChild<QAction*>(name, Qt::FindDirectChildrenOnly))
+            return existing;
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (id == kFindCommand)
+                openFind();
+            else if (id == kClose)
+                OnCancel();
+            else
+                runKitCommand(id);
+        });
+        return action;
+    });
+}
+
+bool CBiletsList::eventFilter(QObject* watched, QEvent* event)
+{
+    QListWidget* kits = kitList();
+    CBiletCtrl* list = ticketList();
+    if (kits && watched == kits->viewport()) {
+        if (event->type() == QEvent::ContextMenu) {
+            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            const QPoint at = menuEvent->pos();
+            QListWidgetItem* item = kits->itemAt(at);
+            if (menuEvent->reason() == QContextMenuEvent::Mouse && item && kits->row(item) == 0) {
+                // row 0 opens its menu only over its label
+                const QRect rect = kits->visualItemRect(item);
+                const int labelEnd = rect.left() + kits->fontMetrics().horizontalAdvance(item->text()) + 8;
+                if (at.x() > labelEnd)
+                    return true;
+            }
+            showKitMenu(menuEvent->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            // a click outside every row chooses nothing
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QListWidgetItem* item = kits->itemAt(mouse->position().toPoint());
+            if (!item)
+                return true;
+            // a double click toggles the mark only on the label: the check box's own click did
+            m_doubleClickOnCheck = event->type() == QEvent::MouseButtonDblClick &&
+                                   mouse->position().x() < kits->visualItemRect(item).left() + checkIndicatorWidth(kits);
+        }
+    } else if (kits && watched == kits && event->type() == QEvent::ContextMenu) {
+        showKitMenu(kits->mapToGlobal(kits->visualItemRect(kits->currentItem()).center()));
+        return true;
+    } else if (list && watched == list->viewport() && m_kitMarked && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const int row = list->hitRow(at);
+        // the check box sits in front of the first cell
+        const int left = list->columnViewportPosition(0);
+        if (mouse->button() == Qt::LeftButton && row >= 0 && at.x() >= left && at.x() < left + checkIndicatorWidth(list)) {
+            list->selectRow(row);
+            toggleMember(row);
+            enableSelectionButtons();
+            return true;
+        }
+    } else if (list && watched == list && m_kitMarked && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        const std::vector<int> selected = list->selectedRows();
+        if (!selected.empty())
+            toggleMember(selected.front());
+        return true;
+    }
+    return CDialogBase::eventFilter(watched, event);
+}
+
+// ---- find ----
+
+void CBiletsList::openFind()
+{
+    if (m_findDialog) {
+        m_findDialog->raise();
+        return;
+    }
+    m_findDialog = new CFindDialog(this, QString(), true);
+    connect(m_findDialog, &CFindDialog::findNext, this, &CBiletsList::onFindRequest);
+    connect(m_findDialog, &CFindDialog::closing, this, [this] {
+        m_findDialog = nullptr;
+        if (CBiletCtrl* list = ticketList())
+            list->setFocus();
+    });
+    m_findDialog->show();
+}
+
+void CBiletsList::onFindRequest()
+{
+    if (!m_findDialog)
+        return;
+    findNext(m_findDialog->findString(), m_findDialog->matchCase(), m_findDialog->matchWholeWord(),
+             m_findDialog->searchDown());
+    if (CBiletCtrl* list = ticketList())
+        list->setFocus();
+}
+
+bool CBiletsList::findNext(const QString& text, bool matchCase, bool wholeWord, bool down)
+{
+    CBiletCtrl* list = ticketList();
+    if (!list)
+        return false;
+    const int count = static_cast<int>(m_tickets.size());
+    const std::vector<int> selected = list->selectedRows();
+    int row = 0;
+    if (!selected.empty())
+        row = down ? selected.front() + 1 : selected.front() - 1;
+    else if (!down)
+        return false;  // nothing above no selection
+    const CStringSearcher searcher(wholeWord, matchCase, fromQString(text));
+    for (; row >= 0 && row < count; row += down ? 1 : -1) {
+        if (!searcher.match(m_tickets[static_cast<std::size_t>(row)].card_name))
+            continue;
+        list->selectRow(row);
+        list->scrollTo(list->model()->index(row, 0));
+        enableSelectionButtons();
+        return true;
+    }
+    return false;
+}
+
+// ---- kits ----
+
+QString CBiletsList::uniqueKitName(const QString& name, int exceptRow) const
+{
+    QStringList taken;
+    if (QListWidget* kits = kitList())
+        for (int r = 0; r < kits->count(); ++r)
+            if (r != exceptRow)
+                taken << kits->item(r)->text();
+    if (!taken.contains(name))
+        return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1(%2)").arg(name).arg(n);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+std::unique_ptr<QMenu> CBiletsList::kitMenu() const
+{
+    auto menu = std::make_unique<QMenu>();
+    const auto entries = loadMenuResource(kKitMenu);
+    const std::vector<MenuEntry> items =
+        entries && !entries->empty() ? entries->front().items : std::vector<MenuEntry>();
+    const int ids[] = {kNewKit, kRenameKit, kDeleteKit};
+    QListWidget* kits = kitList();
+    const bool several = kits && kits->count() > 1;
+    for (int position = 0; position < 3; ++position) {
+        const int id = ids[position];
+        QString text;
+        if (position == 2) {
+            text = loadLangString(kTextDeleteKitItem);
+        } else {
+            for (const MenuEntry& e : items)
+                if (e.command == id)
+                    text = e.text;
+            // only the first word of the tree's entry
+            const int cut = text.indexOf(QRegularExpression(QStringLiteral("[ ,\\t]")));
+            if (cut >= 0)
+                text.truncate(cut);
+        }
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QStringLiteral("c%1").arg(id));
+        action->setData(id);
+        action->setEnabled(position == 0 || several);
+    }
+    return menu;
+}
+
+void CBiletsList::showKitMenu(const QPoint& at)
+{
+    const std::unique_ptr<QMenu> menu = kitMenu();
+    if (QAction* chosen = menu->exec(at))
+        runKitCommand(chosen->data().toInt());
+}
+
+bool CBiletsList::runKitCommand(int id)
+{
+    QListWidget* kits = kitList();
+    if (!kits)
+        return false;
+    switch (id) {
+    case kNewKit:
+        newKit();
+        return true;
+    case kRenameKit:
+        if (kits->currentRow() > 0)
+            kits->editItem(kits->currentItem());
+        return true;
+    case kDeleteKit:
+        deleteKit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CBiletsList::newKit()
+{
+    QListWidget* kits = kitList();
+    const QString name = uniqueKitName(loadLangString(kTextNewKit));
+    const int id = CInstructor::getInstance().createKit(fromQString(name));
+    if (id <= 0)
+        return;
+    auto* item = new QListWidgetItem(name);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+    item->setData(Qt::UserRole, id);
+    item->setData(kMarkRole, false);
+    {
+        const QSignalBlocker block(kits);
+        item->setCheckState(Qt::Unchecked);
+        kits->addItem(item);
+    }
+    kits->setCurrentItem(item);
+    kits->editItem(item);
+    setKitButton(true);
+}
+
+bool CBiletsList::renameKit(int row, const QString& text)
+{
+    QListWidget* kits = kitList();
+    if (!kits || row <= 0 || row >= kits->count())
+        return false;
+    QListWidgetItem* item = kits->item(row);
+    if (text.isEmpty() || text == item->text())
+        return false;
+    const QString name = uniqueKitName(text, row);
+    if (CInstructor::getInstance().renameKit(item->data(Qt::UserRole).toInt(), fromQString(name)) != RC_OK)
+        return false;
+    const QSignalBlocker block(kits);
+    item->setText(name);
+    setKitButton(true);
+    return true;
+}
+
+void CBiletsList::deleteKit()
+{
+    QListWidget* kits = kitList();
+    const int row = kits->currentRow();
+    if (row <= 0)
+        return;
+    if (langMessageBox(kTextDeleteKit, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        setKitButton(false);
+        return;
+    }
+    if (CInstructor::getInstance().deleteKit(kits->item(row)->data(Qt::UserRole).toInt()) != RC_OK) {
+        // the kit stays, and so does its row
+        langMessageBox(kTextKitNotChanged, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    {
+        const QSignalBlocker block(kits);
+        delete kits->takeItem(row);
+        kits->setCurrentRow(0);
+    }
+    m_kitId = 0;
+    m_kitMarked = false;
+    reload();
+}
+
+void CBiletsList::onKitDoubleClicked(QListWidgetItem* item)
+{
+    QListWidget* kits = kitList();
+    if (!item || kits->row(item) <= 0 || std::exchange(m_doubleClickOnCheck, false))
+        return;
+    // toggling the check marks the kit (onKitCheckChanged), which reloads
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    setKitButton(true);
+}
+
+void CBiletsList::setKitButton(bool enabled)
+{
+    if (auto* button = control<QWidget>(kKitButton))
+        button->setEnabled(enabled);
+}
+
+// ---- membership ----
+
+bool CBiletsList::memberChecked(int row) const
+{
+    CBiletCtrl* list = ticketList();
+    return list && row >= 0 && row < list->GetItemCount() &&
+           list->listModel()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+bool CBiletsList::toggleMember(int row)
+{
+    CBiletCtrl* list = ticketList();
+    if (!m_kitMarked || !list || row < 0 || row >= static_cast<int>(m_tickets.size()))
+        return false;
+    const bool add = !memberChecked(row);
+    CBiletRec& ticket = m_tickets[static_cast<std::size_t>(row)];
+    if (CInstructor::getInstance().setKitMember(m_kitId, ticket.id, add) != RC_OK) {
+        // the stored membership stands, and so does the check
+        langMessageBox(kTextKitNotChanged, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    ticket.flag = add;
+    list->listModel()->setData(list->listModel()->index(row, 0), add ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    return true;
 }

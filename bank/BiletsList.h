@@ -10,9 +10,12 @@
 #include "shell/SortedList.h"
 #include "shell/VEZAdmin.h"
 
+#include <memory>
 #include <vector>
 
 class CBiletCtrl;
+class CFindDialog;
+class QMenu;
 class QListWidget;
 class QListWidgetItem;
 class QComboBox;
@@ -21,7 +24,9 @@ class CBiletsList : public CDialogBase, public IParentDialog, public SortedList 
     Q_OBJECT
 public:
     enum { kTickets = 1001, kKits = 1002, kSpecialities = 1011, kOpen = 1015, kNew = 1026, kDelete = 1041,
-           kCopy = 1317, kNormal = 1020, kSimulator = 1021 };
+           kCopy = 1317, kNormal = 1020, kSimulator = 1021, kFind = 1233, kKitButton = 1228 };
+    // Commands of the kits list and of the window's keys.
+    enum : int { kDeleteKit = 32783, kRenameKit = 32784, kNewKit = 32785, kFindCommand = 32910, kClose = 32768 };
 
     // ticketKind 0 normal, 1 simulator; closeWithOk for the modal run from the editor.
     CBiletsList(int ticketKind, bool closeWithOk, QWidget* parent = nullptr);
@@ -50,12 +55,39 @@ public:
     void sortByColumn(int column);
     // Reloads the tickets of the chosen speciality, kind and kit.
     void reload();
+    // Copies the selected ticket to another speciality (the copy dialog, modal).
+    void copySelected();
+
+    // ---- find ----
+    // Opens the find dialog (once); its requests go to findNext.
+    void openFind();
+    CFindDialog* findDialog() const { return m_findDialog; }
+    // Selects the next row whose name matches, from the selected row down or up; false when none
+    // does (the selection stays).
+    bool findNext(const QString& text, bool matchCase, bool wholeWord, bool down);
+
+    // ---- kits ----
+    // Runs a kits-list command (32783-32785); false for another.
+    bool runKitCommand(int id);
+    // The kits list's context menu as it would open over that row (-1: below the rows).
+    std::unique_ptr<QMenu> kitMenu() const;
+    // The end of a label edit on a kits row: renames the kit to the unique form of text; the row
+    // shows the new name only when the rename went through.
+    bool renameKit(int row, const QString& text);
+    // A kit name free among the kits list's rows: name, else name(1), name(2), ...
+    QString uniqueKitName(const QString& name, int exceptRow = -1) const;
+
+    // ---- kit membership (while the chosen kit is marked) ----
+    // Adds the row's ticket to the chosen kit or takes it out; a refusal keeps the check.
+    bool toggleMember(int row);
+    bool memberChecked(int row) const;
 
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillKits();
@@ -67,6 +99,14 @@ private:
     void writeRows();
     void sizeColumns();
     void enableSelectionButtons();
+    void bindKeys();
+    void onFindRequest();
+    void showKitMenu(const QPoint& at);
+    void newKit();
+    void deleteKit();
+    // Double click on a kit's label: toggles its mark.
+    void onKitDoubleClicked(QListWidgetItem* item);
+    void setKitButton(bool enabled);
 
     int m_ticketKind;
     bool m_closeWithOk;
@@ -78,6 +118,8 @@ private:
     int m_selectedRow = -1;
     bool m_registered = false;
     bool m_sortAscending = true;
+    CFindDialog* m_findDialog = nullptr;
+    bool m_doubleClickOnCheck = false;
     std::vector<CBiletRec> m_tickets;
     std::vector<CSpecRec> m_specialities;
 };

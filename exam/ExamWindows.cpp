@@ -24,6 +24,15 @@ void registerExamWindows()
         if (CDocTemplate* t = getDocTemplate(doctemplate::FastTicketEditor))
             t->setOpener([]() -> QWidget* { return CFastBltFrame::open(); });
         FrameOpeners& o = frame.openers();
+        // 32918 and 32920 go to the fast-ticket frame, when there is one
+        o.fastTicketConfirm = [] {
+            if (CFastBltFrame* fast = CFastBltFrame::current())
+                fast->runCommand(CFastBltFrame::kConfirm);
+        };
+        o.fastTicketCancel = [] {
+            if (CFastBltFrame* fast = CFastBltFrame::current())
+                fast->runCommand(CFastBltFrame::kCancel);
+        };
         o.signIn = [&frame] {
             CRegDlg dialog(&frame);
             return dialog.DoModal();

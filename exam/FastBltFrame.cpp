@@ -17,6 +17,19 @@
 
 namespace {
 
+QPointer<CFastBltFrame>& currentFrame()
+{
+    static QPointer<CFastBltFrame> frame;
+    return frame;
+}
+
+// The main window's confirm and cancel commands follow the frame.
+void reportState(bool open, bool confirmable)
+{
+    if (CMainFrame* main = CMainFrame::instance())
+        main->setFastTicketState(open, confirmable);
+}
+
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -29,11 +42,12 @@ CFastBltFrame::CFastBltFrame(QWidget* parent) : CAddBltFrame(false, parent)
 {
     CAddBltFormView* f = form();
     f->cutDown({CAddBltFormView::kList, CAddBltFormView::kNormal, CAddBltFormView::kMixed, CAddBltFormView::kAll,
-                CAddBltFormView::kControl, CAddBltFormView::kListBox, CAddBltFormView::kNameLabel,
-                CAddBltFormView::kTimeLabel, CAddBltFormView::kTotalLabel, CAddBltFormView::kShow,
+                CAddBltFormView::kControl, CAddBltFormView::kListBox, CAddBltFormView::kShow,
                 CAddBltFormView::kQuestionsLabel, CAddBltFormView::kQuestions, CAddBltFormView::kShownSection});
     for (int id : {CAddBltFormView::kCountBox, CAddBltFormView::kCountSpin, CAddBltFormView::kLargest,
-                   CAddBltFormView::kSelectorLabel, CAddBltFormView::kConfirm, CAddBltFormView::kCancel})
+                   CAddBltFormView::kSelectorLabel, CAddBltFormView::kConfirm, CAddBltFormView::kCancel,
+                   // the name, time and total boxes stay, so their labels do
+                   CAddBltFormView::kNameLabel, CAddBltFormView::kTimeLabel, CAddBltFormView::kTotalLabel})
         if (QWidget* w = f->control(id))
             w->setVisible(true);
     if (QWidget* name = f->control(CAddBltFormView::kName))
@@ -41,6 +55,19 @@ CFastBltFrame::CFastBltFrame(QWidget* parent) : CAddBltFrame(false, parent)
     if (QWidget* note = f->control(CAddBltFormView::kLargestNote))
         note->setVisible(false);
     setFixedSize(690, 430);
+    currentFrame() = this;
+    reportState(true, false);
+}
+
+CFastBltFrame::~CFastBltFrame()
+{
+    if (currentFrame() == this || !currentFrame())
+        reportState(false, false);
+}
+
+CFastBltFrame* CFastBltFrame::current()
+{
+    return currentFrame();
 }
 
 void CFastBltFrame::setTitle(const std::string& name)
@@ -56,8 +83,7 @@ void CFastBltFrame::onSelectionChanged()
     m_confirmable = form()->questionTotal() != 0;
     if (QWidget* note = form()->control(CAddBltFormView::kLargestNote))
         note->setVisible(m_confirmable);
-    if (CMainFrame* main = CMainFrame::instance())
-        main->updateCommands();
+    reportState(true, m_confirmable);
 }
 
 bool CFastBltFrame::runCommand(int id)
@@ -103,13 +129,20 @@ void CFastBltFrame::confirm()
     }
     QPointer<CBiletListDlg> list = listDialog;
     const int rc = list ? list->openBiletById(header.id) : -1;
-    closeFast();
     if (rc == 0) {
-        if (list)
-            list->hide();
+        // the frame's end shows the parent dialogs and the toolbar again; the run keeps them hidden
+        auto hideAgain = [list] {
+            if (list)
+                list->hide();
+            if (CMainFrame* main = CMainFrame::instance())
+                main->showToolBar(false);
+        };
         if (CMainFrame* main = CMainFrame::instance())
-            main->showToolBar(false);
+            connect(this, &QObject::destroyed, main, hideAgain);
+        else if (list)
+            connect(this, &QObject::destroyed, list.data(), hideAgain);
     }
+    closeFast();
 }
 
 void CFastBltFrame::cancel()

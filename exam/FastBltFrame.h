@@ -19,6 +19,10 @@ public:
     enum : int { kTextConfirm = 190, kTextConfirmOk = 191, kTextConfirmCancel = 192, kTextNothingChosen = 193 };
 
     explicit CFastBltFrame(QWidget* parent = nullptr);
+    ~CFastBltFrame() override;
+
+    // The fast-ticket frame that is open; null when none is.
+    static CFastBltFrame* current();
 
     // The choice list that opened the frame; it begins the saved ticket.
     QPointer<CBiletListDlg> listDialog;

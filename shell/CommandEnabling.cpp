@@ -12,7 +12,8 @@ const std::vector<int>& frameCommands()
         cmd::AppAbout,       cmd::Ratings,          cmd::InterfaceLanguage, cmd::Exit,
         cmd::TicketsList,    cmd::Groups,           cmd::StudyBookFile,  cmd::ExportDatabase,
         cmd::ImportDatabase, cmd::NoAction,         cmd::TicketEditorCommand,
-        cmd::TicketSave,     cmd::TicketClose,
+        cmd::TicketSave,     cmd::TicketClose,      cmd::TicketEditorTickets,
+        cmd::FastTicketConfirm, cmd::FastTicketCancel,
     };
     return ids;
 }
@@ -38,6 +39,9 @@ bool commandNeedsOpener(int id)
     case cmd::TicketEditorCommand:
     case cmd::TicketSave:
     case cmd::TicketClose:
+    case cmd::TicketEditorTickets:
+    case cmd::FastTicketConfirm:
+    case cmd::FastTicketCancel:
         return true;
     default:
         return false;
@@ -103,7 +107,15 @@ CommandState commandState(int id, const CommandContext& c, bool wired)
     case cmd::TicketEditorCommand:
     case cmd::TicketSave:
     case cmd::TicketClose:
+    case cmd::TicketEditorTickets:
         enabled = c.instructor;
+        break;
+    // the student's own ticket: confirmed once a section is chosen
+    case cmd::FastTicketConfirm:
+        enabled = c.fastTicket && c.fastTicketConfirmable;
+        break;
+    case cmd::FastTicketCancel:
+        enabled = c.fastTicket;
         break;
     default:  // 32887, help, about, language, exit, study-book file: always
         break;

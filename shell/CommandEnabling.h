@@ -24,6 +24,9 @@ enum : int {
     TicketEditorCommand = 32840,
     TicketSave = 32845,
     TicketClose = 32881,
+    TicketEditorTickets = 32844,
+    FastTicketConfirm = 32918,
+    FastTicketCancel = 32920,
     Simulator = 32841,
     HelpFile = 32846,
     About = 32871,
@@ -50,6 +53,8 @@ struct CommandContext {
     bool controlMode = false;         // the setting en_control_mode
     bool localServerPresent = false;  // the local database server's data lies beside the program
     bool examWindow = false;          // an examination window is open
+    bool fastTicket = false;          // a fast-ticket frame is open
+    bool fastTicketConfirmable = false;  // and some section of it is chosen
 };
 
 enum class CommandState {

@@ -40,6 +40,11 @@ struct FrameOpeners {
     // Commands 32845 (save) and 32881 (close), served by the ticket editor's frame in front.
     std::function<void()> ticketSave;
     std::function<void()> ticketClose;
+    // Command 32844 (the tickets window for normal tickets), served by the ticket editor's frame.
+    std::function<void()> ticketEditorTickets;
+    // Commands 32918 (confirm) and 32920 (cancel), served by the fast-ticket frame.
+    std::function<void()> fastTicketConfirm;
+    std::function<void()> fastTicketCancel;
 };
 
 // A section list as the frame drives it when the question editor closes.

@@ -239,6 +239,9 @@ bool CMainFrame::isWired(int id) const
     case cmd::TicketEditorCommand: return static_cast<bool>(o.ticketEditorCommand);
     case cmd::TicketSave: return static_cast<bool>(o.ticketSave);
     case cmd::TicketClose: return static_cast<bool>(o.ticketClose);
+    case cmd::TicketEditorTickets: return static_cast<bool>(o.ticketEditorTickets);
+    case cmd::FastTicketConfirm: return static_cast<bool>(o.fastTicketConfirm);
+    case cmd::FastTicketCancel: return static_cast<bool>(o.fastTicketCancel);
     default: return false;
     }
 }
@@ -251,6 +254,8 @@ CommandContext CMainFrame::context(bool readControlMode)
     c.session = admin.hasSession();
     c.localServerPresent = m_localServerPresent;
     c.examWindow = examFrameExists();
+    c.fastTicket = m_fastTicket;
+    c.fastTicketConfirmable = m_fastTicketConfirmable;
     // only a session can use it: no query without one
     c.controlMode = readControlMode && c.session && getKeyBool("en_control_mode");
     return c;
@@ -269,6 +274,13 @@ void CMainFrame::updateCommands()
         a->setVisible(s != CommandState::Absent);
         a->setEnabled(s == CommandState::Enabled);
     }
+}
+
+void CMainFrame::setFastTicketState(bool open, bool confirmable)
+{
+    m_fastTicket = open;
+    m_fastTicketConfirmable = open && confirmable;
+    updateCommands();
 }
 
 bool CMainFrame::runCommand(int id)

@@ -71,6 +71,8 @@ public:
     QAction* action(int id) const;
     // Recomputes every command's state (reads en_control_mode while a session is open).
     void updateCommands();
+    // The fast-ticket frame tells whether it is open and whether it can be confirmed (32918, 32920).
+    void setFastTicketState(bool open, bool confirmable);
     FrameOpeners& openers() { return m_openers; }
 
     // ---- status panes ----
@@ -168,6 +170,8 @@ private:
     QPointer<QWidget> m_sectionList;
     std::unique_ptr<CStudyBook> m_studyBook;
     bool m_localServerPresent = false;
+    bool m_fastTicket = false;
+    bool m_fastTicketConfirmable = false;
 
     std::map<int, QAction*> m_actions;
     FrameOpeners m_openers;

@@ -77,6 +77,9 @@ void CMainFrame::dispatch(int id)
     case cmd::TicketEditorCommand: m_openers.ticketEditorCommand(); break;
     case cmd::TicketSave: m_openers.ticketSave(); break;
     case cmd::TicketClose: m_openers.ticketClose(); break;
+    case cmd::TicketEditorTickets: m_openers.ticketEditorTickets(); break;
+    case cmd::FastTicketConfirm: m_openers.fastTicketConfirm(); break;
+    case cmd::FastTicketCancel: m_openers.fastTicketCancel(); break;
     default: break;  // 32780: no action
     }
 }

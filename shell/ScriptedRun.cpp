@@ -6,11 +6,16 @@
 #include "platform/qt/ListCtrl.h"
 #include "shell/DBServerAdressDlg.h"
 #include "shell/DialogBase.h"
+#include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "shell/SplashWnd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -76,11 +81,20 @@ bool ScriptedRun::parse(const QByteArray& script)
             Step step{Step::Window, 0, QString()};
             step.templateId = w[1].toInt();
             for (int i = 2; i + 1 < w.size(); i += 2) {
-                if (w[i] == QLatin1String("select"))
+                if (w[i] == QLatin1String("select")) {
                     step.row = w[i + 1].toInt();
-                else if (w[i] == QLatin1String("click"))
+                } else if (w[i] == QLatin1String("click")) {
                     step.id = w[i + 1].toInt();
+                } else if (w[i] == QLatin1String("pick") && i + 2 < w.size()) {
+                    step.comboId = w[i + 1].toInt();
+                    step.comboIndex = w[i + 2].toInt();
+                    ++i;
+                }
             }
+            m_steps.push_back(step);
+        } else if (w[0] == QLatin1String("subwindow") && w.size() >= 4) {
+            Step step{Step::SubWindow, 0, QString()};
+            step.ops = w.mid(1);
             m_steps.push_back(step);
         } else if (w[0] == QLatin1String("throw")) {
             m_steps.push_back({Step::Throw, 0, w.mid(1).join(QLatin1Char(' '))});
@@ -232,8 +246,8 @@ void ScriptedRun::runNext()
             m_steps.pop_front();
             continue;
         }
-        if (step.kind == Step::Window) {
-            if (!actOnWindow(step)) {
+        if (step.kind == Step::Window || step.kind == Step::SubWindow) {
+            if (!(step.kind == Step::Window ? actOnWindow(step) : actOnSubWindow(step))) {
                 // not there yet: look again a little later, for ten seconds at most
                 if (++m_windowTries < 500) {
                     QTimer::singleShot(20, this, &ScriptedRun::runNext);
@@ -273,6 +287,10 @@ bool ScriptedRun::actOnWindow(const Step& step)
         auto* dialog = qobject_cast<CDialogBase*>(top);
         if (!dialog || dialog->templateId() != step.templateId || !dialog->isVisible())
             continue;
+        if (auto* combo = step.comboId ? qobject_cast<QComboBox*>(findControl(*dialog, step.comboId)) : nullptr) {
+            combo->setCurrentIndex(step.comboIndex);
+            emit combo->activated(step.comboIndex);
+        }
         if (step.row >= 0)
             if (auto* list = dialog->findChild<CListCtrl*>())
                 list->selectOnly({step.row});
@@ -281,6 +299,52 @@ bool ScriptedRun::actOnWindow(const Step& step)
         return true;
     }
     return false;
+}
+
+bool ScriptedRun::actOnSubWindow(const Step& step)
+{
+    CMFrameClient* client = m_frame ? m_frame->client() : nullptr;
+    if (!client || client->subWindowList().isEmpty())
+        return false;
+    // the active window, else the last one that was (an offscreen area may have none active)
+    QMdiSubWindow* window = client->activeSubWindow() ? client->activeSubWindow() : client->currentSubWindow();
+    if (!window)
+        window = client->subWindowList().last();
+    const QStringList& w = step.ops;
+    for (int i = 0; i + 1 < w.size();) {
+        QWidget* control = findControl(*window, w[i + 1].toInt());
+        if (w[i] == QLatin1String("fill") && i + 2 < w.size()) {
+            // typed, as the user would: the form hears an edit
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                edit->selectAll();
+                edit->insert(w[i + 2]);
+            }
+            i += 3;
+        } else if (w[i] == QLatin1String("click")) {
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                button->click();
+            i += 2;
+        } else if (w[i] == QLatin1String("key") && i + 2 < w.size()) {
+            static const QHash<QString, int> keys = {{QStringLiteral("down"), Qt::Key_Down},
+                                                     {QStringLiteral("up"), Qt::Key_Up},
+                                                     {QStringLiteral("space"), Qt::Key_Space},
+                                                     {QStringLiteral("return"), Qt::Key_Return}};
+            const int key = keys.value(w[i + 2], 0);
+            if (control && key) {
+                control->setFocus();
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+                QCoreApplication::sendEvent(control, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(control, &release);
+            }
+            i += 3;
+        } else {
+            report(QStringLiteral("FAIL subwindow step: ") + w.join(QLatin1Char(' ')));
+            break;
+        }
+    }
+    report(QStringLiteral("subwindow ") + w.join(QLatin1Char(' ')));
+    return true;
 }
 
 void ScriptedRun::ended(int code)

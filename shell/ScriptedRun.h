@@ -15,6 +15,10 @@
 //   window <template> [select <row>] click <id>        on the shown modeless dialog of that
 //                                                      template: select the row of its list, then
 //                                                      click button c<id>
+//   window <template> pick <id> <index> ...            first choose entry index of combo c<id>
+//   subwindow <op>...                                  on the frame's active document window, in
+//                                                      turn: fill <id> <text> (typed into c<id>),
+//                                                      click <id>, key <id> <down|up|space|return>
 //   await show                                         later commands wait for a show request
 //   await file <path>                                  later commands wait until the file exists
 //   report <text>                                      writes the text to the report when reached
@@ -52,11 +56,14 @@ public:
 
 private:
     struct Step {
-        enum Kind { Command, AwaitShow, AwaitFile, Report, Busy, Throw, Window } kind;
+        enum Kind { Command, AwaitShow, AwaitFile, Report, Busy, Throw, Window, SubWindow } kind;
         int id = 0;
         QString text;
         int templateId = 0;
         int row = -1;
+        int comboId = 0;
+        int comboIndex = -1;
+        QStringList ops{};  // a sub-window step's words
     };
     ScriptedRun() = default;
     bool parse(const QByteArray& script);
@@ -66,6 +73,8 @@ private:
     void runNext();
     // False while no shown dialog of the step's template is there yet.
     bool actOnWindow(const Step& step);
+    // False while the frame has no active document window.
+    bool actOnSubWindow(const Step& step);
 
     std::deque<Step> m_steps;
     QString m_reportPath;

@@ -2,7 +2,10 @@
 
 #include "exam/ExamDbFixture.h"
 
+#include "data/DataHooks.h"
+#include "data/Instructor.h"
 #include "data/Session.h"
+#include "platform/core/Globals.h"
 #include "shell/BiletCtrl.h"
 #include "shell/DocTemplates.h"
 #include "shell/PaneRegistry.h"
@@ -137,13 +140,28 @@ TEST_F(BiletListDlgTest, SimulatorCaptionAndTheFastTicketOnlyWhenTheInstructorAl
     const int plain = ticket("Plain", 3, 3);
     open(1);
     EXPECT_TRUE(list->control(1307)->isVisibleTo(list.get()));
-    // no fast-ticket window yet: the ticket made for it does not stay behind
+    // the fast ticket is made, then its frame opened in the fast-ticket mode
+    int opened = 0;
+    int modeAtOpen = 0;
+    getDocTemplate(doctemplate::FastTicketEditor)->setOpener([&]() -> QWidget* {
+        ++opened;
+        modeAtOpen = paneRegistry().currentMode();
+        return &examination;
+    });
+    installSessionDataHooks();  // the ticket takes the student's speciality
     const long long before = count("SELECT COUNT(*) FROM bilet_rec");
     click(*list, 1307);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM bilet_rec"), before);
-    EXPECT_FALSE(appGlobals().ticketEditorOpen);
-    EXPECT_TRUE(list->isVisible());
-    (void)plain;
+    resetDataHooks();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(modeAtOpen, CPaneRegistry::kTickets);
+    EXPECT_TRUE(appGlobals().ticketEditorOpen);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bilet_rec"), before + 1);
+    CBiletRec made;
+    ASSERT_EQ(CInstructor::getInstance().getCardInfo(made), 0);
+    EXPECT_NE(made.id, plain);
+    EXPECT_FALSE(made.card_name.empty()) << "a generated name";
+    EXPECT_EQ(made.spec_id, kod);
+    appGlobals().ticketEditorOpen = false;
 }
 
 TEST_F(BiletListDlgTest, TheAttemptLimitIsDecidedWhenATicketIsChosen)

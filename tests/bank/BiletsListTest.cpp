@@ -3,13 +3,21 @@
 #include "SectionDbFixture.h"
 #include "data/Card.h"
 #include "data/Instructor.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/BiletCtrl.h"
+#include "shell/FindDialog.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
 #include "support/TestServer.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 using modal::Answer;
 
@@ -271,6 +279,314 @@ TEST_F(BiletsListTest, CheckingAKitMarksItAndARefusedMarkPutsTheCheckBack)
     EXPECT_EQ(item->checkState(), Qt::Checked) << "the check goes back";
     EXPECT_TRUE(window->kitMarked());
     EXPECT_EQ(query1("SELECT is_marked FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "1");
+}
+
+// ---- find ----
+
+TEST_F(BiletsListTest, FindWalksTheNamesFromTheSelectedRow)
+{
+    for (const char* name : {"Brake test", "brakes", "Signal-brake"})
+        ticket(name, 2, false);
+    open(2);
+    ASSERT_EQ(names(), "B1 Brake test brakes Signal-brake");
+    struct Case {
+        int from;  // selected row, -1 none
+        const char* pattern;
+        bool matchCase;
+        bool wholeWord;
+        bool down;
+        int found;  // -1: nothing found, the selection stays
+    } cases[] = {
+        {-1, "brake", false, false, true, 1},   // no selection: from the first row
+        {-1, "brake", false, false, false, -1}, // nor anything above it
+        {1, "brake", false, false, true, 2},
+        {1, "brake", true, false, true, 2},     // "Brake test" skipped even from above
+        {0, "brake", true, false, true, 2},
+        {0, "brake", false, true, true, 1},     // a word between blanks
+        {1, "brake", false, true, true, 3},     // "brakes" is a longer word; "Signal-brake" splits at '-'
+        {3, "brake", false, true, false, 1},
+        {3, "test", false, false, true, -1},
+        {0, "SIGNAL", false, false, true, 3},
+        {0, "SIGNAL", true, false, true, -1},
+    };
+    CBiletCtrl* list = window->ticketList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " from " + std::to_string(c.from) + (c.down ? " down" : " up") +
+                     (c.matchCase ? " case" : "") + (c.wholeWord ? " word" : ""));
+        list->selectRow(c.from);
+        EXPECT_EQ(window->findNext(QString::fromUtf8(c.pattern), c.matchCase, c.wholeWord, c.down), c.found >= 0);
+        const int expected = c.found >= 0 ? c.found : c.from;
+        EXPECT_EQ(list->selectedRows(), expected >= 0 ? std::vector<int>{expected} : std::vector<int>());
+    }
+}
+
+TEST_F(BiletsListTest, FindButtonOpensOneFindDialogThatSelectsTheFoundRow)
+{
+    open(1);
+    window->ticketList()->selectRow(-1);
+    qobject_cast<QAbstractButton*>(window->control(CBiletsList::kFind))->click();
+    CFindDialog* find = window->findDialog();
+    ASSERT_NE(find, nullptr);
+    qobject_cast<QAbstractButton*>(window->control(CBiletsList::kFind))->click();
+    EXPECT_EQ(window->findDialog(), find) << "one dialog";
+    find->findChild<QLineEdit*>()->setText("a2");
+    emit find->findNext();
+    EXPECT_EQ(window->ticketList()->selectedRows(), std::vector<int>{1});
+    EXPECT_TRUE(enabled(CBiletsList::kCopy));
+    find->close();
+    EXPECT_EQ(window->findDialog(), nullptr);
+}
+
+// ---- kits ----
+
+TEST_F(BiletsListTest, NewKitTakesTheFirstFreeNameAndStartsItsEdit)
+{
+    const QString base = loadLangString(549);
+    ASSERT_FALSE(base.isEmpty());
+    CInstructor::getInstance().createKit(fromQString(base));
+    CInstructor::getInstance().createKit(fromQString(base + "(1)"));
+    open(1);
+    QListWidget* kits = window->kitList();
+    const int before = kits->count();
+    window->control(CBiletsList::kKitButton)->setEnabled(false);
+    ASSERT_TRUE(window->runKitCommand(CBiletsList::kNewKit));
+    ASSERT_EQ(kits->count(), before + 1);
+    QListWidgetItem* item = kits->item(before);
+    EXPECT_EQ(item->text(), base + "(2)");
+    EXPECT_EQ(std::to_string(item->data(Qt::UserRole).toInt()),
+              query1("SELECT kit_id FROM kit_rec WHERE kit_name = '" + fromQString(base) + "(2)'"));
+    EXPECT_EQ(item->checkState(), Qt::Unchecked);
+    EXPECT_NE(kits->findChild<QLineEdit*>(), nullptr) << "its label is being edited";
+    EXPECT_TRUE(enabled(CBiletsList::kKitButton));
+}
+
+TEST_F(BiletsListTest, RenamingAKitShowsTheUniqueNameOnlyAfterTheRenameWentThrough)
+{
+    open(1);
+    QListWidget* kits = window->kitList();
+    window->show();
+    auto edit = [&](int row, const char* text) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last edit's editor
+        kits->setCurrentRow(row);
+        window->runKitCommand(CBiletsList::kRenameKit);
+        auto* editor = kits->findChild<QLineEdit*>();
+        if (!editor)
+            return false;
+        editor->setText(QString::fromUtf8(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the delegate commits on the next turn
+        return true;
+    };
+    const int row = kitRow("Plain");
+    ASSERT_TRUE(edit(row, "Marked"));
+    EXPECT_EQ(kits->item(row)->text(), "Marked(1)") << "made unique among the rows";
+    EXPECT_EQ(query1("SELECT kit_name FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "Marked(1)");
+
+    ASSERT_TRUE(edit(row, ""));
+    EXPECT_EQ(kits->item(row)->text(), "Marked(1)") << "an empty name changes nothing";
+
+    vez::test::TestServer::instance().adminSql(
+        "USE vezdm_db;\nCREATE TRIGGER refuse_rename BEFORE UPDATE ON kit_rec FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    ASSERT_TRUE(edit(row, "Other"));
+    vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_rename;\n");
+    EXPECT_EQ(kits->item(row)->text(), "Marked(1)") << "a refused rename keeps the old name";
+    EXPECT_EQ(query1("SELECT kit_name FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "Marked(1)");
+
+    EXPECT_FALSE(edit(0, "Zero")) << "row 0 is never edited";
+    EXPECT_EQ(kits->item(0)->text(), loadLangString(550));
+}
+
+TEST_F(BiletsListTest, DeletingAKitAsksAndARefusedDeleteKeepsTheRow)
+{
+    open(1);
+    QListWidget* kits = window->kitList();
+    window->control(CBiletsList::kKitButton)->setEnabled(true);
+
+    kits->setCurrentRow(0);
+    window->runKitCommand(CBiletsList::kDeleteKit);  // row 0: nothing asked, nothing deleted
+    EXPECT_EQ(kits->count(), 3);
+
+    kits->setCurrentRow(kitRow("Plain"));
+    modal::queueAnswer(Answer::button(loadLangString(132), IDNO));
+    window->runKitCommand(CBiletsList::kDeleteKit);
+    EXPECT_EQ(kits->count(), 3);
+    EXPECT_FALSE(enabled(CBiletsList::kKitButton)) << "No disables 1228";
+
+    vez::test::TestServer::instance().adminSql(
+        "USE vezdm_db;\nCREATE TRIGGER refuse_kit_delete BEFORE DELETE ON kit_rec FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    modal::queueAnswer(Answer::button(loadLangString(132), IDYES));
+    modal::queueAnswer(Answer::button(loadLangString(2131), IDOK));
+    window->runKitCommand(CBiletsList::kDeleteKit);
+    vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_kit_delete;\n");
+    EXPECT_EQ(kitRow("Plain"), 2) << "the row stays";
+
+    modal::queueAnswer(Answer::button(loadLangString(132), IDYES));
+    window->runKitCommand(CBiletsList::kDeleteKit);
+    EXPECT_EQ(kitRow("Plain"), -1);
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "0");
+    EXPECT_EQ(kits->currentRow(), 0);
+    EXPECT_EQ(window->kitId(), 0);
+    EXPECT_FALSE(window->kitMarked());
+    EXPECT_EQ(names(), "A1 A2");
+}
+
+TEST_F(BiletsListTest, KitMenuHoldsNewRenameAndDeleteAndRowZeroOpensNone)
+{
+    open(1);
+    std::unique_ptr<QMenu> menu = window->kitMenu();
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 3);
+    const int ids[] = {CBiletsList::kNewKit, CBiletsList::kRenameKit, CBiletsList::kDeleteKit};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i]->data().toInt(), ids[i]);
+        EXPECT_FALSE(items[i]->text().contains(' ')) << "cut at the first blank: " << items[i]->text().toStdString();
+        EXPECT_FALSE(items[i]->text().isEmpty());
+        EXPECT_TRUE(items[i]->isEnabled());
+    }
+    EXPECT_EQ(items[2]->text(), loadLangString(548));
+
+    // with the initial kit alone only the first entry is offered
+    dbConnection().query("DELETE FROM kit_rec WHERE kit_name <> '__INITIAL_SET__'").execute();
+    open(1);
+    menu = window->kitMenu();
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    EXPECT_FALSE(menu->actions()[2]->isEnabled());
+
+    // a right click on row 0 beside its label opens no menu; on its label one opens
+    QListWidget* kits = window->kitList();
+    window->show();
+    int shown = 0;
+    auto closeMenuSoon = [&] {
+        QTimer::singleShot(50, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                ++shown;
+                popup->close();
+            }
+        });
+    };
+    kits->setFixedWidth(400);  // room beside the label
+    const QRect row0 = kits->visualItemRect(kits->item(0));
+    for (const QPoint at : {QPoint(row0.right() - 2, row0.center().y()), QPoint(row0.left() + 4, row0.center().y())}) {
+        closeMenuSoon();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, kits->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(kits->viewport(), &event);
+        QTest::qWait(80);
+    }
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(BiletsListTest, RowZeroRefusesMarkEditAndDoubleClickAndKeysMoveAmongKits)
+{
+    open(1);
+    QListWidget* kits = window->kitList();
+    window->show();
+    kits->setFocus();
+    kits->setCurrentRow(0);
+    emit kits->itemDoubleClicked(kits->item(0));
+    QTest::keyClick(kits, Qt::Key_Space);
+    EXPECT_EQ(kits->item(0)->data(Qt::CheckStateRole), QVariant()) << "row 0 has no check box";
+    EXPECT_EQ(query1("SELECT SUM(is_marked) FROM kit_rec"), "1");
+    EXPECT_EQ(std::to_string(window->kitId()), query1("SELECT kit_id FROM kit_rec WHERE kit_name = '__INITIAL_SET__'"));
+
+    // down takes the next kit and its check
+    QTest::keyClick(kits, Qt::Key_Down);
+    EXPECT_EQ(kits->currentRow(), 1);
+    EXPECT_EQ(window->kitId(), marked);
+    EXPECT_TRUE(window->kitMarked());
+    QTest::keyClick(kits, Qt::Key_Down);
+    QTest::keyClick(kits, Qt::Key_Down);
+    EXPECT_EQ(kits->currentRow(), 2) << "bounded by the last row";
+    EXPECT_EQ(window->kitId(), plain);
+    EXPECT_FALSE(window->kitMarked());
+    EXPECT_EQ(names(), "A2");
+
+    // space marks the selected kit; a double click on its label unmarks it again
+    QTest::keyClick(kits, Qt::Key_Space);
+    EXPECT_EQ(query1("SELECT is_marked FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "1");
+    EXPECT_TRUE(window->kitMarked());
+    EXPECT_EQ(names(), "A1 A2");
+    window->control(CBiletsList::kKitButton)->setEnabled(false);
+    emit kits->itemDoubleClicked(kits->item(2));
+    EXPECT_EQ(query1("SELECT is_marked FROM kit_rec WHERE kit_id = " + std::to_string(plain)), "0");
+    EXPECT_FALSE(window->kitMarked());
+    EXPECT_TRUE(enabled(CBiletsList::kKitButton));
+}
+
+// ---- membership ----
+
+TEST_F(BiletsListTest, MarkedKitShowsMembershipChecksThatClicksAndSpaceChange)
+{
+    open(1);
+    window->show();
+    CBiletCtrl* list = window->ticketList();
+    window->chooseKit(kitRow("Plain"));
+    EXPECT_EQ(list->listModel()->index(0, 0).data(Qt::CheckStateRole), QVariant()) << "an unmarked kit: no check boxes";
+
+    window->chooseKit(kitRow("Marked"));
+    ASSERT_EQ(names(), "A1 A2");
+    EXPECT_TRUE(window->memberChecked(0));
+    EXPECT_FALSE(window->memberChecked(1));
+
+    auto memberRows = [&] {
+        return query1("SELECT COUNT(*) FROM tickets_kit_rec WHERE number_kit = " + std::to_string(marked) +
+                      " AND bilet_id = " + std::to_string(a2));
+    };
+    // a click on A2's check box adds it
+    const QRect cell = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 6, cell.center().y()));
+    EXPECT_TRUE(window->memberChecked(1));
+    EXPECT_EQ(memberRows(), "1");
+    EXPECT_EQ(list->selectedRows(), std::vector<int>{1});
+    EXPECT_TRUE(enabled(CBiletsList::kCopy));
+
+    // space takes it out again
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(window->memberChecked(1));
+    EXPECT_EQ(memberRows(), "0");
+
+    // a refused write keeps the check as it was and says so
+    vez::test::TestServer::instance().adminSql(
+        "USE vezdm_db;\nCREATE TRIGGER refuse_member BEFORE INSERT ON tickets_kit_rec FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    modal::queueAnswer(Answer::button(loadLangString(2131), IDOK));
+    QTest::keyClick(list, Qt::Key_Space);
+    vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_member;\n");
+    EXPECT_FALSE(window->memberChecked(1));
+    EXPECT_EQ(memberRows(), "0");
+}
+
+// ---- tickets ----
+
+TEST_F(BiletsListTest, RefusedTicketDeleteKeepsTheRowAndSaysSo)
+{
+    open(1);
+    window->ticketList()->selectRow(1);
+    vez::test::TestServer::instance().adminSql(
+        "USE vezdm_db;\nCREATE TRIGGER refuse_ticket_delete BEFORE DELETE ON bilet_rec FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    modal::queueAnswer(Answer::button(loadLangString(320), IDYES));
+    modal::queueAnswer(Answer::button(loadLangString(2132), IDOK));
+    window->deleteSelected();
+    vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_ticket_delete;\n");
+    EXPECT_EQ(names(), "A1 A2");
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec WHERE id = " + std::to_string(a2)), "1");
+}
+
+TEST_F(BiletsListTest, CopyButtonRunsTheCopyDialogForTheSelectedTicket)
+{
+    open(1);
+    window->ticketList()->selectRow(1);
+    int copied = 0;
+    modal::queueAnswer(Answer::action("601", [&](QDialog& dialog) {
+        copied = 1;
+        dialog.reject();
+    }));
+    qobject_cast<QAbstractButton*>(window->control(CBiletsList::kCopy))->click();
+    EXPECT_EQ(copied, 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "TicketEditorFixture.h"
 
 #include "bank/AddBltFrame.h"
+#include "bank/BiletsList.h"
+#include "shell/BiletCtrl.h"
 #include "bank/DocQuest.h"
 #include "bank/ViewQuest.h"
 #include "platform/core/Globals.h"
@@ -208,6 +210,60 @@ TEST_F(TicketEditorInFrameTest, OneEditorSavedAndClosedThroughTheMainFramesComma
     EXPECT_TRUE(main->toolBar()->isVisibleTo(main.get()));
     EXPECT_FALSE(appGlobals().ticketEditorOpen);
     EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+}
+
+TEST_F(TicketEditorInFrameTest, TicketsCommandsRunTheTicketsWindowOnceTheOpenTicketIsDealtWith)
+{
+    CCard sim;
+    CBiletRec rec;
+    rec.card_name = "Sim";
+    rec.spec_id = 1;
+    rec.simulator = true;
+    ASSERT_EQ(sim.create(rec), 0);
+    auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(form, nullptr);
+    QTreeWidgetItem* i = findItem(*form->tree(), "A");
+    form->tree()->setCurrentItem(i);
+    form->tree()->clickCheck(i, false);
+    main->action(cmd::TicketSave)->trigger();
+    ASSERT_EQ(editState(), kCardStored);
+    ASSERT_TRUE(main->action(cmd::TicketEditorCommand)->isEnabled());
+    ASSERT_TRUE(main->action(cmd::TicketEditorTickets)->isEnabled());
+
+    // a saved ticket: the simulator tickets open at once, and choosing one retitles the editor
+    int listed = 0;
+    modal::queueAnswer(Answer::action("131", [&](QDialog& d) {
+        auto& tickets = static_cast<CBiletsList&>(d);
+        listed = tickets.ticketList()->GetItemCount();
+        EXPECT_EQ(tickets.specialityId(), 1) << "the editor's speciality chosen again";
+        tickets.ticketList()->selectRow(0);
+        tickets.openSelected();
+    }));
+    main->action(cmd::TicketEditorCommand)->trigger();
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(openTicketId(), sim.getId());
+    EXPECT_EQ(form->title, loadLangString(404) + " S");
+    EXPECT_TRUE(form->simulator);
+
+    // a changed ticket answered No: 32840 stops there, 32844 goes on and marks it unchanged
+    CInstructor::getInstance().setCardEditState(kCardModified);
+    modal::queueAnswer(Answer::button(loadLangString(325), IDNO));
+    main->action(cmd::TicketEditorCommand)->trigger();
+    EXPECT_EQ(editState(), kCardModified);
+    modal::queueAnswer(Answer::button(loadLangString(325), IDNO));
+    modal::queueAnswer(Answer::result("131", IDCANCEL));
+    main->action(cmd::TicketEditorTickets)->trigger();
+    EXPECT_EQ(editState(), kCardStored);
+    EXPECT_EQ(form->title, loadLangString(404) + " S") << "a cancelled window changes no title";
+
+    modal::queueAnswer(Answer::action("131", [](QDialog& d) {
+        auto& tickets = static_cast<CBiletsList&>(d);
+        tickets.ticketList()->selectRow(0);
+        tickets.openSelected();
+    }));
+    main->action(cmd::TicketEditorTickets)->trigger();
+    EXPECT_EQ(form->title, loadLangString(403) + " S");
+    EXPECT_FALSE(form->simulator);
 }
 
 }  // namespace

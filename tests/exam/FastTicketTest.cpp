@@ -82,6 +82,8 @@ TEST_F(FastTicketTest, TheFormIsCutDownToTheCountSelector)
         EXPECT_FALSE(shown(id)) << id;
     for (int id : {CAddBltFormView::kLargest, CAddBltFormView::kConfirm, CAddBltFormView::kCancel})
         EXPECT_TRUE(shown(id)) << id;
+    for (int id : {CAddBltFormView::kNameLabel, CAddBltFormView::kTimeLabel, CAddBltFormView::kTotalLabel})
+        EXPECT_TRUE(shown(id)) << "the boxes shown keep their labels: " << id;
     EXPECT_FALSE(frame->form()->control(CAddBltFormView::kName)->isEnabled());
     EXPECT_EQ(frame->size(), QSize(690, 430));
 
@@ -89,6 +91,11 @@ TEST_F(FastTicketTest, TheFormIsCutDownToTheCountSelector)
     for (int id : {CAddBltFormView::kList, CAddBltFormView::kMixed, CAddBltFormView::kAll})
         EXPECT_FALSE(shown(id)) << "a check shows no cut control: " << id;
     EXPECT_TRUE(shown(CAddBltFormView::kCountBox));
+    if (qEnvironmentVariableIsSet("VEZ_SHOT")) {
+        frame->show();
+        QCoreApplication::processEvents();
+        frame->grab().save(qEnvironmentVariable("VEZ_SHOT"));
+    }
 }
 
 TEST_F(FastTicketTest, ChecksDecideWhetherConfirmingIsOffered)

@@ -24,7 +24,8 @@ const Row kTable[] = {
     {cmd::InterfaceLanguage, "EEEE"}, {cmd::Exit, "EEEE"},            {cmd::TicketsList, "DEDD"},
     {cmd::Groups, "DEDD"},           {cmd::StudyBookFile, "EEEE"},    {cmd::ExportDatabase, "DEDD"},
     {cmd::ImportDatabase, "DEDD"},   {cmd::NoAction, "DEDD"},         {cmd::TicketEditorCommand, "DEDD"},
-    {cmd::TicketSave, "DEDD"},      {cmd::TicketClose, "DEDD"},
+    {cmd::TicketSave, "DEDD"},      {cmd::TicketClose, "DEDD"},      {cmd::TicketEditorTickets, "DEDD"},
+    {cmd::FastTicketConfirm, "DDDD"}, {cmd::FastTicketCancel, "DDDD"},  // no fast-ticket frame
 };
 
 CommandContext situation(int index)
@@ -111,5 +112,23 @@ TEST(CommandEnabling, AnExaminationWindowDisablesWhatWouldEscapeTheRun)
             const CommandState expected = blocked.count(id) ? CommandState::Disabled : commandState(id, c, true);
             EXPECT_EQ(letter(commandState(id, exam, true)), letter(expected)) << "command " << id;
         }
+    }
+}
+
+// The fast ticket's confirm waits for a chosen section; its cancel only for the frame.
+TEST(CommandEnabling, FastTicketCommandsFollowTheFrameState)
+{
+    struct Case {
+        bool open, confirmable;
+        const char* states;  // confirm, cancel
+    } cases[] = {{false, false, "DD"}, {false, true, "DD"}, {true, false, "DE"}, {true, true, "EE"}};
+    for (const Case& k : cases) {
+        CommandContext c = situation(2);
+        c.fastTicket = k.open;
+        c.fastTicketConfirmable = k.confirmable;
+        std::string got;
+        got += letter(commandState(cmd::FastTicketConfirm, c, true));
+        got += letter(commandState(cmd::FastTicketCancel, c, true));
+        EXPECT_EQ(got, k.states) << k.open << k.confirmable;
     }
 }

@@ -1,0 +1,127 @@
+// The fast ticket from the student's ticket list through the main window's commands: confirmed,
+// it runs in the examination window; cancelled, it goes and the list comes back.
+
+#include "ExamFixture.h"
+
+#include "bank/AddBltFormView.h"
+#include "bank/BiletListDlg.h"
+#include "bank/TreeCtrlBase.h"
+#include "data/Instructor.h"
+#include "data/SettingsStore.h"
+#include "exam/FastBltFrame.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/BiletCtrl.h"
+#include "shell/MFrameClient.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QToolBar>
+
+using namespace examtest;
+
+namespace {
+
+class FastTicketRunTest : public ExamTest {
+protected:
+    void SetUp() override
+    {
+        ExamTest::SetUp();
+        rows = makeTicket(3, 3);
+        ASSERT_EQ(upsertKeyValue("en_fast_blt", "true"), 0);
+        installSessionDataHooks();  // the fast ticket takes the student's speciality
+        VEZAdmin& a = VEZAdmin::getInstance();
+        sesstest::setServerClock(now);
+        ASSERT_EQ(a.openSession(pupil), 0);
+        ASSERT_EQ(a.startAssesment(kRunKindAttestation), 0);
+        list = CBiletListDlg::create(frame.get(), kRunKindAttestation);
+        ASSERT_NE(list, nullptr);
+        frame->updateCommands();
+    }
+    void TearDown() override
+    {
+        resetDataHooks();
+        ExamTest::TearDown();
+    }
+
+    // The fast ticket's frame, opened from the list's button.
+    CFastBltFrame* openFast()
+    {
+        qobject_cast<QAbstractButton*>(list->control(1307))->click();
+        return CFastBltFrame::current();
+    }
+    static void check(CFastBltFrame& fast, const char* name)
+    {
+        CTreeCtrlBase* tree = fast.form()->tree();
+        for (QTreeWidgetItem* it = tree->firstTopLevelItem(); it; it = tree->itemBelow(it))
+            if (toQString(tree->items().items()[tree->recordIndex(it)].name) == QString::fromUtf8(name)) {
+                tree->setCurrentItem(it);
+                tree->clickCheck(it, false);
+                return;
+            }
+        FAIL() << name;
+    }
+    bool commandEnabled(int id) { return frame->action(id)->isEnabled(); }
+
+    sesstest::TicketRows rows;
+    QPointer<CBiletListDlg> list;
+};
+
+TEST_F(FastTicketRunTest, ConfirmedTicketRunsInTheExaminationEvenWhenItsNameWasTakenMeanwhile)
+{
+    EXPECT_FALSE(commandEnabled(cmd::FastTicketCancel)) << "no fast ticket yet";
+    QPointer<CFastBltFrame> fast = openFast();
+    ASSERT_NE(fast, nullptr);
+    EXPECT_FALSE(list->isVisible()) << "the list hides while the frame lives";
+    CBiletRec own;
+    ASSERT_EQ(CInstructor::getInstance().getCardInfo(own), 0);
+    EXPECT_EQ(fast->windowTitle(), toQString(own.card_name));
+    EXPECT_FALSE(commandEnabled(cmd::FastTicketConfirm));
+    EXPECT_TRUE(commandEnabled(cmd::FastTicketCancel));
+
+    check(*fast, "Brakes");
+    EXPECT_TRUE(commandEnabled(cmd::FastTicketConfirm));
+
+    // another speciality's ticket takes the same name before the confirmation
+    execStatement("INSERT INTO spec_rec (speciality, spec_fullname) VALUES ('OT', 'Other')");
+    execStatement("INSERT INTO bilet_rec (card_name, spec_id, count_vopr) VALUES ('" + own.card_name + "', " +
+                  std::to_string(sesstest::lastId()) + ", 3)");
+
+    modal::queueAnswer(Answer::result("592", IDOK));
+    frame->action(cmd::FastTicketConfirm)->trigger();
+    flush();
+    EXPECT_TRUE(fast.isNull());
+    EXPECT_EQ(CFastBltFrame::current(), nullptr);
+    EXPECT_FALSE(commandEnabled(cmd::FastTicketConfirm));
+
+    CControlFrame* exam = nullptr;
+    for (QMdiSubWindow* w : frame->client()->subWindowList())
+        if (auto* c = qobject_cast<CControlFrame*>(w))
+            exam = c;
+    ASSERT_NE(exam, nullptr) << "the examination window is open";
+    window = exam;
+    EXPECT_EQ(form().getQuestionCount(), 1) << "one random question of the checked section";
+    EXPECT_EQ(count("kontr_rec WHERE bilet_id = " + std::to_string(own.id)), 1) << "the run is on its own ticket";
+    EXPECT_EQ(count("bilet_razdel_rec WHERE bilet_id = " + std::to_string(own.id) + " AND vopr = '1'"), 1);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(frame->toolBar()->isVisibleTo(frame.get()));
+}
+
+TEST_F(FastTicketRunTest, CancelledTicketGoesAndTheListComesBackRefilled)
+{
+    QPointer<CFastBltFrame> fast = openFast();
+    ASSERT_NE(fast, nullptr);
+    CBiletRec own;
+    ASSERT_EQ(CInstructor::getInstance().getCardInfo(own), 0);
+    check(*fast, "Brakes");
+    frame->action(cmd::FastTicketCancel)->trigger();
+    flush();
+    EXPECT_TRUE(fast.isNull());
+    EXPECT_EQ(count("bilet_rec WHERE id = " + std::to_string(own.id)), 0);
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_EQ(list->ticketList()->GetItemCount(), 1);
+    EXPECT_EQ(list->ticketList()->GetItemData(0), rows.ticket);
+    EXPECT_FALSE(commandEnabled(cmd::FastTicketCancel));
+    EXPECT_EQ(count("kontr_rec"), 0);
+}
+
+}  // namespace

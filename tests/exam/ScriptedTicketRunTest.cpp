@@ -1,0 +1,133 @@
+// The program itself, offscreen against the test server and driven by a script: an instructor
+// makes and saves a new ticket; a student assembles a fast ticket and runs it.
+
+#include "ExamFixture.h"
+
+#include "data/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+using namespace examtest;
+
+namespace {
+
+class ScriptedTicketRunTest : public ExamTest {
+protected:
+    void SetUp() override
+    {
+        ExamTest::SetUp();
+        ASSERT_TRUE(program.isValid() && runtime.isValid());
+        const QString bin = QStringLiteral(VEZ_BIN_DIR);
+        QDir().mkpath(program.filePath("Languages"));
+        for (const char* name : {"vez", "vezres.dll", "vezrtm.dll", "Languages/vezrus.lng", "Languages/vezeng.lng",
+                                 "Languages/vezlat.lng"})
+            ASSERT_TRUE(QFile::copy(bin + '/' + name, program.filePath(name))) << name;
+        write("files.txt", "vez\nvezres.dll\nvezrtm.dll\nLanguages/vezrus.lng\n");
+        const char* password = std::getenv("VEZDM_PASSWORD");
+        write("vez.ini", QStringLiteral("[DBServer]\nAddress=127.0.0.1\nPort=%1\n%2")
+                             .arg(vez::test::TestServer::instance().port())
+                             .arg(password ? QStringLiteral("Password=%1\n").arg(password) : QString()));
+        ASSERT_EQ(upsertKeyValue("db_version", "4"), 0);
+        execStatement("DELETE FROM keyvalue_rec WHERE key_name = 'lang_id'");
+        rows = makeTicket(3, 3);
+        execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
+    }
+
+    void write(const QString& name, const QString& text)
+    {
+        QFile f(program.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    // Runs the program over the script; the lines of its report.
+    QStringList run(const QString& script)
+    {
+        write("a.script", script);
+        QProcess vez;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("VEZ_TEST_SCRIPT", program.filePath("a.script"));
+        env.insert("VEZ_TEST_REPORT", program.filePath("a.report"));
+        vez.setProcessEnvironment(env);
+        vez.setProgram(program.filePath("vez"));
+        vez.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        vez.start();
+        if (!vez.waitForFinished(60000)) {
+            vez.kill();
+            vez.waitForFinished();
+            ADD_FAILURE() << "the program did not end by itself";
+        }
+        QFile f(program.filePath("a.report"));
+        const QStringList report = f.open(QIODevice::ReadOnly)
+                                       ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                       : QStringList();
+        EXPECT_EQ(vez.exitCode(), 0) << report.join('|').toStdString();
+        for (const QString& line : report)
+            EXPECT_FALSE(line.startsWith("FAIL") || line.startsWith("unused")) << line.toStdString();
+        EXPECT_TRUE(report.contains("finished 0")) << report.join('|').toStdString();
+        return report;
+    }
+
+    QTemporaryDir program;
+    QTemporaryDir runtime;
+    sesstest::TicketRows rows;
+};
+
+TEST_F(ScriptedTicketRunTest, AnInstructorSavesANewTicket)
+{
+    // the tickets window of the one speciality: a new ticket named, its section checked, saved
+    const QStringList report = run("command 32776\n"
+                                   "answer 212 fill 1003 vez click 1\n"
+                                   "command 32883\n"
+                                   "window 131 pick 1011 1 click 1026\n"
+                                   "subwindow fill 1039 Fresh key 1162 down key 1162 space\n"
+                                   "command 32845\n"
+                                   "report saved\n"
+                                   "command 32881\n"
+                                   "command 32828\n"
+                                   "answer box button 1\n"
+                                   "command 32879\n"
+                                   "answer box button 6\n");
+    EXPECT_TRUE(report.contains("saved")) << report.join('|').toStdString();
+    EXPECT_EQ(count("bilet_rec WHERE card_name = 'Fresh' AND spec_id = " + std::to_string(sesstest::specOf(pupil))), 1);
+    EXPECT_EQ(count("bilet_razdel_rec r JOIN bilet_rec b ON b.id = r.bilet_id WHERE b.card_name = 'Fresh' AND "
+                    "r.razdel_id = " +
+                    std::to_string(rows.section)),
+              1);
+}
+
+TEST_F(ScriptedTicketRunTest, AStudentRunsAFastTicket)
+{
+    ASSERT_EQ(upsertKeyValue("en_fast_blt", "true"), 0);
+    const QStringList report = run("command 32771\n"
+                                   "answer 130 button 1\n"
+                                   "command 32830\n"
+                                   "window 168 click 1307\n"
+                                   "subwindow key 1162 down key 1162 space\n"
+                                   "command 32918\n"
+                                   "answer 592 button 1\n"
+                                   "report confirmed\n"
+                                   "subwindow fill 1048 9 click 1049\n"
+                                   "answer 201 button 1\n"
+                                   "command 32772\n"
+                                   "answer 213 button 1\n"
+                                   "command 32879\n"
+                                   "answer box button 6\n");
+    EXPECT_TRUE(report.contains("confirmed")) << report.join('|').toStdString();
+    // one wrong answer to the one question of the checked section ends the run
+    EXPECT_EQ(count("kontr_rec k JOIN bilet_rec b ON b.id = k.bilet_id WHERE b.id <> " + std::to_string(rows.ticket) +
+                    " AND k.otwetow = 1 AND k.oshibok = 1"),
+              1)
+        << "the run was on the fast ticket";
+    EXPECT_EQ(count("bilet_rec WHERE id <> " + std::to_string(rows.ticket)), 1) << "the fast ticket stays";
+}
+
+}  // namespace
