@@ -11,6 +11,7 @@
 #include "shell/SplashWnd.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHash>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QThread>
 #include <QTimer>
 
@@ -40,7 +42,9 @@ void fillControl(QDialog& dialog, int id, const QString& text)
         else
             address->clearAddress();
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
+        // as typed: the dialog hears the edit
+        edit->selectAll();
+        edit->insert(text);
     }
 }
 
@@ -48,6 +52,78 @@ void clickControl(QDialog& dialog, int id)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(findControl(dialog, id)))
         button->click();
+}
+
+// Makes the item at path ("0", "0/2": rows from the top level down) current in the view c<id>,
+// or the entry of that row in the combo box c<id>.
+bool selectItem(QDialog& dialog, int id, const QString& path)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(findControl(dialog, id))) {
+        const int row = path.toInt();
+        if (row < 0 || row >= combo->count())
+            return false;
+        combo->setCurrentIndex(row);
+        return true;
+    }
+    auto* view = qobject_cast<QAbstractItemView*>(findControl(dialog, id));
+    if (!view || !view->model())
+        return false;
+    QModelIndex index;
+    for (const QString& row : path.split(QLatin1Char('/'))) {
+        index = view->model()->index(row.toInt(), 0, index);
+        if (!index.isValid())
+            return false;
+    }
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+    return true;
+}
+
+// Opens the context menu of the view c<id> on its current item, as a right click there does, and
+// chooses the entry of the command; false when the menu did not offer it enabled.
+bool chooseFromContextMenu(QDialog& dialog, int id, int command)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(findControl(dialog, id));
+    if (!view)
+        return false;
+    const QRect rect = view->visualRect(view->currentIndex());
+    const QPoint at = rect.isValid() ? rect.center() : QPoint(1, 1);
+    bool chosen = false;
+    int tries = 0;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!menu && top->isVisible())
+                menu = qobject_cast<QMenu*>(top);
+        if (!menu) {
+            if (++tries > 300)
+                look.stop();
+            return;
+        }
+        look.stop();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == command && action->isEnabled()) {
+                // Enter on the entry; a splash still up takes the first key for itself
+                QPointer<QMenu> open(menu);
+                for (int presses = 0; presses < 2 && open && open->isVisible(); ++presses) {
+                    open->setActiveAction(action);
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(open, &enter);
+                }
+                chosen = !open || !open->isVisible();
+                if (!chosen)
+                    open->close();
+                return;
+            }
+        menu->close();
+    });
+    look.start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    look.stop();
+    return chosen;
 }
 
 }  // namespace
@@ -144,7 +220,8 @@ bool ScriptedRun::parse(const QByteArray& script)
             QList<Op> ops;
             int i = awaitShow ? 4 : 2;
             while (i + 1 < w.size()) {
-                if (w[i] == QLatin1String("fill") && i + 2 < w.size()) {
+                if ((w[i] == QLatin1String("fill") || w[i] == QLatin1String("item") || w[i] == QLatin1String("menu")) &&
+                    i + 2 < w.size()) {
                     ops.append({w[i], w[i + 1].toInt(), w[i + 2]});
                     i += 3;
                 } else if (w[i] == QLatin1String("click") || w[i] == QLatin1String("command")) {
@@ -166,7 +243,13 @@ bool ScriptedRun::parse(const QByteArray& script)
                         fillControl(d, op.id, op.text);
                     else if (op.kind == QLatin1String("click"))
                         clickControl(d, op.id);
-                    else if (!QMetaObject::invokeMethod(&d, "runCommand", Qt::DirectConnection, Q_ARG(int, op.id)))
+                    else if (op.kind == QLatin1String("item")) {
+                        if (!selectItem(d, op.id, op.text))
+                            report(QStringLiteral("FAIL no item %1 in %2").arg(op.text).arg(op.id));
+                    } else if (op.kind == QLatin1String("menu")) {
+                        if (!chooseFromContextMenu(d, op.id, op.text.toInt()))
+                            report(QStringLiteral("FAIL no command %1 in the menu of %2").arg(op.text).arg(op.id));
+                    } else if (!QMetaObject::invokeMethod(&d, "runCommand", Qt::DirectConnection, Q_ARG(int, op.id)))
                         report(QStringLiteral("FAIL no command %1 in dialog %2").arg(op.id).arg(expect));
                 }
             }));

@@ -6,7 +6,13 @@
 //   answer <expect> button <id>                         the next modal run: click button c<id>
 //   answer <expect> <op>...                            the next modal run: each op in turn,
 //                                                      fill <id> <text> (control c<id>), click <id>,
-//                                                      or command <id> (the dialog's runCommand)
+//                                                      or command <id> (the dialog's runCommand),
+//                                                      item <id> <path> (the item of view c<id>
+//                                                      at rows "i/j/..." becomes current; in a
+//                                                      combo box c<id>, the entry of row i),
+//                                                      menu <id> <command> (the context menu of
+//                                                      view c<id> on its current item: choose
+//                                                      the command's entry, which must be enabled)
 //   answer <expect> await show <op>...                 the same once a show request came (the
 //                                                      start-up waits inside the dialog)
 //   answer <expect> select <path>                      a file dialog: choose the path

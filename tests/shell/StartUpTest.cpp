@@ -386,14 +386,24 @@ TEST_F(StartUpTest, AStudentSignsInChoosesAnAttestationTicketAndEndsTheSession)
     setKey("attest_attempts", nullptr);
 }
 
-// The groups dialog and the students database open from the instructor's menu; the log-out closes
-// the students database.
-TEST_F(StartUpTest, InstructorOpensTheGroupsAndTheStudentsDatabase)
+// In the groups dialog the instructor makes a group beside the unnamed one and a subgroup under it
+// through the tree's context menu, and adds a student to the subgroup; then the students database
+// opens from the menu and the log-out closes it.
+TEST_F(StartUpTest, InstructorMakesAGroupAndASubgroupAddsAStudentAndOpensTheStudentsDatabase)
 {
+    TestServer::instance().adminSql(
+        "USE vezdm_db;"
+        "DELETE FROM users; DELETE FROM groups_rec; DELETE FROM spec_rec;"
+        "INSERT INTO spec_rec (speciality, spec_fullname) VALUES ('SP', 'Speciality');"
+        "INSERT INTO groups_rec (gr_create, gr_name, gr_parent_id) VALUES (UNIX_TIMESTAMP(), 0xC1E5E7FBECFFEDEDE0FF, 0);");
+    // the tree: the node of all students, the unnamed group under it (row 0/0)
     const Outcome o = run("command 32776\n"
                           "answer 212 fill 1003 vez click 1\n"
                           "command 32886\n"
-                          "answer 383 button 1235\n"
+                          "answer 383 item 1237 0/0 menu 1237 32785 menu 1237 32786 click 1238 click 1235\n"
+                          "answer 386 fill 1243 Depot click 1\n"
+                          "answer 386 fill 1243 Shift click 1\n"
+                          "answer 165 fill 1044 Petrov fill 1045 Petr fill 1006 Petrovich item 1116 0 item 1314 0 fill 1299 12345678 click 1\n"
                           "command 32811\n"
                           "report database open\n"
                           "command 32828\n"
@@ -402,6 +412,16 @@ TEST_F(StartUpTest, InstructorOpensTheGroupsAndTheStudentsDatabase)
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_TRUE(o.report.contains("database open")) << o.report.join('|').toStdString();
     EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
+    auto c = TestServer::instance().secondConnection();
+    mysqlpp::StoreQueryResult r =
+        c->query("SELECT p.gr_name, g.gr_name, u.Surname FROM vezdm_db.groups_rec g "
+                 "JOIN vezdm_db.groups_rec p ON p.gr_id = g.gr_parent_id "
+                 "LEFT JOIN vezdm_db.users u ON u.Cluster = g.gr_name AND u.is_deleted = 0")
+            .store();
+    ASSERT_EQ(r.size(), 1u) << "one subgroup";
+    EXPECT_EQ(std::string(r[0][0].c_str()), "Depot");
+    EXPECT_EQ(std::string(r[0][1].c_str()), "Shift");
+    EXPECT_EQ(std::string(r[0][2].c_str()), "Petrov") << "the student joined the subgroup";
 }
 
 TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
