@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -125,10 +126,9 @@ bool CGroupsDlg::OnInitDialog()
             enable(RemoveMember, true);
         }
     });
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this] {
-        enable(EditMember, false);
-        enable(RemoveMember, false);
-    });
+    for (QWidget* watched : {static_cast<QWidget*>(m_tree), m_tree->viewport(), static_cast<QWidget*>(m_list),
+                             m_list->viewport()})
+        watched->installEventFilter(this);
 
     for (const AcceleratorEntry& key : loadAcceleratorResource(kAccelerators)) {
         if (key.command != kCommandFind && key.command != kCommandClose)
@@ -149,6 +149,59 @@ bool CGroupsDlg::OnInitDialog()
     for (int id : {AddMember, RemoveMember, EditMember, Members})
         enable(id, false);
     return true;
+}
+
+bool CGroupsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_tree && m_list) {
+        const QEvent::Type type = event->type();
+        if (watched == m_tree && type == QEvent::FocusIn)
+            onTreeActive();
+        else if (watched == m_tree->viewport() && type == QEvent::MouseButtonRelease)
+            onTreeActive();
+        else if (watched == m_list && type == QEvent::FocusIn)
+            onListFocusIn();
+        else if (watched == m_list && type == QEvent::FocusOut)
+            onListFocusOut();
+        else if (watched == m_list->viewport() && type == QEvent::MouseButtonRelease)
+            onListClick(static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    return CDialogBase::eventFilter(watched, event);
+}
+
+void CGroupsDlg::onTreeActive()
+{
+    enable(EditMember, false);
+    enable(RemoveMember, false);
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (item && item->text(0) != loadLangString(kTextAllStudents)) {
+        enable(AddMember, true);
+        enable(Members, true);
+    }
+}
+
+void CGroupsDlg::onListFocusIn()
+{
+    enable(AddMember, false);
+    enable(Members, false);
+    const bool any = !m_list->selectedRows().empty();
+    enable(EditMember, any);
+    enable(RemoveMember, any);
+}
+
+void CGroupsDlg::onListFocusOut()
+{
+    if (m_list->selectedRows().empty()) {
+        enable(EditMember, false);
+        enable(RemoveMember, false);
+    }
+}
+
+void CGroupsDlg::onListClick(const QPoint& at)
+{
+    const bool hit = m_list->indexAt(at).isValid();
+    enable(EditMember, hit);
+    enable(RemoveMember, hit);
 }
 
 void CGroupsDlg::onTreeSelChanged(QTreeWidgetItem* item)

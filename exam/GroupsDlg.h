@@ -79,6 +79,8 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // The tree's and the list's clicks and focus changes decide the student buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onTreeSelChanged(QTreeWidgetItem* item);
@@ -87,6 +89,11 @@ private:
     // Selects the selected node afresh: state and list follow it.
     void reselect();
     void enable(int id, bool on);
+    // The tree was clicked or got the focus: no student is chosen; the group buttons follow the node.
+    void onTreeActive();
+    void onListFocusIn();
+    void onListFocusOut();
+    void onListClick(const QPoint& at);
     int selectedRow() const;
     void addGroupItem(bool child, const std::string& storedGroupName);
 

@@ -383,3 +383,57 @@ TEST_F(GroupsDlgTest, EditingAStudentIntoAnotherGroupLeavesNoRowSelected)
     EXPECT_TRUE(dialog->memberList()->selectedRows().empty());
     EXPECT_EQ(clusterOf(moved), "H");
 }
+
+// The student buttons follow where the user works: the tree (clicked or focused) offers the group's
+// buttons, the list (focused or clicked) the student's, and only while a row is chosen.
+TEST_F(GroupsDlgTest, ClicksAndFocusOfTheTreeAndTheListDecideTheButtons)
+{
+    addGroup("G");
+    addStudent("A", "G");
+    addStudent("B", "G");
+    open();
+    select(item("G"));
+    CListCtrl& list = *dialog->memberList();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    auto focus = [](QWidget* w, QEvent::Type type) {
+        QFocusEvent event(type, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    auto rowCentre = [&list](int row) { return list.visualRect(list.listModel()->index(row, 1)).center(); };
+    const QPoint belowRows(rowCentre(1) + QPoint(0, 200));
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool add, members, edit, remove;  // 1238, 1243, 1015, 1027
+    } steps[] = {
+        {"list focused, no row", [&] { list.selectOnly({}); focus(&list, QEvent::FocusIn); }, false, false, false, false},
+        {"a click on a row", [&] { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(1)); }, false, false,
+         true, true},
+        {"list left with a row", [&] { focus(&list, QEvent::FocusOut); }, false, false, true, true},
+        {"tree focused", [&] { focus(&tree(), QEvent::FocusIn); }, true, true, false, false},
+        {"list focused with a row", [&] { focus(&list, QEvent::FocusIn); }, false, false, true, true},
+        {"a right click beside the rows", [&] { QTest::mouseClick(list.viewport(), Qt::RightButton, {}, belowRows); },
+         false, false, false, false},
+        {"a row chosen", [&] { list.selectOnly({0}); }, false, false, true, true},
+        {"list left without a row", [&] { list.selectOnly({}); focus(&list, QEvent::FocusOut); }, false, false, false,
+         false},
+        {"tree clicked", [&] {
+             list.selectOnly({0});
+             QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, tree().visualItemRect(item("G")).center());
+         },
+         true, true, false, false},
+        {"tree focused on all students", [&] {
+             select(tree().rootItem());
+             focus(&list, QEvent::FocusIn);
+             focus(&tree(), QEvent::FocusIn);
+         },
+         false, false, false, false},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(enabled(CGroupsDlg::AddMember), s.add) << s.step;
+        EXPECT_EQ(enabled(CGroupsDlg::Members), s.members) << s.step;
+        EXPECT_EQ(enabled(CGroupsDlg::EditMember), s.edit) << s.step;
+        EXPECT_EQ(enabled(CGroupsDlg::RemoveMember), s.remove) << s.step;
+    }
+}
