@@ -307,11 +307,14 @@ int loadAssesmentsByQuery(const std::string& select, std::vector<CKontrRec>& lis
 }
 
 int loadAssesmentsWithSessions(const std::string& select, std::vector<CKontrRec>& list,
-                               std::vector<std::int64_t>& sessions)
+                               std::vector<std::int64_t>& sessions, const std::function<bool(std::size_t)>& progress)
 {
     return checkedCall([&] {
         int id, tknach, tkkon, bilet, card, count, regim, answers, errors, codes, help, text, book, mark, rating,
             remark, session;
+        constexpr std::size_t kProgressEvery = 256;
+        std::size_t read = 0;
+        bool stopped = false;
         streamRows(
             select,
             [&](const StreamColumns& column) {
@@ -334,6 +337,14 @@ int loadAssesmentsWithSessions(const std::string& select, std::vector<CKontrRec>
                 session = column("id_time_rec");
             },
             [&](const StreamRow& row) {
+                // once stopped, the rest of the result is only read off the link
+                if (stopped)
+                    return;
+                if (progress && read > 0 && read % kProgressEvery == 0 && !progress(read)) {
+                    stopped = true;
+                    return;
+                }
+                ++read;
                 CKontrRec& rec = list.emplace_back();
                 rec.id = static_cast<std::int32_t>(row.number<std::uint32_t>(id));
                 rec.tknach = row.number<std::uint32_t>(tknach);
@@ -354,6 +365,8 @@ int loadAssesmentsWithSessions(const std::string& select, std::vector<CKontrRec>
                 rec.detail.prepod_remark = row.text(remark);
                 sessions.push_back(row.number<std::int64_t>(session));
             });
+        if (stopped || (progress && !progress(read)))
+            return int(RC_CANCELLED);
         return int(RC_OK);
     });
 }

@@ -42,7 +42,7 @@ int CReport::selectPersons(const CReportFilterRec& rec, std::vector<CUserRec>& p
     return filter_->selectPersons(rec, persons);
 }
 
-int CReport::build(const CReportFilterRec& rec)
+int CReport::build(const CReportFilterRec& rec, const BuildProgress& progress)
 {
     if (!filter_)
         return RC_NOT_LOADED;
@@ -60,9 +60,9 @@ int CReport::build(const CReportFilterRec& rec)
         ids.push_back(person.Pupil_ID);
     std::vector<CKontrRec> controls;
     std::vector<std::int32_t> owners;
-    rc = filter_->selectControlsOfMany(rec, ids, controls, owners);
+    rc = filter_->selectControlsOfMany(rec, ids, controls, owners, progress);
     if (rc != RC_OK)
-        return rc;
+        return rc;  // stopped or failed: no rows
     std::unordered_map<std::int32_t, std::vector<std::size_t>> byStudent;
     for (std::size_t i = 0; i < controls.size(); ++i)
         byStudent[owners[i]].push_back(i);

@@ -28,7 +28,10 @@ public:
     int selectPersons(const CReportFilterRec& rec, std::vector<CUserRec>& persons);
     // Replaces the rows by every (student, assessment) pair of the selection. Stops at the first
     // failing query and returns its result; the rows found so far stay. 60 without a filter.
-    int build(const CReportFilterRec& rec);
+    // progress, when given, hears the count of assessments read so far now and then; answering
+    // false stops the build: 80 and no rows.
+    using BuildProgress = std::function<bool(std::size_t assessmentsSoFar)>;
+    int build(const CReportFilterRec& rec, const BuildProgress& progress = {});
     const std::vector<CUserResultRec>& getRows() const { return rows_; }
 
     // Drops the current student and loads the live one with that id; an id not found leaves none.

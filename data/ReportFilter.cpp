@@ -184,7 +184,8 @@ int CReportFilter::selectControls(const CReportFilterRec& rec, int pupilId, std:
 }
 
 int CReportFilter::selectControlsOfMany(const CReportFilterRec& rec, const std::vector<std::int32_t>& pupilIds,
-                                        std::vector<CKontrRec>& list, std::vector<std::int32_t>& owners) const
+                                        std::vector<CKontrRec>& list, std::vector<std::int32_t>& owners,
+                                        const std::function<bool(std::size_t)>& progress) const
 {
     if (pupilIds.empty())
         return RC_OK;
@@ -195,7 +196,7 @@ int CReportFilter::selectControlsOfMany(const CReportFilterRec& rec, const std::
     // the assessments first (their loader pings), then the owners of their sessions
     std::vector<std::int64_t> sessions;
     int rc = buildAndLoad([&] { return controlsQuery(rec, sessionsQuery(rec, "time_rec.id", who)); },
-                          [&](const std::string& select) { return loadAssesmentsWithSessions(select, list, sessions); });
+                          [&](const std::string& select) { return loadAssesmentsWithSessions(select, list, sessions, progress); });
     std::unordered_map<std::int64_t, std::int32_t> ownerOfSession;
     if (rc == RC_OK) {
         rc = guardedQuick([&] {

@@ -6,7 +6,9 @@
 #include "data/Learning.h"
 #include "data/Records.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +49,11 @@ public:
     int selectControls(const CReportFilterRec& rec, int pupilId, std::vector<CKontrRec>& list) const;
     // Appends the assessments of the selection of all the students at once, in one statement,
     // ordered by start as selectControls orders one student's; owners gets the student of each.
+    // progress, when given, hears the count of assessments read so far now and then; answering
+    // false stops the reading: 80.
     int selectControlsOfMany(const CReportFilterRec& rec, const std::vector<std::int32_t>& pupilIds,
-                             std::vector<CKontrRec>& list, std::vector<std::int32_t>& owners) const;
+                             std::vector<CKontrRec>& list, std::vector<std::int32_t>& owners,
+                             const std::function<bool(std::size_t rowsSoFar)>& progress = {}) const;
     // Appends the student's learning runs of the selection.
     int selectLearning(const CReportFilterRec& rec, int pupilId, std::vector<CObutsRec>& list) const;
 

@@ -7,6 +7,8 @@
 #include "data/Records.h"
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,12 @@ std::string assesmentSelect();
 // carried, nor detail.tkkon. 0 or 10.
 int loadAssesmentsByQuery(const std::string& select, std::vector<CKontrRec>& list);
 
-// As loadAssesmentsByQuery; sessions gets each row's id_time_rec, in the same order.
+// As loadAssesmentsByQuery; sessions gets each row's id_time_rec, in the same order. progress,
+// when given, hears the count of rows read so far every few hundred rows; answering false stops
+// the reading: 80, the rows read so far stay.
 int loadAssesmentsWithSessions(const std::string& select, std::vector<CKontrRec>& list,
-                               std::vector<std::int64_t>& sessions);
+                               std::vector<std::int64_t>& sessions,
+                               const std::function<bool(std::size_t rowsSoFar)>& progress = {});
 
 // Empties the list, runs a select of wopr_rec rows joined with their section's razdel and
 // appends one protocol row per row; the answer times are not carried. 0 or 10.

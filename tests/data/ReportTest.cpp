@@ -49,6 +49,41 @@ TEST_F(ReportTest, WithoutFilterOrCurrentRecordsNothingIsDone)
     EXPECT_EQ(report.build(selection()), 0);
 }
 
+// The build hears how many assessments it has read; a stop leaves no rows, and the link serves
+// the next build.
+TEST_F(ReportTest, BuildProgressHearsTheCountAndAStopLeavesNoRows)
+{
+    execStatement("INSERT INTO kontr_rec (id, id_time_rec, regim, bilet_id, tknach, tkkon, is_deleted) "
+                  "SELECT 10000 + seq, 10, 1, 1, " + std::to_string(kFrom + 1000) + " + seq, " + std::to_string(kFrom + 1000) +
+                  " + seq + 1, 0 FROM seq_1_to_600");
+    CReport report;
+    ASSERT_EQ(report.createFilter(), 0);
+    ASSERT_EQ(report.build(selection()), 0);
+    const std::size_t all = report.getRows().size();
+    ASSERT_GT(all, 600u);
+
+    std::vector<std::size_t> heard;
+    EXPECT_EQ(report.build(selection(), [&](std::size_t n) {
+        heard.push_back(n);
+        return true;
+    }), 0);
+    EXPECT_EQ(report.getRows().size(), all);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard[0], 256u);
+    EXPECT_EQ(heard[1], 512u);
+    EXPECT_GE(heard.back(), 600u) << "the end is heard too";
+
+    heard.clear();
+    EXPECT_EQ(report.build(selection(), [&](std::size_t n) {
+        heard.push_back(n);
+        return n < 256;
+    }), 80);
+    EXPECT_TRUE(report.getRows().empty()) << "nothing half-built";
+    EXPECT_EQ(heard, std::vector<std::size_t>{256});
+    EXPECT_EQ(report.build(selection()), 0);
+    EXPECT_EQ(report.getRows().size(), all);
+}
+
 TEST_F(ReportTest, TheCurrentPersonIsReplacedOrDropped)
 {
     CReport report;
