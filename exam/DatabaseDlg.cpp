@@ -7,6 +7,7 @@
 #include "data/Student.h"
 #include "exam/AddMenDlg.h"
 #include "exam/ContrDbDlg.h"
+#include "exam/DatabaseDlgProgress.h"
 #include "exam/NVDOtchet.h"
 #include "exam/TimeDbDlg.h"
 #include "platform/qt/ListCtrl.h"
@@ -58,16 +59,17 @@ CDatabaseDlg::Openers& openers()
             }
         };
         // the results browser and the customer report over the report's rows of the selection
+        // (the rows are built behind a progress window: a browser opens only over all of them)
         made.results = [](const CReportFilterRec& filter) {
             CReport* report = CInstructor::getInstance().getReport();
-            if (!report || report->build(filter) != RC_OK)
+            if (!report || !buildReportWithProgress(*report, filter, QApplication::activeWindow()))
                 return;
             CContrDbDlg dialog(filter, report->getRows(), QApplication::activeWindow());
             dialog.DoModal();
         };
         made.customerReport = [](const CReportFilterRec& filter) {
             CReport* report = CInstructor::getInstance().getReport();
-            if (!report || report->build(filter) != RC_OK)
+            if (!report || !buildReportWithProgress(*report, filter, QApplication::activeWindow()))
                 return;
             CNVDOtchet dialog(filter, report->getRows(), QApplication::activeWindow());
             dialog.DoModal();

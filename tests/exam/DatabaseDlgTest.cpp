@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -154,6 +155,13 @@ TEST_F(DatabaseDlgTest, ResultsAndCustomerReportOpenOverTheSelection)
         ASSERT_NE(b, nullptr) << button;
         ASSERT_TRUE(b->isEnabled()) << button;
         bool shown = false;
+        // the rows are built behind the progress window first
+        modal::queueAnswer(Answer::action("progress", [](QDialog& d) {
+            QEventLoop loop;
+            QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
+            if (d.isVisible())
+                loop.exec();
+        }));
         modal::queueAnswer(Answer::action(button == CDatabaseDlg::Results ? "207" : "394", [&](QDialog& d) {
             shown = true;
             d.reject();

@@ -4,15 +4,24 @@
 #include "ReportsFixture.h"
 
 #include "data/Instructor.h"
+#include "exam/ContrDbDlg.h"
 #include "exam/DatabaseDlg.h"
+#include "exam/DatabaseDlgProgress.h"
+#include "shell/SelListCtrl.h"
 #include "exam/ProtocolDlgs.h"
 #include "exam/TimeDbDlg.h"
 #include "platform/qt/ListCtrl.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <mysql++/mysql++.h>
+
+using modal::Answer;
 
 namespace {
 
@@ -113,4 +122,61 @@ TEST_F(DatabaseDlgWindowsTest, SessionsOpenedTwiceWithAProtocolThenHideAndShowRe
     VEZAdmin::getInstance().showParentDialogs();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(second && second->isVisible());
+}
+
+// The results browser and the customer report open only once their rows are all built, behind a
+// window that counts the runs read; a cancelled build opens nothing.
+TEST_F(DatabaseDlgWindowsTest, ReportRowsAreBuiltBehindAProgressWindowAndACancelOpensNothing)
+{
+    for (int run = 0; run < 300; ++run)
+        addRun(1 + run % 3, run % 3 ? "Сидоров" : "Петров", 100 + run, 1, kStart + 100 * run, kStart + 100 * run + 50);
+    open();
+    dialog->control<QCheckBox>(CDatabaseDlg::AttestationBox)->click();
+    for (int id : {int(CDatabaseDlg::Results), int(CDatabaseDlg::Customer)}) {
+        SCOPED_TRACE(id);
+        QString counted;
+        modal::queueAnswer(Answer::action("progress", [&](QDialog& d) {
+            waitForEnd(d);
+            counted = static_cast<CReportBuildDlg&>(d).countText();
+        }));
+        bool shown = false;
+        int lines = -1;
+        modal::queueAnswer(Answer::action(id == CDatabaseDlg::Results ? "207" : "394", [&](QDialog& d) {
+            shown = true;
+            if (auto* browser = qobject_cast<CContrDbDlg*>(&d))
+                lines = browser->list()->GetItemCount();
+            d.reject();
+        }));
+        button(id)->click();
+        EXPECT_TRUE(shown);
+        if (id == CDatabaseDlg::Results)
+            EXPECT_EQ(lines, 300) << "every run of the selection";
+        EXPECT_TRUE(counted.contains("300")) << counted.toStdString();
+    }
+
+    // a build that waits on the database and is cancelled meanwhile: no browser runs (one would
+    // find no answer queued)
+    for (int id : {int(CDatabaseDlg::Results), int(CDatabaseDlg::Customer)}) {
+        SCOPED_TRACE(id);
+        auto locker = vez::test::TestServer::instance().secondConnection();
+        locker->query("LOCK TABLES vezdm_db.bilet_rec WRITE").exec();
+        bool ended = false;
+        modal::queueAnswer(Answer::action("progress", [&](QDialog& d) {
+            QTimer::singleShot(100, &d, [&d, &locker] {
+                d.findChild<QAbstractButton*>(QStringLiteral("c%1").arg(IDCANCEL))->click();
+                EXPECT_TRUE(d.isVisible()) << "the window stays until the build has stopped";
+                locker->query("UNLOCK TABLES").exec();
+            });
+            waitForEnd(d);
+            ended = !d.isVisible();
+        }));
+        button(id)->click();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(modal::takeUnusedAnswers().isEmpty());
+    }
+    // the link serves the next build
+    CReport* report = CInstructor::getInstance().getReport();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->build(CReportFilterRec()), 0);
+    EXPECT_EQ(report->getRows().size(), 300u);
 }
