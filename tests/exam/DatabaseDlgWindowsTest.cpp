@@ -149,8 +149,9 @@ TEST_F(DatabaseDlgWindowsTest, ReportRowsAreBuiltBehindAProgressWindowAndACancel
         }));
         button(id)->click();
         EXPECT_TRUE(shown);
-        if (id == CDatabaseDlg::Results)
+        if (id == CDatabaseDlg::Results) {
             EXPECT_EQ(lines, 300) << "every run of the selection";
+        }
         EXPECT_TRUE(counted.contains("300")) << counted.toStdString();
     }
 
