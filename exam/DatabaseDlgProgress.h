@@ -8,40 +8,15 @@
 
 #include "data/Report.h"
 
-#include <QDialog>
+#include "exam/WorkProgressDlg.h"
 
-#include <atomic>
-#include <cstddef>
-#include <functional>
-
-class QLabel;
-
-class CReportBuildDlg : public QDialog {
+class CReportBuildDlg : public CWorkProgressDlg {
     Q_OBJECT
 public:
     // Runs on the worker: builds, telling the progress; a result code.
     using Build = std::function<int(const CReport::BuildProgress& progress)>;
 
     explicit CReportBuildDlg(Build build, QWidget* parent = nullptr);
-    ~CReportBuildDlg() override;
-
-    int buildResult = 0;
-    QString countText() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
-
-private:
-    void run();
-    void showCount();
-
-    Build m_build;
-    QLabel* m_label = nullptr;
-    std::atomic<std::size_t> m_count{0};
-    std::atomic<bool> m_cancelled{false};
-    bool m_started = false;
-    bool m_running = false;
 };
 
 // Builds the report's rows for the filter behind the progress window: true when they are all in;

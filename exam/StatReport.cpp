@@ -1,6 +1,6 @@
 #include "exam/StatReport.h"
 
-#include "data/ConnectionLending.h"
+#include "data/ResultCode.h"
 #include "exam/StatisticsLines.h"
 #include "exam/ResultsLists.h"
 #include "exam/XlsReport.h"
@@ -141,91 +141,19 @@ void setStatisticsLoader(StatisticsLoader replacement)
 
 // ---- the load ----------------------------------------------------------------------------------
 
-CStatLoadDlg::CStatLoadDlg(QWidget* parent) : QDialog(parent)
+CStatLoadDlg::CStatLoadDlg(QWidget* parent) : CWorkProgressDlg(kTextFrameTitle, kTextLoaded, false, parent)
 {
-    setWindowTitle(loadLangString(kTextFrameTitle));
-    setWindowModality(Qt::ApplicationModal);
-    auto* layout = new QVBoxLayout(this);
-    m_label = new QLabel(this);
-    m_label->setMinimumWidth(280);
-    layout->addWidget(m_label);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(loadLangString(562), this);
-    cancel->setObjectName(QStringLiteral("c%1").arg(IDCANCEL));
-    connect(cancel, &QPushButton::clicked, this, &CStatLoadDlg::reject);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    showCount();
-}
-
-CStatLoadDlg::~CStatLoadDlg() = default;
-
-QString CStatLoadDlg::countText() const
-{
-    return formatLangText(loadLangString(kTextLoaded), static_cast<unsigned long long>(m_count.load()));
-}
-
-void CStatLoadDlg::showCount()
-{
-    m_label->setText(countText());
-}
-
-void CStatLoadDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_started)
-        return;
-    m_started = true;
-    QTimer::singleShot(0, this, &CStatLoadDlg::load);
-}
-
-void CStatLoadDlg::reject()
-{
-    if (m_loading) {
-        m_cancelled = true;  // the load stops at its next row and ends the dialog
-        return;
-    }
-    QDialog::reject();
-}
-
-void CStatLoadDlg::load()
-{
-    m_loading = true;
-    std::atomic<bool> finished{false};
-    {
-        // the worker reads; this thread keeps the windows alive and, while the connection is lent,
-        // any database call of its own fails at once instead of meeting the worker's result
-        CConnectionLending lending;
-        std::thread worker([&] {
-            CConnectionLending::Borrower borrow(lending);
-            try {
-                loadResult = loader()(rows, [this](std::size_t n) {
-                    m_count = n;
-                    return !m_cancelled.load();
-                });
-            } catch (const std::bad_alloc&) {
-                rows.clear();
-                loadResult = 40;  // more answers than memory: the list stays empty
-            }
-            finished = true;
-        });
-        QEventLoop wait;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &wait, [&] {
-            showCount();
-            if (finished)
-                wait.quit();
-        });
-        poll.start(50);
-        if (!finished)
-            wait.exec();
-        worker.join();
-    }
-    m_loading = false;
-    m_count = rows.size();
-    showCount();
-    done(m_cancelled ? IDCANCEL : IDOK);
+    setWork([this](const Progress& progress) {
+        int rc = RC_OK;
+        try {
+            rc = loader()(rows, progress);
+        } catch (const std::bad_alloc&) {
+            rows.clear();  // the list stays empty
+            throw;
+        }
+        setCount(rows.size());
+        return rc;
+    });
 }
 
 bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& rows)

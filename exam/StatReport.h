@@ -6,6 +6,7 @@
 // shown.
 
 #include "data/Report.h"
+#include "exam/WorkProgressDlg.h"
 #include "shell/DialogBase.h"
 #include "shell/PrintListCtrl.h"
 #include "shell/ViewPrinting.h"
@@ -65,31 +66,16 @@ void setStatisticsLoader(StatisticsLoader loader);
 
 // The modal progress dialog of the load: the count of rows read and Cancel. It starts the load when
 // shown and ends with IDOK when the rows are in, IDCANCEL when cancelled.
-class CStatLoadDlg : public QDialog {
+class CStatLoadDlg : public CWorkProgressDlg {
     Q_OBJECT
 public:
     explicit CStatLoadDlg(QWidget* parent = nullptr);
-    ~CStatLoadDlg() override;
 
     std::vector<CAnswerStatRow> rows;
-    int loadResult = 0;
-
-    std::size_t count() const { return m_count; }
-    QString countText() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
-
-private:
-    void load();
-    void showCount();
-
-    QLabel* m_label = nullptr;
-    std::atomic<std::size_t> m_count{0};
-    std::atomic<bool> m_cancelled{false};
-    bool m_started = false;
-    bool m_loading = false;
+    // Unless cancelled the window shows what was read (nothing after a failed load).
+    bool workDone() const override { return !cancelled(); }
 };
 
 // Loads the rows behind the progress dialog; false when the user cancelled.

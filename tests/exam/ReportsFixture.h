@@ -76,6 +76,33 @@ protected:
     }
 };
 
+// The process's time zone is UTC while this lives, so dates and golden files hold anywhere.
+class UtcZone {
+public:
+    UtcZone()
+    {
+        const char* tz = std::getenv("TZ");
+        hadTz = tz != nullptr;
+        savedTz = tz ? tz : "";
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone()
+    {
+        if (hadTz)
+            setenv("TZ", savedTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    std::string savedTz;
+    bool hadTz = false;
+};
+
 // The results windows' tests: the time zone is UTC meanwhile (dates and golden files hold
 // anywhere) and the report files that would open are collected in opened.
 class ResultRowsTest : public ReportsDbTest {
@@ -83,11 +110,6 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
-        const char* tz = std::getenv("TZ");
-        hadTz = tz != nullptr;
-        savedTz = tz ? tz : "";
-        setenv("TZ", "UTC", 1);
-        tzset();
         setProtocolOpener([this](const QString& path) {
             opened << path;
             return true;
@@ -96,11 +118,6 @@ protected:
     void TearDown() override
     {
         setProtocolOpener(nullptr);
-        if (hadTz)
-            setenv("TZ", savedTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
         ReportsDbTest::TearDown();
     }
 
@@ -116,6 +133,5 @@ protected:
     QStringList opened;
 
 private:
-    std::string savedTz;
-    bool hadTz = false;
+    UtcZone utc;
 };

@@ -21,11 +21,6 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
-        const char* tz = std::getenv("TZ");
-        hadTz = tz != nullptr;
-        savedTz = tz ? tz : "";
-        setenv("TZ", "UTC", 1);
-        tzset();
         CTimeDbDlg::resetSort();
         execStatement("DELETE FROM bilet_rec");
         // ticket 1 is a control ticket by its flag; ticket 2's name says "control" but it is not one
@@ -44,11 +39,6 @@ protected:
     void TearDown() override
     {
         CTimeDbDlg::setProtocolWindowOpener(nullptr);
-        if (hadTz)
-            setenv("TZ", savedTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
         ReportsDbTest::TearDown();
     }
 
@@ -75,8 +65,7 @@ protected:
 
     std::vector<int> openedFor;
     std::vector<QPointer<QDialog>> protocols;
-    std::string savedTz;
-    bool hadTz = false;
+    UtcZone utc;
 };
 
 }  // namespace

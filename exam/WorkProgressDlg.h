@@ -1,0 +1,55 @@
+#pragma once
+
+// The modal window shown while long database work runs: the count done so far and Cancel. The work
+// runs on a worker thread that borrows the connection while this thread keeps the windows alive
+// (a database call of this thread meanwhile fails at once). It starts when the window shows; the
+// window ends with IDOK when the work is done, IDCANCEL when it was cancelled or failed.
+
+#include <QDialog>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+class QLabel;
+
+class CWorkProgressDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Told the count done so far; false asks the work to stop.
+    using Progress = std::function<bool(std::size_t done)>;
+    // Runs on the worker; a result code (0 when done).
+    using Work = std::function<int(const Progress& progress)>;
+
+    // titleText and countText are language texts, countText's %1% the count; busyBar shows a bar
+    // that only tells work goes on (the total is not known beforehand).
+    CWorkProgressDlg(int titleText, int countText, bool busyBar, QWidget* parent = nullptr);
+    ~CWorkProgressDlg() override;
+
+    // The work's result code (RC_NO_MEMORY when it ran out of memory).
+    int workResult = 0;
+    std::size_t count() const { return m_count; }
+    QString countText() const;
+
+protected:
+    void setWork(Work work) { m_work = std::move(work); }
+    void setCount(std::size_t n) { m_count = n; }
+    // Whether the ended work counts as done; by default, when not cancelled and its result is 0.
+    virtual bool workDone() const { return !m_cancelled && workResult == 0; }
+    bool cancelled() const { return m_cancelled; }
+
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void run();
+    void showCount();
+
+    Work m_work;
+    int m_countText = 0;
+    QLabel* m_label = nullptr;
+    std::atomic<std::size_t> m_count{0};
+    std::atomic<bool> m_cancelled{false};
+    bool m_started = false;
+    bool m_running = false;
+};
