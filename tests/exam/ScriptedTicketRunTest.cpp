@@ -4,14 +4,7 @@
 #include "ExamFixture.h"
 
 #include "data/SettingsStore.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-
-#include <cstdlib>
+#include "support_qt/ScriptedProgram.h"
 
 using namespace examtest;
 
@@ -22,62 +15,26 @@ protected:
     void SetUp() override
     {
         ExamTest::SetUp();
-        ASSERT_TRUE(program.isValid() && runtime.isValid());
-        const QString bin = QStringLiteral(VEZ_BIN_DIR);
-        QDir().mkpath(program.filePath("Languages"));
-        for (const char* name : {"vez", "vezres.dll", "vezrtm.dll", "Languages/vezrus.lng", "Languages/vezeng.lng",
-                                 "Languages/vezlat.lng"})
-            ASSERT_TRUE(QFile::copy(bin + '/' + name, program.filePath(name))) << name;
-        write("files.txt", "vez\nvezres.dll\nvezrtm.dll\nLanguages/vezrus.lng\n");
-        const char* password = std::getenv("VEZDM_PASSWORD");
-        write("vez.ini", QStringLiteral("[DBServer]\nAddress=127.0.0.1\nPort=%1\n%2")
-                             .arg(vez::test::TestServer::instance().port())
-                             .arg(password ? QStringLiteral("Password=%1\n").arg(password) : QString()));
+        ASSERT_TRUE(vez.prepare());
+        ASSERT_TRUE(vez.writeIni(QStringLiteral("127.0.0.1"), vez::test::TestServer::instance().port()));
         ASSERT_EQ(upsertKeyValue("db_version", "4"), 0);
         execStatement("DELETE FROM keyvalue_rec WHERE key_name = 'lang_id'");
         rows = makeTicket(3, 3);
         execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
     }
 
-    void write(const QString& name, const QString& text)
-    {
-        QFile f(program.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-    }
-
     // Runs the program over the script; the lines of its report.
     QStringList run(const QString& script)
     {
-        write("a.script", script);
-        QProcess vez;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("VEZ_TEST_SCRIPT", program.filePath("a.script"));
-        env.insert("VEZ_TEST_REPORT", program.filePath("a.report"));
-        vez.setProcessEnvironment(env);
-        vez.setProgram(program.filePath("vez"));
-        vez.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        vez.start();
-        if (!vez.waitForFinished(60000)) {
-            vez.kill();
-            vez.waitForFinished();
-            ADD_FAILURE() << "the program did not end by itself";
-        }
-        QFile f(program.filePath("a.report"));
-        const QStringList report = f.open(QIODevice::ReadOnly)
-                                       ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
-                                       : QStringList();
-        EXPECT_EQ(vez.exitCode(), 0) << report.join('|').toStdString();
-        for (const QString& line : report)
-            EXPECT_FALSE(line.startsWith("FAIL") || line.startsWith("unused")) << line.toStdString();
+        auto process = vez.start(script);
+        vez::test::ScriptedProgram::waitForEnd(*process, 60000);
+        const QStringList report = vez.report();
+        EXPECT_EQ(process->exitCode(), 0) << report.join('|').toStdString();
         EXPECT_TRUE(report.contains("finished 0")) << report.join('|').toStdString();
         return report;
     }
 
-    QTemporaryDir program;
-    QTemporaryDir runtime;
+    vez::test::ScriptedProgram vez;
     sesstest::TicketRows rows;
 };
 

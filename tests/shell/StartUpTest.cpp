@@ -7,6 +7,7 @@
 #include "data/Kit.h"
 #include "data/Records.h"
 #include "support/TestServer.h"
+#include "support_qt/ScriptedProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +24,17 @@
 
 namespace {
 
+using vez::test::ScriptedProgram;
 using vez::test::TestServer;
 
 QString readText(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return vez::test::readTextFile(path);
 }
 
 void writeText(const QString& path, const QString& text)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
+    ASSERT_TRUE(vez::test::writeTextFile(path, text));
 }
 
 struct Outcome {
@@ -49,27 +48,13 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        ASSERT_TRUE(program.isValid() && runtime.isValid());
-        const QString bin = QStringLiteral(VEZ_BIN_DIR);
-        QDir().mkpath(program.filePath("Languages"));
-        for (const char* name : {"vez", "vezres.dll", "vezrtm.dll", "Languages/vezrus.lng", "Languages/vezeng.lng",
-                                 "Languages/vezlat.lng"})
-            ASSERT_TRUE(QFile::copy(bin + '/' + name, program.filePath(name))) << name;
-        writeText(program.filePath("files.txt"), "vez\nvezres.dll\nvezrtm.dll\nLanguages/vezrus.lng\n");
+        ASSERT_TRUE(vez.prepare());
         writeIni("127.0.0.1");
         setKey("db_version", "4");
         TestServer::instance().adminSql("DELETE FROM vezdm_db.keyvalue_rec WHERE key_name = 'lang_id';");
     }
 
-    void writeIni(const QString& address)
-    {
-        const char* password = std::getenv("VEZDM_PASSWORD");
-        writeText(program.filePath("vez.ini"),
-                  QStringLiteral("[DBServer]\nAddress=%1\nPort=%2\n%3")
-                      .arg(address)
-                      .arg(TestServer::instance().port())
-                      .arg(password ? QStringLiteral("Password=%1\n").arg(password) : QString()));
-    }
+    void writeIni(const QString& address) { ASSERT_TRUE(vez.writeIni(address, TestServer::instance().port())); }
 
     static void setKey(const char* key, const char* value)
     {
@@ -84,35 +69,16 @@ protected:
     // Starts the program with a script; the caller waits for it.
     std::unique_ptr<QProcess> start(const QString& script, const QStringList& arguments = {}, const QString& name = "a")
     {
-        writeText(program.filePath(name + ".script"), script);
-        QFile::remove(program.filePath(name + ".report"));
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("VEZ_TEST_SCRIPT", program.filePath(name + ".script"));
-        env.insert("VEZ_TEST_REPORT", program.filePath(name + ".report"));
-        process->setProcessEnvironment(env);
-        process->setProgram(program.filePath("vez"));
-        process->setArguments(arguments);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start();
-        return process;
+        return vez.start(script, arguments, name);
     }
 
     Outcome finish(QProcess& process, const QString& name = "a")
     {
         Outcome o;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the program did not end by itself";
-        }
+        ScriptedProgram::waitForEnd(process, 30000);
         o.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        o.report = readText(program.filePath(name + ".report")).split('\n', Qt::SkipEmptyParts);
+        o.report = vez.report(name);
         o.log = readText(program.filePath("vez.err"));
-        for (const QString& line : o.report)
-            EXPECT_FALSE(line.startsWith("FAIL") || line.startsWith("unused")) << line.toStdString();
         return o;
     }
 
@@ -129,8 +95,9 @@ protected:
         return r.empty() ? -1 : std::atol(r[0][1].c_str());
     }
 
-    QTemporaryDir program;
-    QTemporaryDir runtime;
+    ScriptedProgram vez;
+    QTemporaryDir& program = vez.program;
+    QTemporaryDir& runtime = vez.runtime;
 };
 
 const QString kExit = "command 32879\nanswer box button 6\n";
