@@ -871,10 +871,15 @@ void CControlFormView::OnFinish()
     closeTest();
 }
 
-bool CControlFormView::OnFinishCommand()
+bool CControlFormView::finishOffered() const
 {
     QWidget* finish = control(kFinish);
-    if (!finish || finish->isHidden() || m_finished)
+    return finish && !finish->isHidden();
+}
+
+bool CControlFormView::OnFinishCommand()
+{
+    if (!finishOffered() || m_finished)
         return false;
     Busy busy(*this);
     OnFinish();

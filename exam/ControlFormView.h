@@ -143,6 +143,10 @@ public:
     bool answerCodeDisabled = false;
 
     bool finished() const { return m_finished; }
+    // Whether the run offers its finish button (and so command 32884).
+    bool finishOffered() const;
+    // A handler is running (its box may be open): the run must not be ended under it.
+    bool handling() const { return m_busy > 0; }
     bool isControlTicket() const { return ticket.is_control_blt != 0; }
     QWidget* control(int id) const;
     CDocQuest* document() const { return m_doc; }

@@ -75,6 +75,32 @@ CControlFrame* CControlFrame::open(CMainFrame& frame)
     return window;
 }
 
+bool CControlFrame::commandState(int id, bool& enabled)
+{
+    const bool live = m_form && !m_form->finished();
+    switch (id) {
+    case kZoomIn:
+    case kZoomOut: enabled = live; return true;
+    // only where the run offers its finish button (attestations do not), and never from inside
+    // a handler whose box is open
+    case kFinishRun: enabled = live && m_form->finishOffered() && !m_form->handling(); return true;
+    default: return false;
+    }
+}
+
+bool CControlFrame::onCommand(int id)
+{
+    bool enabled = false;
+    if (!commandState(id, enabled) || !enabled)
+        return false;
+    switch (id) {
+    case kZoomIn: m_form->OnZoomDecrease(); return true;
+    case kZoomOut: m_form->OnZoomIncrease(); return true;
+    case kFinishRun: return m_form->OnFinishCommand();
+    default: return false;
+    }
+}
+
 void CControlFrame::closeByRun()
 {
     m_closeAllowed = true;

@@ -4,6 +4,10 @@
 // run's form on the left and the question view on the right, always maximised and without any
 // way to close it but the end of the run (or the end of the program). While it exists the main
 // toolbar is hidden and the commands that would drop the running assessment are disabled.
+// While the run is live the window serves the question view's zoom steps and the finish command
+// the main window passes on to it.
+
+#include "shell/CommandTarget.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -15,9 +19,15 @@ class CDocQuest;
 class CMainFrame;
 class QSplitter;
 
-class CControlFrame : public QMdiSubWindow {
+class CControlFrame : public QMdiSubWindow, public ICommandTarget {
     Q_OBJECT
 public:
+    enum Command {
+        kZoomIn = 32851,   // the question drawn larger (as the form's 1201)
+        kZoomOut = 32852,  // smaller (as 1202)
+        kFinishRun = 32884,
+    };
+
     explicit CControlFrame(CMainFrame& frame);
     ~CControlFrame() override;
 
@@ -29,6 +39,9 @@ public:
     QWidget* questionView() const { return m_view; }
     CDocQuest* document() const { return m_doc.get(); }
     QSplitter* splitter() const { return m_splitter; }
+
+    bool commandState(int id, bool& enabled) override;
+    bool onCommand(int id) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
