@@ -242,10 +242,17 @@ void CBiletListDlg::OnOK()
             } else {
                 openExamination();
             }
-            done(IDOK);
+            endChoice();
         }
     }
     m_busy = false;
+}
+
+void CBiletListDlg::endChoice()
+{
+    // hidden for good: the next run kind makes a new list, so no frame's end may show this one
+    VEZAdmin::getInstance().unregisterParentDialog(this);
+    done(IDOK);
 }
 
 void CBiletListDlg::OnCancel()
@@ -265,7 +272,7 @@ int CBiletListDlg::openBiletById(int ticketId)
     if (!afterBegin(rc))
         return rc;
     openExamination();
-    done(IDOK);
+    endChoice();
     return rc;
 }
 

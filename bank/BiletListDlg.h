@@ -4,7 +4,8 @@
 // he may take in the current run; OK begins the chosen ticket in the session and opens the
 // examination window. The attempt limit is decided when the ticket is begun; a row's italic state
 // is only a hint. The fast ticket (1307) lets the student assemble his own ticket, handed back by
-// id once saved. The dialog hides while a window opened from it is open.
+// id once saved. The dialog hides while a window opened from it is open; once a choice ends it (a
+// run opened, or a ticket that failed its check), it stays hidden and leaves the parent dialogs.
 
 #include "data/Records.h"
 #include "shell/DialogBase.h"
@@ -50,11 +51,12 @@ private:
     // After a begin that gave rc: the message and the list again for a refusal; true for 0.
     bool afterBegin(int rc);
     void openExamination();
+    // The choice is over (a run opened or refused): the list hides and leaves the parent dialogs.
+    void endChoice();
     void sizeColumns();
 
     int m_runKind;
     std::vector<CBiletRec> m_tickets;
     bool m_ascending = false;  // the next column click sorts ascending
     bool m_busy = false;
-    bool m_registered = false;
 };

@@ -212,6 +212,34 @@ TEST_F(BiletListDlgTest, ARefusedOrUnsoundTicketLeavesNoLiveRun)
     EXPECT_EQ(VEZAdmin::getInstance().getAssesmentMode(), 4);
 }
 
+TEST_F(BiletListDlgTest, AChoiceThatEndsTheListTakesItOutOfTheParentDialogs)
+{
+    struct Case {
+        const char* name;
+        int countVopr;  // above the section's 3 questions: the ticket fails its check
+        const char* box;
+        int examinations;
+    };
+    const Case cases[] = {{"Unsound", 5, "box", 0}, {"Sound", 3, "", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        examinations = 0;
+        const int id = ticket(c.name, 3, c.countVopr);
+        open(1);
+        VEZAdmin& admin = VEZAdmin::getInstance();
+        ASSERT_EQ(admin.parentDialogs(), std::vector<IParentDialog*>{list.get()});
+        choose(id, c.box);
+        EXPECT_EQ(examinations, c.examinations);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_TRUE(admin.parentDialogs().empty());
+        // a window opened and closed later (a ticket editor's frame) hides and shows the parents
+        admin.hideParentDialogs();
+        admin.showParentDialogs();
+        EXPECT_FALSE(list->isVisible()) << "the ended list came back";
+        admin.closeAssesment();
+    }
+}
+
 TEST_F(BiletListDlgTest, CancelClosesTheRunAndUnregisters)
 {
     ticket("Alpha", 3, 3);
