@@ -6,6 +6,8 @@
 
 #include <mysql++.h>
 #include <dbdriver.h>
+#include <errmsg.h>
+#include <mysqld_error.h>
 
 #include <algorithm>
 #include <chrono>
@@ -318,6 +320,39 @@ int connectDb(CDbConnection& holder)
     } catch (const mysqlpp::Exception& e) {
         logDbError(e);
         return 10;
+    }
+}
+
+DbFailure classifyDbFailure(const mysqlpp::Exception& e)
+{
+    // Anything but a failed statement (no connection, or none usable) reached no server.
+    const auto* query = dynamic_cast<const mysqlpp::BadQuery*>(&e);
+    if (!query)
+        return DbFailure::Link;
+    const int code = query->errnum();
+    // no number: stopped on this side before sending (a link changed under a transaction)
+    if (code == 0)
+        return DbFailure::Link;
+    // the client's own errors: the server was never reached or the answer never came back
+    if ((code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || (code >= CER_MIN_ERROR && code <= CER_MAX_ERROR))
+        return DbFailure::Link;
+    switch (code) {
+    case ER_CON_COUNT_ERROR:
+    case ER_SERVER_SHUTDOWN:
+    case ER_ABORTING_CONNECTION:
+    case ER_NEW_ABORTING_CONNECTION:
+    case ER_NET_READ_ERROR:
+    case ER_NET_READ_INTERRUPTED:
+    case ER_NET_ERROR_ON_WRITE:
+    case ER_NET_WRITE_INTERRUPTED:
+    case ER_CONNECTION_KILLED:
+        return DbFailure::Link;
+    case ER_LOCK_WAIT_TIMEOUT:
+    case ER_LOCK_DEADLOCK:
+    case ER_QUERY_INTERRUPTED:
+        return DbFailure::Busy;
+    default:
+        return DbFailure::Refused;
     }
 }
 

@@ -9,6 +9,7 @@
 
 namespace mysqlpp {
 class Connection;
+class Exception;
 class Query;
 }
 
@@ -135,6 +136,17 @@ void setDbSettings(const CDBServerRec& rec);
 void setDbServer(const std::string& server);
 void storeDbServer();
 int connectDb(CDbConnection& holder);
+
+// What a failed statement met. Link: the link broke, the server went down or ended the thread, or
+// the link changed under an open transaction. Busy: the server gave up waiting for a lock or was
+// interrupted. Refused: the statement reached the server and was refused (data, constraints, a
+// trigger's signal). Sent again later, the first two may succeed; a refused one cannot.
+enum class DbFailure { Link, Busy, Refused };
+DbFailure classifyDbFailure(const mysqlpp::Exception& e);
+inline bool isServerRefusal(const mysqlpp::Exception& e)
+{
+    return classifyDbFailure(e) == DbFailure::Refused;
+}
 
 // Writes "Error: " + text + a line end to the error log (the standard error stream).
 void logDbError(const std::exception& e);

@@ -1,8 +1,15 @@
 #include "data/DataCall.h"
 #include "data/DbTransaction.h"
+#include "support/TcpProxy.h"
 #include "support/TestServer.h"
 
 #include <mysql++.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 
 using vez::test::CerrCapture;
 using vez::test::DbTest;
@@ -346,4 +353,142 @@ TEST_F(TransactionTest, ReconnectInsideFailsInsteadOfGoingOn)
         TestServer::instance().connectGlobal();
     EXPECT_FALSE(has("t_before"));
     EXPECT_FALSE(has("t_after"));
+}
+
+// Failures met on the real server, told apart: a broken link or a busy server may pass when the
+// statement is sent again, a refusal never does.
+class FailureKindTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        execStatement("DELETE FROM keyvalue_rec WHERE `key_name` LIKE 'f\\_%'");
+    }
+    void TearDown() override
+    {
+        TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS kind_refuse;\n");
+        if (!TestServer::instance().running())
+            TestServer::instance().start();
+        TestServer::instance().connectGlobal();
+        DbTest::TearDown();
+    }
+
+    // The statement as sent with no ping before it, so that a broken link shows.
+    static void send(const std::string& statement) { dbConnection().query(statement).execute(); }
+
+    // Runs during a statement that sleeps on the server, once its thread sleeps.
+    static std::thread whileSleeping(unsigned long thread, std::function<void()> act)
+    {
+        return std::thread([thread, act = std::move(act)] {
+            auto watcher = TestServer::instance().secondConnection();
+            const std::string sleeping = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                                         std::to_string(thread) + " AND STATE = 'User sleep'";
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (static_cast<long long>(watcher->query(sleeping).store()[0][0]) == 0 &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            act();
+        });
+    }
+};
+
+TEST_F(FailureKindTest, LinkBusyAndRefusalAreToldApart)
+{
+    std::unique_ptr<vez::test::TcpProxy> proxy;
+    std::unique_ptr<mysqlpp::Connection> holder;
+    struct Case {
+        const char* name;
+        std::function<void()> fail;  // throws the library's exception
+        DbFailure kind;
+    };
+    const Case cases[] = {
+        {"server stopped",
+         [] {
+             TestServer::instance().stop();
+             send("SELECT 1");
+         },
+         DbFailure::Link},
+        {"own thread killed during the statement",
+         [] {
+             std::thread killer = whileSleeping(dbConnection().serverThreadId(), [] {
+                 TestServer::instance().killThread(dbConnection().serverThreadId());
+             });
+             struct Join {
+                 std::thread& t;
+                 ~Join() { t.join(); }
+             } join{killer};
+             send("SELECT SLEEP(20)");
+         },
+         DbFailure::Link},
+        {"link cut during the statement",
+         [&] {
+             proxy = std::make_unique<vez::test::TcpProxy>(TestServer::instance().port());
+             TestServer::instance().connectGlobal(proxy->port());
+             std::thread cutter = whileSleeping(dbConnection().serverThreadId(), [&] { proxy->cutClients(); });
+             struct Join {
+                 std::thread& t;
+                 ~Join() { t.join(); }
+             } join{cutter};
+             send("SELECT SLEEP(3)");
+         },
+         DbFailure::Link},
+        {"link changed inside a transaction",
+         [] {
+             dbConnection().pinLink();
+             TestServer::instance().connectGlobal();
+             struct Unpin {
+                 ~Unpin() { dbConnection().unpinLink(); }
+             } unpin;
+             send("SELECT 1");
+         },
+         DbFailure::Link},
+        {"row locked by another workstation",
+         [&] {
+             holder = TestServer::instance().secondConnection();
+             holder->query("START TRANSACTION").execute();
+             holder->query("INSERT INTO keyvalue_rec (`key_name`, `value`) VALUES ('f_locked', '1')").execute();
+             send("SET SESSION innodb_lock_wait_timeout = 1");
+             send("INSERT INTO keyvalue_rec (`key_name`, `value`) VALUES ('f_locked', '2')");
+         },
+         DbFailure::Busy},
+        {"duplicate key",
+         [] {
+             send("INSERT INTO keyvalue_rec (`key_name`, `value`) VALUES ('f_twice', '1')");
+             send("INSERT INTO keyvalue_rec (`key_name`, `value`) VALUES ('f_twice', '1')");
+         },
+         DbFailure::Refused},
+        {"text longer than its column",
+         [] { send("INSERT INTO wopr_rec (error_otvet) VALUES ('" + std::string(70000, 'x') + "')"); },
+         DbFailure::Refused},
+        {"number out of its column's range",
+         [] { send("INSERT INTO wopr_rec (count_otvet) VALUES (70000)"); }, DbFailure::Refused},
+        {"trigger's signal",
+         [] {
+             TestServer::instance().adminSql(
+                 "USE vezdm_db;\nCREATE TRIGGER kind_refuse BEFORE INSERT ON wopr_rec FOR EACH ROW "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+             send("INSERT INTO wopr_rec (wopros) VALUES (1)");
+         },
+         DbFailure::Refused},
+        {"unknown table", [] { send("SELECT * FROM no_such_table"); }, DbFailure::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool thrown = false;
+        try {
+            c.fail();
+        } catch (const mysqlpp::Exception& e) {
+            thrown = true;
+            EXPECT_EQ(classifyDbFailure(e), c.kind) << e.what();
+            EXPECT_EQ(isServerRefusal(e), c.kind == DbFailure::Refused);
+        }
+        EXPECT_TRUE(thrown);
+        holder.reset();
+        if (!TestServer::instance().running())
+            TestServer::instance().start();
+        TestServer::instance().connectGlobal();
+        proxy.reset();
+    }
+    // nothing of the failed statements was stored
+    EXPECT_EQ(countRows("wopr_rec"), 0);
 }
