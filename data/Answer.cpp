@@ -16,8 +16,10 @@ CAnswer::CAnswer(CAssesment* assesment, CQuestion* question) : assesment_(assesm
 
 CAnswer::~CAnswer() = default;
 
-int CAnswer::save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn)
+int CAnswer::save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn, bool* refused)
 {
+    if (refused)
+        *refused = false;
     if (!question_ || !assesment_)
         return RC_NOT_LOADED;
     CQuestionRec question;
@@ -38,7 +40,14 @@ int CAnswer::save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn)
             ", " + kSqlServerNow.text + ");";
         if (sentOn)
             *sentOn = dbConnection().currentLink();
-        mysqlpp::SimpleResult r = dbConnection().query(statement).execute();
+        mysqlpp::SimpleResult r;
+        try {
+            r = dbConnection().query(statement).execute();
+        } catch (const mysqlpp::Exception& e) {
+            if (refused)
+                *refused = isServerRefusal(e);
+            throw;
+        }
         keep(info);
         id_ = static_cast<std::int32_t>(r.insert_id());
         return int(RC_OK);

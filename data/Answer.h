@@ -22,8 +22,9 @@ public:
     // Inserts one row for this attempt, on the server's clock: it ends at the insert and lasted
     // end - start (taken as 0 when the start is 0 or the end is before it). 60 without question
     // or assessment. The object takes the attempt only once its row is stored. sentOn, when
-    // given, receives the link the insert went out on.
-    int save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn = nullptr);
+    // given, receives the link the insert went out on; refused, when given, tells whether a failed
+    // insert was refused by the server itself, so that sending it again cannot succeed.
+    int save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn = nullptr, bool* refused = nullptr);
     // Takes an attempt whose row was found stored under id after its insert was cut off.
     void adopt(const CQuestAnswerInfo& info, std::int32_t id);
     // The newest attempt of this question still waiting to be stored, or none.

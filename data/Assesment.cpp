@@ -215,14 +215,20 @@ int CAssesment::writePending()
                 return rc;
             if (arrived) {
                 answer->adopt(attempt.info, id);
-                settle(answer);
+                unqueue(answer, true);
                 continue;
             }
         }
         attempt.sent = true;
-        if (const int rc = answer->save(attempt.info, &attempt.sentOn); rc != RC_OK)
+        bool refused = false;
+        if (const int rc = answer->save(attempt.info, &attempt.sentOn, &refused); rc != RC_OK) {
+            // Logged and reported like any failed store; kept, it would hold back every later
+            // attempt and the result for good.
+            if (refused)
+                unqueue(answer, false);
             return rc;
-        settle(answer);
+        }
+        unqueue(answer, true);
     }
     return RC_OK;
 }
@@ -247,12 +253,14 @@ int CAssesment::findArrivedRow(const PendingTry& attempt, bool& arrived, std::in
     });
 }
 
-// The oldest waiting attempt is stored: the answer shows its newest attempt still waiting, if any.
-void CAssesment::settle(CAnswer* answer)
+// The oldest waiting attempt is stored, or refused for good: the answer shows its newest attempt
+// still waiting, if any.
+void CAssesment::unqueue(CAnswer* answer, bool stored)
 {
     const CQuestion* question = pending_.front().question;
     pending_.pop_front();
-    ++storedAnswers_;
+    if (stored)
+        ++storedAnswers_;
     const CQuestAnswerInfo* newest = nullptr;
     for (const PendingTry& later : pending_)
         if (later.question == question)

@@ -41,7 +41,8 @@ public:
     int getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& list);
     // Files one attempt on the question with the row's section id and number in the question
     // list last built; 60 without a ticket or such a question. An attempt that cannot be stored
-    // waits in the run, in order, and is written before anything else the run writes later.
+    // for a broken link waits in the run, in order, and is written before anything else the run
+    // writes later; one the server refuses is reported (10) and not kept.
     int submitAnswer(const CQuestResultRow& row);
     // Attempts waiting to be stored.
     std::size_t pendingAnswers() const { return pending_.size(); }
@@ -69,11 +70,12 @@ private:
         bool sent = false;
         CDbConnection::LinkId sentOn;
     };
-    // Writes the waiting attempts, oldest first; stops at the first that cannot be written.
+    // Writes the waiting attempts, oldest first; stops at the first that cannot be written. One
+    // the server refused is dropped (its failure is the result): it would never be stored.
     int writePending();
     // Whether the attempt's row arrived although its insert was cut off, and its id.
     int findArrivedRow(const PendingTry& attempt, bool& arrived, std::int32_t& id);
-    void settle(CAnswer* answer);
+    void unqueue(CAnswer* answer, bool stored);
 
     std::weak_ptr<CSession> session_;
     std::deque<PendingTry> pending_;

@@ -1,5 +1,6 @@
 // Answers filed while the link to the server fails: the server stopped, the program's own server
-// thread killed during the insert, the client's side of the link cut while the thread lives on.
+// thread killed during the insert, the client's side of the link cut while the thread lives on;
+// and answers the server refuses, which must not hold back the run.
 
 #include "data/Answer.h"
 #include "data/Assesment.h"
@@ -12,6 +13,7 @@
 #include "support/TcpProxy.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,7 +57,8 @@ protected:
 
     void TearDown() override
     {
-        TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS slow_answer;\n");
+        TestServer::instance().adminSql(
+            "USE vezdm_db;\nDROP TRIGGER IF EXISTS slow_answer;\nDROP TRIGGER IF EXISTS refuse_answer;\n");
         TestServer::instance().start();
         TestServer::instance().connectGlobal();
         SessionDbTest::TearDown();
@@ -101,6 +104,15 @@ protected:
         for (const CQuestResultRow& r : rows)
             out.emplace_back(r.questNum, int(r.answer.tries), r.answerId != 0);
         return out;
+    }
+
+    // The server refuses every try filed with this count from now on.
+    static void refuseTries(std::uint32_t tries)
+    {
+        TestServer::instance().adminSql(
+            "USE vezdm_db;\nDELIMITER //\nCREATE TRIGGER refuse_answer BEFORE INSERT ON wopr_rec FOR EACH ROW IF "
+            "NEW.count_otvet = " +
+            std::to_string(tries) + " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF//\nDELIMITER ;\n");
     }
 
     CKontrDetailRec result() const
@@ -241,4 +253,80 @@ TEST_F(AnswerLinkTest, AnInsertCutOffIsStoredExactlyOnce)
         TestServer::instance().connectGlobal();
         proxy.reset();
     }
+}
+
+// A try the server refuses is reported like any failed store and dropped: the next answers and the
+// result are stored as if it had never been filed, and the question shows its last stored try.
+TEST_F(AnswerLinkTest, ARefusedTryIsReportedAndHoldsNothingBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CQuestResultRow&)> spoil;
+    };
+    const Case cases[] = {
+        {"a trigger's signal", [](CQuestResultRow& r) { r.answer.tries = 7; }},
+        {"an answer text longer than its column", [](CQuestResultRow& r) { r.answer.givenAnswer.assign(70000, '1'); }},
+        {"a try count out of its column's range", [](CQuestResultRow& r) { r.answer.tries = 70000; }},
+    };
+    refuseTries(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newRun();
+        ASSERT_EQ(run->submitAnswer(row(0, 1, false)), 0);
+        for (const int question : {0, 1}) {  // a later try of an answered question, a first try
+            CQuestResultRow refused = row(question, 2, true);
+            c.spoil(refused);
+            CerrCapture err;
+            EXPECT_EQ(run->submitAnswer(refused), 10);
+            EXPECT_EQ(err.errorLines(), 1) << err.text();
+            EXPECT_EQ(run->pendingAnswers(), 0u);
+        }
+        EXPECT_EQ(protocol(), (std::vector<std::tuple<int, int, bool>>{{list[0].questNum, 1, true}}));
+        EXPECT_EQ(run->getCard()->getQuestions()[1]->getAnswer()->getId(), 0);
+
+        ASSERT_EQ(run->submitAnswer(row(1, 1, true)), 0);
+        ASSERT_EQ(session->saveAssesment(result()), 0);
+        EXPECT_EQ(stored(), (Stored{numbered(0, 1), numbered(1, 1)}));
+        const float twoStored = (0.5f + 1.0f) * 5 / 4;
+        CKontrRec saved;
+        ASSERT_EQ(CAssesment::loadInfo(run->getId(), saved), 0);
+        EXPECT_FLOAT_EQ(saved.detail.rating, twoStored);
+        EXPECT_EQ(saved.detail.otwetow, 3u);
+    }
+}
+
+// Tries that waited for the link and are refused once it is back: each refusal ends the call that
+// met it, like any failed store, and drops only that try; the tries after it keep their order and
+// go with the next call. A try waiting for the link still waits while the server stays down.
+TEST_F(AnswerLinkTest, AWaitingTryRefusedOnceTheLinkIsBackIsDroppedAlone)
+{
+    ASSERT_EQ(run->submitAnswer(row(0, 1, true)), 0);
+    TestServer::instance().stop();
+    {
+        CerrCapture err;
+        EXPECT_EQ(run->submitAnswer(row(1, 7, false)), 10);
+        EXPECT_EQ(run->submitAnswer(row(2, 1, true)), 10);
+        EXPECT_EQ(run->submitAnswer(row(3, 7, true)), 10);
+        EXPECT_NE(session->saveAssesment(result()), 0);
+    }
+    EXPECT_EQ(run->pendingAnswers(), 3u);
+    TestServer::instance().start();
+    refuseTries(7);
+    {
+        CerrCapture err;
+        EXPECT_EQ(session->saveAssesment(result()), 10);
+        EXPECT_NE(err.text().find("refused"), std::string::npos) << err.text();
+        EXPECT_EQ(run->pendingAnswers(), 2u);
+        EXPECT_EQ(session->getAssesment(), run) << "the run stays current";
+        EXPECT_EQ(session->saveAssesment(result()), 10);
+        EXPECT_EQ(run->pendingAnswers(), 0u);
+    }
+    EXPECT_EQ(stored(), (Stored{numbered(0, 1), numbered(2, 1)}));
+    EXPECT_EQ(number("SELECT otwetow FROM kontr_rec WHERE id = " + std::to_string(run->getId())), 0);
+    ASSERT_EQ(session->saveAssesment(result()), 0);
+    EXPECT_EQ(session->getAssesment(), nullptr);
+    EXPECT_EQ(stored(), (Stored{numbered(0, 1), numbered(2, 1)}));
+    EXPECT_EQ(number("SELECT otwetow FROM kontr_rec WHERE id = " + std::to_string(run->getId())), 3);
+    EXPECT_EQ(protocol(), (std::vector<std::tuple<int, int, bool>>{{list[0].questNum, 1, true},
+                                                                    {list[2].questNum, 1, true}}));
 }
