@@ -47,6 +47,7 @@ CFindDialog::CFindDialog(QWidget* owner, const QString& findWhat, bool searchDow
     auto* cancel = named(new QPushButton(this), 2);
 
     auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);  // a form: no resize handle
     grid->addWidget(label, 0, 0);
     grid->addWidget(m_edit, 0, 1, 1, 2);
     grid->addWidget(m_findNext, 0, 3);

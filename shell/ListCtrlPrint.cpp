@@ -75,10 +75,13 @@ QStringList breakByCharacters(const QString& text, int cellWidth, const Measure&
 
 namespace {
 
+// Owners break lines with "\r\n", "\n" and "\n\r" alike (a pair is one break, a lone "\r" one too).
 QString lineBreaks(const QString& text)
 {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
 }
 
@@ -161,6 +164,15 @@ void CListCtrlPrint::onPrint(QPainter& painter, CPrintInfo& info)
 void CListCtrlPrint::onEndPrinting(QPainter&, CPrintInfo&)
 {
     m_device = nullptr;
+}
+
+QString CListCtrlPrint::footerText(int page) const
+{
+    const QString owner = lineBreaks(footer);
+    const QString pageLine = formatLangText(pageFormat, page, m_pageCount);
+    if (owner.isEmpty() || pageLine.isEmpty())
+        return owner + pageLine;
+    return owner + QLatin1Char('\n') + pageLine;
 }
 
 int CListCtrlPrint::textWidth(const Fonts& f, const QString& text) const
@@ -289,7 +301,7 @@ void CListCtrlPrint::layoutPage(QPainter* painter, int page)
         drawHeadings(*painter, m_area.left(), y, headings);
     y += headings;
 
-    const QString footerText = formatLangText(pageFormat, page, m_pageCount);
+    const QString footerText = this->footerText(page);
     const QFontMetrics footerMetrics(m_footer.font, m_device);
     const int footerHeight =
         footerText.isEmpty() ? 0

@@ -1,9 +1,9 @@
 #pragma once
 
 // Prints a list control as a table: a title on page 1, a header block on every page, a boxed row of
-// column headings, the rows with their texts broken inside their columns, and a footer with the page
-// number (the page-number format filled with the page and the page count; it replaces any footer
-// text). Columns take the page's width in the proportions of their widths on the screen; a column
+// column headings, the rows with their texts broken inside their columns, and at the foot of every
+// page the owner's footer text with the page line (the page-number format filled with the page and
+// the page count) under it. Columns take the page's width in the proportions of their widths on the screen; a column
 // hidden on the screen, or scaled to nothing, is left out. Fonts are point fonts on the printer.
 //
 // One layout routine both measures and draws, so the page count, the rows on each page and what is
@@ -52,7 +52,7 @@ public:
     QString pageHeader;  // centred (line breaks as "\r\n" or "\n")
     QString leftHeader;
     QString rightHeader;
-    QString footer;      // replaced on every page by the page number
+    QString footer;      // every page, above the page line (line breaks as in the page header)
     QString pageFormat;  // two values: the page and the page count (language text 152)
 
     // Our list control or any table view: texts and headings come from its model.
@@ -92,6 +92,7 @@ private:
     int rowHeight(int row) const;
     void drawRow(QPainter& painter, int row, int left, int top, int height) const;
     int textWidth(const Fonts& f, const QString& text) const;
+    QString footerText(int page) const;
     std::vector<int> visibleColumns() const;
 
     QTableView* m_list = nullptr;

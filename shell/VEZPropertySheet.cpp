@@ -446,6 +446,7 @@ VEZPropertySheet::VEZPropertySheet(const QString& title, QWidget* parent) : QDia
 {
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);  // pages are forms: no resize handle
     m_tabs = new QTabWidget(this);
     // every page's name in sight: the sheet widens to its tabs
     m_tabs->tabBar()->setUsesScrollButtons(false);

@@ -212,6 +212,13 @@ TEST_F(ContrDbDlgTest, PrintCarriesTheHeadings)
     EXPECT_TRUE(text.contains("Результаты контроля знаний"));
     EXPECT_TRUE(text.contains("Группа: Депо"));
     EXPECT_TRUE(text.contains("Специальность: Driver"));
+    // the footer: the period, the signature line and the page line, in that order
+    const QString period = toQString(d.periodText());
+    ASSERT_FALSE(period.isEmpty());
+    const qsizetype at = text.indexOf(period);
+    EXPECT_GE(at, 0) << text.toStdString();
+    EXPECT_GT(text.indexOf("Инструктор: ____", at), at);
+    EXPECT_GT(text.indexOf("Страница 1 из 1", at), text.indexOf("Инструктор: ____", at));
 }
 
 TEST_F(ContrDbDlgTest, AHundredThousandLinesFillInSeconds)

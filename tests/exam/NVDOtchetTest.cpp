@@ -163,4 +163,10 @@ TEST_F(NVDOtchetTest, PrintCarriesTheHeadingAndTheGroup)
     const QString text = pdfPages(folder.filePath("register.pdf")).join('\f');
     EXPECT_TRUE(text.contains("Журнал занятий"));
     EXPECT_TRUE(text.contains("Группа: Депо"));
+    // the footer: the period after its caption, the signature line and the page line, in that order
+    ASSERT_FALSE(d.periodText().empty());
+    const qsizetype at = text.indexOf("Период: " + toQString(d.periodText()));
+    EXPECT_GE(at, 0) << text.toStdString();
+    EXPECT_GT(text.indexOf("Инструктор: ____", at), at);
+    EXPECT_GT(text.indexOf("Страница 1 из 1", at), text.indexOf("Инструктор: ____", at));
 }

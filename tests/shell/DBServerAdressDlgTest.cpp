@@ -1,5 +1,6 @@
 #include "shell/DBServerAdressDlg.h"
 
+#include "DialogFrame.h"
 #include "ShellDbFixture.h"
 #include "data/DataCall.h"
 #include "data/StudentLock.h"
@@ -91,6 +92,7 @@ TEST_F(DBServerAdressDlgTest, OpensConnectedAndConfirmsOnlyAfterAGoodTest)
     CDBServerAdressDlg dialog(nullptr, false);
     ASSERT_TRUE(dialog.isLoaded());
     modal::queueAnswer(Answer::action("390", [](QDialog& d) {
+        expectFixedFrame(d, "390");
         EXPECT_EQ(dlg(d).addressControl()->text(), "127.0.0.1");
         EXPECT_EQ(dlg(d).status(), CDBServerAdressDlg::Connected);
         EXPECT_EQ(statusText(d), loadLangString(556));
@@ -132,6 +134,7 @@ TEST_F(DBServerAdressDlgTest, AFailedTestSaysNotConnectedAndCancelGoesBackWithou
         EXPECT_EQ(statusText(d), loadLangString(555));
         EXPECT_FALSE(confirmEnabled(d));
         EXPECT_FALSE(dbConnection().ping());
+        expectFixedFrame(d, "390");  // the new status text fits too
         click(d, IDCANCEL);  // no question from the menu's dialog
     }));
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);

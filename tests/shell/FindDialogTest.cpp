@@ -1,5 +1,6 @@
 #include "shell/FindDialog.h"
 
+#include "DialogFrame.h"
 #include "LangFixture.h"
 
 #include <QCheckBox>
@@ -56,6 +57,7 @@ TEST_F(LangTest, FindDialogAsksForTheNextMatchAndTellsOfItsClosing)
     QObject::connect(dlg, &CFindDialog::findNext, [&] { ++requests; });
     QObject::connect(dlg, &CFindDialog::closing, [&] { ++closings; });
     dlg->show();
+    expectFixedFrame(*dlg, "find");
     EXPECT_FALSE(dlg->isModal());
     EXPECT_FALSE(part<QGroupBox>(dlg, 1072)->isEnabled());
     EXPECT_TRUE(dlg->searchDown());

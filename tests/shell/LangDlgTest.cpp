@@ -1,5 +1,6 @@
 #include "shell/LangDlg.h"
 
+#include "DialogFrame.h"
 #include "LangFixture.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/ModalSeam.h"
@@ -41,6 +42,7 @@ protected:
     static Answer choose(const QString& name)
     {
         return Answer::action("377", [name](QDialog& d) {
+            expectFixedFrame(d, "377");
             auto* names = d.findChild<QComboBox*>("c1011");
             ASSERT_TRUE(names);
             names->setCurrentIndex(name.isEmpty() ? -1 : names->findText(name));

@@ -331,3 +331,44 @@ TEST_F(ListPrintTest, WrappedHeadingsPushTheFirstRowDown)
     ASSERT_GE(headingTail, 0) << lines.join('\n').toStdString();
     EXPECT_GT(firstRow, headingTail);
 }
+
+// The owner's footer (a period, a blank line, a signature line) stands above the page line at the foot
+// of every page, below the last row, and the rows make room for both.
+TEST_F(ListPrintTest, TheOwnersFooterAndThePageLineFootEveryPage)
+{
+    addRows(150);
+    CListCtrlPrint job;
+    setUpJob(job);
+    job.footer = "Period: 01.11.2023 - 30.11.2023\n\n\rInstructor: ________";
+    print(job);
+    const QStringList pages = pdfPages(pdf());
+    ASSERT_GT(pages.size(), 2);
+    EXPECT_EQ(job.pageCount(), pages.size());
+    QStringList expected;
+    for (int r = 0; r < 150; ++r)
+        expected << QString("R%1").arg(r + 1, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(rowsPrinted(pages), expected);
+    for (int k = 1; k <= pages.size(); ++k) {
+        QStringList lines = pages[k - 1].split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = line.trimmed();
+        lines.removeAll(QString());
+        ASSERT_GE(lines.size(), 4) << k;
+        const int n = static_cast<int>(lines.size());
+        EXPECT_EQ(lines[n - 3], "Period: 01.11.2023 - 30.11.2023") << k;
+        EXPECT_EQ(lines[n - 2], "Instructor: ________") << k;
+        EXPECT_EQ(lines[n - 1], QString("Page %1 of %2").arg(k).arg(pages.size())) << k;
+        EXPECT_FALSE(pages[k - 1].contains(QLatin1Char('\r'))) << k;
+    }
+
+    // without an owner's footer the page line stands alone
+    printer.setOutputFileName(dir.filePath("plain.pdf"));
+    CListCtrlPrint plain;
+    setUpJob(plain);
+    print(plain);
+    const QStringList plainPages = pdfPages(dir.filePath("plain.pdf"));
+    ASSERT_FALSE(plainPages.isEmpty());
+    const QStringList plainLines = plainPages[0].trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(plainLines.last().trimmed(), QString("Page 1 of %1").arg(plainPages.size()));
+    EXPECT_FALSE(plainPages[0].contains("Period"));
+}

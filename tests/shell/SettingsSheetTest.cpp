@@ -1,3 +1,4 @@
+#include "DialogFrame.h"
 #include "ShellDbFixture.h"
 #include "data/DataCall.h"
 #include "data/Rating.h"
@@ -8,6 +9,7 @@
 #include "shell/VEZPropertySheet.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -336,4 +338,13 @@ TEST_F(SettingsSheetTest, SheetTextsAndButtons)
         EXPECT_TRUE(sheet->page(i)->isLoaded()) << i;
     EXPECT_TRUE(sheet->page(kMarkPage)->isInitialised());
     EXPECT_FALSE(sheet->page(kLimitsPage)->isInitialised()) << "built when first shown";
+    // one size over every page, pages built late included
+    expectFixedFrame(*sheet, "sheet");
+    const QSize size = sheet->size();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(sheet->setActivePage(i)) << i;
+        QCoreApplication::processEvents();
+        expectFixedFrame(*sheet, QStringLiteral("sheet page %1").arg(i));
+        EXPECT_EQ(sheet->size(), size) << i;
+    }
 }
