@@ -28,6 +28,7 @@ CWorkProgressDlg::CWorkProgressDlg(int titleText, int countText, bool busyBar, Q
     setWindowTitle(loadLangString(titleText));
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a form, not a resizable window
     m_label = new QLabel(this);
     m_label->setMinimumWidth(280);
     layout->addWidget(m_label);

@@ -3,6 +3,7 @@
 #include "ReportsFixture.h"
 
 #include "platform/qt/PrintDialog.h"
+#include "shell/DialogFrame.h"
 #include "shell/PdfText.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
@@ -55,7 +56,10 @@ TEST_F(StatReportTest, OpensOwnedByTheMainWindowAndClosesByOkOrTheWindowManager)
     addRun(1, "Иванов", 10, 0, start, start + 25 * 3600, 3);
     QWidget owner;
     for (int round = 0; round < 2; ++round) {
-        modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+        modal::queueAnswer(Answer::action("progress", [](QDialog& d) {
+            expectFixedFrame(d, QStringLiteral("progress"));  // a form: no resize handle
+            waitForEnd(d);
+        }));
         QPointer<CStatReportFrame> frame = openStatisticsReport(&owner);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->parentWidget(), &owner);
