@@ -1,9 +1,16 @@
 #include "platform/qt/ControlLoader.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QBuffer>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QUiLoader>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -38,6 +45,31 @@ private:
     bool m_rootTaken = false;
 };
 
+// A dialog of one size (a form) is as wide as its controls; a frame narrower than its title shows
+// the title cut short. The controls' area is made at least as wide as the title with the frame's
+// icon and buttons beside it.
+void keepTitleWhole(QWidget& dialog)
+{
+    QLayout* layout = dialog.layout();
+    if (!qobject_cast<QDialog*>(&dialog) || !layout || layout->sizeConstraint() != QLayout::SetFixedSize ||
+        dialog.windowTitle().isEmpty())
+        return;
+    QFont font = QApplication::font();
+    font.setBold(true);  // window managers mostly draw titles bold
+    constexpr int kFrameIconAndButtons = 110;
+    const QMargins margins = layout->contentsMargins();
+    const int width = QFontMetrics(font).horizontalAdvance(dialog.windowTitle()) + kFrameIconAndButtons -
+                      margins.left() - margins.right();
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        // a cell may hold more than one item: a flat spacer over the first row adds no height
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 0, 1,
+                      std::max(1, grid->columnCount()));
+    } else if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->count() > 0 && box->itemAt(0)->widget()) {
+        QWidget* first = box->itemAt(0)->widget();
+        first->setMinimumWidth(std::max(first->minimumWidth(), width));
+    }
+}
+
 }  // namespace
 
 void registerControlClass(const QString& className, ControlFactory factory)
@@ -62,6 +94,7 @@ bool loadLayoutInto(QWidget& into, const QByteArray& ui, QString* error)
             *error = loader.errorString().isEmpty() ? QStringLiteral("the layout has no top widget") : loader.errorString();
         return false;
     }
+    keepTitleWhole(into);
     return true;
 }
 

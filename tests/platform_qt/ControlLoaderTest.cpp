@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QDialog>
 #include <QLabel>
 #include <QTreeWidget>
@@ -55,4 +58,35 @@ TEST(ControlLoader, RefusesWhatIsNoLayout)
     QString error;
     EXPECT_FALSE(loadLayoutInto(dialog, "not a layout", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A form's frame is as wide as its controls, but never so narrow that its title is cut short; a
+// title shorter than the controls changes nothing.
+TEST(ControlLoader, AFormIsAtLeastAsWideAsItsTitle)
+{
+    const QString longTitle = QStringLiteral("A rather long title of a small form with one check box");
+    for (const char* kind : {"QGridLayout", "QVBoxLayout"}) {
+        for (const QString& title : {longTitle, QStringLiteral("T")}) {
+            SCOPED_TRACE(std::string(kind) + " " + title.toStdString());
+            const QString ui = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>d901</class>
+ <widget class="QDialog" name="d901"><property name="windowTitle"><string>%1</string></property>
+  <layout class="%2" name="top"><property name="sizeConstraint"><enum>QLayout::SetFixedSize</enum></property>
+   <item><widget class="QLabel" name="c1"><property name="text"><string>Short and wider text</string></property></widget></item>
+  </layout>
+ </widget>
+</ui>)").arg(title, QLatin1String(kind));
+            QDialog dialog;
+            ASSERT_TRUE(loadLayoutInto(dialog, ui.toUtf8()));
+            dialog.show();
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            const int titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+            if (title == longTitle)
+                EXPECT_GE(dialog.width(), titleWidth);
+            else
+                EXPECT_EQ(dialog.width(), dialog.layout()->totalSizeHint().width());
+            EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "still one size";
+        }
+    }
 }
