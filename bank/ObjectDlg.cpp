@@ -218,6 +218,7 @@ bool CObjectDlg::OnInitDialog()
     connect(e, &QTextEdit::cursorPositionChanged, this, &CObjectDlg::showParagraph);
     showCharFormat(e->currentCharFormat());
     showParagraph();
+    e->setFocus();  // typing goes to the text, not to the first tool
     return true;
 }
 

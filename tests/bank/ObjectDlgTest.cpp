@@ -277,3 +277,12 @@ TEST_F(ObjectDlgTest, ReadOnlyHidesTheToolsAndChangesNothing)
     dlg.insertPicture(twoColours(4, 4));
     EXPECT_EQ(dlg.html(), before);
 }
+
+TEST_F(ObjectDlgTest, TypingGoesToTheTextWhenTheEditorOpens)
+{
+    CObjectDlg dlg;
+    dlg.setHtml(QStringLiteral("<p>a</p>"), false);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.focusWidget(), dlg.editor());
+}
