@@ -30,6 +30,12 @@ DialogUnits DialogUnits::fromFont(const QFont& font)
     return du;
 }
 
+namespace {
+
+constexpr int kLeastIconTextGap = 4;  // dialog units between the icon and a text beside it
+
+}  // namespace
+
 MsgBoxLayout layoutMsgBox(const MsgBoxMetrics& m, const DialogUnits& du, QSize text, QSize icon,
                           QSize largestCaption, int buttonCount)
 {
@@ -51,14 +57,23 @@ MsgBoxLayout layoutMsgBox(const MsgBoxMetrics& m, const DialogUnits& du, QSize t
     }
     const int gap = du.x(m.buttonGap);
     const int row = buttonCount > 0 ? buttonCount * out.button.width() + (buttonCount - 1) * gap : 0;
-    const int W = L + std::max(w, row) + R;
+    int W = L + std::max(w, row) + R;
     const int H = h + du.y(m.textButtonGap) + out.button.height() + B + T;
-    out.client = QSize(W, H);
 
     if (hasIcon)
         out.icon = QRect(QPoint(L, T), icon);
     const int textWidth = text.width() + 2;
     out.text = QRect((W + textLeft - textWidth - R) / 2, T, textWidth, text.height());
+    // A negative gap (the three-button language box) centres a short text nearer the icon; a text
+    // that would then reach under the icon starts beside it instead, the box as much wider.
+    if (hasIcon) {
+        const int least = L + icon.width() + du.x(kLeastIconTextGap);
+        if (out.text.left() < least) {
+            out.text.moveLeft(least);
+            W = std::max(W, out.text.right() + 1 + R);
+        }
+    }
+    out.client = QSize(W, H);
 
     int x = (W - row) / 2;
     const int y = H - out.button.height() - B;

@@ -73,6 +73,15 @@ TEST(MsgBoxLayout, TextAloneAndNoButtons)
     const MsgBoxLayout tight = layoutMsgBox(gap, kUnits, QSize(100, 40), QSize(32, 32), QSize(30, 13), 3);
     EXPECT_EQ(tight.client.width(), 15 + 3 * 80 + 2 * 10 + 15);
     EXPECT_EQ(tight.text.left(), (tight.client.width() + 15 - 30 + 32 - 102 - 15) / 2);
+
+    // a text nearly as wide as the buttons would start under the icon: it starts beside it and
+    // the box grows by as much
+    const MsgBoxLayout wide = layoutMsgBox(gap, kUnits, QSize(255, 20), QSize(32, 32), QSize(30, 13), 3);
+    EXPECT_EQ(wide.text.left(), 15 + 32 + 6);
+    EXPECT_EQ(wide.client.width(), wide.text.right() + 1 + 15);
+    EXPECT_FALSE(wide.text.intersects(wide.icon));
+    ASSERT_EQ(wide.buttons.size(), 3u);
+    EXPECT_EQ(wide.buttons[0].left(), (wide.client.width() - (3 * 80 + 2 * 10)) / 2);
 }
 
 TEST(MsgBoxWidthSearch, FindsTheNarrowestWidthOfTheSameHeight)
