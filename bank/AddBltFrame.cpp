@@ -173,6 +173,23 @@ bool CAddBltFrame::runCommand(int id)
     }
 }
 
+bool CAddBltFrame::commandState(int id, bool& enabled)
+{
+    if (id != kShowQuestions)
+        return false;
+    enabled = m_form && m_view;
+    return true;
+}
+
+bool CAddBltFrame::onCommand(int id)
+{
+    bool enabled = false;
+    if (!commandState(id, enabled) || !enabled)
+        return false;
+    m_form->showSectionQuestions();
+    return true;
+}
+
 bool CAddBltFrame::chooseTicket(bool simulatorTickets)
 {
     // the open ticket is dealt with first, as when the window closes

@@ -4,6 +4,8 @@
 // without a system menu. While it lives the tool bar and the parent dialogs are hidden. One
 // editor exists at a time; closing asks about an unsaved ticket first.
 
+#include "shell/CommandTarget.h"
+
 #include <QMdiSubWindow>
 
 #include <memory>
@@ -13,11 +15,13 @@ class CDocQuest;
 class CViewQuest;
 class QSplitter;
 
-class CAddBltFrame : public QMdiSubWindow {
+class CAddBltFrame : public QMdiSubWindow, public ICommandTarget {
     Q_OBJECT
 public:
     // Frame commands.
     enum : int { kSave = 32845, kClose = 32881, kSimulatorTickets = 32840, kTickets = 32844 };
+    // The form's command passed on by the main window: the selected section's questions shown.
+    static constexpr int kShowQuestions = 32858;
     static constexpr int kFormHeight = 480;
 
     // withView: the instructor's editor has the question view below the form; the fast frame not.
@@ -40,6 +44,10 @@ public:
     // 32840 / 32844: the tickets window runs modally for simulator or normal tickets once the open
     // ticket is dealt with; whether a ticket was chosen.
     bool chooseTicket(bool simulatorTickets);
+
+    // The form's commands the main window passes on (32858, while there is a question view).
+    bool commandState(int id, bool& enabled) override;
+    bool onCommand(int id) override;
 
     // Opens the editor in the main window's document area, maximised; null without a frame.
     static CAddBltFrame* open();

@@ -42,8 +42,10 @@ int CDocQuest::saveItemToDb(CQuestClientItem& item, int infoId)
         return RC_BAD_ARG;
     std::string image;
     try {
-        if (!compound::writeContents(writeItemImage(item.toRecord()), image))
+        if (!compound::writeContents(writeItemImage(item.toRecord()), image)) {
+            messageBox(QStringLiteral("Failure creating storage on LockBytes"));
             return RC_2;
+        }
     } catch (const CArchiveError&) {
         return RC_2;
     }
@@ -82,6 +84,7 @@ int CDocQuest::uploadOleItem(int rowId, bool flash, const std::string& bytes, in
     const compound::ReadStatus status = compound::readContents(bytes, contents);
     if (status == compound::ReadStatus::NotCompound) {
         logUploadError(rowId);
+        messageBox(QStringLiteral("Failure opening storage"));
         return RC_2;
     }
     if (status != compound::ReadStatus::Ok) {

@@ -309,8 +309,9 @@ TEST_F(DocQuestDbTest, AnUnreadableRowGives60LaterRowsLoadAndTheSaveIsRefused)
     EXPECT_EQ(back.saveToDb(kNode), RC_2);
     EXPECT_EQ(storedState(), before);
 
-    // bytes that are no compound file at all give 2
+    // bytes that are no compound file at all give 2, told by the storage's own box
     CQuestClientItem* none = nullptr;
+    modal::queueAnswer(Answer::button(QStringLiteral("Failure opening storage"), IDOK));
     EXPECT_EQ(back.uploadOleItem(7, false, "garbage", 0, &none), RC_2);
     EXPECT_EQ(none, nullptr);
 }

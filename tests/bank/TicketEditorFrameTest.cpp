@@ -152,6 +152,7 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QToolBar>
 
 namespace {
@@ -267,3 +268,16 @@ TEST_F(TicketEditorInFrameTest, TicketsCommandsRunTheTicketsWindowOnceTheOpenTic
 }
 
 }  // namespace
+
+TEST_F(TicketEditorInFrameTest, TheMainWindowPassesTheShowQuestionsCommandToTheEditor)
+{
+    auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(form, nullptr);
+    auto* shown = form->findChild<QLabel*>(QStringLiteral("c1005"));
+    ASSERT_NE(shown, nullptr);
+    form->tree()->setCurrentItem(findItem(*form->tree(), "A"));
+    EXPECT_TRUE(main->runCommand(CAddBltFrame::kShowQuestions));
+    EXPECT_TRUE(shown->text().startsWith(QStringLiteral(" -> A"))) << shown->text().toStdString();
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM file_info WHERE razdel_id = " + std::to_string(a)), "1")
+        << "the section's document was loaded (an empty header made for it)";
+}
