@@ -95,6 +95,10 @@ bool loadLayoutInto(QWidget& into, const QByteArray& ui, QString* error)
         return false;
     }
     keepTitleWhole(into);
+    // A layout's geometry gives the window its size; its place (the designer's 0, 0) is not
+    // meant: the window is placed as any new one, a dialog centred over its owner.
+    if (into.isWindow())
+        into.setAttribute(Qt::WA_Moved, false);
     return true;
 }
 

@@ -90,3 +90,27 @@ TEST(ControlLoader, AFormIsAtLeastAsWideAsItsTitle)
         }
     }
 }
+
+// A layout's geometry sizes the dialog but does not pin it to the screen's corner: shown, it is
+// centred over its owner.
+TEST(ControlLoader, ADialogKeepsTheLayoutsSizeAndIsCentredOverItsOwner)
+{
+    const char ui[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>d902</class>
+ <widget class="QDialog" name="d902">
+  <property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>
+  <property name="windowTitle"><string>Placed</string></property>
+  <layout class="QVBoxLayout" name="v"><item><widget class="QLabel" name="c1"/></item></layout>
+ </widget>
+</ui>)";
+    QWidget owner;
+    owner.setGeometry(200, 150, 800, 600);
+    owner.show();
+    QDialog dialog(&owner);
+    ASSERT_TRUE(loadLayoutInto(dialog, QByteArray(ui)));
+    dialog.show();
+    EXPECT_EQ(dialog.size(), QSize(300, 200));
+    const QPoint centre = dialog.frameGeometry().center();
+    EXPECT_NEAR(centre.x(), owner.frameGeometry().center().x(), 20);
+    EXPECT_NEAR(centre.y(), owner.frameGeometry().center().y(), 40);
+}
