@@ -286,12 +286,12 @@ void CMainFrame::setFastTicketState(bool open, bool confirmable)
 bool CMainFrame::runCommand(int id)
 {
     const std::vector<int>& own = frameCommands();
-    if (std::find(own.begin(), own.end(), id) == own.end() && m_client)
-        if (auto* target = dynamic_cast<ICommandTarget*>(m_client->currentSubWindow())) {
-            bool enabled = false;
-            if (target->commandState(id, enabled))
-                return enabled && target->onCommand(id);
-        }
+    if (std::find(own.begin(), own.end(), id) == own.end()) {
+        // not the frame's own: the document window in front may serve it, else nobody does
+        auto* target = m_client ? dynamic_cast<ICommandTarget*>(m_client->currentSubWindow()) : nullptr;
+        bool enabled = false;
+        return target && target->commandState(id, enabled) && enabled && target->onCommand(id);
+    }
     if (commandStateNow(id) != CommandState::Enabled)
         return false;
     QPointer<CMainFrame> self(this);

@@ -153,8 +153,9 @@ TEST_F(MainFrameTest, CommandsFollowTheLogInAndWhatIsWired)
     EXPECT_FALSE(enabled(cmd::SignIn)) << "no sign-in window in this build";
     EXPECT_TRUE(enabled(cmd::ServerAddress));
 
-    // a command run by id obeys the same rule
+    // a command run by id obeys the same rule; one that nobody serves is not reported as run
     EXPECT_FALSE(frame->runCommand(cmd::SectionList));
+    EXPECT_FALSE(frame->runCommand(54321));
     postCommand(frame.get(), cmd::SectionList);
     QCoreApplication::processEvents();
     EXPECT_EQ(sectionLists, 0);
