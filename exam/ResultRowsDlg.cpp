@@ -31,9 +31,7 @@ void CResultRowsDlg::showEvent(QShowEvent* event)
     CDialogBase::showEvent(event);
     if (m_list && !m_widthsShown) {
         m_widthsShown = true;
-        const std::vector<int> widths = columnWidths();
-        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+        setColumnWidths(*m_list, columnWidths());
     }
 }
 

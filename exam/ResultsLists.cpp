@@ -1,5 +1,7 @@
 #include "exam/ResultsLists.h"
 
+#include <algorithm>
+
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
@@ -33,6 +35,12 @@ void fillResultList(CListCtrl& list, const std::vector<std::pair<std::int32_t, s
     list.listModel()->setRows(std::move(rows));
     list.setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
+}
+
+void setColumnWidths(CListCtrl& list, const std::vector<int>& widths)
+{
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        list.SetColumnWidth(static_cast<int>(c), std::max(widths[c], 10));
 }
 
 QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> remove)

@@ -30,6 +30,10 @@ QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> 
 // empty), the columns first..last move down to it first. forget(resultId) runs for each.
 void removeSelectedLines(CListCtrl& list, int first, int last, const std::function<void(std::int32_t)>& forget);
 
+// The columns' widths, each at least 10 pixels (the lists take widths from their own width,
+// known once they are shown).
+void setColumnWidths(CListCtrl& list, const std::vector<int>& widths);
+
 // The list's column texts of a row in 1251.
 std::vector<std::string> rowTexts1251(const CListCtrl& list, int row);
 

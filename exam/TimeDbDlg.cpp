@@ -5,6 +5,7 @@
 #include "data/Instructor.h"
 #include "data/Report.h"
 #include "exam/ProtocolDlgs.h"
+#include "exam/ResultsLists.h"
 #include "exam/SessionRuns.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/TextCodec.h"
@@ -133,9 +134,7 @@ void CTimeDbDlg::showEvent(QShowEvent* event)
     CDialogBase::showEvent(event);
     if (m_list && !m_widthsShown) {
         m_widthsShown = true;
-        const std::vector<int> widths = columnWidths();
-        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-            m_list->SetColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], 10));
+        setColumnWidths(*m_list, columnWidths());
     }
 }
 
