@@ -207,17 +207,23 @@ bool CStdTreeView::runCommand(int id)
     }
 }
 
-void CStdTreeView::OnAddSibling()
+bool CStdTreeView::askNewItem(bool child, TreeItemDialogResult& answer)
 {
-    QTreeWidgetItem* selected = currentItem();
     TreeItemDialogRequest request;
     request.tree = this;
     request.mode = 0;
     request.fileMode = true;
     request.folder = QString::fromStdString(studyFolder().string());
-    childMode = false;
-    const TreeItemDialogResult answer = runTreeItemDialog(request);
-    if (!answer.accepted)
+    childMode = child;
+    answer = runTreeItemDialog(request);
+    return answer.accepted;
+}
+
+void CStdTreeView::OnAddSibling()
+{
+    QTreeWidgetItem* selected = currentItem();
+    TreeItemDialogResult answer;
+    if (!askNewItem(false, answer))
         return;
     CTreeItem r;
     r.name = fromQString(answer.name);
@@ -234,14 +240,8 @@ void CStdTreeView::OnAddSibling()
 void CStdTreeView::OnAddChild()
 {
     QTreeWidgetItem* selected = currentItem();
-    TreeItemDialogRequest request;
-    request.tree = this;
-    request.mode = 0;
-    request.fileMode = true;
-    request.folder = QString::fromStdString(studyFolder().string());
-    childMode = true;
-    const TreeItemDialogResult answer = runTreeItemDialog(request);
-    if (!answer.accepted)
+    TreeItemDialogResult answer;
+    if (!askNewItem(true, answer))
         return;
     CTreeItem r;
     r.name = fromQString(answer.name);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CVEZView;
+struct TreeItemDialogResult;
 class QMenu;
 
 class CStdTreeView : public CTreeBase {
@@ -64,6 +65,8 @@ private:
     void fill();
     QTreeWidgetItem* newItem(const CTreeItem& record);
     CVEZView* view() const;
+    // The item dialog for a new child or sibling of the selected item; false when cancelled.
+    bool askNewItem(bool child, TreeItemDialogResult& answer);
     void onSelectionChanged();
 
     CTreeFile m_items;
