@@ -170,26 +170,11 @@ TEST_F(ContrDbDlgTest, ExportAfterRemovalsMatchesItsGoldenFileAndIsOpened)
     d.popup()->findChild<QAction*>("c32783")->trigger();
 
     QTemporaryDir folder;
-    modal::queueAnswer(Answer::action("file", [&](QDialog& dialog) {
-        auto& f = static_cast<QFileDialog&>(dialog);
-        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
-        f.setDirectory(folder.path());
-        f.selectFile(folder.filePath("results"));
-        dialog.accept();
-    }));
-    click(d, 1296);
+    exportAs(d, folder, "results");
     ASSERT_EQ(opened, QStringList{folder.filePath("results.xls")});
     QFile written(folder.filePath("results.xls"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    QFile golden(QStringLiteral(VEZ_SOURCE_DIR "/tests/exam/golden/browser-after-removal.xls"));
-    golden.open(QIODevice::ReadOnly);
-    const QByteArray bytes = written.readAll();
-    if (qEnvironmentVariableIsSet("VEZ_WRITE_GOLDEN")) {
-        QFile out(golden.fileName());
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-    }
-    EXPECT_TRUE(bytes == golden.readAll());
+    expectGolden(written.readAll(), "browser-after-removal.xls");
 
     modal::queueAnswer(Answer::button("Ошибка сохранения файла", IDOK));
     EXPECT_FALSE(d.exportTo(folder.filePath("missing/results.xls")));
@@ -198,17 +183,9 @@ TEST_F(ContrDbDlgTest, ExportAfterRemovalsMatchesItsGoldenFileAndIsOpened)
 
 TEST_F(ContrDbDlgTest, PrintCarriesTheHeadings)
 {
-    QTemporaryDir folder;
-    QPrinter pdfPrinter(QPrinter::HighResolution);
-    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
-    pdfPrinter.setOutputFileName(folder.filePath("browser.pdf"));
-    setSharedPrinterForTests(&pdfPrinter);
     CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
     ASSERT_TRUE(d.initDialog());
-    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-    click(d, 1098);
-    setSharedPrinterForTests(nullptr);
-    const QString text = pdfPages(folder.filePath("browser.pdf")).join('\f');
+    const QString text = printedText(d, 1098);
     EXPECT_TRUE(text.contains("Результаты контроля знаний"));
     EXPECT_TRUE(text.contains("Группа: Депо"));
     EXPECT_TRUE(text.contains("Специальность: Driver"));

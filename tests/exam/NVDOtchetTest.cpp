@@ -123,24 +123,11 @@ TEST_F(NVDOtchetTest, ExportAfterRemovalsIsNumberedFromOneAndMatchesItsGoldenFil
     d.popup()->findChild<QAction*>("c32783")->trigger();
 
     QTemporaryDir folder;
-    modal::queueAnswer(Answer::action("file", [&](QDialog& dialog) {
-        auto& f = static_cast<QFileDialog&>(dialog);
-        f.setDirectory(folder.path());
-        f.selectFile(folder.filePath("register"));
-        dialog.accept();
-    }));
-    click(d, 1296);
+    exportAs(d, folder, "register");
     ASSERT_EQ(opened, QStringList{folder.filePath("register.xls")});
     QFile written(folder.filePath("register.xls"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray bytes = written.readAll();
-    QFile golden(QStringLiteral(VEZ_SOURCE_DIR "/tests/exam/golden/register-after-removal.xls"));
-    if (qEnvironmentVariableIsSet("VEZ_WRITE_GOLDEN") && golden.open(QIODevice::WriteOnly)) {
-        golden.write(bytes);
-        golden.close();
-    }
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(bytes == golden.readAll());
+    expectGolden(written.readAll(), "register-after-removal.xls");
 
     modal::queueAnswer(Answer::button("Ошибка сохранения файла", IDOK));
     EXPECT_FALSE(d.exportTo(folder.filePath("missing/register.xls")));
@@ -149,18 +136,10 @@ TEST_F(NVDOtchetTest, ExportAfterRemovalsIsNumberedFromOneAndMatchesItsGoldenFil
 
 TEST_F(NVDOtchetTest, PrintCarriesTheHeadingAndTheGroup)
 {
-    QTemporaryDir folder;
-    QPrinter pdfPrinter(QPrinter::HighResolution);
-    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
-    pdfPrinter.setOutputFileName(folder.filePath("register.pdf"));
-    setSharedPrinterForTests(&pdfPrinter);
     CNVDOtchet d(selection(), sample(kDay));
     ASSERT_TRUE(d.initDialog());
     type(d, 1003, "Журнал занятий");
-    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-    click(d, 1015);
-    setSharedPrinterForTests(nullptr);
-    const QString text = pdfPages(folder.filePath("register.pdf")).join('\f');
+    const QString text = printedText(d, 1015);
     EXPECT_TRUE(text.contains("Журнал занятий"));
     EXPECT_TRUE(text.contains("Группа: Депо"));
     // the footer: the period after its caption, the signature line and the page line, in that order

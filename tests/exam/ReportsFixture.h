@@ -8,12 +8,19 @@
 #include "data/DataCall.h"
 #include "exam/ProtocolExport.h"
 #include "exam/ResultRowsDlg.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/PdfText.h"
 #include "shell/SelListCtrl.h"
+#include "shell/SharedPrinter.h"
 #include "data/Group.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -129,6 +136,47 @@ protected:
         return texts;
     }
     static void click(CResultRowsDlg& d, int id) { d.control<QAbstractButton>(id)->click(); }
+
+    // The text of what button prints (the print dialog accepted), printed to a PDF file.
+    static QString printedText(CResultRowsDlg& d, int button)
+    {
+        QTemporaryDir folder;
+        QPrinter pdfPrinter(QPrinter::HighResolution);
+        pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+        pdfPrinter.setOutputFileName(folder.filePath("printed.pdf"));
+        setSharedPrinterForTests(&pdfPrinter);
+        modal::queueAnswer(modal::Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+        click(d, button);
+        setSharedPrinterForTests(nullptr);
+        return pdfPages(folder.filePath("printed.pdf")).join('\f');
+    }
+
+    // Exports through button 1296, the save dialog (proposing "report.xls") answered with name in
+    // folder.
+    static void exportAs(CResultRowsDlg& d, const QTemporaryDir& folder, const QString& name)
+    {
+        modal::queueAnswer(modal::Answer::action("file", [&](QDialog& dialog) {
+            auto& f = static_cast<QFileDialog&>(dialog);
+            EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
+            f.setDirectory(folder.path());
+            f.selectFile(folder.filePath(name));
+            dialog.accept();
+        }));
+        click(d, 1296);
+    }
+
+    // The bytes equal those of the golden file tests/exam/golden/<name> (VEZ_WRITE_GOLDEN=1 writes
+    // it anew).
+    static void expectGolden(const QByteArray& bytes, const char* name)
+    {
+        QFile golden(QStringLiteral(VEZ_SOURCE_DIR "/tests/exam/golden/") + QLatin1String(name));
+        if (qEnvironmentVariableIsSet("VEZ_WRITE_GOLDEN") && golden.open(QIODevice::WriteOnly)) {
+            golden.write(bytes);
+            golden.close();
+        }
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(bytes == golden.readAll()) << name;
+    }
 
     QStringList opened;
 
