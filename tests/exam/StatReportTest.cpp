@@ -29,6 +29,12 @@ namespace {
 
 class StatReportTest : public ReportsDbTest {
 protected:
+    // The report opened over owner once its load has run to the end.
+    static CStatReportFrame* openAfterLoad(QWidget& owner)
+    {
+        modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+        return openStatisticsReport(&owner);
+    }
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -101,8 +107,7 @@ TEST_F(StatReportTest, CancelOpensNothingAndAnEmptyDatabaseOpensAnEmptyList)
     EXPECT_TRUE(owner.findChildren<CStatReportFrame*>().isEmpty());
 
     execStatement("DELETE FROM wopr_rec");
-    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
-    CStatReportFrame* frame = openStatisticsReport(&owner);
+    CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->view()->list()->model()->rowCount(), 0);
 }
@@ -111,8 +116,7 @@ TEST_F(StatReportTest, ExportWritesTheListAsAnAnswersReportAndTellsAFailedWrite)
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 4);
     QWidget owner;
-    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
-    CStatReportFrame* frame = openStatisticsReport(&owner);
+    CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
 
     QTemporaryDir folder;
@@ -136,8 +140,7 @@ TEST_F(StatReportTest, PrintsTheWholeListWidensColumnsToTheirTextsAndTellsAFailu
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 30);
     QWidget owner;
-    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
-    CStatReportFrame* frame = openStatisticsReport(&owner);
+    CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
     CStatReportView& view = *frame->view();
     const int narrow = view.list()->columnWidth(1);
@@ -158,8 +161,7 @@ TEST_F(StatReportTest, PrintsTheWholeListWidensColumnsToTheirTextsAndTellsAFailu
 
     // the print dialog cancelled: the failure is told
     CStatReportFrame* other = nullptr;
-    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
-    other = openStatisticsReport(&owner);
+    other = openAfterLoad(owner);
     ASSERT_NE(other, nullptr);
     modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Rejected));
     modal::queueAnswer(Answer::button("Failed to print list control contain !", IDOK));
@@ -170,8 +172,7 @@ TEST_F(StatReportTest, TheDirectPrintShowsItsPageAndStopsOnCancelWithoutAFailure
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 300);
     QWidget owner;
-    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
-    CStatReportFrame* frame = openStatisticsReport(&owner);
+    CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
     QTemporaryDir folder;
     modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
@@ -202,8 +203,7 @@ TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
     pdfPrinter.setOutputFileName(folder.filePath("preview.pdf"));
     setSharedPrinterForTests(&pdfPrinter);
     QWidget owner;
-    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
-    CStatReportFrame* frame = openStatisticsReport(&owner);
+    CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
     int shown = -1;
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
