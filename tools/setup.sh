@@ -75,17 +75,25 @@ if [ "$(id -u)" = 0 ]; then
 fi
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+if [ "$mode" = run ]; then
+  # the program and what it loads (the language and resource libraries; the controller and sql/
+  # come with the configuration), not the tests, the benchmark or the fuzz targets
+  cmake --build "$build" -j"$(nproc)" --target vez vez_resources
+else
+  cmake --build "$build" -j"$(nproc)"
+fi
 bin="$build/bin"
 
 if [ "$mode" = test ]; then
-  # the readers of outside files are fuzzed for a bounded time in a clang tree of their own
+  # the readers of outside files are fuzzed for about a minute in a clang tree of their own (all
+  # targets at once; a longer search: tools/fuzz.sh SECONDS)
   bash "$src/tools/fuzz.sh" "${VEZ_FUZZ_SECONDS:-60}"
   # the data layer's benchmark, once at a small size: proves it builds and runs; times are not judged
   "$bin/vez_bench" --scale 0.01 --runs 1
   cd "$build"
-  # the whole suite runs under the comma locale, so a number that follows the locale shows up
-  LC_ALL=ru_RU.UTF-8 exec ctest --output-on-failure -j"$(nproc)" --timeout 900
+  # the whole suite runs under the comma locale, so a number that follows the locale shows up;
+  # one entry per test suite, each with its own time-out
+  LC_ALL=ru_RU.UTF-8 exec ctest --output-on-failure -j"$(nproc)" --timeout 300
 fi
 
 # run: the local server under MySQL_Server/ in the program folder

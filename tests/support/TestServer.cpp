@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -52,6 +54,22 @@ std::string testPassword()
 {
     const char* p = std::getenv("VEZDM_PASSWORD");
     return p ? p : "fendak";
+}
+
+// What the data folder is made from: the controller and the database sources.
+std::string templateStamp()
+{
+    std::ostringstream all;
+    std::vector<fs::path> files = {kController};
+    for (const auto& e : fs::directory_iterator(kSqlDir))
+        if (e.path().extension() == ".sql")
+            files.push_back(e.path());
+    std::sort(files.begin() + 1, files.end());
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        all << f.filename().string() << '\n' << in.rdbuf() << '\n';
+    }
+    return std::to_string(std::hash<std::string>()(all.str()));
 }
 
 }  // namespace
@@ -113,10 +131,56 @@ TestServer::TestServer()
     base_ = std::string(tmpl) + "/srv";
     socket_ = base_ + "/run/mysqld.sock";
     ::setenv("VEZDM_THROWAWAY", "1", 1);
-    std::string out;
-    if (runProgram({kController, "init", base_, kSqlDir}, &out) != 0)
-        throw std::runtime_error("test server init failed:\n" + out);
+    makeDataFolder();
     start();
+}
+
+// Every server of a build starts from a copy of one initialised data folder: an init costs several
+// server starts, and ctest runs each suite in a program of its own. The copy is remade when the
+// controller or the database sources change.
+void TestServer::makeDataFolder()
+{
+    const fs::path tmplRoot = fs::path(VEZ_BIN_DIR).parent_path() / "test-server-template";
+    const fs::path tmplData = tmplRoot / "data";
+    const fs::path stampFile = tmplRoot / "stamp";
+    std::error_code ec;
+    fs::create_directories(tmplRoot, ec);
+    const std::string lockPath = (tmplRoot / "lock").string();
+    int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+        throw std::runtime_error("cannot lock " + lockPath);
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+
+    const std::string stamp = templateStamp();
+    std::string have;
+    std::ifstream(stampFile) >> have;
+    if (have != stamp || !fs::exists(tmplData / "mysql")) {
+        fs::remove(stampFile, ec);
+        fs::remove_all(tmplData, ec);
+        // init outside the build tree: the socket path must stay short
+        char made[] = "/tmp/vezt-tmpl-XXXXXX";
+        if (!::mkdtemp(made))
+            throw std::runtime_error("cannot make a temporary folder");
+        const std::string initBase = std::string(made) + "/srv";
+        std::string out;
+        const int rc = runProgram({kController, "init", initBase, kSqlDir}, &out);
+        if (rc == 0)
+            fs::copy(initBase + "/data", tmplData, fs::copy_options::recursive, ec);
+        fs::remove_all(made);
+        if (rc != 0)
+            throw std::runtime_error("test server init failed:\n" + out);
+        if (ec)
+            throw std::runtime_error("cannot copy the test server's data folder: " + ec.message());
+        std::ofstream(stampFile) << stamp << '\n';
+    }
+    fs::create_directories(base_);
+    fs::copy(tmplData, base_ + "/data", fs::copy_options::recursive, ec);
+    if (ec)
+        throw std::runtime_error("cannot copy the test server's data folder: " + ec.message());
+    fs::permissions(base_ + "/data", fs::perms::owner_all, ec);
 }
 
 TestServer::~TestServer()

@@ -46,6 +46,7 @@ public:
 
 private:
     TestServer();
+    void makeDataFolder();
     std::string base_;
     std::string socket_;
     int port_ = 0;
