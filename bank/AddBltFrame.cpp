@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kTextNewTicketUnsaved = 304;
-constexpr int kTextTicketChanged = 325;
+constexpr int kTextTicketChanged = 2530;  // the ticket editor's own question, not the question editor's
 constexpr int kTextTickets = 403;
 constexpr int kTextSimulatorTickets = 404;
 constexpr int kTextSpeciality = 440;
@@ -80,7 +80,10 @@ CAddBltFrame::~CAddBltFrame()
         panes.setCurrentMode(mode);
     }
     appGlobals().ticketEditorOpen = false;
-    panes.setCurrentMode(CPaneRegistry::kMainWindow);
+    // the deletion comes later than the close: a window opened meanwhile (the examination of a
+    // confirmed fast ticket) keeps the mode it set
+    if (panes.currentMode() == CPaneRegistry::kTickets)
+        panes.setCurrentMode(CPaneRegistry::kMainWindow);
     if (CMainFrame* frame = CMainFrame::instance())
         frame->showToolBar(true);
     VEZAdmin::getInstance().showParentDialogs();

@@ -47,6 +47,7 @@ constexpr int kTextDeleteTicket = 320;
 constexpr int kTextChooseSpeciality = 321;
 constexpr int kTextKitNotChanged = 2131;
 constexpr int kTextTicketNotDeleted = 2132;
+constexpr int kTextTicketGone = 2531;  // deleted at another workstation after the list was filled
 constexpr int kTextDeleteKit = 132;
 constexpr int kTextDeleteKitItem = 548;
 constexpr int kTextNewKit = 549;
@@ -406,6 +407,15 @@ bool CBiletsList::openSelected()
         return false;
     WaitCursor busy;
     const int ticketId = static_cast<int>(list->GetItemData(selected.front()));
+    CBiletRec stored;
+    if (loadBiletById(ticketId, stored) != RC_OK)
+        return false;  // the data call ran the connection check
+    if (stored.id != ticketId) {
+        // deleted elsewhere since the list was filled: the window stays, with the rows as they are now
+        langMessageBox(kTextTicketGone, MB_OK | MB_ICONWARNING);
+        reload();
+        return false;
+    }
     if (m_closeWithOk)
         done(IDOK);
     else

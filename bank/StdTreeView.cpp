@@ -311,7 +311,8 @@ void CStdTreeView::OnDeleteItem()
     if (answer == IDYES) {
         if (CVEZView* v = view())
             v->newDocument();
-        if (!deleteStudyFile(file))
+        // an item without a file has nothing on disk to delete, nor to refuse
+        if (!file.empty() && !deleteStudyFile(file))
             langMessageBox(kTextFileRefused, MB_OK | MB_ICONWARNING);
     }
     m_reverting = true;  // the removal moves the selection: nothing is opened by it

@@ -489,6 +489,16 @@ bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
     for (QTreeWidgetItem* up = target; up; up = up->parent())
         if (up == source)
             return false;  // into its own subtree
+    const int sourceIndex = m_items.findByHandle(handleOf(source));
+    const int targetIndexBefore = m_items.findByHandle(handleOf(target));
+    if (sourceIndex < 0 || targetIndexBefore < 0)
+        return false;
+    const int shift = m_items.items()[targetIndexBefore].level + 1 - m_items.items()[sourceIndex].level;
+    for (int i = sourceIndex; i < m_items.subtreeEnd(sourceIndex); ++i)
+        if (m_items.items()[i].level + shift > kMaxTreeLevel)
+            return false;  // deeper than any tree may be: the list would refuse it
+    if (!storeMovedPlaces(sourceIndex, targetIndexBefore))
+        return false;
     const int moved = m_items.moveItem(handleOf(source), handleOf(target));
     if (moved <= 0)
         return false;

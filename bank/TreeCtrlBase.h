@@ -11,8 +11,9 @@
 // indicator, which only our rules change. Each level is kept in the natural order of section
 // names (Qt's own sorting stays off). Names change only through the item dialog.
 //
-// Delete, edit, add, save and drop run only while the instructor is logged in. A drop changes no
-// database row: the new shape reaches disk only through Save and Save as (the tree file).
+// Delete, edit, add, save and drop run only while the instructor is logged in. A drop stores the
+// moved subtree's parents and levels at once, all together, so a later edit or a fresh fill finds
+// every node where the tree shows it; a drop the database refuses moves nothing.
 
 #include "bank/TreeBase.h"
 #include "bank/TreeFile.h"
@@ -189,6 +190,9 @@ private:
     void sortChildren(QTreeWidgetItem* parent);
     void deleteSectionFromDb(QTreeWidgetItem* item, bool& deleted);
     bool storeItem(QTreeWidgetItem* item, const CTreeItem& record);
+    // Stores the parents and levels the subtree at source will have under target (list indexes),
+    // all or none; false (said to the user) when the database did not take them.
+    bool storeMovedPlaces(int source, int target);
     bool insertItemInDb(int index, int& newId);
     void addItem(bool child);
     QWidget* messageOwner();

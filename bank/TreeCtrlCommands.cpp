@@ -242,6 +242,33 @@ bool CTreeCtrlBase::storeItem(QTreeWidgetItem* item, const CTreeItem& record)
     return result == 0;
 }
 
+bool CTreeCtrlBase::storeMovedPlaces(int source, int target)
+{
+    // the subtree's rows as the move will leave them: the source under the target, every level
+    // shifted alike
+    const std::vector<CTreeItem>& all = m_items.items();
+    const int shift = all[target].level + 1 - all[source].level;
+    std::vector<CSectionPlace> places;
+    for (int i = source; i < m_items.subtreeEnd(source); ++i) {
+        if (all[i].id <= 0)
+            continue;
+        CSectionPlace p;
+        p.id = all[i].id;
+        p.parentId = i == source ? all[target].id : all[i].parentId;
+        p.treeLevel = all[i].level + shift - 1;
+        places.push_back(p);
+    }
+    if (places.empty())
+        return true;
+    const int result = storeSectionPlaces(places);
+    checkConnectionOn(result);
+    if (result != 0) {
+        langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
 void CTreeCtrlBase::OnEditItem()
 {
     QTreeWidgetItem* item = currentItem();

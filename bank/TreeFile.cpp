@@ -456,8 +456,11 @@ bool CTreeFile::setSelectionByHandle(TreeHandle handle, const std::string& selec
 
 void CTreeFile::setAllSelections(const std::string& selection)
 {
-    for (CTreeItem& item : m_items)
-        item.selection = selection;
+    // the counts follow, or a cleared section would still count in the next recount
+    for (int i = 0; i < size(); ++i) {
+        m_items[i].selection = selection;
+        m_items[i].selectedCount = countForSelection(i, selection);
+    }
 }
 
 int CTreeFile::subtreeTotal(int index, bool onlyChecked) const

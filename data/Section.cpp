@@ -214,6 +214,34 @@ int storeSection(const CRazdelRec& rec)
     return updateSection(rec);
 }
 
+int storeSectionPlaces(const std::vector<CSectionPlace>& places)
+{
+    if (places.empty())
+        return RC_BAD_ARG;
+    std::string ids;
+    for (const CSectionPlace& p : places) {
+        if (p.id < 1)
+            return RC_BAD_ARG;
+        ids += (ids.empty() ? "" : ",") + sqlNumber(p.id);
+    }
+    return quickCall([&] {
+        CDbTransaction tx;
+        // The rows are locked and counted first: an update that changes no value matches no row.
+        const mysqlpp::StoreQueryResult found =
+            dbConnection().query("SELECT id FROM razdel_rec WHERE id IN (" + ids + ") FOR UPDATE").store();
+        std::set<std::int32_t> distinct;
+        for (const CSectionPlace& p : places)
+            distinct.insert(p.id);
+        if (found.num_rows() != distinct.size())
+            return static_cast<int>(RC_NOT_FOUND);
+        for (const CSectionPlace& p : places)
+            execStatement("UPDATE razdel_rec SET id_parent = " + sqlNumber(p.parentId) +
+                          ", tree_lvl = " + sqlNumber(p.treeLevel) + " WHERE id = " + sqlNumber(p.id));
+        tx.commit();
+        return static_cast<int>(RC_OK);
+    });
+}
+
 int insertSection(const CRazdelRec& rec, int& newId)
 {
     return quickCall([&] {
@@ -243,11 +271,18 @@ int deleteSection(int id)
     if (id < 1)
         return RC_BAD_ARG;
     return quickCall([&] {
-        // The deletion is recorded only together with the delete itself.
+        // The deletion is recorded only together with the delete itself; the node's questions
+        // (document, help tags, attributes) go with it, as nothing else could reach them.
         CDbTransaction tx;
         std::string uuid;
         syncSectionUuid(id, kUuidDeleted, uuid);
-        execStatement("DELETE FROM razdel_rec WHERE id = " + sqlNumber(id));
+        const std::string node = sqlNumber(id);
+        execStatement("DELETE file_data FROM file_data JOIN file_info ON file_data.info_id = file_info.id "
+                      "WHERE file_info.razdel_id = " + node);
+        execStatement("DELETE FROM file_info WHERE razdel_id = " + node);
+        execStatement("DELETE FROM help_rec WHERE section_id = " + node);
+        execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + node);
+        execStatement("DELETE FROM razdel_rec WHERE id = " + node);
         tx.commit();
         return static_cast<int>(RC_OK);
     });

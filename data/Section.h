@@ -41,9 +41,19 @@ int loadSectionSubtree(int id, std::set<int>& ids);
 // Writes name, file, parent, question count, situation and level; not the identifiers.
 int updateSection(const CRazdelRec& rec);
 int storeSection(const CRazdelRec& rec);
+// A node's place in the tree.
+struct CSectionPlace {
+    std::int32_t id = 0;
+    std::int32_t parentId = -1;
+    std::int32_t treeLevel = 0;
+};
+// Writes the parents and levels of a moved subtree together, in one transaction: 30 (nothing
+// written) when a node is no longer there, 50 for an empty list or an id below 1.
+int storeSectionPlaces(const std::vector<CSectionPlace>& places);
 // Inserts the node and gives it its identifier; newId = the new node's id.
 int insertSection(const CRazdelRec& rec, int& newId);
-// Records the deletion, then deletes this one row (not the nodes below).
+// Records the deletion, then deletes this one row (not the nodes below) with its questions: the
+// stored document, help tags and attributes, all in one transaction.
 int deleteSection(int id);
 // Keeps a node's identifier and the change record; see the modes above. text carries the
 // identifier in and out.

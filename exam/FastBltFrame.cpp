@@ -55,6 +55,10 @@ CFastBltFrame::CFastBltFrame(QWidget* parent) : CAddBltFrame(false, parent)
     if (QWidget* note = f->control(CAddBltFormView::kLargestNote))
         note->setVisible(false);
     setFixedSize(690, 430);
+    // the ticket the choice list created for this frame: the facade's open ticket may change later
+    CBiletRec own;
+    if (CInstructor::getInstance().getCardInfo(own) == 0)
+        m_ticketId = own.id;
     currentFrame() = this;
     reportState(true, false);
 }
@@ -147,7 +151,12 @@ void CFastBltFrame::confirm()
 
 void CFastBltFrame::cancel()
 {
-    CInstructor::getInstance().deleteCard();
+    CInstructor& in = CInstructor::getInstance();
+    CBiletRec open;
+    if (in.getCardInfo(open) == 0 && open.id == m_ticketId)
+        in.deleteCard();
+    else if (m_ticketId > 0)
+        deleteBilet(m_ticketId);  // another window's ticket is open in the facade: it stays
     closeFast();
 }
 

@@ -31,6 +31,8 @@ public:
 
     // The ticket's name as the frame's title and the text of the name box.
     void setTitle(const std::string& name);
+    // The ticket this frame was opened for (the one Cancel deletes); 0 when none was open.
+    int ticketId() const { return m_ticketId; }
     // Whether confirming is offered (some section checked).
     bool confirmable() const { return m_confirmable; }
 
@@ -46,4 +48,5 @@ private:
     void closeFast();
 
     bool m_confirmable = false;
+    int m_ticketId = 0;  // this frame's own ticket
 };

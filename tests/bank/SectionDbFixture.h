@@ -17,9 +17,14 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/ShellDbFixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -117,6 +122,49 @@ protected:
             a.situation = r.situation;
             return a;
         });
+    }
+
+    // A right click on the item, then a click on the menu's entry for command; false when no menu
+    // came up or it had no such entry (the menu is then closed).
+    static bool chooseFromContextMenu(QTreeWidget& tree, QTreeWidgetItem* item, int command)
+    {
+        bool chosen = false;
+        QTimer timer;  // fires inside the menu's own loop
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && a->data().toInt() == command && a->isEnabled()) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                    return;
+                }
+            menu->close();
+        });
+        timer.start(0);
+        const QPoint at = tree.visualItemRect(item).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree.viewport(), &event);
+        return chosen;
+    }
+
+    // A left click on the item's check box as the user makes it; false when no click toggled it.
+    static bool clickCheckBox(CTreeCtrlBase& tree, QTreeWidgetItem* item)
+    {
+        QCoreApplication::processEvents();  // a window just shown is laid out
+        tree.scrollToItem(item);
+        const QRect r = tree.visualItemRect(item);
+        // the check box stands first in the item's cell
+        for (int x = r.left(); x < r.left() + 40; ++x) {
+            const QPoint p(x, r.center().y());
+            sendMouse(tree.viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton);
+            sendMouse(tree.viewport(), QEvent::MouseButtonRelease, p, Qt::NoButton);
+            if (tree.lastClickToggled())
+                return true;
+        }
+        return false;
     }
 
     static void sendMouse(QWidget* viewport, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons)

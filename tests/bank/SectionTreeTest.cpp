@@ -265,7 +265,7 @@ TEST_F(SectionTreeTest, NamesAreCheckedAmongTheRightSiblingsWithoutRegardToCase)
     EXPECT_FALSE(static_cast<CTreeBase*>(tree.get())->isNameExists(QString::fromUtf8("Глава 2")));
 }
 
-TEST_F(SectionTreeTest, DropMovesTheSubtreeInTheListOnlyAndNeverIntoItself)
+TEST_F(SectionTreeTest, DropMovesTheSubtreeWithItsStoredPlacesAndNeverIntoItself)
 {
     instructor(true);
     auto tree = makeTree();
@@ -284,9 +284,14 @@ TEST_F(SectionTreeTest, DropMovesTheSubtreeInTheListOnlyAndNeverIntoItself)
     EXPECT_EQ(tree->items().items()[index].parentId, chapter2);
     EXPECT_EQ(tree->items().items()[index].level, 2);
     EXPECT_EQ(tree->items().items()[index + 1].level, 3);
+    // the rows follow at once: the moved node's parent and level, and every level below it
     CRazdelRec rec;
     ASSERT_EQ(loadSectionById(empty, rec), 0);
-    EXPECT_EQ(rec.id_parent, chapter10);  // the database is not changed by a drop
+    EXPECT_EQ(rec.id_parent, chapter2);
+    EXPECT_EQ(rec.tree_lvl, 1);
+    ASSERT_EQ(loadSectionById(emptier, rec), 0);
+    EXPECT_EQ(rec.id_parent, empty);
+    EXPECT_EQ(rec.tree_lvl, 2);
 
     // a student cannot drop
     instructor(false);

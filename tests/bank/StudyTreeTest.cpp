@@ -240,6 +240,29 @@ TEST_F(StudyTreeTest, DeleteWithNoKeepsTheFileAndWithYesRemovesIt)
     EXPECT_FALSE(tree.runCommand(treecmd::DeleteItem));
 }
 
+// An item that names no file is deleted through the menu with Yes and nothing more is said: there
+// is no file to refuse; the study folder and its files stay.
+TEST_F(StudyTreeTest, DeletingAnItemWithoutAFileAsksOnlyTheDeleteQuestion)
+{
+    CTreeFile f;
+    f.append(item(1, "Механика", ""));
+    f.append(item(2, "Рычаги", "a.rtf"));
+    f.append(item(1, "Без файла", ""));
+    ASSERT_TRUE(f.save(root / "study.tre"));
+    instructor(true);
+    auto frameWindow = frame();
+    CStdTreeView& tree = *frameWindow->tree();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree.visualItemRect(byName(tree, "Без файла")).center());
+    ASSERT_EQ(tree.currentItem(), byName(tree, "Без файла"));
+    modal::queueAnswer(Answer::button(loadLangString(kTextStudyDelete), IDYES));
+    ASSERT_TRUE(chooseFromContextMenu(tree, byName(tree, "Без файла"), treecmd::DeleteItem));
+    EXPECT_EQ(byName(tree, "Без файла"), nullptr);
+    EXPECT_TRUE(tree.modified);
+    EXPECT_TRUE(fs::exists(learn / "a.rtf"));
+    EXPECT_TRUE(fs::exists(learn / "sub" / "b.rtf"));
+}
+
 TEST_F(StudyTreeTest, EditKeepsTheFileAndSavedTreesReadBack)
 {
     instructor(true);

@@ -77,8 +77,8 @@ TEST_F(TicketFrameTest, ClosingAsksByTheTicketsStateAndActsOnTheAnswer)
     const Case cases[] = {
         {"created, No", false, false, IDNO, 304, 2, false, ""},
         {"created, Cancel", false, false, IDCANCEL, 304, 0, true, ""},
-        {"modified, No keeps the last save", true, true, IDNO, 325, 2, true, "A"},
-        {"modified, Yes saves", true, true, IDYES, 325, 1, true, "A+b1"},
+        {"modified, No keeps the last save", true, true, IDNO, 2530, 2, true, "A"},
+        {"modified, Yes saves", true, true, IDYES, 2530, 1, true, "A+b1"},
         {"unchanged", true, false, 0, 0, 1, true, "A"},
     };
     for (const Case& c : cases) {
@@ -150,6 +150,9 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 
+#include "support_qt/MenuClicks.h"
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QLabel>
@@ -248,10 +251,10 @@ TEST_F(TicketEditorInFrameTest, TicketsCommandsRunTheTicketsWindowOnceTheOpenTic
 
     // a changed ticket answered No: 32840 stops there, 32844 goes on and marks it unchanged
     CInstructor::getInstance().setCardEditState(kCardModified);
-    modal::queueAnswer(Answer::button(loadLangString(325), IDNO));
+    modal::queueAnswer(Answer::button(loadLangString(2530), IDNO));
     main->action(cmd::TicketEditorCommand)->trigger();
     EXPECT_EQ(editState(), kCardModified);
-    modal::queueAnswer(Answer::button(loadLangString(325), IDNO));
+    modal::queueAnswer(Answer::button(loadLangString(2530), IDNO));
     modal::queueAnswer(Answer::result("131", IDCANCEL));
     main->action(cmd::TicketEditorTickets)->trigger();
     EXPECT_EQ(editState(), kCardStored);
@@ -268,6 +271,71 @@ TEST_F(TicketEditorInFrameTest, TicketsCommandsRunTheTicketsWindowOnceTheOpenTic
 }
 
 }  // namespace
+
+// A simulator ticket holds one section: a check by mouse replaces the one before, in the total
+// shown and in the count stored.
+TEST_F(TicketEditorInFrameTest, ASimulatorTicketCountsOnlyTheSectionCheckedLast)
+{
+    // the sections with questions are situations, as a simulator ticket's tree lists them
+    dbConnection()
+        .query("UPDATE razdel_rec SET situation = 1 WHERE numb_vopr > 0")
+        .execute();
+    ASSERT_EQ(CInstructor::getInstance().createCard("Sim", 1, true), 0);
+    const int id = openTicketId();
+    auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->simulator);
+    main->show();
+    CTreeCtrlBase* tree = form->tree();
+    tree->expandAll();
+    const auto total = [&] { return qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kTotal))->text(); };
+    ASSERT_TRUE(clickCheckBox(*tree, findItem(*tree, "A")));
+    EXPECT_EQ(total(), QStringLiteral("9"));
+    ASSERT_TRUE(clickCheckBox(*tree, findItem(*tree, "b2")));
+    EXPECT_EQ(total(), QStringLiteral("3"));
+    ASSERT_TRUE(clickCheckBox(*tree, findItem(*tree, "Big")));
+    EXPECT_EQ(total(), QStringLiteral("60"));
+    ASSERT_TRUE(clickCheckBox(*tree, findItem(*tree, "b1")));
+    EXPECT_EQ(total(), QStringLiteral("4"));
+    ASSERT_TRUE(form->saveBilet());
+    EXPECT_EQ(query1("SELECT count_vopr FROM bilet_rec WHERE id = " + std::to_string(id)), "4");
+    EXPECT_EQ(rowsOf(id), std::to_string(b1) + "=*;");
+}
+
+// A ticket deleted at another workstation after the list was filled: opening it says so, the
+// window stays with its rows read again, and the ticket open in the editor stays open.
+TEST_F(TicketEditorInFrameTest, OpeningATicketDeletedElsewhereSaysSoAndRefillsTheList)
+{
+    CCard other;
+    CBiletRec rec;
+    rec.card_name = "Other";
+    rec.spec_id = 1;
+    ASSERT_EQ(other.create(rec), 0);
+    const int open = openTicketId();
+    main->show();
+    ASSERT_TRUE(menuclicks::clickMenuBarCommand(*main, cmd::TicketsList));
+    auto* tickets = qobject_cast<CBiletsList*>(main->ticketsListWindow());
+    ASSERT_NE(tickets, nullptr);
+    CBiletCtrl* list = tickets->ticketList();
+    const auto rowOf = [&](int ticket) {
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            if (static_cast<int>(list->GetItemData(r)) == ticket)
+                return r;
+        return -1;
+    };
+    ASSERT_GE(rowOf(other.getId()), 0);
+    const int rows = list->GetItemCount();
+    dbConnection().query("DELETE FROM bilet_rec WHERE id = " + std::to_string(other.getId())).execute();
+
+    list->selectRow(rowOf(other.getId()));
+    modal::queueAnswer(Answer::button(loadLangString(2531), IDOK));
+    tickets->control<QAbstractButton>(CBiletsList::kOpen)->click();
+    EXPECT_TRUE(tickets->isVisible());
+    EXPECT_EQ(list->GetItemCount(), rows - 1);
+    EXPECT_EQ(rowOf(other.getId()), -1);
+    EXPECT_EQ(openTicketId(), open);
+    EXPECT_TRUE(main->client()->subWindowList().isEmpty()) << "no editor opened";
+}
 
 TEST_F(TicketEditorInFrameTest, TheMainWindowPassesTheShowQuestionsCommandToTheEditor)
 {

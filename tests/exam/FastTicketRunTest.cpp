@@ -5,6 +5,8 @@
 
 #include "bank/AddBltFormView.h"
 #include "bank/BiletListDlg.h"
+#include "bank/QuestClientItem.h"
+#include "bank/ViewQuest.h"
 #include "bank/TreeCtrlBase.h"
 #include "data/Instructor.h"
 #include "data/SettingsStore.h"
@@ -15,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QToolBar>
 
 using namespace examtest;
@@ -122,6 +126,72 @@ TEST_F(FastTicketRunTest, CancelledTicketGoesAndTheListComesBackRefilled)
     EXPECT_EQ(list->ticketList()->GetItemData(0), rows.ticket);
     EXPECT_FALSE(commandEnabled(cmd::FastTicketCancel));
     EXPECT_EQ(count("kontr_rec"), 0);
+}
+
+// A confirmed ticket's examination is the window in front once the ticket frame is gone: a click
+// on an answer variant writes the answer into the box, the check stores it, and the question's
+// header line shows.
+TEST_F(FastTicketRunTest, TheConfirmedTicketsExaminationTakesAnswersByMouse)
+{
+    CDocQuest doc;
+    for (int q = 1; q <= 3; ++q) {
+        addItem(doc, q, 0, -400 * (q - 1), "1", 3);
+        addItem(doc, q, 1, -400 * (q - 1) - 100, std::string(), 0);
+        doc.items().back()->variantCount = 1;
+    }
+    ASSERT_EQ(doc.saveToDb(rows.section), 0);
+    frame->show();
+    QPointer<CFastBltFrame> fast = openFast();
+    ASSERT_NE(fast, nullptr);
+    check(*fast, "Brakes");
+    modal::queueAnswer(Answer::result("592", IDOK));
+    qobject_cast<QAbstractButton*>(fast->form()->control(CAddBltFormView::kConfirm))->click();
+    flush();
+    ASSERT_TRUE(fast.isNull());
+    EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kStudentSession);
+
+    for (QMdiSubWindow* w : frame->client()->subWindowList())
+        if (auto* c = qobject_cast<CControlFrame*>(w))
+            window = c;
+    ASSERT_NE(window, nullptr) << "the examination window is open";
+    auto* view = qobject_cast<CViewQuest*>(window->questionView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->headerLine().isEmpty());
+    CQuestClientItem* variant = nullptr;
+    for (const auto& item : form().document()->items())
+        if (item->kind == 1 && view->itemShown(*item))
+            variant = item.get();
+    ASSERT_NE(variant, nullptr);
+    const QPoint at = view->deviceRect(variant->itemRect()).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(form().answerText(), QStringLiteral("1"));
+    modal::queueAnswer(Answer::result(kProtocol, IDOK));  // the only question: the run ends
+    qobject_cast<QAbstractButton*>(form().control(CControlFormView::kCheck))->click();
+    flush();
+    EXPECT_EQ(count("wopr_rec WHERE error_otvet = '1' AND true_error = 1"), 1);
+}
+
+// Cancel deletes the frame's own ticket even when another window has opened another one in the
+// facade since: that one stays.
+TEST_F(FastTicketRunTest, CancelDeletesTheFramesOwnTicketOnly)
+{
+    frame->show();
+    QPointer<CFastBltFrame> fast = openFast();
+    ASSERT_NE(fast, nullptr);
+    CBiletRec own;
+    ASSERT_EQ(CInstructor::getInstance().getCardInfo(own), 0);
+    ASSERT_EQ(CInstructor::getInstance().createCard("another", 0, false), 0);
+    CBiletRec another;
+    ASSERT_EQ(CInstructor::getInstance().getCardInfo(another), 0);
+    ASSERT_NE(another.id, own.id);
+    qobject_cast<QAbstractButton*>(fast->form()->control(CAddBltFormView::kCancel))->click();
+    flush();
+    EXPECT_TRUE(fast.isNull());
+    EXPECT_EQ(count("bilet_rec WHERE id = " + std::to_string(own.id)), 0);
+    EXPECT_EQ(count("bilet_rec WHERE id = " + std::to_string(another.id)), 1);
+    CBiletRec still;
+    EXPECT_EQ(CInstructor::getInstance().getCardInfo(still), 0);
+    EXPECT_EQ(still.id, another.id);
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+// The section list as the instructor reaches it: opened from the main window's menu, worked by
+// mouse and keys, its rows checked on the test server afterwards.
+
+#include "SectionDbFixture.h"
+
+#include "bank/BankWindows.h"
+#include "bank/RazdelList.h"
+#include "bank/TreeTexts.h"
+#include "data/DataCall.h"
+#include "data/QuestAttributes.h"
+#include "data/QuestionDocumentCheck.h"
+#include "shell/CommandEnabling.h"
+#include "shell/DocTemplates.h"
+#include "shell/FrameSetup.h"
+#include "shell/LangLibrary.h"
+#include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
+#include "shell/SplashWnd.h"
+#include "support/TestServer.h"
+#include "support_qt/MenuClicks.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+using modal::Answer;
+
+namespace {
+
+// Глава 1 { Узел { Лист (_db, 3) } }, Глава 2 { Подраздел }; Вопросы (_db, 2) and Другие (_db, 1)
+// at the top, each with a stored document, help tags and attributes.
+class SectionListFrameTest : public SectionDbTest {
+protected:
+    void SetUp() override
+    {
+        SectionDbTest::SetUp();
+        for (const char* table : {"file_data", "file_info", "help_rec", "critical_complexity_rec"})
+            execStatement(std::string("DELETE FROM ") + table);
+        chapter1 = addSection("Глава 1", -1, 0);
+        node = addSection("Узел", chapter1, 1);
+        leaf = addSection("Лист", node, 2, 3, "_db");
+        chapter2 = addSection("Глава 2", -1, 0);
+        sub = addSection("Подраздел", chapter2, 1);
+        questions = addSection("Вопросы", -1, 0, 2, "_db");
+        others = addSection("Другие", -1, 0, 1, "_db");
+        storeQuestions(questions, 2);
+        storeQuestions(others, 1);
+
+        CSplashWnd::enableSplash(false);
+        registerDocTemplates();
+        clearFrameSetups();
+        registerBankWindows();
+        main = std::make_unique<CMainFrame>(nullptr, false);
+        ASSERT_TRUE(main->create());
+        runFrameSetups(*main);
+        logInInstructor();
+        main->updateCommands();
+        main->resize(1000, 700);
+        main->show();
+    }
+    void TearDown() override
+    {
+        vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_deletes;\n");
+        main.reset();
+        clearFrameSetups();
+        clearDocTemplates();
+        paneRegistry().formPanes.clear();
+        paneRegistry().viewPanes.clear();
+        paneRegistry().setCurrentMode(0);
+        CSplashWnd::enableSplash(true);
+        SectionDbTest::TearDown();
+    }
+
+    // A header, one item row per question, a help tag and an attribute row per question.
+    static void storeQuestions(int section, int n)
+    {
+        CQuestHeader header;
+        header.version = "5.4";
+        header.lastQuestNum = n;
+        header.objectCount = n;
+        ASSERT_EQ(saveFileInfo(header, section), 0);
+        for (int q = 1; q <= n; ++q) {
+            int row = 0;
+            ASSERT_EQ(insertFileData("item", header.infoId, false, 0, row), 0);
+            ASSERT_EQ(saveHelpTag(section, q, "topic"), 0);
+            CCriticalComplexityRec attr;
+            attr.razdel_id = section;
+            attr.quest_num = q;
+            attr.spec_id = 1;
+            attr.complexity = 2;
+            attr.flags = kAttrAll;
+            ASSERT_EQ(saveQuestAttributesRow(attr), 0);
+        }
+    }
+
+    // The node's rows: headers, items, help tags, attributes.
+    static std::string questionRows(int section)
+    {
+        const std::string id = std::to_string(section);
+        std::string out;
+        for (const std::string& sql :
+             {"SELECT COUNT(*) FROM file_info WHERE razdel_id = " + id,
+              "SELECT COUNT(*) FROM file_data JOIN file_info ON file_data.info_id = file_info.id WHERE razdel_id = " + id,
+              "SELECT COUNT(*) FROM help_rec WHERE section_id = " + id,
+              "SELECT COUNT(*) FROM critical_complexity_rec WHERE razdel_id = " + id})
+            out += std::string(dbConnection().query(sql).store()[0][0].c_str()) + " ";
+        return out;
+    }
+    static std::string place(int section)
+    {
+        CRazdelRec rec;
+        EXPECT_EQ(loadSectionById(section, rec), 0);
+        return rec.id == 0 ? "gone" : std::to_string(rec.id_parent) + "/" + std::to_string(rec.tree_lvl);
+    }
+
+    // The section list, opened (again, freshly filled) from the menu.
+    CRazdelList* openList()
+    {
+        EXPECT_TRUE(menuclicks::clickMenuBarCommand(*main, cmd::SectionList));
+        auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+        if (list)
+            list->tree()->expandAll();
+        return list;
+    }
+
+    // Presses the mouse on one item, moves past the drag distance and lets go over the other.
+    static void drag(CTreeCtrlBase& tree, QTreeWidgetItem* from, QTreeWidgetItem* to)
+    {
+        QWidget* port = tree.viewport();
+        const QPoint a = tree.visualItemRect(from).center();
+        const QPoint b = tree.visualItemRect(to).center();
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), port->mapToGlobal(QPointF(b)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(port, &move);
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, b);
+    }
+
+    // The real item dialog: the name typed, then OK.
+    static void answerItemDialog(const char* name)
+    {
+        modal::queueAnswer(Answer::action("134", [name](QDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("c1003"))->setText(QString::fromUtf8(name));
+            d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDOK))->click();
+        }));
+    }
+
+    static void refuseDeletesOn(const char* table)
+    {
+        vez::test::TestServer::instance().adminSql(
+            std::string("USE vezdm_db;\nCREATE TRIGGER refuse_deletes BEFORE DELETE ON ") + table +
+            " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    }
+
+    std::unique_ptr<CMainFrame> main;
+    int chapter1 = 0, node = 0, leaf = 0, chapter2 = 0, sub = 0, questions = 0, others = 0;
+};
+
+// A node moved by mouse takes its subtree along in the database: edited, filled afresh and asked
+// to go, it still has its child, which keeps it from being deleted.
+TEST_F(SectionListFrameTest, AMovedNodeKeepsItsSubtreeThroughEditRefillAndDelete)
+{
+    CRazdelList* list = openList();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->tree();
+    drag(*tree, findItem(*tree, "Узел"), findItem(*tree, "Подраздел"));
+    EXPECT_EQ(findItem(*tree, "Узел")->parent(), findItem(*tree, "Подраздел"));
+    EXPECT_EQ(place(node), std::to_string(sub) + "/2");
+    EXPECT_EQ(place(leaf), std::to_string(node) + "/3");
+
+    answerItemDialog("Узел 2");
+    ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Узел"), treecmd::EditItem));
+    EXPECT_EQ(place(node), std::to_string(sub) + "/2");
+    EXPECT_EQ(place(leaf), std::to_string(node) + "/3");
+
+    list = openList();
+    ASSERT_NE(list, nullptr);
+    tree = list->tree();
+    EXPECT_EQ(captions(tree->invisibleRootItem()),
+              QString::fromUtf8("Вопросы    [2]\nГлава 1\nГлава 2    [3]\n  Подраздел    [3]\n    Узел 2    [3]\n"
+                                "      Лист    [3]\nДругие    [1]\n"));
+
+    tree->setCurrentItem(findItem(*tree, "Узел 2"));
+    tree->setFocus();
+    modal::queueAnswer(Answer::button(loadLangString(kTextHasChildren), IDOK));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(place(node), std::to_string(sub) + "/2");
+    EXPECT_EQ(place(leaf), std::to_string(node) + "/3");
+}
+
+// A drop the database does not take half-way moves nothing: the user is told and the rows stay.
+TEST_F(SectionListFrameTest, ARefusedDropMovesNothing)
+{
+    CRazdelList* list = openList();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->tree();
+    QTreeWidgetItem* moved = findItem(*tree, "Узел");
+    vez::test::TestServer::instance().adminSql(
+        "USE vezdm_db;\nDELIMITER //\nCREATE TRIGGER refuse_deletes BEFORE UPDATE ON razdel_rec FOR EACH ROW "
+        "IF NEW.id = " + std::to_string(leaf) + " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF//\n"
+        "DELIMITER ;\n");
+    modal::queueAnswer(Answer::button(loadLangString(kTextNotStored), IDOK));
+    drag(*tree, moved, findItem(*tree, "Подраздел"));
+    EXPECT_EQ(findItem(*tree, "Узел"), moved);
+    EXPECT_EQ(moved->parent(), findItem(*tree, "Глава 1"));
+    EXPECT_FALSE(tree->modified);
+    EXPECT_EQ(place(node), std::to_string(chapter1) + "/1");
+    EXPECT_EQ(place(leaf), std::to_string(node) + "/2");
+}
+
+// Yes to both questions deletes the node with its stored questions, in one transaction: a failure
+// half-way keeps every row, and the rows of other nodes are never touched.
+TEST_F(SectionListFrameTest, DeletingAQuestionNodeDeletesItsQuestionsOrNothing)
+{
+    CRazdelList* list = openList();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->tree();
+    const std::string stored = questionRows(questions);
+    ASSERT_EQ(stored, "1 2 2 2 ");
+    const auto deleteQuestions = [&](bool refused) {
+        tree->setCurrentItem(findItem(*tree, "Вопросы"));
+        tree->setFocus();
+        modal::queueAnswer(Answer::button(loadLangString(kTextDeleteQuestion), IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(kTextDeleteQuestions), IDYES));
+        if (refused)
+            modal::queueAnswer(Answer::button(loadLangString(kTextCannotDelete), IDOK));
+        QTest::keyClick(tree, Qt::Key_Delete);
+    };
+
+    refuseDeletesOn("critical_complexity_rec");
+    deleteQuestions(true);
+    EXPECT_NE(findItem(*tree, "Вопросы"), nullptr);
+    EXPECT_EQ(place(questions), "-1/0");
+    EXPECT_EQ(questionRows(questions), stored);
+    vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER refuse_deletes;\n");
+
+    deleteQuestions(false);
+    EXPECT_EQ(findItem(*tree, "Вопросы"), nullptr);
+    EXPECT_EQ(place(questions), "gone");
+    EXPECT_EQ(questionRows(questions), "0 0 0 0 ");
+    EXPECT_EQ(questionRows(others), "1 1 1 1 ");
+}
+
+}  // namespace
