@@ -101,6 +101,9 @@ int CAssesment::beginCard(int ticketId)
                 .store();
         if (rows.num_rows() == 0)
             return int(RC_NOT_FOUND);
+        // the run lasts from its stored start, as every list and printout reckons it, not from
+        // the choice of the run kind
+        start_ = rows[0]["tknach"].conv<std::int64_t>(start_);
         float rating = 0.0f;
         computeRating(rating);
         // A simulator ticket's first page is a situation, not a question.

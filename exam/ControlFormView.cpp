@@ -439,11 +439,13 @@ void CControlFormView::enableQuestionButtons(int extras, int index)
     enableControl(kText, extras == 1 || extras == 3);
     enableControl(kSituation, true);
     enableControl(kCode, !answerCodeDisabled);
-    if (extras == 0 && runMode == kRunKindSimulator && index == 0) {
+    if (runMode == kRunKindSimulator && index == 0) {
+        // The page is only read: moving on is the way back to the questions, whatever it offers.
         if (!isControlTicket())
             enableControl(kNext, true);
-        for (int id : {kPrevious, kCheck, kCode, kHint, kText, kSituation})
-            enableControl(id, false);
+        if (extras == 0)
+            for (int id : {kPrevious, kCheck, kCode, kHint, kText, kSituation})
+                enableControl(id, false);
     }
 }
 

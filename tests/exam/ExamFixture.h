@@ -101,12 +101,13 @@ protected:
         return rows;
     }
 
-    static void storeDocument(int section, int questions)
+    // Every body offers what extras says (1 text, 2 hint, 3 both); the text and hint items are there.
+    static void storeDocument(int section, int questions, int extras = 3)
     {
         CDocQuest doc;
         for (int q = 1; q <= questions; ++q) {
             const int base = -400 * (q - 1);
-            addItem(doc, q, 0, base, std::to_string(q), 3);
+            addItem(doc, q, 0, base, std::to_string(q), extras);
             addItem(doc, q, 2, base - 100, std::string(), 0);
             addItem(doc, q, 3, base - 200, std::string(), 0);
         }
@@ -128,13 +129,16 @@ protected:
         doc.addItem(std::move(item));
     }
 
-    // Session, run kind and ticket begun, then the window opened; null when the run was refused.
-    CControlFrame* open(int runKind, int ticket)
+    // Session, run kind and ticket begun (the ticket chosen `choosing` seconds after the kind), then
+    // the window opened; null when the run was refused.
+    CControlFrame* open(int runKind, int ticket, std::int64_t choosing = 0)
     {
         VEZAdmin& a = VEZAdmin::getInstance();
-        sesstest::setServerClock(now);  // the run's row starts where the window's clock does
+        sesstest::setServerClock(now);
         EXPECT_EQ(a.openSession(pupil), 0);
         EXPECT_EQ(a.startAssesment(runKind), 0);
+        now += choosing;
+        sesstest::setServerClock(now);  // the run's row starts where the window's clock does
         EXPECT_EQ(a.beginCard(ticket), 0);
         window = qobject_cast<CControlFrame*>(getDocTemplate(doctemplate::Examination)->openDocumentFile());
         return window;

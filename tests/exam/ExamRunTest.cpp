@@ -1,6 +1,7 @@
 #include "ExamFixture.h"
 
 #include "data/ServerTime.h"
+#include "exam/ProtocolRows.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/CommandEnabling.h"
@@ -323,36 +324,94 @@ TEST_F(ExamTest, ControlTicketFinishedBeforeAnyAnswerFails)
     EXPECT_EQ(kontrValue("tkkon"), kStart);
 }
 
-TEST_F(ExamTest, SimulatorRunShowsTheSituationPageFirstAndOnRequest)
+// The student takes his time choosing the ticket: the protocol counts the run as the stored row
+// does, from the ticket's start, so it shows what the sessions list and the stored protocol show.
+TEST_F(ExamTest, TheProtocolCountsTheRunFromItsStoredStart)
 {
-    const auto rows = makeTicket(3, 3, 0, true);
+    setKeyInt(0, "attest_mode");
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindAttestation, rows.ticket, 8), nullptr);
+    now += 17;
+    answer("99");
+    expectProtocol();
+    answer(key());
+    flush();
+    EXPECT_EQ(kontrValue("tkkon") - kontrValue("tknach"), 17);
+    EXPECT_EQ(protocolRow(QStringLiteral("Время")), "00:00:17");
+    EXPECT_EQ(protocolRow(QStringLiteral("Время")), protocolDuration(kontrValue("tknach"), kontrValue("tkkon")));
+}
+
+// A simulator run over pages whose bodies offer nothing, a text, a hint or both, with the answer
+// code allowed or not: the situation page is read, asked for again from a later question, and left
+// by "next" every time; moving goes through the buttons as the student presses them.
+class SituationPageTest : public ExamTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    void TearDown() override
+    {
+        setKeyInt(0, "DisableAnswerCode");
+        ExamTest::TearDown();
+    }
+    QAbstractButton* button(int id) { return qobject_cast<QAbstractButton*>(form().control(id)); }
+    bool enabled(int id) { return button(id) && button(id)->isEnabled(); }
+    void press(int id)
+    {
+        ASSERT_NE(button(id), nullptr) << id;
+        QTest::mouseClick(button(id), Qt::LeftButton);
+    }
+};
+
+TEST_P(SituationPageTest, TheStudentMovesOnFromTheSituationPage)
+{
+    const auto [extras, codeOff] = GetParam();
+    ASSERT_EQ(setKeyInt(codeOff ? 1 : 0, "DisableAnswerCode"), 0);
+    pupil = sesstest::addStudent();
+    const auto rows = sesstest::addTicket(sesstest::specOf(pupil), 3, 3, true, false, "Ticket");
+    storeDocument(rows.section, 3, extras);
     ASSERT_NE(open(kRunKindSimulator, rows.ticket), nullptr);
     CDocQuest& doc = *form().document();
     EXPECT_EQ(form().current, 0);
     EXPECT_EQ(doc.displayMode, 5);
-    EXPECT_FALSE(form().control(CControlFormView::kCheck)->isEnabled());
+    EXPECT_FALSE(enabled(CControlFormView::kCheck));
+    EXPECT_TRUE(enabled(CControlFormView::kNext));
     form().showAnswerText(QStringLiteral("1"));
     EXPECT_FALSE(form().checkAnswer());  // Enter on the page stores nothing
     EXPECT_EQ(count("wopr_rec"), 0);
 
-    form().nextQuestion();
+    press(CControlFormView::kNext);
     EXPECT_EQ(form().current, 1);
-    EXPECT_FALSE(form().control(CControlFormView::kNext)->isEnabled());
-    EXPECT_TRUE(form().control(CControlFormView::kPrevious)->isHidden());
-    form().OnShowSituation();
+    EXPECT_EQ(doc.displayMode, 1);
+    EXPECT_FALSE(enabled(CControlFormView::kNext));
+    EXPECT_TRUE(button(CControlFormView::kPrevious)->isHidden());
+    EXPECT_TRUE(enabled(CControlFormView::kCheck));
+    EXPECT_TRUE(enabled(CControlFormView::kSituation));
+    EXPECT_EQ(enabled(CControlFormView::kText), extras == 1 || extras == 3);
+    EXPECT_EQ(enabled(CControlFormView::kHint), extras == 2 || extras == 3);
+    EXPECT_EQ(enabled(CControlFormView::kCode), !codeOff);
+
+    press(CControlFormView::kSituation);
     EXPECT_EQ(doc.displayMode, 5);
-    form().nextQuestion();
+    EXPECT_FALSE(enabled(CControlFormView::kCheck));
+    ASSERT_TRUE(enabled(CControlFormView::kNext)) << "the page would hold the student";
+    press(CControlFormView::kNext);
     EXPECT_EQ(form().current, 1);  // back where the page was asked for
+    EXPECT_EQ(doc.displayMode, 1);
 
     modal::queueAnswer(Answer::result(kRight, IDOK));
-    answer(key());
+    form().showAnswerText(QString::fromStdString(key()));
+    press(CControlFormView::kCheck);
+    EXPECT_EQ(form().current, 2);
     modal::queueAnswer(Answer::result(kRight, IDOK));
     expectProtocol();
-    answer(key());
+    form().showAnswerText(QString::fromStdString(key()));
+    press(CControlFormView::kCheck);
     flush();
+    EXPECT_TRUE(window.isNull());
     EXPECT_EQ(count("wopr_rec"), 2);
     EXPECT_EQ(kontrValue("woprocow"), 2);  // the page is no question
 }
+
+INSTANTIATE_TEST_SUITE_P(ExtrasAndAnswerCode, SituationPageTest,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Bool()));
 
 // Answers the server did not take wait in the run; the result is saved only over all of them, and
 // a result that cannot be saved is offered again instead of being shown as saved.
