@@ -189,7 +189,16 @@ void CTimeDbDlg::fillList()
 void CTimeDbDlg::selectionChanged()
 {
     if (QWidget* ok = control(IDOK))
-        ok->setEnabled(m_list && !m_list->selectedRows().empty());
+        ok->setEnabled(selectedResultId() > 0);
+}
+
+// The result id of the first selected row: 0 for a learning run, which has no protocol; -1 for none.
+int CTimeDbDlg::selectedResultId() const
+{
+    if (!m_list)
+        return -1;
+    const std::vector<int> selected = m_list->selectedRows();
+    return selected.empty() ? -1 : static_cast<int>(m_list->GetItemData(selected.front()));
 }
 
 void CTimeDbDlg::columnClicked(int column)
@@ -208,12 +217,9 @@ void CTimeDbDlg::OnOK()
 
 void CTimeDbDlg::openProtocol()
 {
-    if (!m_list)
-        return;
-    const std::vector<int> selected = m_list->selectedRows();
-    if (selected.empty())
-        return;
-    const auto resultId = static_cast<int>(m_list->GetItemData(selected.front()));
+    const int resultId = selectedResultId();
+    if (resultId < 1)
+        return;  // nothing selected, or a learning run
     if (CReport* report = CInstructor::getInstance().getReport())
         report->loadControl(resultId);
     // the window shown before is replaced

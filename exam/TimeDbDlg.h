@@ -62,6 +62,7 @@ private:
     std::vector<int> columnWidths() const;
     void enableCommands(bool on);
     void selectionChanged();
+    int selectedResultId() const;
 
     CReportFilterRec m_selection;
     QPointer<QWidget> m_parent;

@@ -6,7 +6,9 @@
 #include "data/Report.h"
 #include "platform/qt/ListCtrl.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QTest>
 #include <QPointer>
 
 #include <cstdlib>
@@ -185,10 +187,12 @@ TEST_F(TimeDbDlgTest, ProtocolsOpenOneAtATimeAndCloseAllEndsBoth)
     EXPECT_EQ(d->protocolWindow(), protocols[1].data());
     EXPECT_EQ(protocols[1]->parentWidget(), d);
 
-    // a learning line loads no run
+    // a learning line opens nothing and leaves the protocol shown
     d->list()->selectOnly({2});
+    EXPECT_FALSE(d->control(IDOK)->isEnabled());
     d->openProtocol();
-    EXPECT_EQ(openedFor.back(), 0);
+    EXPECT_EQ(openedFor.size(), 2u);
+    EXPECT_EQ(d->protocolWindow(), protocols[1].data());
 
     QPointer<QDialog> last = protocols.back();
     bool cancelled = false;
@@ -221,6 +225,41 @@ TEST_F(TimeDbDlgTest, TheProtocolWindowIsTheStoredRunsProtocol)
     EXPECT_EQ(surname, QStringList{"Петров"});
     d->closeAll();
     EXPECT_FALSE(protocol->isVisible());
+    delete d;
+}
+
+// Through the program's own opener: a learning line's OK is off and its double click, Enter or OK
+// opens no blank protocol; a test run's double click opens its own.
+TEST_F(TimeDbDlgTest, ALearningLineOpensNoProtocol)
+{
+    addRun(1, "Петров", 10, 1, kStart + 100, kStart + 190, 3, 2);
+    addLearning(1, 10, kStart + 300, kStart + 400, "section");
+    loadStudent();
+    CTimeDbDlg::setProtocolWindowOpener(nullptr);
+    CReportFilterRec all;
+    CTimeDbDlg* d = openSessionsList(all, nullptr);
+    ASSERT_EQ(column(*d, 3), QStringList({"Аттестация", "Обучение"}));
+    QAbstractItemView* view = d->list();
+    const auto doubleClick = [view](int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    doubleClick(1);
+    EXPECT_EQ(d->list()->selectedRows(), std::vector<int>{1});
+    EXPECT_FALSE(d->control(IDOK)->isEnabled());
+    QTest::keyClick(d, Qt::Key_Return);
+    d->control<QAbstractButton>(IDOK)->click();
+    EXPECT_EQ(d->protocolWindow(), nullptr);
+    EXPECT_TRUE(d->isVisible());
+
+    doubleClick(0);
+    auto* protocol = qobject_cast<CContrDetalDlg*>(d->protocolWindow());
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_TRUE(protocol->isVisible());
+    doubleClick(1);
+    EXPECT_EQ(d->protocolWindow(), protocol) << "the run's protocol stays";
+    d->closeAll();
     delete d;
 }
 
