@@ -218,8 +218,13 @@ bool CAddMenDlg::OnInitDialog()
         groups->setCurrentIndex(groups->findText(toQString(shownGroup(m_stored.Cluster)), Qt::MatchExactly));
         selectSpeciality(static_cast<int>(m_stored.kod_spec));
         if (m_stored.birthYear >= 1) {
-            picker->setDate(QDate(m_stored.birthYear, static_cast<int>(m_stored.birthMonth),
-                                  static_cast<int>(m_stored.birthDay)));
+            // a date known only to the year or month shows its first day
+            const int month = std::max(1, static_cast<int>(m_stored.birthMonth));
+            const int day = std::max(1, static_cast<int>(m_stored.birthDay));
+            QDate shown(m_stored.birthYear, month, day);
+            if (!shown.isValid())
+                shown = QDate(m_stored.birthYear, month <= 12 ? month : 1, 1);
+            picker->setDate(shown);
         } else {
             picker->setHasDate(false);
         }
@@ -247,6 +252,8 @@ bool CAddMenDlg::OnInitDialog()
     number->setText(numberText);
     m_initialRoadIndex = roads->currentIndex();
     m_initialNumberText = numberText;
+    m_initialHasDate = picker->hasDate();
+    m_initialDate = picker->date();
     return true;
 }
 
@@ -301,7 +308,12 @@ void CAddMenDlg::OnOK()
     rec.kod_spec = static_cast<std::uint32_t>(specialityId);
     rec.speciality = fromQString(specialityName);
     rec.Sex = sex;
-    if (picker->hasDate() && picker->date().isValid()) {
+    if (editMode && picker->hasDate() == m_initialHasDate && picker->date() == m_initialDate) {
+        // untouched: stored as it was, also a date the picker cannot show whole (1980-00-00)
+        rec.birthYear = m_stored.birthYear;
+        rec.birthMonth = m_stored.birthMonth;
+        rec.birthDay = m_stored.birthDay;
+    } else if (picker->hasDate() && picker->date().isValid()) {
         rec.birthYear = picker->date().year();
         rec.birthMonth = static_cast<std::uint32_t>(picker->date().month());
         rec.birthDay = static_cast<std::uint32_t>(picker->date().day());

@@ -79,4 +79,6 @@ private:
     CUserRec m_stored;  // edit mode: the student as loaded
     int m_initialRoadIndex = -1;
     QString m_initialNumberText;
+    bool m_initialHasDate = false;  // the birth date as shown on opening
+    QDate m_initialDate;
 };

@@ -240,3 +240,42 @@ TEST_F(StudentDlgTest, AGroupMemberIsAddedThroughTheDialogWithItsGroupChosen)
     EXPECT_EQ(context.addMember(depot), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE Cluster = " + sqlQuoted(depot)), 1);
 }
+
+TEST_F(StudentDlgTest, AnUntouchedBirthDateIsStoredAsItWas)
+{
+    const struct {
+        const char* stored;
+        QDate shown;  // invalid: the picker shows no date
+    } cases[] = {
+        {"1980-00-00 00:00:00", QDate(1980, 1, 1)},
+        {"1980-05-00 00:00:00", QDate(1980, 5, 1)},
+        {"1980-05-17 00:00:00", QDate(1980, 5, 17)},
+        {"0000-00-00 00:00:00", QDate()},
+    };
+    const auto birth = [this] { return column("SELECT Birth_time FROM users WHERE Pupil_ID = " + std::to_string(existing)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        execStatement(std::string("UPDATE users SET Birth_time = '") + c.stored +
+                      "' WHERE Pupil_ID = " + std::to_string(existing));
+        CAddMenDlg d(false, QString());
+        d.studentId = existing;
+        ASSERT_TRUE(d.initDialog());
+        auto* picker = d.control<CBirthDatePicker>(1135);
+        EXPECT_EQ(picker->hasDate(), c.shown.isValid());
+        if (c.shown.isValid())
+            EXPECT_EQ(picker->date(), c.shown);
+        click(d, IDOK);
+        ASSERT_EQ(d.result(), IDOK);
+        EXPECT_EQ(birth(), c.stored);
+
+        // a date the user picks is stored whole
+        CAddMenDlg again(false, QString());
+        again.studentId = existing;
+        ASSERT_TRUE(again.initDialog());
+        again.control<CBirthDatePicker>(1135)->checkBox()->setChecked(true);
+        again.control<CBirthDatePicker>(1135)->setDate(QDate(1979, 3, 4));
+        click(again, IDOK);
+        ASSERT_EQ(again.result(), IDOK);
+        EXPECT_EQ(birth(), "1979-03-04 00:00:00");
+    }
+}
