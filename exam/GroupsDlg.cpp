@@ -175,9 +175,16 @@ void CGroupsDlg::onTreeActive()
     enable(RemoveMember, false);
     QTreeWidgetItem* item = m_tree->currentItem();
     if (item && item->text(0) != loadLangString(kTextAllStudents)) {
-        enable(AddMember, true);
+        enable(AddMember, addMemberOffered());
         enable(Members, true);
     }
+}
+
+// Students join groups without subgroups only: the state refuses them elsewhere, so the button says so.
+bool CGroupsDlg::addMemberOffered() const
+{
+    QTreeWidgetItem* item = m_tree ? m_tree->currentItem() : nullptr;
+    return item && item->text(0) != loadLangString(kTextAllStudents) && stateId() != groupstate::HasChildren;
 }
 
 void CGroupsDlg::onListFocusIn()
@@ -215,7 +222,7 @@ void CGroupsDlg::onTreeSelChanged(QTreeWidgetItem* item)
             edit->setText(CGropPropDlg::timeText(created));
     selectGroup(fromQString(item->text(0)), item);
     const bool allStudents = item->text(0) == loadLangString(kTextAllStudents);
-    enable(AddMember, !allStudents);
+    enable(AddMember, addMemberOffered());
     enable(Members, !allStudents);
     QApplication::restoreOverrideCursor();
 }
@@ -232,6 +239,16 @@ void CGroupsDlg::selectGroup(const std::string& caption, void* treeItem)
     auto* item = static_cast<QTreeWidgetItem*>(treeItem);
     setState(chooseGroupState(caption, unnamed, allStudents, item && item->childCount() > 0, m_members.empty()));
     fillMemberList();
+}
+
+// After an edit that may have moved students in or out: the state follows the node's list again.
+void CGroupsDlg::recomputeState()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item)
+        return;
+    setState(chooseGroupState(fromQString(item->text(0)), loadLangString1251(kTextUnnamed),
+                              loadLangString1251(kTextAllStudents), item->childCount() > 0, m_members.empty()));
 }
 
 void CGroupsDlg::reselect()
@@ -299,6 +316,7 @@ void CGroupsDlg::onEditMember()
     const int id = static_cast<int>(m_list->GetItemData(row));
     if (editorHolder()(this, id)) {
         reloadMembers();
+        recomputeState();
         m_list->selectOnly({});
         for (int r = 0; r < m_list->GetItemCount(); ++r)
             if (m_list->GetItemData(r) == id) {

@@ -88,6 +88,8 @@ private:
     int confirmDeleteGroup(int textId);
     // Selects the selected node afresh: state and list follow it.
     void reselect();
+    void recomputeState();
+    bool addMemberOffered() const;
     void enable(int id, bool on);
     // The tree was clicked or got the focus: no student is chosen; the group buttons follow the node.
     void onTreeActive();
