@@ -2,6 +2,7 @@
 
 #include "data/Assesment.h"
 #include "data/DataCall.h"
+#include "data/DbTransaction.h"
 #include "data/SettingsStore.h"
 
 #include <mysql++.h>
@@ -25,17 +26,21 @@ int CRating::getCoefficients(CRatingCoefficients& out)
 
 int CRating::setCoefficients(const CRatingCoefficients& in)
 {
-    k_ = in;
     const std::pair<double, const char*> values[] = {
         {in.k_err, kKeyErr}, {in.k_help, kKeyHelp}, {in.k_text, kKeyText},
         {in.k_cod, kKeyCod}, {in.k_book, kKeyBook},
     };
-    int result = RC_OK;
-    for (const auto& [value, key] : values) {
-        const int rc = setKeyDouble(value, key);
-        if (result == RC_OK)
-            result = rc;
-    }
+    // all five or none: a refused key must not leave a mix of old and new coefficients
+    const int result = checkedCall([&] {
+        CDbTransaction transaction;
+        for (const auto& [value, key] : values)
+            if (const int rc = setKeyDouble(value, key); rc != RC_OK)
+                return rc;
+        transaction.commit();
+        return int(RC_OK);
+    });
+    if (result == RC_OK)
+        k_ = in;
     return result;
 }
 
@@ -51,16 +56,20 @@ int loadAutoMarkSettings(int& bound2, int& bound3, int& bound4, int& isAutoMark)
 
 int saveAutoMarkSettings(int bound2, int bound3, int bound4, int isAutoMark)
 {
-    const int results[] = {
-        setKeyString(isAutoMark ? "true" : "false", kKeyAutoMark),
-        setKeyInt(bound2, kKeyBound2),
-        setKeyInt(bound3, kKeyBound3),
-        setKeyInt(bound4, kKeyBound4),
-    };
-    for (int rc : results)
-        if (rc != RC_OK)
-            return rc;
-    return RC_OK;
+    return checkedCall([&] {
+        CDbTransaction transaction;
+        const int results[] = {
+            setKeyString(isAutoMark ? "true" : "false", kKeyAutoMark),
+            setKeyInt(bound2, kKeyBound2),
+            setKeyInt(bound3, kKeyBound3),
+            setKeyInt(bound4, kKeyBound4),
+        };
+        for (int rc : results)
+            if (rc != RC_OK)
+                return rc;
+        transaction.commit();
+        return int(RC_OK);
+    });
 }
 
 int calcAutoMark(int answers, int wrong)

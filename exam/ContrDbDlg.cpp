@@ -39,6 +39,7 @@ enum : int {
 };
 
 constexpr int kTextHeading = 542;
+constexpr int kTextNothingStored = 2601;
 
 std::string text1251(int id)
 {
@@ -148,6 +149,7 @@ void CContrDbDlg::eraseStoredRemarks()
 {
     if (!m_list)
         return;
+    bool refused = false;
     for (int r : m_list->selectedRows()) {
         const auto id = static_cast<std::int32_t>(m_list->GetItemData(r));
         auto it = m_byId.find(id);
@@ -156,8 +158,10 @@ void CContrDbDlg::eraseStoredRemarks()
         CKontrMark mark;
         mark.resultId = static_cast<std::uint32_t>(id);
         mark.mark = static_cast<std::uint32_t>(std::max(0, it->second.kontr.detail.ocenka));
-        if (updateControlMark(mark) != 0)
-            continue;  // refused: the line stays as it is
+        if (updateControlMark(mark) != 0) {
+            refused = true;  // the line stays as it is
+            continue;
+        }
         it->second.kontr.detail.prepod_remark.clear();
         m_list->SetItemText(r, 11, QString());
         // erased for good: a refill must not bring the old remark back
@@ -165,6 +169,8 @@ void CContrDbDlg::eraseStoredRemarks()
             if (received.kontr.id == id)
                 received.kontr.detail.prepod_remark.clear();
     }
+    if (refused)
+        langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);
 }
 
 void CContrDbDlg::removeSelected()

@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int kTextDeleteStudent = 371;
+constexpr int kTextNothingStored = 2601;
 constexpr int kTextPrintTitle = 144;
 constexpr int kTextPageFormat = 152;
 
@@ -389,6 +390,8 @@ void CDatabaseDlg::onDelete()
         const int count = m_list->GetItemCount();
         if (count > 0)
             m_list->selectOnly({r < count ? r : count - 1});
+    } else {
+        langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);
     }
     m_list->setFocus();
 }

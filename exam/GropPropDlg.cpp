@@ -63,5 +63,7 @@ void CGropPropDlg::OnOK()
         return;
     if (auto* name = control<QLineEdit>(kNameEdit))
         m_name = withoutTrailingBlanks(name->text());
+    if (store && store(m_name) != 0)
+        return;
     done(IDOK);
 }

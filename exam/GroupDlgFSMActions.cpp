@@ -15,13 +15,17 @@
 
 namespace {
 constexpr int kTextRemoveStudent = 371;
+constexpr int kTextNothingStored = 2601;
 }
 
 int CGroupDlgFSM::removeMember(int studentId)
 {
     if (langMessageBox(kTextRemoveStudent, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return RC_CANCELLED;
-    return deleteStudent(studentId);
+    const int rc = deleteStudent(studentId);
+    if (rc != RC_OK)
+        langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);  // the student stays listed
+    return rc;
 }
 
 int CGroupDlgFSM::addMember(const std::string& storedGroupName)

@@ -520,8 +520,9 @@ void CTreeCtrlGroup::OnGroupProperties()
     if (const CGroup* g = groupOf(item))
         g->getInfo(rec);
     CGropPropDlg dialog(rec, this);
-    if (dialog.DoModal() == IDOK)
-        renameGroupItem(dialog.getName(), item);
+    if (groupOf(item))
+        dialog.store = [this, item](const QString& name) { return renameGroupItem(name, item); };
+    dialog.DoModal();
 }
 
 void registerGroupTreeControl()

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int kTextNothingStored = 2601;
+
 const QString kMore = QStringLiteral(" >>");
 const QString kLess = QStringLiteral("<< ");
 
@@ -294,6 +296,9 @@ void COcenkaRemarkDlg::OnOK()
     auto* mark = control<QLineEdit>(1003);
     auto* remark = control<QLineEdit>(1004);
     const int value = mark ? std::atoi(fromQString(mark->text()).c_str()) : 0;
-    m_report.setMark(value, remark ? fromQString(remark->text()) : std::string());
+    if (m_report.setMark(value, remark ? fromQString(remark->text()) : std::string()) != 0) {
+        messageBox(kTextNothingStored, MB_ICONERROR);  // what was typed stays for another try
+        return;
+    }
     done(IDOK);
 }

@@ -14,6 +14,7 @@ constexpr int kTemplate = 108;
 // "Enter a number." / "Enter a number from %1% to %2%."
 constexpr int kTextNotANumber = 2701;
 constexpr int kTextOutOfRange = 2702;
+constexpr int kTextNothingStored = 2601;
 
 }  // namespace
 
@@ -76,8 +77,11 @@ void CRatingDlg::OnOK()
         }
         read[i] = *value;
     }
+    if (CRating().setCoefficients({read[0], read[1], read[2], read[3], read[4]}) != 0) {
+        messageBox(kTextNothingStored, MB_ICONERROR);  // the typed values stay for another try
+        return;
+    }
     std::copy(read, read + 5, values);
-    CRating().setCoefficients({values[0], values[1], values[2], values[3], values[4]});
     done(IDOK);
 }
 

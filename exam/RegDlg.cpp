@@ -33,6 +33,7 @@ constexpr int kAdd = 1043;
 
 constexpr int kTextLocked = 125;
 constexpr int kTextBadNumber = 204;
+constexpr int kTextNothingStored = 2601;
 constexpr int kColumnTexts[] = {436, 437, 438, 439, 422};
 
 constexpr int kSortSurname = 3;
@@ -234,12 +235,12 @@ void CRegDlg::OnOK()
     const int pupilId = static_cast<int>(list->GetItemData(selected.front()));
     if (!isValidInn(getPupilInn(pupilId))) {
         TNumDlg numberDialog(this);
+        numberDialog.pupilId = pupilId;
         if (numberDialog.DoModal() != IDOK) {
             enableControls(true);
             list->setFocus();
             return;
         }
-        setPupilInn(pupilId, numberDialog.number);
     }
     VEZAdmin& admin = VEZAdmin::getInstance();
     bool opened = false;
@@ -285,6 +286,10 @@ void TNumDlg::OnOK()
     const std::string candidate =
         roadChosen ? roadCodeFromName(fromQString(roads->currentText())) + rest : std::string();
     if (roadChosen && rest.size() == 8 && isValidInn(candidate) && isInnUnique(candidate)) {
+        if (pupilId > 0 && !setPupilInn(pupilId, candidate)) {
+            langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);  // the typed number stays
+            return;
+        }
         number = candidate;
         done(IDOK);
         return;

@@ -55,6 +55,8 @@ public:
 
     // The accepted number after OK (1251).
     std::string number;
+    // When set, OK stores the number as this student's and stays open when the store is refused.
+    int pupilId = 0;
 
 protected:
     bool OnInitDialog() override;

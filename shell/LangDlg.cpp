@@ -14,6 +14,7 @@ constexpr int kNames = 1011;
 constexpr int kPaths = 1214;
 constexpr int kUserLanguage = 1003;
 constexpr int kMaxNameLength = 79;
+constexpr int kTextNotStored = 2201;
 
 }  // namespace
 
@@ -82,15 +83,31 @@ void CLangDlg::applySelection()
     m_selectedId = paths->itemData(pos).toInt();
 }
 
+void CLangDlg::OnOK()
+{
+    applySelection();
+    if (store && m_selectedId != 0 && store(m_selectedId) != 0)
+        return;
+    CDialogBase::OnOK();
+}
+
 void chooseInterfaceLanguage(const QString& folder)
 {
     CLangDlg dialog(nullptr, folder);
-    if (dialog.DoModal() != IDOK || dialog.selectedLanguageId() == 0)
+    bool changed = false;
+    dialog.store = [&changed](int id) {
+        if (id == getLanguageId())
+            return 0;
+        if (setLanguageId(id) != 0) {
+            langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
+            return 1;
+        }
+        changed = true;
+        return 0;
+    };
+    if (dialog.DoModal() != IDOK || !changed)
         return;
     const int chosen = dialog.selectedLanguageId();
-    if (chosen == getLanguageId())
-        return;
-    setLanguageId(chosen);
     if (chosen != appGlobals().languageId)
         langMessageBox(340, MB_OK | MB_ICONINFORMATION);
 }

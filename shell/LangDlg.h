@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 
 class CLangDlg : public CDialogBase {
@@ -19,8 +21,12 @@ public:
     const QString& selectedPath() const { return m_selectedPath; }
     int selectedLanguageId() const { return m_selectedId; }
 
+    // Called on OK with the chosen id (not 0); 0 closes the dialog, anything else keeps it open.
+    std::function<int(int)> store;
+
 protected:
     bool OnInitDialog() override;
+    void OnOK() override;
 
 private:
     void applySelection();
@@ -31,6 +37,6 @@ private:
 };
 
 // The interface language command: runs the dialog; on OK with a language chosen that differs from
-// the stored one, stores it, and when it also differs from the running program's language says
+// the stored one, stores it (a refused store is said and keeps the dialog open), and when it also differs from the running program's language says
 // (text 340) that it takes effect at the next start. folder as for CLangDlg.
 void chooseInterfaceLanguage(const QString& folder = QString());

@@ -287,9 +287,9 @@ int getLanguageId()
     return languageIdFromIndex(getKeyInt("lang_id"));
 }
 
-void setLanguageId(int id)
+int setLanguageId(int id)
 {
-    setKeyInt(languageIndexFromId(id), "lang_id");
+    return setKeyInt(languageIndexFromId(id), "lang_id");
 }
 
 std::locale makeLanguageLocale()

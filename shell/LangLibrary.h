@@ -65,7 +65,7 @@ int languageIndexFromId(int id);
 // The stored interface language (setting lang_id) as an id; 0 when the setting is absent.
 int getLanguageId();
 // Stores an id as its index.
-void setLanguageId(int id);
+int setLanguageId(int id);
 
 // A locale with our Windows-1251 case and collation tables, the same for every language. Never throws.
 std::locale makeLanguageLocale();

@@ -136,7 +136,9 @@ TEST_F(ContrDbDlgTest, ErasingStoredRemarksAndTheRefillAfterwards)
     ASSERT_TRUE(d.initDialog());
     // lines: 21, 31, 12, 13, 11
     d.list()->selectOnly({0, 4});
+    modal::queueAnswer(Answer::button(loadLangString(2601), IDOK));  // the refusal is said once
     click(d, 1103);
+    EXPECT_EQ(modal::queuedAnswers(), 0);
     EXPECT_EQ(column(d, 11), QStringList({"stored", "stored", "stored", "stored", ""}));
     auto stored = [](int id) {
         mysqlpp::StoreQueryResult r = dbConnection().query("SELECT prepod_remark, ocenka FROM kontr_rec WHERE id = " + std::to_string(id)).store();

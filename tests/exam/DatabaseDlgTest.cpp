@@ -90,8 +90,10 @@ TEST_F(DatabaseDlgTest, DeletingTheLastRowSelectsTheOneAboveARefusedDeleteKeepsI
         RefusingTrigger refuse("users", "UPDATE");
         vez::test::CerrCapture quiet;
         modal::queueAnswer(Answer::button(loadLangString(371), IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(2601), IDOK));  // said, not silent
         dialog->onDelete();
     }
+    EXPECT_EQ(modal::queuedAnswers(), 0);
     EXPECT_EQ(surnames(), (std::vector<std::string>{"A", "B"}));
     modal::queueAnswer(Answer::button(loadLangString(371), IDYES));
     dialog->onDelete();

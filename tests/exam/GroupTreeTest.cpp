@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -351,4 +352,43 @@ TEST_F(GroupTreeTest, AnUnreadableGroupTableInsertsNoRow)
     EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
     EXPECT_EQ(all(), root() + "\n");
     EXPECT_EQ(tree.groupCount(), 0u);
+}
+
+TEST_F(GroupTreeTest, ThePropertiesDialogStaysOpenWithARefusedName)
+{
+    addGroup("G");
+    const int member = addStudent("M", "G");
+    tree.loadGroups();
+    tree.setCurrentItem(item("G"));
+    const std::vector<std::string> stored = storedTree();
+    const auto rename = [](bool refused) {
+        return Answer::action("386", [refused](QDialog& d) {
+            auto* name = d.findChild<QLineEdit*>("c1243");
+            name->selectAll();
+            QTest::keyClicks(name, "New");
+            if (refused)
+                modal::queueAnswer(Answer::button(loadLangString(kTextNothingStored), IDOK));
+            d.findChild<QPushButton*>("c1")->click();
+            if (!refused)
+                return;
+            EXPECT_TRUE(d.isVisible()) << "closed as if renamed";
+            EXPECT_EQ(name->text(), "New");
+            d.findChild<QPushButton*>("c2")->click();
+        });
+    };
+    for (const char* table : {"groups_rec", "users"}) {
+        SCOPED_TRACE(table);
+        RefusingTrigger refuse(table, "UPDATE");
+        vez::test::CerrCapture quiet;
+        modal::queueAnswer(rename(true));
+        EXPECT_TRUE(tree.runCommand(groupcmd::Properties));
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(storedTree(), stored);
+        EXPECT_EQ(clusterOf(member), "G");
+        ASSERT_NE(item("G"), nullptr);
+    }
+    modal::queueAnswer(rename(false));
+    EXPECT_TRUE(tree.runCommand(groupcmd::Properties));
+    ASSERT_NE(item("New"), nullptr);
+    EXPECT_EQ(clusterOf(member), "New");
 }

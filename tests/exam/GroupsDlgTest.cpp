@@ -9,6 +9,7 @@
 #include "shell/PrinterJob.h"
 #include "shell/SharedPrinter.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPrinter>
@@ -172,6 +173,26 @@ TEST_F(GroupsDlgTest, RemovingTheOnlyMemberOfAGroupFromAllStudentsLeavesRemovalP
     modal::queueAnswer(Answer::button(loadLangString(371), IDYES));
     dialog->onRemoveMember();
     EXPECT_EQ(dialog->stateId(), groupstate::AllNoMembers);
+}
+
+TEST_F(GroupsDlgTest, ARefusedRemovalIsSaidAndKeepsTheStudent)
+{
+    addGroup("G");
+    const int only = addStudent("A", "G");
+    open();
+    select(item("G"));
+    dialog->memberList()->selectOnly({0});
+    {
+        RefusingTrigger refuse("users", "UPDATE");
+        vez::test::CerrCapture quiet;
+        modal::queueAnswer(Answer::button(loadLangString(371), IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(2601), IDOK));
+        dialog->control<QPushButton>(CGroupsDlg::RemoveMember)->click();
+    }
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(count("SELECT is_deleted FROM users WHERE Pupil_ID = " + std::to_string(only)), 0);
+    EXPECT_EQ(listed(), std::vector<std::string>{"A"});
+    EXPECT_EQ(dialog->stateId(), groupstate::NoChildWithMembers);
 }
 
 TEST_F(GroupsDlgTest, FindCyclesTheGroupAndEachStudentInTurn)
@@ -382,6 +403,73 @@ TEST_F(GroupsDlgTest, EditingAStudentIntoAnotherGroupLeavesNoRowSelected)
     EXPECT_EQ(listed(), std::vector<std::string>{"A"});
     EXPECT_TRUE(dialog->memberList()->selectedRows().empty());
     EXPECT_EQ(clusterOf(moved), "H");
+}
+
+// The program's own student dialog moves the group's last student elsewhere, by the edit button or
+// a double click: the group is empty now, so it offers a subgroup and its deletion asks about an
+// empty group.
+TEST_F(GroupsDlgTest, EditingTheLastStudentOutOfTheGroupWorksTheStateOutAgain)
+{
+    addGroup("G");
+    addGroup("H");
+    const struct {
+        const char* how;
+        bool doubleClick;
+        const char* number;
+    } cases[] = {{"edit button", false, "11111111"}, {"double click", true, "22222222"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const int moved = addStudent("B", "G");
+        open();
+        select(item("G"));
+        ASSERT_EQ(dialog->stateId(), groupstate::NoChildWithMembers);
+        EXPECT_FALSE(dialog->canAddSubgroup);
+        CListCtrl& list = *dialog->memberList();
+        list.setFocus();
+        list.selectOnly({0});
+        modal::queueAnswer(Answer::action("165", [&c](QDialog& d) {
+            auto* groups = d.findChild<QComboBox*>("c1046");
+            groups->setCurrentIndex(groups->findText("H"));
+            d.findChild<QComboBox*>("c1314")->setCurrentIndex(0);
+            d.findChild<QLineEdit*>("c1299")->setText(c.number);
+            d.findChild<QPushButton*>("c1")->click();
+        }));
+        if (c.doubleClick) {
+            const QPoint at = list.visualRect(list.model()->index(0, 1)).center();
+            ASSERT_TRUE(list.viewport()->rect().contains(at));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+        } else {
+            dialog->control<QPushButton>(CGroupsDlg::EditMember)->click();
+        }
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(clusterOf(moved), "H");
+        EXPECT_TRUE(listed().empty());
+        EXPECT_EQ(dialog->stateId(), groupstate::NoChildNoMembers);
+        EXPECT_TRUE(dialog->canAddSubgroup);
+        modal::queueAnswer(Answer::button(loadLangString(2602), IDNO));
+        EXPECT_TRUE(tree().runCommand(groupcmd::DeleteGroup));
+        EXPECT_NE(item("G"), nullptr);
+        dialog.reset();
+    }
+}
+
+// A group with subgroups takes no students: its add button is off whichever way the tree is reached.
+TEST_F(GroupsDlgTest, AGroupWithSubgroupsOffersNoStudentAdd)
+{
+    const int g = addGroup("G");
+    addGroup("Sub", g);
+    open();
+    select(item("G"));
+    EXPECT_EQ(dialog->stateId(), groupstate::HasChildren);
+    EXPECT_FALSE(enabled(CGroupsDlg::AddMember));
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, tree().visualItemRect(item("G")).center());
+    EXPECT_EQ(tree().currentItem(), item("G"));
+    EXPECT_FALSE(enabled(CGroupsDlg::AddMember));
+    select(item("Sub"));
+    EXPECT_TRUE(enabled(CGroupsDlg::AddMember));
+    dialog->control<QPushButton>(CGroupsDlg::AddMember)->click();
+    EXPECT_EQ(dialog->added, 1);
 }
 
 // The student buttons follow where the user works: the tree (clicked or focused) offers the group's

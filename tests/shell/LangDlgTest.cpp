@@ -140,3 +140,27 @@ TEST_F(LangDbTest, AnEmptyFolderSaysSoAndOpensWithEmptyLists)
     chooseInterfaceLanguage(empty.path());
     EXPECT_FALSE(hasKey("lang_id"));
 }
+
+TEST_F(LangDbTest, ARefusedChoiceIsSaidAndKeepsTheDialogOpen)
+{
+    ASSERT_EQ(setLanguageId(1049), 0);
+    vez::test::TestServer::instance().adminSql(
+        "CREATE TRIGGER vezdm_db.refuse_lang BEFORE UPDATE ON vezdm_db.keyvalue_rec FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';");
+    modal::queueAnswer(Answer::action("377", [](QDialog& d) {
+        auto* names = d.findChild<QComboBox*>("c1011");
+        names->setCurrentIndex(names->findText("English"));
+        modal::queueAnswer(Answer::button(loadLangString(2201), IDOK));  // not "takes effect at the next start"
+        d.findChild<QPushButton*>("c1")->click();
+        EXPECT_TRUE(d.isVisible()) << "closed as if stored";
+        EXPECT_EQ(names->currentText(), "English");
+        d.findChild<QPushButton*>("c2")->click();
+    }));
+    {
+        vez::test::CerrCapture quiet;
+        chooseInterfaceLanguage(folder.path());
+    }
+    vez::test::TestServer::instance().adminSql("DROP TRIGGER vezdm_db.refuse_lang;");
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(getKeyInt("lang_id"), 1);
+}
