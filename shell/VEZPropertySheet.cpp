@@ -29,6 +29,7 @@
 
 #include <mysql++.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -470,14 +471,7 @@ VEZPropertySheet::VEZPropertySheet(const QString& title, QWidget* parent) : QDia
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_switching || index == m_current)
             return;
-        // the page being left is validated first; a refusal keeps it
-        CSettingsPage* leaving = page(m_current);
-        if (leaving && leaving->isInitialised() && !leaving->validate()) {
-            m_switching = true;
-            m_tabs->setCurrentIndex(m_current);
-            m_switching = false;
-            return;
-        }
+        // every page can be reached whatever another holds: values are checked when applied
         m_current = index;
         if (CSettingsPage* p = page(index))
             p->initialise();
@@ -508,6 +502,12 @@ void VEZPropertySheet::addStandardPages()
     addPage(new CSetPage3);
     addPage(new CSetPage2);
     addPage(new SetPage5);
+}
+
+int VEZPropertySheet::indexOf(const CSettingsPage* p) const
+{
+    const auto it = std::find(m_pages.begin(), m_pages.end(), p);
+    return it == m_pages.end() ? -1 : static_cast<int>(it - m_pages.begin());
 }
 
 int VEZPropertySheet::pageCount() const
@@ -549,8 +549,19 @@ int VEZPropertySheet::DoModal()
 bool VEZPropertySheet::applyAll()
 {
     CSettingsPage* active = activePage();
-    if (active && !active->validate())
-        return false;
+    // every shown page is checked, on show, before any is written: a refusal stores nothing and
+    // leaves the refusing page in front
+    for (int i = 0; i < pageCount(); ++i) {
+        CSettingsPage* p = page(i);
+        if (!p->isInitialised())
+            continue;
+        if (p != activePage() && !setActivePage(i))
+            return false;
+        if (!p->validate())
+            return false;
+    }
+    if (active != activePage())
+        setActivePage(indexOf(active));
     // a pending password change is made on its own page only
     for (int i = 0; i < pageCount(); ++i) {
         CSettingsPage* p = page(i);

@@ -5,9 +5,10 @@
 // template number. A page reads its settings when it is first shown and writes them when applied;
 // a page never shown writes nothing.
 //
-// The active page is validated when it is left and before OK or Apply; a refusal keeps the sheet
-// open on it. OK and Apply then apply every page shown so far, in order; a page that refuses
-// becomes the active one and the sheet stays open. The password changes only on its own page:
+// Every page can be turned to whatever another page holds. OK and Apply first validate every page
+// shown so far, each turned to while it is checked; a refusal stores nothing and keeps the sheet
+// open on that page. Then they apply those pages in order; a page that refuses becomes the active
+// one and the sheet stays open. The password changes only on its own page:
 // when it holds a pending change while another page shows, OK and Apply turn to it first.
 
 #include <QDialog>
@@ -157,7 +158,7 @@ public:
     int pageCount() const;
     CSettingsPage* page(int index) const;
     CSettingsPage* activePage() const;
-    // Turns to a page; false when the active page refuses to be left.
+    // Turns to a page; false for an index without a page.
     bool setActivePage(int index);
     QAbstractButton* button(int id) const;
 
@@ -175,6 +176,7 @@ protected:
 
 private:
     bool applyAll();
+    int indexOf(const CSettingsPage* page) const;
 
     QTabWidget* m_tabs = nullptr;
     std::vector<CSettingsPage*> m_pages;

@@ -10,6 +10,8 @@
 #include <mysql++.h>
 
 #include <clocale>
+#include <fstream>
+#include <sstream>
 #include <locale>
 #include <memory>
 #include <string>
@@ -50,6 +52,17 @@ private:
     std::locale oldCpp_;
     bool ok_ = false;
 };
+
+// Loads the settings a new database starts with, as the set-up's database creation does.
+void loadFirstSettings()
+{
+    std::ifstream in(std::string(VEZ_SOURCE_DIR) + "/sql/first_settings.sql", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ostringstream sql;
+    sql << "USE vezdm_db;\n" << in.rdbuf();
+    vez::test::TestServer::instance().adminSql(sql.str());
+    loadKeyValues();
+}
 
 }  // namespace
 
@@ -116,6 +129,37 @@ TEST_F(RatingSettingsTest, AutoMarkSettingsRoundTrip)
     EXPECT_EQ(storedValue(kKeyAutoMark), "false");
     loadAutoMarkSettings(b2, b3, b4, on);
     EXPECT_EQ(on, 0);
+}
+
+// A new database marks sensibly: one of two answers wrong passes with a 3, all right gives a 5; a
+// help costs less than a wrong answer; the control test and the attempt limit are on. A value a
+// centre stored before the file is read again stays.
+TEST_F(RatingSettingsTest, ANewDatabaseStartsWithSettingsThatRateAndMark)
+{
+    loadFirstSettings();
+    CRatingCoefficients k;
+    ASSERT_EQ(CRating().getCoefficients(k), 0);
+    EXPECT_GT(k.k_err, 0.0);
+    for (double factor : {k.k_help, k.k_text, k.k_cod, k.k_book}) {
+        EXPECT_LT(factor, 1.0) << "a help costs";
+        EXPECT_GT(factor, 1.0 - k.k_err) << "less than a wrong answer";
+    }
+    int b2 = 0, b3 = 0, b4 = 0, on = 0;
+    loadAutoMarkSettings(b2, b3, b4, on);
+    EXPECT_EQ((std::vector<int>{b2, b3, b4, on}), (std::vector<int>{50, 70, 90, 1}));
+    EXPECT_EQ(calcAutoMark(2, 1), 3);
+    EXPECT_EQ(calcAutoMark(10, 6), 2);
+    EXPECT_EQ(calcAutoMark(10, 0), 5);
+    EXPECT_TRUE(getKeyBool("en_control_mode"));
+    EXPECT_TRUE(getKeyBool("is_attest_lim"));
+    EXPECT_EQ(getKeyInt("attest_attempts"), 3);
+
+    ASSERT_EQ(saveAutoMarkSettings(40, 60, 80, 0), 0);
+    ASSERT_EQ(setKeyDouble(0.25, kKeyErr), 0);
+    loadFirstSettings();
+    EXPECT_EQ(storedValue(kKeyErr), "0.250000");
+    EXPECT_EQ(storedValue(kKeyBound2), "40");
+    EXPECT_EQ(storedValue(kKeyAutoMark), "false");
 }
 
 TEST_F(RatingSettingsTest, AutoMarkByPercentOfRightAnswers)
@@ -308,6 +352,18 @@ TEST_F(RatingTest, TheRatingOfTheRunsAnswers)
         run->computeRating(direct);
         EXPECT_FLOAT_EQ(direct, c.rating);
     }
+}
+
+// With a new database's coefficients a wrong answer lowers the rating: one of two wrong is 3.75, not 5.
+TEST_F(RatingTest, ANewDatabasesCoefficientsChargeAWrongAnswer)
+{
+    execStatement("DELETE FROM keyvalue_rec");
+    loadFirstSettings();
+    const RatingCase c{"OneOfTwoWrong", false, kNone, 2, false, false, {{0, 1, false}, {1, 1, true}}, 0, 0, true, 3.75f};
+    std::shared_ptr<CAssesment> run = runCase(c);
+    CKontrRec rec;
+    ASSERT_EQ(CAssesment::loadInfo(run->getId(), rec), 0);
+    EXPECT_FLOAT_EQ(rec.detail.rating, c.rating);
 }
 
 TEST_F(RatingTest, ARunWithoutTicketLeavesTheRatingAlone)

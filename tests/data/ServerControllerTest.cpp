@@ -323,6 +323,17 @@ TEST_F(ServerControllerTest, BadArgumentsAreRefusedBeforeAnythingRuns)
     }
 }
 
+// The database init makes starts with the settings an instructor can work with at once.
+TEST_F(ServerControllerTest, ANewDatabaseHoldsTheFirstSettings)
+{
+    const fs::path base = initialisedBase();
+    std::string out;
+    ASSERT_EQ(run({"start", base.string(), std::to_string(freePort()), "127.0.0.1"}, &out), 0) << out;
+    EXPECT_EQ(adminQuery(base, "SELECT CONCAT(key_name, '=', value) FROM vezdm_db.keyvalue_rec WHERE key_name IN "
+                               "('k_err', 'bound_2', 'bound_4', 'is_auto_mark', 'en_control_mode') ORDER BY key_name"),
+              "bound_2=50\nbound_4=90\nen_control_mode=1\nis_auto_mark=true\nk_err=0.500000\n");
+}
+
 TEST_F(ServerControllerTest, ListeningBeyondLoopbackWarnsWhileThePasswordIsBuiltIn)
 {
     const fs::path base = initialisedBase();

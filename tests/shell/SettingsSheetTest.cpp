@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTest>
 
 #include <mysql++.h>
 
@@ -119,27 +121,53 @@ TEST_F(SettingsSheetTest, SlidersKeepTheBoundsInOrder)
     }
 }
 
-TEST_F(SettingsSheetTest, AbsentBoundsAreRefusedUntilASliderMoves)
+// Bounds a database does not hold read 0, which the mark page refuses: every other page, the
+// password's too, is still reached by its tab, and the refusal comes when the sheet is applied,
+// on the refusing page, with nothing of any page stored.
+TEST_F(SettingsSheetTest, EveryPageIsReachedAndEachIsCheckedWhenApplied)
 {
     deleteKeys("'bound_2', 'bound_3', 'bound_4', 'is_auto_mark'");
+    ASSERT_EQ(setKeyInt(0, "en_control_mode"), 0);
     open();
     EXPECT_EQ(sliderMirror(1270) + sliderMirror(1271) + sliderMirror(1272), 0);
-    modal::queueAnswer(Answer::button(rangeText(1, 100), IDOK));
-    EXPECT_FALSE(sheet->setActivePage(kSignInPage));
-    EXPECT_EQ(sheet->activePage(), sheet->page(kMarkPage));
-    modal::queueAnswer(Answer::button(rangeText(1, 100), IDOK));
-    press(IDOK);
-    EXPECT_NE(sheet->result(), IDOK);
-    EXPECT_FALSE(hasKey("bound_2"));
+    QTabBar* tabs = sheet->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int p : {kSignInPage, kFeedbackPage, kPasswordPage, kLimitsPage}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(p).center());
+        EXPECT_EQ(sheet->activePage(), sheet->page(p)) << p;
+    }
+    clickBox(kLimitsPage, 1318);
+    for (int button : {int(IDOK), int(VEZPropertySheet::kApplyButton)}) {
+        SCOPED_TRACE(button);
+        modal::queueAnswer(Answer::button(rangeText(1, 100), IDOK));
+        press(button);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->activePage(), sheet->page(kMarkPage)) << "the refusing page comes to the front";
+        EXPECT_FALSE(hasKey("bound_2"));
+        EXPECT_EQ(getKeyInt("en_control_mode"), 0) << "nothing is stored while a page refuses";
+    }
 
+    // the limits page refuses in its turn from whichever page is in front
     control<QSlider>(kMarkPage, 1278)->setValue(5);
     EXPECT_EQ(sliderMirror(1270), 1);
     EXPECT_EQ(sliderMirror(1271), 2);
     EXPECT_EQ(sliderMirror(1272), 5);
-    EXPECT_TRUE(sheet->setActivePage(kSignInPage));
+    ASSERT_TRUE(sheet->setActivePage(kLimitsPage));
+    clickBox(kLimitsPage, 1319);
+    control<QLineEdit>(kLimitsPage, 1320)->setText(QString());
+    ASSERT_TRUE(sheet->setActivePage(kSignInPage));
+    modal::queueAnswer(Answer::button(rangeText(1, 99), IDOK));
+    press(IDOK);
+    EXPECT_EQ(sheet->activePage(), sheet->page(kLimitsPage));
+    EXPECT_FALSE(hasKey("bound_4"));
+
+    control<QLineEdit>(kLimitsPage, 1320)->setText(QStringLiteral("2"));
+    ASSERT_TRUE(sheet->setActivePage(kSignInPage));
     press(IDOK);
     EXPECT_EQ(sheet->result(), IDOK);
     EXPECT_EQ(getKeyInt("bound_4"), 5);
+    EXPECT_EQ(getKeyInt("en_control_mode"), 1);
+    EXPECT_EQ(getKeyInt("attest_attempts"), 2);
 }
 
 TEST_F(SettingsSheetTest, PasswordChanges)
