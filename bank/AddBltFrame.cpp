@@ -9,6 +9,7 @@
 #include "platform/core/Globals.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
@@ -84,8 +85,10 @@ CAddBltFrame::~CAddBltFrame()
     // confirmed fast ticket) keeps the mode it set
     if (panes.currentMode() == CPaneRegistry::kTickets)
         panes.setCurrentMode(CPaneRegistry::kMainWindow);
-    if (CMainFrame* frame = CMainFrame::instance())
+    if (CMainFrame* frame = CMainFrame::instance()) {
         frame->showToolBar(true);
+        frame->updateCommands();
+    }
     VEZAdmin::getInstance().showParentDialogs();
     // the views go before the document they show
     delete widget();
@@ -245,6 +248,12 @@ void CAddBltFrame::showEvent(QShowEvent* event)
     }
 }
 
+int CAddBltFrame::menuResource() const
+{
+    const CDocTemplate* kind = getDocTemplate(doctemplate::TicketEditor);
+    return kind ? kind->resourceId() : 0;
+}
+
 CAddBltFrame* CAddBltFrame::open()
 {
     CMainFrame* main = CMainFrame::instance();
@@ -254,5 +263,6 @@ CAddBltFrame* CAddBltFrame::open()
     main->client()->addSubWindow(frame);
     frame->activateFrame();
     frame->showMaximized();
+    main->updateCommands();
     return frame;
 }

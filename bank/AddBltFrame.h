@@ -48,6 +48,8 @@ public:
     // The form's commands the main window passes on (32858, while there is a question view).
     bool commandState(int id, bool& enabled) override;
     bool onCommand(int id) override;
+    // The ticket editor kind's menu (the fast frame keeps the main one).
+    int menuResource() const override;
 
     // Opens the editor in the main window's document area, maximised; null without a frame.
     static CAddBltFrame* open();

@@ -19,6 +19,7 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
+#include "shell/DocTemplates.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
 #include "shell/StudyBook.h"
@@ -1010,8 +1011,10 @@ CQuestFrame::CQuestFrame(QWidget* parent)
 CQuestFrame::~CQuestFrame()
 {
     releasePanes();
-    if (CMainFrame* main = CMainFrame::instance())
+    if (CMainFrame* main = CMainFrame::instance()) {
         main->showToolBar(true);
+        main->updateCommands();
+    }
 }
 
 void CQuestFrame::closeEvent(QCloseEvent* event)
@@ -1070,6 +1073,12 @@ bool CQuestFrame::onCommand(int id)
     default: return false;
     }
     return true;
+}
+
+int CQuestFrame::menuResource() const
+{
+    const CDocTemplate* kind = getDocTemplate(doctemplate::QuestionEditor);
+    return kind ? kind->resourceId() : 0;
 }
 
 CQuestFrame* CQuestFrame::open()

@@ -188,6 +188,8 @@ public:
     bool commandState(int id, bool& enabled) override;
     // False when no part serves id or it is disabled now.
     bool onCommand(int id) override;
+    // The question editor kind's menu.
+    int menuResource() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -75,4 +75,6 @@ void CQuestPaneFrame::addToDocumentArea(CMFrameClient* area, CQuestPaneFrame* fr
 {
     area->addSubWindow(frame);
     frame->showMaximized();
+    if (CMainFrame* main = CMainFrame::instance())
+        main->updateCommands();
 }

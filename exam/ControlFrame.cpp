@@ -3,6 +3,7 @@
 #include "bank/DocQuest.h"
 #include "exam/ControlFormView.h"
 #include "exam/ExamView.h"
+#include "shell/DocTemplates.h"
 #include "shell/ExamState.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
@@ -63,6 +64,7 @@ CControlFrame* CControlFrame::open(CMainFrame& frame)
     auto* window = new CControlFrame(frame);
     frame.client()->addSubWindow(window);
     window->showMaximized();
+    frame.updateCommands();
     QPointer<CControlFrame> guard(window);
     const bool running = window->m_form->OnInitialUpdate();
     if (!guard)
@@ -73,6 +75,12 @@ CControlFrame* CControlFrame::open(CMainFrame& frame)
         return nullptr;
     }
     return window;
+}
+
+int CControlFrame::menuResource() const
+{
+    const CDocTemplate* kind = getDocTemplate(doctemplate::Examination);
+    return kind ? kind->resourceId() : 0;
 }
 
 bool CControlFrame::commandState(int id, bool& enabled)

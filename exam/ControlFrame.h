@@ -42,6 +42,8 @@ public:
 
     bool commandState(int id, bool& enabled) override;
     bool onCommand(int id) override;
+    // The examination kind's menu.
+    int menuResource() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -183,5 +183,6 @@ CFastBltFrame* CFastBltFrame::open()
     if (CInstructor::getInstance().getCardInfo(header) == 0)
         frame->setTitle(header.card_name);
     frame->showNormal();
+    main->updateCommands();
     return frame;
 }

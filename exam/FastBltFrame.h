@@ -38,6 +38,8 @@ public:
 
     void onSelectionChanged() override;
     bool runCommand(int id) override;
+    // An empty menu of its own: the main menu stays, with the confirm command on it.
+    int menuResource() const override { return 0; }
 
     // Opens the frame for the ticket the choice list created; null without a main window.
     static CFastBltFrame* open();

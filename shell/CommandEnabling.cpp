@@ -104,11 +104,14 @@ CommandState commandState(int id, const CommandContext& c, bool wired)
     case cmd::ExportDatabase:
     case cmd::ImportDatabase:
     case cmd::NoAction:
+        enabled = c.instructor;
+        break;
+    // the ticket editor's own: its keys must not reach an editor behind another window
     case cmd::TicketEditorCommand:
     case cmd::TicketSave:
     case cmd::TicketClose:
     case cmd::TicketEditorTickets:
-        enabled = c.instructor;
+        enabled = c.instructor && c.ticketEditor;
         break;
     // the student's own ticket: confirmed once a section is chosen
     case cmd::FastTicketConfirm:

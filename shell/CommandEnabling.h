@@ -55,6 +55,7 @@ struct CommandContext {
     bool examWindow = false;          // an examination window is open
     bool fastTicket = false;          // a fast-ticket frame is open
     bool fastTicketConfirmable = false;  // and some section of it is chosen
+    bool ticketEditor = false;        // the ticket editor is the document window in front
 };
 
 enum class CommandState {

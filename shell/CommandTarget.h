@@ -10,6 +10,9 @@ public:
     virtual bool commandState(int id, bool& enabled) = 0;
     // Runs id; false when the window does not serve it or it is disabled now.
     virtual bool onCommand(int id) = 0;
+    // The menu the main window shows while this window is in front (its kind's resource); 0
+    // keeps the main menu.
+    virtual int menuResource() const { return 0; }
 
 protected:
     ~ICommandTarget() = default;

@@ -12,6 +12,8 @@
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/TimeChangeNotice.h"
 #include "shell/CommandTarget.h"
+#include "shell/DocTemplates.h"
+#include "shell/FrameMenus.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainMenu.h"
@@ -40,7 +42,6 @@ constexpr int kTextAppName = 128;
 constexpr int kTextStudent = 424;
 constexpr int kTextSpeciality = 432;
 constexpr int kTextInstructorPane = 485;
-constexpr int kMainMenu = 128;
 constexpr int kMainToolBar = 191;
 constexpr int kLanguageAccelerators = 128;
 constexpr int kProgramAccelerators = 6;
@@ -108,8 +109,12 @@ CMainFrame::~CMainFrame()
     // document windows go first, while the frame they call on their way out is whole
     if (m_client) {
         m_client->disconnect(this);
-        delete m_client;
+        // the windows going find no area and no menus to follow
+        delete m_menus;
+        m_menus = nullptr;
+        CMFrameClient* client = m_client;
         m_client = nullptr;
+        delete client;
     }
     m_timer1.stop();
     m_slot4.stop();
@@ -153,6 +158,7 @@ bool CMainFrame::create()
     updateFrameTitle();
 
     connect(m_client, &QMdiArea::subWindowActivated, this, [this] {
+        updateCommands();
         updateFrameTitle();
         refreshStatus();
     });
@@ -202,12 +208,14 @@ void CMainFrame::buildMenusAndBars()
     const ActionForCommand af = [this](int id) { return actionFor(id); };
     for (int id : frameCommands())
         actionFor(id);
-    if (const auto menu = loadMenuResource(kMainMenu))
-        buildMenuBar(*menuBar(), *menu, af);
+    // the main menu, or the menu of the document window in front
+    m_menus = new CFrameMenus(*this);
+    m_menus->follow();
     if (const auto toolbar = loadToolbarResource(kMainToolBar))
         fillToolBar(*m_toolBar, *toolbar, af);
-    for (int table : {kLanguageAccelerators, kProgramAccelerators})
-        applyAccelerators(loadAcceleratorResource(table), af);
+    applyAccelerators(loadAcceleratorResource(kLanguageAccelerators), af);
+    // the program's own keys reach the document windows' commands too
+    m_menus->applyKeys(loadAcceleratorResource(kProgramAccelerators));
     // the control test's setting is read when its menu opens, not polled
     if (QAction* control = action(cmd::ControlTest))
         for (QObject* holder : control->associatedObjects())
@@ -256,6 +264,9 @@ CommandContext CMainFrame::context(bool readControlMode)
     c.examWindow = examFrameExists();
     c.fastTicket = m_fastTicket;
     c.fastTicketConfirmable = m_fastTicketConfirmable;
+    const ICommandTarget* front = frontCommandTarget(m_client);
+    const CDocTemplate* editor = getDocTemplate(doctemplate::TicketEditor);
+    c.ticketEditor = front && editor && front->menuResource() == editor->resourceId();
     // only a session can use it: no query without one
     c.controlMode = readControlMode && c.session && getKeyBool("en_control_mode");
     return c;
@@ -268,6 +279,8 @@ CommandState CMainFrame::commandStateNow(int id)
 
 void CMainFrame::updateCommands()
 {
+    if (m_menus)
+        m_menus->follow();
     const CommandContext c = context(true);
     for (auto& [id, a] : m_actions) {
         const CommandState s = commandState(id, c, isWired(id));
@@ -288,9 +301,15 @@ bool CMainFrame::runCommand(int id)
     const std::vector<int>& own = frameCommands();
     if (std::find(own.begin(), own.end(), id) == own.end()) {
         // not the frame's own: the document window in front may serve it, else nobody does
-        auto* target = m_client ? dynamic_cast<ICommandTarget*>(m_client->currentSubWindow()) : nullptr;
+        ICommandTarget* target = frontCommandTarget(m_client);
         bool enabled = false;
-        return target && target->commandState(id, enabled) && enabled && target->onCommand(id);
+        if (!target || !target->commandState(id, enabled) || !enabled)
+            return false;
+        QPointer<CMainFrame> self(this);
+        const bool ran = target->onCommand(id);
+        if (ran && self)
+            emit commandRan(id);
+        return ran;
     }
     if (commandStateNow(id) != CommandState::Enabled)
         return false;
@@ -299,6 +318,7 @@ bool CMainFrame::runCommand(int id)
     if (self) {
         updateFrameTitle();
         refreshStatus();
+        emit commandRan(id);
     }
     return true;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class CFrameMenus;
 class CMFrameClient;
 class CStudyBook;
 class QAction;
@@ -69,7 +70,8 @@ public:
     bool runCommand(int id);
     CommandState commandStateNow(int id);
     QAction* action(int id) const;
-    // Recomputes every command's state (reads en_control_mode while a session is open).
+    // Shows the menu of the document window in front and recomputes every command's state (reads
+    // en_control_mode while a session is open). Document windows call it once they are shown.
     void updateCommands();
     // The fast-ticket frame tells whether it is open and whether it can be confirmed (32918, 32920).
     void setFastTicketState(bool open, bool confirmable);
@@ -103,6 +105,8 @@ public:
 
     CMFrameClient* client() const { return m_client; }
     QToolBar* toolBar() const { return m_toolBar; }
+    // The menu bar's menus: the main one or the document window's in front.
+    CFrameMenus* menus() const { return m_menus; }
     bool localServerPresent() const { return m_localServerPresent; }
     QWidget* sectionListWindow() const { return m_sectionList; }
     QWidget* ticketsListWindow() const { return m_ticketsList; }
@@ -113,6 +117,8 @@ public:
 signals:
     // The frame has closed: the program ends.
     void closed();
+    // A command reached its handler (the frame's own or the document window's in front).
+    void commandRan(int id);
 
 protected:
     bool event(QEvent* event) override;
@@ -151,6 +157,7 @@ private:
 
     CMFrameClient* m_client = nullptr;
     QToolBar* m_toolBar = nullptr;
+    CFrameMenus* m_menus = nullptr;
     std::array<QLabel*, 3> m_panes{};
     std::array<QString, 3> m_paneTexts;
     std::array<bool, 3> m_paneShown{true, false, false};

@@ -35,6 +35,26 @@ void buildMenuBar(QMenuBar& bar, const std::vector<MenuEntry>& menu, const Actio
     }
 }
 
+QList<QAction*> buildMenuActions(QWidget& owner, const std::vector<MenuEntry>& menu, const ActionForCommand& actionFor)
+{
+    QList<QAction*> out;
+    for (const MenuEntry& e : menu) {
+        if (e.separator) {
+            auto* separator = new QAction(&owner);
+            separator->setSeparator(true);
+            out << separator;
+        } else if (!e.items.empty() || e.command == 0) {
+            auto* popup = new QMenu(e.text, &owner);
+            addEntries(*popup, e.items, actionFor);
+            out << popup->menuAction();
+        } else if (QAction* a = actionFor(e.command)) {
+            a->setText(e.text.section(QLatin1Char('\t'), 0, 0));
+            out << a;
+        }
+    }
+    return out;
+}
+
 void fillToolBar(QToolBar& bar, const ToolbarResource& toolbar, const ActionForCommand& actionFor)
 {
     bar.setIconSize(toolbar.buttonSize);

@@ -24,6 +24,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QWindow>
 #include <QThread>
 #include <QTimer>
 
@@ -31,7 +33,27 @@
 #include <cstdlib>
 #include <stdexcept>
 
+// Qt's own entry of a typed key: the window system's path, shortcuts first.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
 namespace {
+
+// The menu of bar or menu that holds command, with the command's action; nulls when none does.
+std::pair<QMenu*, QAction*> menuHolding(const QList<QAction*>& actions, int command)
+{
+    for (QAction* a : actions) {
+        QMenu* popup = a->menu();
+        if (!popup)
+            continue;
+        for (QAction* entry : popup->actions())
+            if (!entry->menu() && !entry->isSeparator() && entry->data().toInt() == command)
+                return {popup, entry};
+        if (auto found = menuHolding(popup->actions(), command); found.first)
+            return found;
+    }
+    return {nullptr, nullptr};
+}
 
 void fillControl(QDialog& dialog, int id, const QString& text)
 {
@@ -153,6 +175,10 @@ bool ScriptedRun::parse(const QByteArray& script)
             continue;
         if (w[0] == QLatin1String("command") && w.size() == 2) {
             m_steps.push_back({Step::Command, w[1].toInt(), QString()});
+        } else if (w[0] == QLatin1String("key") && w.size() == 2) {
+            m_steps.push_back({Step::Key, 0, w[1]});
+        } else if (w[0] == QLatin1String("menu") && w.size() == 2) {
+            m_steps.push_back({Step::Menu, w[1].toInt(), QString()});
         } else if (w[0] == QLatin1String("window") && w.size() >= 4) {
             Step step{Step::Window, 0, QString()};
             step.templateId = w[1].toInt();
@@ -357,11 +383,59 @@ void ScriptedRun::runNext()
             QTimer::singleShot(0, this, [text] { throw std::runtime_error(text); });
             return;
         }
-        postCommand(m_frame, step.id);
+        if (step.kind == Step::Key)
+            typeKeys(step.text);
+        else if (step.kind == Step::Menu)
+            chooseFromMenuBar(step.id);
+        else
+            postCommand(m_frame, step.id);
         // the next step after this command has run
         QTimer::singleShot(0, this, &ScriptedRun::runNext);
         return;
     }
+}
+
+void ScriptedRun::typeKeys(const QString& sequence)
+{
+    const QKeySequence keys = QKeySequence::fromString(sequence, QKeySequence::PortableText);
+    QWindow* window = m_frame ? m_frame->windowHandle() : nullptr;
+    if (keys.isEmpty() || !window) {
+        report(QStringLiteral("FAIL key ") + sequence);
+        return;
+    }
+    // keys go to the active window: a dialog that had it may have gone a moment ago
+    m_frame->activateWindow();
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_frame->isActiveWindow() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination k = keys[i];
+        qt_handleKeyEvent(window, QEvent::KeyPress, k.key(), k.keyboardModifiers());
+        qt_handleKeyEvent(window, QEvent::KeyRelease, k.key(), k.keyboardModifiers());
+    }
+    report(QStringLiteral("key ") + sequence);
+}
+
+void ScriptedRun::chooseFromMenuBar(int command)
+{
+    QMenuBar* bar = m_frame ? m_frame->menuBar() : nullptr;
+    const auto [popup, entry] = bar ? menuHolding(bar->actions(), command) : std::pair<QMenu*, QAction*>();
+    if (!popup) {
+        report(QStringLiteral("FAIL no menu entry %1").arg(command));
+        return;
+    }
+    // opened as a click opens it: the menu brings its entries' states up to date
+    popup->popup(bar->mapToGlobal(bar->actionGeometry(popup->menuAction()).bottomLeft()));
+    if (!entry->isEnabled() || !entry->isVisible()) {
+        popup->hide();
+        report(QStringLiteral("FAIL menu entry %1 is disabled").arg(command));
+        return;
+    }
+    popup->setActiveAction(entry);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(popup, &press);
+    report(QStringLiteral("menu %1").arg(command));
 }
 
 bool ScriptedRun::actOnWindow(const Step& step)

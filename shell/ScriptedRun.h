@@ -18,6 +18,11 @@
 //   answer <expect> select <path>                      a file dialog: choose the path
 //   answer <expect> wait <id>                          wait until button c<id> is enabled, click it
 //   command <id>                                       once the frame is up: send the command
+//   key <sequence>                                     once the frame is up: the keys typed into
+//                                                      the main window ("Ctrl+S"), as a user types
+//   menu <id>                                          once the frame is up: open the menu bar's
+//                                                      menu holding command <id> and choose it
+//                                                      there (it must be offered and enabled)
 //   window <template> [select <row>] click <id>        on the shown modeless dialog of that
 //                                                      template: select the row of its list, then
 //                                                      click button c<id>
@@ -62,7 +67,7 @@ public:
 
 private:
     struct Step {
-        enum Kind { Command, AwaitShow, AwaitFile, Report, Busy, Throw, Window, SubWindow } kind;
+        enum Kind { Command, Key, Menu, AwaitShow, AwaitFile, Report, Busy, Throw, Window, SubWindow } kind;
         int id = 0;
         QString text;
         int templateId = 0;
@@ -81,6 +86,8 @@ private:
     bool actOnWindow(const Step& step);
     // False while the frame has no active document window.
     bool actOnSubWindow(const Step& step);
+    void typeKeys(const QString& sequence);
+    void chooseFromMenuBar(int command);
 
     std::deque<Step> m_steps;
     QString m_reportPath;

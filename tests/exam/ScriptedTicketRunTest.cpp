@@ -1,5 +1,6 @@
 // The program itself, offscreen against the test server and driven by a script: an instructor
-// makes and saves a new ticket; a student assembles a fast ticket and runs it.
+// makes and saves a new ticket (saved by its key, closed from its menu); a student assembles a
+// fast ticket and confirms it from the main menu.
 
 #include "ExamFixture.h"
 
@@ -46,9 +47,9 @@ TEST_F(ScriptedTicketRunTest, AnInstructorSavesANewTicket)
                                    "command 32883\n"
                                    "window 131 pick 1011 1 click 1026\n"
                                    "subwindow fill 1039 Fresh key 1162 down key 1162 space\n"
-                                   "command 32845\n"
+                                   "key Ctrl+S\n"
                                    "report saved\n"
-                                   "command 32881\n"
+                                   "menu 32881\n"
                                    "command 32828\n"
                                    "answer box button 1\n"
                                    "command 32879\n"
@@ -69,7 +70,7 @@ TEST_F(ScriptedTicketRunTest, AStudentRunsAFastTicket)
                                    "command 32830\n"
                                    "window 168 click 1307\n"
                                    "subwindow key 1162 down key 1162 space\n"
-                                   "command 32918\n"
+                                   "menu 32918\n"
                                    "answer 592 button 1\n"
                                    "report confirmed\n"
                                    "subwindow fill 1048 9 click 1049\n"

@@ -23,10 +23,10 @@ const Row kTable[] = {
     {cmd::About, "EEEE"},            {cmd::AppAbout, "EEEE"},         {cmd::Ratings, "DEDD"},
     {cmd::InterfaceLanguage, "EEEE"}, {cmd::Exit, "EEEE"},            {cmd::TicketsList, "DEDD"},
     {cmd::Groups, "DEDD"},           {cmd::StudyBookFile, "EEEE"},    {cmd::ExportDatabase, "DEDD"},
-    {cmd::ImportDatabase, "DEDD"},   {cmd::NoAction, "DEDD"},         {cmd::TicketEditorCommand, "DEDD"},
-    {cmd::TicketSave, "DEDD"},      {cmd::TicketClose, "DEDD"},      {cmd::TicketEditorTickets, "DEDD"},
+    {cmd::ImportDatabase, "DEDD"},   {cmd::NoAction, "DEDD"},         {cmd::TicketEditorCommand, "DDDD"},
+    {cmd::TicketSave, "DDDD"},      {cmd::TicketClose, "DDDD"},      {cmd::TicketEditorTickets, "DDDD"},
     {cmd::FastTicketConfirm, "DDDD"}, {cmd::FastTicketCancel, "DDDD"},  // no fast-ticket frame
-};
+};  // no ticket editor in front either
 
 CommandContext situation(int index)
 {
@@ -130,5 +130,21 @@ TEST(CommandEnabling, FastTicketCommandsFollowTheFrameState)
         got += letter(commandState(cmd::FastTicketConfirm, c, true));
         got += letter(commandState(cmd::FastTicketCancel, c, true));
         EXPECT_EQ(got, k.states) << k.open << k.confirmable;
+    }
+}
+
+// The ticket editor's commands are its own: only the instructor's editor in front serves them, so
+// that its keys (Ctrl+S, Ctrl+F4) never reach an editor behind the question editor.
+TEST(CommandEnabling, TicketEditorCommandsNeedTheEditorInFront)
+{
+    struct Case {
+        bool instructor, editor;
+        char expected;
+    } cases[] = {{false, false, 'D'}, {true, false, 'D'}, {false, true, 'D'}, {true, true, 'E'}};
+    for (const Case& k : cases) {
+        CommandContext c = situation(k.instructor ? 1 : 0);
+        c.ticketEditor = k.editor;
+        for (int id : {cmd::TicketSave, cmd::TicketClose, cmd::TicketEditorCommand, cmd::TicketEditorTickets})
+            EXPECT_EQ(letter(commandState(id, c, true)), k.expected) << id << ' ' << k.instructor << k.editor;
     }
 }
