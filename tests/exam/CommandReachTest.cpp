@@ -289,7 +289,11 @@ protected:
             const auto [popup, entry] = findEntry(bar->actions(), r.id);
             if (!popup)
                 return ::testing::AssertionFailure() << "not on the menu bar";
-            popup->popup(bar->mapToGlobal(bar->actionGeometry(popup->menuAction()).bottomLeft()));
+            // opened as a click on its title opens it
+            if (bar->actions().contains(popup->menuAction()))
+                bar->setActiveAction(popup->menuAction());
+            else
+                popup->popup(bar->mapToGlobal(bar->rect().bottomLeft()));
             shoot(popup);
             if (!entry->isVisible() || !entry->isEnabled()) {
                 popup->hide();
@@ -322,8 +326,9 @@ protected:
         if (dir.isEmpty() || !shot.insert(popup).second)
             return;
         QTest::qWait(400);
+        const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         if (QScreen* screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(QStringLiteral("%1/menu-%2.png").arg(dir).arg(shot.size()));
+            screen->grabWindow(0).save(QStringLiteral("%1/%2-%3.png").arg(dir, test).arg(shot.size()));
     }
 
     // Runs the kind's rows; each must be reached and run.
