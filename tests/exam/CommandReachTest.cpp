@@ -345,6 +345,11 @@ protected:
                 ASSERT_NE(opened, nullptr);
                 (kind == Kind::Statistics ? stats : document) = opened;
                 QApplication::setActiveWindow(kind == Kind::Statistics ? opened : frame.get());
+                if (qEnvironmentVariableIsSet("VEZ_SHOT_DIR")) {
+                    // the window manager places the window first, so that menus open under their titles
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(opened->window()));
+                    QTest::qWait(500);
+                }
                 checkMenuIsCovered(kind);
             }
             prepareRow(r);
