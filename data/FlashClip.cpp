@@ -28,6 +28,14 @@ bool readWholeFile(const std::filesystem::path& file, std::uintmax_t size, std::
     return in.gcount() == static_cast<std::streamsize>(size) || size == 0;
 }
 
+// Clip names are told apart exactly, as makeFlashClipName does: the collation alone would take
+// "Brake.swf" and "brake.swf " for one clip. The plain comparison keeps the index in use.
+std::string sameClipName(const std::string& clipName)
+{
+    const std::string name = sqlQuoted(clipName);
+    return "flash_name = " + name + " AND BINARY flash_name = " + name;
+}
+
 }  // namespace
 
 std::string makeFlashClipName(const std::string& baseName)
@@ -55,12 +63,12 @@ int setFlashClipOleId(const std::string& clipName, int oleId)
     if (clipName.empty() || oleId < 1)
         return RC_BAD_ARG;
     return guardedChecked([&] {
-        const std::string name = sqlQuoted(clipName);
+        const std::string same = sameClipName(clipName);
         mysqlpp::StoreQueryResult r =
-            dbConnection().query("SELECT m.flash_id FROM flash_rec m WHERE m.flash_name = " + name).store();
+            dbConnection().query("SELECT flash_id FROM flash_rec WHERE " + same).store();
         if (r.num_rows() == 0)
             return int(RC_NOT_FOUND);
-        execStatement("UPDATE flash_rec SET ole_id = " + sqlNumber(oleId) + " WHERE flash_name = " + name);
+        execStatement("UPDATE flash_rec SET ole_id = " + sqlNumber(oleId) + " WHERE " + same);
         return int(RC_OK);
     });
 }
@@ -110,8 +118,8 @@ int writeFlashClipData(const std::string& clipName, std::ofstream& out)
         return RC_NOT_LOADED;
     return guardedChecked([&] {
         mysqlpp::StoreQueryResult r = dbConnection()
-                                          .query("SELECT flash_data FROM flash_rec WHERE flash_name = " +
-                                                 sqlQuoted(clipName) + " ORDER BY flash_id LIMIT 1")
+                                          .query("SELECT flash_data FROM flash_rec WHERE " +
+                                                 sameClipName(clipName) + " ORDER BY flash_id LIMIT 1")
                                           .store();
         if (r.num_rows() == 0)
             return int(RC_NOT_FOUND);

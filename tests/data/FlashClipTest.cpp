@@ -256,3 +256,36 @@ TEST_F(FlashClipTest, AStreamThatFailsWhileWritingIsNotASuccess)
     ASSERT_TRUE(full.is_open());
     EXPECT_EQ(writeFlashClipData("clip", full), 60);
 }
+
+TEST_F(FlashClipTest, NamesThatDifferOnlyInCaseOrTrailingBlanksAreOtherClips)
+{
+    storeClip("Brake.swf", "first movie", 1);
+    for (const std::string chosen : {"brake.swf", "BRAKE.SWF", "Brake.swf ", "brake.swf  "}) {
+        SCOPED_TRACE("[" + chosen + "]");
+        const std::string name = makeFlashClipName(chosen);
+        EXPECT_EQ(name, chosen);
+        const fs::path in = dir / "second.swf";
+        writeFile(in, "second movie");
+        ASSERT_EQ(importFlashClip(in, 2, name), 0);
+        EXPECT_EQ(setFlashClipOleId(name, 5), 0);
+
+        mysqlpp::StoreQueryResult r =
+            dbConnection().query("SELECT flash_name, ole_id, flash_id FROM flash_rec ORDER BY flash_id").store();
+        ASSERT_EQ(r.num_rows(), 2u);
+        EXPECT_EQ(std::string(r[0][0].data(), r[0][0].length()), "Brake.swf");
+        EXPECT_EQ(static_cast<unsigned>(r[0][1]), 1u);  // the first question keeps its clip
+        EXPECT_EQ(std::string(r[1][0].data(), r[1][0].length()), chosen);
+        EXPECT_EQ(static_cast<unsigned>(r[1][1]), 5u);
+
+        for (const auto& [clip, movie] : {std::pair<std::string, std::string>{"Brake.swf", "first movie"},
+                                          std::pair<std::string, std::string>{name, "second movie"}}) {
+            std::ofstream out(dir / "out.swf", std::ios::binary | std::ios::trunc);
+            EXPECT_EQ(writeFlashClipData(clip, out), 0);
+            out.close();
+            EXPECT_EQ(readFile(dir / "out.swf"), movie) << clip;
+        }
+        execStatement("DELETE FROM flash_rec WHERE flash_id = " + std::string(r[1][2].data(), r[1][2].length()));
+    }
+    // the exact name again still gets a name of its own
+    EXPECT_EQ(makeFlashClipName("Brake.swf"), "Brake.swf[1]");
+}
