@@ -167,20 +167,34 @@ void CDbConnection::linkChanged(unsigned long newThread, const LinkId& before)
     announce();
 }
 
-bool CDbConnection::endEarlierLink(const LinkId& link, int waitMs)
+bool CDbConnection::mayEndEarlierLink(const LinkId& link) const
 {
     if (!conn_ || link.thread == 0 || link.thread == threadId_)
         return false;
     // after a server restart the same id may belong to anyone's new link
-    if (link.serverStart == 0 || serverStart_ == 0 || std::llabs(link.serverStart - serverStart_) > 1)
+    return link.serverStart != 0 && serverStart_ != 0 && std::llabs(link.serverStart - serverStart_) <= 1;
+}
+
+bool CDbConnection::killEarlierLink(const LinkId& link)
+{
+    if (!mayEndEarlierLink(link))
+        return false;
+    try {
+        conn_->query("KILL " + std::to_string(link.thread)).execute();  // an account may end its own threads
+    } catch (const mysqlpp::BadQuery&) {
+        // already gone
+    } catch (const mysqlpp::Exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool CDbConnection::endEarlierLink(const LinkId& link, int waitMs)
+{
+    if (!killEarlierLink(link))
         return false;
     const std::string id = std::to_string(link.thread);
     try {
-        try {
-            conn_->query("KILL " + id).execute();  // an account may end its own threads
-        } catch (const mysqlpp::BadQuery&) {
-            // already gone
-        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         for (;;) {
             // KILL only marks the thread; its locks and its statement go when it ends

@@ -88,6 +88,12 @@ public:
     // until the server has let it go (with its locks and its unfinished statement). False when the
     // link is the current one, of another server run, or did not end within waitMs.
     bool endEarlierLink(const LinkId& link, int waitMs = 3000);
+    // Only asks the server to end that thread (the same links refused), without waiting: a lock
+    // the thread holds is then best asked for with a wait, which the server answers the moment the
+    // thread lets it go. False when refused or the request failed.
+    bool killEarlierLink(const LinkId& link);
+    // The checks of both: an earlier link of this program to the same server run.
+    bool mayEndEarlierLink(const LinkId& link) const;
 
     // While pinned (an open transaction), a statement on a link other than the pinned one is
     // refused: it would run outside the transaction. The reconnect listeners are let through.

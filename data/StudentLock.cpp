@@ -2,7 +2,11 @@
 
 #include "data/DataCall.h"
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -15,6 +19,40 @@ HeldLocks& held()
 {
     static HeldLocks locks;
     return locks;
+}
+
+// How long a new link waits for the lock its killed predecessor still holds.
+constexpr int kRetakeWaitSeconds = 5;
+
+// Ends the old link's server thread from a short link of its own, as soon as the waiter (this
+// program's new link) is seen waiting for a user lock: the server then hands the lock from the
+// ending thread to the waiting one, and another workstation can never find it free in between.
+// Ending it first and then asking leaves a round trip in which the lock is free.
+void killOnceWaiting(unsigned long oldThread, unsigned long waiter, const std::atomic<bool>& waiting)
+{
+    mysqlpp::Connection::thread_start();
+    try {
+        const CDbSettings& s = CDbSettings::getInstance();
+        mysqlpp::Connection side(true);
+        side.set_option(new mysqlpp::ProtocolOption(MYSQL_PROTOCOL_TCP));
+        side.set_option(new mysqlpp::ConnectTimeoutOption(kDbConnectTimeoutSeconds));
+        side.connect(s.database.c_str(), s.server.c_str(), s.user.c_str(), s.password.c_str(),
+                     static_cast<unsigned>(s.port));
+        const std::string seen = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                                 std::to_string(waiter) + " AND STATE = 'User lock'";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRetakeWaitSeconds);
+        while (waiting && std::chrono::steady_clock::now() < deadline) {
+            mysqlpp::StoreQueryResult r = side.query(seen).store();
+            if (!r.empty() && r[0][0].conv<long long>(0) > 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (waiting)
+            side.query("KILL " + std::to_string(oldThread)).execute();
+    } catch (const mysqlpp::Exception&) {
+        // the waiter's time runs out and the student is dropped, with its error line
+    }
+    mysqlpp::Connection::thread_end();
 }
 
 // One statement of the form "SELECT FN(name[, wait])" answering an integer; 0 for NULL. A wait
@@ -50,8 +88,9 @@ long long checkedLockAnswer(const char* function, const std::string& name, bool 
 
 // Takes a held lock again on a new link. The old link's thread keeps the lock until it ends:
 // after a close that can be a moment later, after a network cut hours later. A lock held by that
-// old thread is ours: the thread is ended and the lock taken with a short wait. Only a lock of
-// another workstation's thread is lost.
+// old thread is ours: the thread is ended and the lock asked for with a wait at once, so that the
+// server hands it over as the thread goes and no other workstation finds it free in between.
+// Only a lock of another workstation's thread is lost.
 bool retakeLock(const std::string& name)
 {
     CDbConnection& db = dbConnection();
@@ -61,9 +100,25 @@ bool retakeLock(const std::string& name)
     const CDbConnection::LinkId previous = db.previousLink();
     if (holder != 0 && (previous.thread == 0 || static_cast<unsigned long>(holder) != previous.thread))
         return false;
-    if (holder != 0 && !db.endEarlierLink(previous))
+    if (holder == 0)
+        return lockAnswer("GET_LOCK", name, kRetakeWaitSeconds) == 1;
+    if (!db.mayEndEarlierLink(previous))
         return false;
-    return lockAnswer("GET_LOCK", name, 2) == 1;
+    // this link waits for the lock first; a link of its own ends the old thread meanwhile
+    const unsigned long waiter = db.serverThreadId();
+    std::atomic<bool> waiting{true};
+    std::thread killer([&] { killOnceWaiting(previous.thread, waiter, waiting); });
+    long long answer = 0;
+    try {
+        answer = lockAnswer("GET_LOCK", name, kRetakeWaitSeconds);
+    } catch (...) {
+        waiting = false;
+        killer.join();
+        throw;
+    }
+    waiting = false;
+    killer.join();
+    return answer == 1;
 }
 
 // After a reconnection take every held lock again, directly on the connection (no ping, no

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -242,5 +243,47 @@ TEST_F(StudentLockDb, ANetworkCutKeepsTheLockAtThisWorkstation)
             EXPECT_EQ(onB("IS_USED_LOCK"), cLink);
         }
     }
+    TestServer::instance().connectGlobal();
+}
+
+// Another workstation asks for the lock without waiting, again and again, while the link of this
+// one is cut over and over: the lock passes from the killed thread to the new link directly and is
+// never free for the other to take.
+TEST_F(StudentLockDb, AWorkstationTryingContinuouslyNeverTakesTheStudentAcrossCuts)
+{
+    vez::test::TcpProxy proxy(TestServer::instance().port());
+    TestServer::instance().connectGlobal(proxy.port());
+    CStudentLock a;
+    ASSERT_TRUE(a.lock(student));
+
+    auto c = TestServer::instance().secondConnection();
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::atomic<int> tries{0};
+    std::thread contender([&] {
+        while (!stop && taken == 0) {
+            mysqlpp::Query q = c->query();
+            q << "SELECT GET_LOCK(" << mysqlpp::quote << studentLockName(student.Pupil_ID) << ", 0)";
+            if (static_cast<long long>(q.store()[0][0]) == 1)
+                ++taken;
+            ++tries;
+        }
+    });
+    CerrCapture err;
+    int cuts = 0;
+    for (; cuts < 40 && taken == 0; ++cuts) {
+        const long long oldLink = static_cast<long long>(dbConnection().serverThreadId());
+        proxy.cutClients();
+        getPupilInn(student.Pupil_ID);  // the ping finds the link gone and the client reconnects
+        ASSERT_NE(static_cast<long long>(dbConnection().serverThreadId()), oldLink);
+    }
+    stop = true;
+    contender.join();
+    EXPECT_EQ(taken, 0) << "taken by the other workstation after " << cuts << " cuts";
+    EXPECT_GT(tries, cuts) << "the other workstation kept asking";
+    EXPECT_EQ(onB("IS_USED_LOCK"), static_cast<long long>(dbConnection().serverThreadId()));
+    EXPECT_EQ(err.errorLines(), 0) << err.text();
+    c.reset();
+    a.unlock(student);
     TestServer::instance().connectGlobal();
 }
