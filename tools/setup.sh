@@ -101,7 +101,8 @@ server="$bin/MySQL_Server"
 ctl="$bin/vezdm_mysql"
 bind=${VEZDM_BIND:-127.0.0.1}
 case "${VEZDM_PASSWORD:-}" in *$'\n'*|*$'\r'*) echo "VEZDM_PASSWORD holds a line break" >&2; exit 2 ;; esac
-if [ ! -d "$server/data" ]; then
+# init also makes anew, after moving it aside, a data folder an interrupted init left unfinished
+if ! "$ctl" ready "$server"; then
   "$ctl" init "$server" "$bin/sql"
 elif [ -n "${VEZDM_PASSWORD:-}" ]; then
   # an existing database takes the new password while its server listens on loopback only

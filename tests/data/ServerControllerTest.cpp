@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -48,7 +50,12 @@ std::vector<pid_t> serversOn(const fs::path& data)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string cmdline = readFile(entry.path() / "cmdline");
+        std::string cmdline;
+        try {
+            cmdline = readFile(entry.path() / "cmdline");
+        } catch (const std::exception&) {
+            continue;  // it ended while we looked
+        }
         std::size_t from = 0;
         while (from < cmdline.size()) {
             const std::size_t end = cmdline.find('\0', from);
@@ -93,6 +100,82 @@ struct Sleeper {
         ::waitpid(pid, nullptr, 0);
     }
 };
+
+// A controller run in a process group of its own, as a terminal's foreground job is, its output
+// in a file; signal() reaches every process of the group, as Ctrl-C does.
+struct GroupRun {
+    pid_t pid = -1;
+    fs::path output;
+    GroupRun(const std::vector<std::string>& argv, const fs::path& out) : output(out)
+    {
+        pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, 0);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        ::setpgid(pid, pid);
+    }
+    void signalGroup(int sig) const { ::kill(-pid, sig); }
+    // The exit code; -1 when it ended by a signal or did not end within the time.
+    int wait(std::chrono::seconds limit = std::chrono::seconds(120))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(-pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~GroupRun()
+    {
+        if (pid > 0) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The installer's temporary folders of links that point at that data folder.
+std::vector<fs::path> linkFoldersFor(const fs::path& data)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/tmp", ec)) {
+        if (entry.path().filename().string().rfind("vezdm-", 0) != 0)
+            continue;
+        std::error_code e2;
+        if (fs::read_symlink(entry.path() / "data", e2) == data)
+            found.push_back(entry.path());
+    }
+    return found;
+}
 
 class ServerControllerTest : public ::testing::Test {
 protected:
@@ -201,6 +284,86 @@ TEST_F(ServerControllerTest, FailedInitRemovesOnlyWhatItMade)
     const fs::path fresh = root / "new" / "deeper" / "base";
     EXPECT_NE(run({"init", fresh.string(), badSql.string()}, &out), 0);
     EXPECT_FALSE(fs::exists(root / "new")) << out;
+}
+
+// Ctrl-C or a stop while init works: its own server stops and what it made goes, whether the
+// installer or the schema load was running.
+TEST_F(ServerControllerTest, AnInterruptedInitStopsItsServerAndRemovesWhatItMade)
+{
+    const fs::path slowSql = root / "slow-sql";
+    fs::create_directories(slowSql);
+    std::ofstream(slowSql / "schema.sql") << "DO SLEEP(120);\n" << readFile(fs::path(kSqlDir) / "schema.sql");
+    struct Case {
+        const char* what;
+        int sig;
+        bool duringSchema;  // else during the installer
+    };
+    const Case cases[] = {
+        {"Ctrl-C in the installer", SIGINT, false},
+        {"Ctrl-C in the schema load", SIGINT, true},
+        {"a stop in the schema load", SIGTERM, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = root / ("base" + std::to_string(++n)) / "MySQL_Server";
+        const fs::path data = base / "data";
+        bases.push_back(base);
+        GroupRun init({kController, "init", base.string(), slowSql.string()}, root / "init.out");
+        const bool reached = c.duringSchema
+                                 ? waitUntil([&] { return !serversOn(data).empty() && fs::exists(base / "run/init.log"); })
+                                 : waitUntil([&] { return !linkFoldersFor(data).empty(); });
+        ASSERT_TRUE(reached) << readFile(init.output);
+        if (c.duringSchema)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the client is in the load
+        init.signalGroup(c.sig);
+        EXPECT_EQ(init.wait(), 1) << readFile(init.output);
+        EXPECT_NE(readFile(init.output).find("interrupted"), std::string::npos) << readFile(init.output);
+        EXPECT_TRUE(serversOn(data).empty()) << "its server still runs";
+        EXPECT_TRUE(linkFoldersFor(data).empty()) << "its temporary folder is left";
+        EXPECT_FALSE(fs::exists(base.parent_path())) << "the folders it made are left";
+    }
+}
+
+// An init killed outright cannot clean up: the next init says so, stops the server left running,
+// moves the half-made folder aside and makes a working one; the folder counts as not ready meanwhile.
+TEST_F(ServerControllerTest, AnInitKilledHalfWayIsMadeAnewAndTheBrokenFolderKept)
+{
+    const fs::path slowSql = root / "slow-sql";
+    fs::create_directories(slowSql);
+    std::ofstream(slowSql / "schema.sql") << "DO SLEEP(120);\n" << readFile(fs::path(kSqlDir) / "schema.sql");
+    const fs::path base = root / "MySQL_Server";
+    const fs::path data = base / "data";
+    bases.push_back(base);
+    {
+        GroupRun init({kController, "init", base.string(), slowSql.string()}, root / "init.out");
+        ASSERT_TRUE(waitUntil([&] { return !serversOn(data).empty() && fs::exists(base / "run/init.log"); }))
+            << readFile(init.output);
+        ::kill(init.pid, SIGKILL);  // the controller alone: its server lives on
+        EXPECT_EQ(init.wait(), -1);
+    }
+    ASSERT_FALSE(serversOn(data).empty());
+    EXPECT_EQ(run({"ready", base.string()}), 1);
+
+    std::string out;
+    ASSERT_EQ(run({"init", base.string(), kSqlDir}, &out), 0) << out;
+    EXPECT_NE(out.find("left unfinished"), std::string::npos) << out;
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(base))
+        if (e.path().filename().string().rfind("data.unfinished-", 0) == 0)
+            aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u) << out;
+    EXPECT_TRUE(fs::exists(aside[0] / "mysql")) << "the broken folder is kept as it was";
+    EXPECT_TRUE(serversOn(aside[0]).empty() && serversOn(data).empty()) << "no server is left running";
+    EXPECT_EQ(run({"ready", base.string()}), 0);
+
+    // the new folder serves the program's account; a finished folder is left alone by init
+    ASSERT_EQ(run({"start", base.string(), std::to_string(freePort())}, &out), 0) << out;
+    EXPECT_EQ(adminQuery(base, "SELECT COUNT(*) FROM mysql.user WHERE User = 'rlpht'"), "2\n");
+    ASSERT_EQ(run({"stop", base.string()}), 0);
+    EXPECT_NE(run({"init", base.string(), kSqlDir}, &out), 0);
+    EXPECT_NE(out.find("left as it is"), std::string::npos) << out;
+    EXPECT_EQ(run({"ready", base.string()}), 0);
 }
 
 TEST_F(ServerControllerTest, StartRefusesASecondServerAndAnUninitialisedFolder)
