@@ -19,6 +19,7 @@ public:
     virtual ~IQuestSaveForm() = default;
     // The editor's item check before a save; false keeps the window open.
     virtual bool checkQuestionItems() = 0;
-    // Saves the question (the editor's save command).
-    virtual void saveQuestion() = 0;
+    // Saves the question (the editor's save command); false when nothing was stored, and the
+    // window must then stay open with its changes.
+    virtual bool saveQuestion() = 0;
 };

@@ -456,7 +456,5 @@ bool CDocQuest::SaveModified()
             return false;
         }
     }
-    if (form)
-        form->saveQuestion();
-    return true;
+    return !form || form->saveQuestion();
 }

@@ -7,6 +7,7 @@
 #include "bank/RazdelList.h"
 #include "bank/ViewQuest.h"
 #include "data/Card.h"
+#include "data/DataCall.h"
 #include "data/DbTransaction.h"
 #include "data/Instructor.h"
 #include "data/QuestionDocumentCheck.h"
@@ -628,23 +629,25 @@ bool CQuestFormView::OnSaveQuestion()
         CRazdelRec rec = m_section;
         rec.numb_vopr = m_combo ? m_combo->count() : 0;
         CQuestClientItem* current = d->currentItem;
-        int rc = RC_OK;
-        {
+        // the transaction's own statements (its start and commit) throw when the server is gone:
+        // they take the data functions' failed-call path, so the editor keeps its changes
+        const int rc = guardedChecked([&] {
             // the form's own node: other windows may have changed the open section meanwhile
             CDbTransaction tx;
-            rc = storeSection(rec);
+            int stored = storeSection(rec);
             std::string text;
-            if (rc == RC_OK)
+            if (stored == RC_OK)
                 syncSectionUuid(rec.id, 1, text);
-            if (rc == RC_OK)
-                rc = d->saveToDb(rec.id);
-            if (rc == RC_OK)
-                rc = replaceSectionQuestAttributes(m_attrs, rec.id);
-            if (rc == RC_OK)
-                rc = replaceSectionHelpTags(rec.id, m_tags);
-            if (rc == RC_OK)
+            if (stored == RC_OK)
+                stored = d->saveToDb(rec.id);
+            if (stored == RC_OK)
+                stored = replaceSectionQuestAttributes(m_attrs, rec.id);
+            if (stored == RC_OK)
+                stored = replaceSectionHelpTags(rec.id, m_tags);
+            if (stored == RC_OK)
                 tx.commit();
-        }
+            return stored;
+        });
         d->currentItem = current;
         if (rc == RC_OK) {
             m_section = rec;

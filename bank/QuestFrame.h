@@ -99,7 +99,7 @@ public:
     bool selectNextQuestion() override;
     // IQuestSaveForm
     bool checkQuestionItems() override;
-    void saveQuestion() override { OnSaveQuestion(); }
+    bool saveQuestion() override { return OnSaveQuestion(); }
     // IQuestListForm
     void reloadQuestionList() override;
 

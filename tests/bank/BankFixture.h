@@ -27,7 +27,12 @@ public:
         ++checks;
         return checkResult;
     }
-    void saveQuestion() override { ++saves; }
+    bool saveResult = true;
+    bool saveQuestion() override
+    {
+        ++saves;
+        return saveResult;
+    }
     void addComboString(const QString& text) override { combo << text; }
 };
 
