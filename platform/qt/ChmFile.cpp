@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -119,6 +122,36 @@ namespace {
 // What the child sends: one status byte, the length as 8 bytes, then the bytes.
 constexpr std::size_t kHeaderSize = 9;
 
+// The sanitizers reserve terabytes of address space up front: a limit on it would stop them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space the child has mapped already (the program it was forked from); 0 when unknown.
+std::size_t mappedBytes()
+{
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[64];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    std::size_t pages = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + std::size_t(text[i] - '0');
+    return pages * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
 bool writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -133,7 +166,8 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-[[noreturn]] void childRead(int fd, const std::filesystem::path& file, const QString& objectPath, int timeLimitMs)
+[[noreturn]] void childRead(int fd, const std::filesystem::path& file, const QString& objectPath, int timeLimitMs,
+                            std::size_t memoryLimit)
 {
     // A crash here is the child's own: no crash report of the program, no handler of a test tool.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
@@ -141,35 +175,91 @@ bool writeAll(int fd, const char* data, std::size_t size)
     const rlim_t seconds = rlim_t(timeLimitMs / 1000 + 1);
     const rlimit cpu{seconds, seconds};
     ::setrlimit(RLIMIT_CPU, &cpu);
-
-    HelpObject::Status status = HelpObject::Damaged;
-    QByteArray bytes;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        status = HelpObject::NoFile;
-    } else {
-        CChmFile chm;
-        if (chm.open(file)) {
-            if (!chm.contains(objectPath)) {
-                status = HelpObject::NoObject;
-            } else if (auto read = chm.read(objectPath)) {
-                status = HelpObject::Read;
-                bytes = std::move(*read);
-            }
+    // a damaged file can make chmlib ask for gigabytes: beyond what the program had mapped, the
+    // child gets room for one object at the cap and chmlib's buffers, and an allocation past that fails
+    if (!kSanitized) {
+        const std::size_t mapped = mappedBytes();
+        if (mapped > 0) {
+            const rlimit space{rlim_t(mapped + memoryLimit), rlim_t(mapped + memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &space);
         }
     }
-    char header[kHeaderSize];
-    header[0] = char(status);
-    const quint64 length = quint64(bytes.size());
-    for (int i = 0; i < 8; ++i)
-        header[1 + i] = char((length >> (8 * i)) & 0xFF);
-    const bool sent = writeAll(fd, header, sizeof header) && writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
+
+    // nothing may leave the child but through _exit: an exception (an allocation refused under
+    // the limit) would otherwise unwind into the copy of the caller and run on as the program
+    bool sent = false;
+    try {
+        HelpObject::Status status = HelpObject::Damaged;
+        QByteArray bytes;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            status = HelpObject::NoFile;
+        } else {
+            CChmFile chm;
+            if (chm.open(file)) {
+                if (!chm.contains(objectPath)) {
+                    status = HelpObject::NoObject;
+                } else if (auto read = chm.read(objectPath)) {
+                    status = HelpObject::Read;
+                    bytes = std::move(*read);
+                }
+            }
+        }
+        char header[kHeaderSize];
+        header[0] = char(status);
+        const quint64 length = quint64(bytes.size());
+        for (int i = 0; i < 8; ++i)
+            header[1 + i] = char((length >> (8 * i)) & 0xFF);
+        sent = writeAll(fd, header, sizeof header) && writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
+    } catch (...) {
+        sent = false;
+    }
     ::_exit(sent ? 0 : 1);
+}
+
+std::string& readerProgram()
+{
+    static std::string program;
+    return program;
+}
+
+constexpr char kReaderArgument[] = "--vez-help-reader";
+
+// The child as a fresh process image: nothing of its parent's hooks comes along. Its own error
+// reports go nowhere; the parent judges it by what it sends and how it ends.
+[[noreturn]] void execReader(int fd, const std::filesystem::path& file, const QString& objectPath, int timeLimitMs,
+                             std::size_t memoryLimit)
+{
+    ::fcntl(fd, F_SETFD, 0);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0)
+        ::dup2(null, STDERR_FILENO);
+    const std::string args[] = {readerProgram(), kReaderArgument, std::to_string(fd), std::to_string(timeLimitMs),
+                                std::to_string(memoryLimit), file.string(), objectPath.toStdString()};
+    char* argv[std::size(args) + 1] = {};
+    for (std::size_t i = 0; i < std::size(args); ++i)
+        argv[i] = const_cast<char*>(args[i].c_str());
+    ::execv(argv[0], argv);
+    ::_exit(127);
 }
 
 }  // namespace
 
-HelpObject readHelpObject(const std::filesystem::path& file, const QString& objectPath, int timeLimitMs)
+void setHelpReaderProgram(const std::string& program)
+{
+    readerProgram() = program;
+}
+
+bool runHelpReaderChild(int argc, char** argv)
+{
+    if (argc != 7 || std::strcmp(argv[1], kReaderArgument) != 0)
+        return false;
+    childRead(std::atoi(argv[2]), argv[5], QString::fromStdString(argv[6]), std::atoi(argv[3]),
+              std::size_t(std::strtoull(argv[4], nullptr, 10)));
+}
+
+HelpObject readHelpObject(const std::filesystem::path& file, const QString& objectPath, int timeLimitMs,
+                          std::size_t memoryLimit)
 {
     HelpObject result;
     int fds[2];
@@ -183,7 +273,9 @@ HelpObject readHelpObject(const std::filesystem::path& file, const QString& obje
     }
     if (child == 0) {
         ::close(fds[0]);
-        childRead(fds[1], file, objectPath, timeLimitMs);
+        if (!readerProgram().empty())
+            execReader(fds[1], file, objectPath, timeLimitMs, memoryLimit);
+        childRead(fds[1], file, objectPath, timeLimitMs, memoryLimit);
     }
     ::close(fds[1]);
 

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 struct chmFile;
 
@@ -58,6 +60,17 @@ struct HelpObject {
 };
 
 inline constexpr int kHelpReadTimeLimitMs = 5000;
+// The address space the child may map beyond what it was forked with: an object at the cap, its
+// copy on the way out, and chmlib's buffers.
+inline constexpr std::size_t kHelpReadMemoryLimit = std::size_t(4 * CChmFile::kMaxObjectSize);
 
 HelpObject readHelpObject(const std::filesystem::path& file, const QString& objectPath,
-                          int timeLimitMs = kHelpReadTimeLimitMs);
+                          int timeLimitMs = kHelpReadTimeLimitMs, std::size_t memoryLimit = kHelpReadMemoryLimit);
+
+// The child runs this program rather than a copy of the caller when it is set: a copy of a fuzzer
+// would carry the fuzzer's hooks, and its out-of-memory and crash reports would count as findings.
+// The program hands its arguments to runHelpReaderChild before anything else.
+void setHelpReaderProgram(const std::string& program);
+// In a program started as the reader: reads, sends and ends the process. False when the
+// arguments do not ask for the reader.
+bool runHelpReaderChild(int argc, char** argv);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+void tellsEveryOutcomeApart();
+
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures";
@@ -75,8 +77,20 @@ TEST(ChmFile, MoveCarriesTheOpenFile)
 }
 
 // The child-process reader: what the file holds comes back; a missing file, a missing page and a
-// file that crashes or overruns chmlib are told apart, and none of them touches this process.
+// file that crashes or overruns chmlib are told apart, and none of them touches this process. The
+// same whether the child is a copy of this process or this program started afresh (as a fuzzer
+// has its children run, so that none of its hooks comes along).
 TEST(HelpObjectReader, TellsEveryOutcomeApart)
+{
+    for (const char* program : {"", "/proc/self/exe"}) {
+        SCOPED_TRACE(*program ? "a fresh program" : "a copy of this process");
+        setHelpReaderProgram(program);
+        tellsEveryOutcomeApart();
+    }
+    setHelpReaderProgram("");
+}
+
+void tellsEveryOutcomeApart()
 {
     const std::filesystem::path damaged = kFixtures / "damaged";
     const std::filesystem::path notHelp = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/platform_qt/fixtures/claim-750MB-menu.lng";
@@ -102,5 +116,84 @@ TEST(HelpObjectReader, TellsEveryOutcomeApart)
             EXPECT_EQ(o.bytes, *CChmFile(c.file).read(QString::fromLatin1(c.object)));
         else
             EXPECT_TRUE(o.bytes.isEmpty());
+    }
+}
+
+namespace {
+
+void putLe(std::string& out, std::size_t at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
+// A number as the directory writes it: seven bits a byte, the high bit on all but the last.
+std::string encint(std::uint64_t value)
+{
+    std::string out(1, char(value & 0x7F));
+    while ((value >>= 7) != 0)
+        out.insert(out.begin(), char(0x80 | (value & 0x7F)));
+    return out;
+}
+
+// The smallest help file: one directory block naming one uncompressed object of these bytes.
+std::string helpFileWith(const std::string& name, const std::string& object)
+{
+    constexpr std::size_t kItsf = 0x60, kItsp = 0x54, kBlock = 4096;
+    std::string entry = encint(name.size()) + name + encint(0) + encint(0) + encint(object.size());
+    std::string file(kItsf + kItsp + kBlock, '\0');
+    file.replace(0, 4, "ITSF");
+    putLe(file, 0x04, 3, 4);
+    putLe(file, 0x08, kItsf, 4);
+    putLe(file, 0x0C, 1, 4);
+    putLe(file, 0x48, kItsf, 8);                  // the directory
+    putLe(file, 0x50, kItsp + kBlock, 8);
+    putLe(file, 0x58, kItsf + kItsp + kBlock, 8);  // the content
+    const std::size_t p = kItsf;
+    file.replace(p, 4, "ITSP");
+    putLe(file, p + 0x04, 1, 4);
+    putLe(file, p + 0x08, kItsp, 4);
+    putLe(file, p + 0x0C, 10, 4);
+    putLe(file, p + 0x10, kBlock, 4);
+    putLe(file, p + 0x14, 2, 4);
+    putLe(file, p + 0x18, 1, 4);
+    putLe(file, p + 0x1C, 0xFFFFFFFF, 4);  // no index blocks: the listing block is the root
+    putLe(file, p + 0x20, 0, 4);
+    putLe(file, p + 0x24, 0xFFFFFFFF, 4);
+    putLe(file, p + 0x28, 1, 4);
+    const std::size_t l = kItsf + kItsp;
+    file.replace(l, 4, "PMGL");
+    putLe(file, l + 0x04, kBlock - 0x14 - entry.size(), 4);
+    putLe(file, l + 0x0C, 0xFFFFFFFF, 4);
+    putLe(file, l + 0x10, 0xFFFFFFFF, 4);
+    file.replace(l + 0x14, entry.size(), entry);
+    return file + object;
+}
+
+}  // namespace
+
+// The reading child may map only so much beyond what it started with: a damaged file that makes
+// chmlib ask for gigabytes fails in the child instead of taking the machine's memory.
+TEST(HelpObjectReader, TheChildsAddressSpaceIsLimited)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's reservations leave no room for the limit";
+#endif
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("big.chm").toStdString();
+    std::string object(40u * 1024u * 1024u, 'x');
+    object.replace(0, 6, "<html>");
+    std::ofstream(file, std::ios::binary) << helpFileWith("/big.html", object);
+
+    struct Case {
+        std::size_t limit;
+        HelpObject::Status status;
+    };
+    const Case cases[] = {{kHelpReadMemoryLimit, HelpObject::Read}, {8u * 1024u * 1024u, HelpObject::Damaged}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const HelpObject o = readHelpObject(file, QStringLiteral("/big.html"), kHelpReadTimeLimitMs, c.limit);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.bytes.size(), c.status == HelpObject::Read ? qsizetype(object.size()) : 0);
     }
 }
