@@ -10,6 +10,8 @@
 #include "shell/MainFrame.h"
 #include "shell/SplashWnd.h"
 
+#include <mysql++.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -200,6 +202,8 @@ bool ScriptedRun::parse(const QByteArray& script)
             m_steps.push_back(step);
         } else if (w[0] == QLatin1String("throw")) {
             m_steps.push_back({Step::Throw, 0, w.mid(1).join(QLatin1Char(' '))});
+        } else if (w[0] == QLatin1String("throwdb")) {
+            m_steps.push_back({Step::Throw, 1, w.mid(1).join(QLatin1Char(' '))});
         } else if (w[0] == QLatin1String("await") && w.size() == 2 && w[1] == QLatin1String("show")) {
             m_steps.push_back({Step::AwaitShow, 0, QString()});
         } else if (w[0] == QLatin1String("await") && w.size() == 3 && w[1] == QLatin1String("file")) {
@@ -380,7 +384,13 @@ void ScriptedRun::runNext()
         }
         if (step.kind == Step::Throw) {
             const std::string text = step.text.toStdString();
-            QTimer::singleShot(0, this, [text] { throw std::runtime_error(text); });
+            if (step.id == 1) {
+                // a database failure that a window let through; the loop goes on after it
+                QTimer::singleShot(0, this, [text] { throw mysqlpp::BadQuery(text.c_str()); });
+                QTimer::singleShot(0, this, &ScriptedRun::runNext);
+            } else {
+                QTimer::singleShot(0, this, [text] { throw std::runtime_error(text); });
+            }
             return;
         }
         if (step.kind == Step::Key)

@@ -35,6 +35,7 @@
 //   report <text>                                      writes the text to the report when reached
 //   busy <ms>                                          the user-interface thread works that long
 //   throw <text>                                       a standard exception reaches the loop
+//   throwdb <text>                                     a database exception reaches the loop
 //   mark <text>                                        writes the text as a line of the error log
 // <expect> is a dialog's number, "box", or a word of its text. A modal run the script did not
 // expect is reported and ends the program at once with code 99.

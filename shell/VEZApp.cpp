@@ -1,6 +1,8 @@
 #include "shell/VEZApp.h"
 
 #include "data/DbConnection.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "shell/LangLibrary.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/DbReconnect.h"
@@ -11,6 +13,8 @@
 #include "shell/ScriptedRun.h"
 #include "shell/SingleInstance.h"
 #include "shell/SplashWnd.h"
+
+#include <mysql++.h>
 
 #include <QKeyEvent>
 #include <QPageLayout>
@@ -68,10 +72,46 @@ bool CVEZApp::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const mysqlpp::Exception& e) {
+        onLoopDbException(e.what());
     } catch (const std::exception& e) {
         onLoopException(e.what());
     }
     return false;
+}
+
+namespace {
+
+void logLoopException(const char* what)
+{
+    std::fprintf(stderr, "Error: %s\n", what);
+    std::fflush(stderr);
+    void* frames[64];
+    const int depth = backtrace(frames, 64);
+    backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+}
+
+void showCrashBox(const char* what)
+{
+    messageBox(QStringLiteral("SystemError !\n%1").arg(QString::fromLocal8Bit(what)), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+// A database failure that a window let through is what a data function would have reported: the
+// program goes on after the connection check, and the box says that something went wrong.
+void CVEZApp::onLoopDbException(const char* what)
+{
+    if (m_loopFailed)
+        return;
+    logLoopException(what);
+    if (m_dbBoxOpen)
+        return;  // one box at a time: the loop runs on under it
+    m_dbBoxOpen = true;
+    checkDbConnection(false);
+    if (!serverGivenUp())
+        showCrashBox(what);
+    m_dbBoxOpen = false;
 }
 
 void CVEZApp::onLoopException(const char* what)
@@ -79,11 +119,8 @@ void CVEZApp::onLoopException(const char* what)
     if (m_loopFailed)
         return;
     m_loopFailed = true;
-    std::fprintf(stderr, "Error: %s\n", what);
-    std::fflush(stderr);
-    void* frames[64];
-    const int depth = backtrace(frames, 64);
-    backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+    logLoopException(what);
+    showCrashBox(what);
     if (m_instance)
         m_instance->release();
     exit(kLoopFailed);

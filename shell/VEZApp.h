@@ -57,6 +57,7 @@ private:
     bool endStart(const char* silentReason = nullptr);
     void onShowRequested();
     void onLoopException(const char* what);
+    void onLoopDbException(const char* what);
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<ScriptedRun> m_script;
@@ -66,6 +67,7 @@ private:
     int m_exitCode = kStartEnded;
     bool m_showPending = false;
     bool m_loopFailed = false;
+    bool m_dbBoxOpen = false;
     bool m_errorLogOpen = false;
 };
 
