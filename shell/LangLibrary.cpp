@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -24,6 +25,8 @@
 namespace {
 
 const char kNoLibraryText[] = "Language library is not found!";
+// A library that is there and does not load: the user must not look for a missing file.
+const char kDamagedLibraryText[] = "Language library is damaged!";
 
 QString readText(const ResourceLibrary& library, int id, int maxChars)
 {
@@ -364,7 +367,9 @@ bool loadLanguageLibrary(const QString& path)
     std::unique_ptr<ResourceLibrary> previous = resourceSearch().takeLanguageLibrary();
     std::unique_ptr<ResourceLibrary> library = ResourceLibrary::load(path);
     if (!library) {
-        langMessageBox(311, MB_ICONERROR);
+        // text 311 while no library is in use: the built-in text, which tells the two cases apart
+        showBox(QString::fromLatin1(QFileInfo(path).isFile() ? kDamagedLibraryText : kNoLibraryText),
+                langBoxSetup(MB_ICONERROR));
         resourceSearch().setLanguageLibrary(std::move(previous));
         return false;
     }

@@ -95,8 +95,13 @@ void setDbServerAddress(const std::string& address, const fs::path& programFolde
     appGlobals().dbServerAddress = address;
     IniFile ini(folderText(programFolder) + kSettingsFileName);
     std::error_code ec;
-    if (fs::is_regular_file(ini.fileName(), ec))
-        ini.setString("DBServer", "Address", address);
+    if (!fs::is_regular_file(ini.fileName(), ec))
+        return;
+    // a file that holds the database password is its owner's alone, whatever mode it came with;
+    // made so before the rewrite, which keeps the mode
+    if (ini.getString("DBServer", "Password", ""))
+        fs::permissions(ini.fileName(), fs::perms::owner_read | fs::perms::owner_write, ec);
+    ini.setString("DBServer", "Address", address);
 }
 
 void setDbServerAddress(const std::string& address)

@@ -155,8 +155,13 @@ TEST_F(LangTest, AFailedLoadShowsItsBoxAndKeepsThePreviousLibrary)
     useLanguage("eng");
     QTemporaryDir dir;
     writeFile(dir.filePath("bad.lng"), "qres\0\0\0\3");
-    for (const QString& path : {dir.filePath("bad.lng"), dir.filePath("missing.lng")}) {
-        modal::queueAnswer(Answer::action("Language library is not found!", [](QDialog& d) {
+    const std::pair<QString, const char*> cases[] = {
+        {dir.filePath("bad.lng"), "Language library is damaged!"},
+        {dir.filePath("missing.lng"), "Language library is not found!"},
+    };
+    for (const auto& [path, text] : cases) {
+        SCOPED_TRACE(text);
+        modal::queueAnswer(Answer::action(text, [](QDialog& d) {
             auto& box = static_cast<CTcxMsgBox&>(d);
             EXPECT_EQ(captions(box), QStringList({"OK"}));
             EXPECT_EQ(box.escapeId(), -1);

@@ -188,9 +188,28 @@ TEST_F(SettingsFileTest, ServerAddressChangesOnlyItsKey)
     setDbServerAddress("10.1.2.3", dir);
     EXPECT_EQ(appGlobals().dbServerAddress, "10.1.2.3");
     EXPECT_EQ(read(), "; local\r\n[DBServer]\r\nAddress = 10.1.2.3\r\nPassword=p\r\n[Paths]\r\nLearn=x\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "vez.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // the mode after a rewrite: the owner's alone once the file holds the password
+    const struct {
+        const char* text;
+        unsigned before;
+        unsigned after;
+    } modes[] = {
+        {"[DBServer]\nAddress=a\nPassword=p\n", 0644, 0600},
+        {"[DBServer]\nAddress=a\nPassword=p\n", 0640, 0600},
+        {"[DBServer]\nAddress=a\nPassword=p\n", 0600, 0600},
+        {"[DBServer]\nAddress=a\n[Other]\nPassword=p\n", 0644, 0644},
+        {"[DBServer]\nAddress=a\n", 0644, 0644},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(std::string(m.text) + " " + std::to_string(m.before));
+        write(m.text);
+        ASSERT_EQ(::chmod((dir / "vez.ini").c_str(), m.before), 0);
+        setDbServerAddress("10.1.2.4", dir);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "vez.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, m.after);
+    }
 
     fs::remove(dir / "vez.ini");
     setDbServerAddress("10.9.9.9", dir);

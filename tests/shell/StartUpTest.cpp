@@ -234,10 +234,14 @@ TEST_F(StartUpTest, SilentEndsLeaveOneLogLine)
         const char* filesTxt;
         const char* removed;  // a file of the program folder
         const char* script;
+        const char* spoiled = nullptr;  // a file of the program folder overwritten with other bytes
     } rows[] = {
         {"empty installation list", "", nullptr, ""},
         // no language library loads at all: the built-in English text
-        {"no language library", "vez\nvezres.dll\n", "Languages/vezrus.lng", "answer Language button 1\n"},
+        {"no language library", "vez\nvezres.dll\n", "Languages/vezrus.lng", "answer found button 1\n"},
+        // the default library is there but damaged: said so, and the start ends as without it
+        {"a damaged language library", "vez\nvezres.dll\n", nullptr, "answer damaged button 1\n",
+         "Languages/vezrus.lng"},
         {"missing run-time library", "vez\n", "vezrtm.dll", "answer vezrtm.dll button 1\n"},
     };
     for (const auto& r : rows) {
@@ -246,6 +250,8 @@ TEST_F(StartUpTest, SilentEndsLeaveOneLogLine)
             writeText(program.filePath("files.txt"), r.filesTxt);
         if (r.removed)
             QFile::remove(program.filePath(r.removed));
+        if (r.spoiled)
+            writeText(program.filePath(r.spoiled), "qres this is no library");
         const Outcome o = run(r.script);
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_TRUE(o.report.filter("started").isEmpty());
@@ -391,14 +397,25 @@ TEST_F(StartUpTest, InstructorMakesAGroupAndASubgroupAddsAStudentAndOpensTheStud
     EXPECT_EQ(std::string(r[0][2].c_str()), "Petrov") << "the student joined the subgroup";
 }
 
-TEST_F(StartUpTest, AStandardExceptionInTheLoopIsLoggedAndEndsTheProgram)
+TEST_F(StartUpTest, AStandardExceptionInTheLoopIsShownLoggedAndEndsTheProgram)
 {
-    const Outcome o = run("throw scripted failure\n");
+    const Outcome o = run("throw scripted failure\nanswer SystemError button 1\n");
     EXPECT_EQ(o.exitCode, CVEZApp::kLoopFailed);
     EXPECT_TRUE(o.log.contains("Error: scripted failure\n")) << o.log.toStdString();
     EXPECT_TRUE(o.log.contains("[0x")) << "a backtrace follows";
     EXPECT_FALSE(QFile::exists(runtime.filePath("VEZ_uni.lock"))) << "the lock is freed";
     EXPECT_TRUE(o.report.filter("finished").isEmpty()) << "no orderly shut-down";
+}
+
+// A database failure that a window let through reaches the loop: the crash box says so, the
+// connection check runs, and the program goes on to serve the next command.
+TEST_F(StartUpTest, ADatabaseExceptionInTheLoopIsShownAndTheProgramGoesOn)
+{
+    const Outcome o = run("throwdb lost the link\nanswer SystemError button 1\nreport still running\n" + kExit);
+    EXPECT_EQ(o.exitCode, 0) << o.log.toStdString();
+    EXPECT_TRUE(o.log.contains("Error: lost the link\n")) << o.log.toStdString();
+    EXPECT_TRUE(o.report.contains("still running")) << o.report.join('|').toStdString();
+    EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
 }
 
 // The server killed under the running program and given up in a data call: exactly one server
