@@ -2,6 +2,7 @@
 // refuses, and that it never touches what it did not make.
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
+#include "support/ServerFolder.h"
 #include "support/TestServer.h"
 
 #include <mysql++.h>
@@ -185,8 +186,8 @@ protected:
         char tmpl[] = "/tmp/vezc-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         templateRoot = tmpl;
-        std::string out;
-        ASSERT_EQ(runProgram({kController, "init", (templateRoot / "base").string(), kSqlDir}, &out), 0) << out;
+        // the build's initialised folder (the init itself is a case below)
+        ASSERT_NO_THROW(vez::test::makeServerFolder((templateRoot / "base").string()));
     }
     static void TearDownTestSuite()
     {

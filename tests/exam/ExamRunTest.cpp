@@ -597,7 +597,8 @@ TEST_F(ExamTest, TheProgramsEndClosesTheWindow)
     int closed = 0;
     QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
     frame->closeProgram();
-    QTest::qWait(CMainFrame::kCloseDelayMs + 200);
+    // the close comes after a delay; a busy machine may run it late
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed > 0; }, 10000));
     flush();
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(window.isNull());

@@ -12,6 +12,7 @@
 #include "shell/DBExportManager.h"
 #include "shell/ExpDBProgDlg.h"
 #include "shell/SettingsFile.h"
+#include "support/ServerFolder.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -77,11 +78,7 @@ inline void makeProgramServer()
     s.root = ::mkdtemp(pattern.data());
     s.program = s.root / "program";
     fs::create_directories(s.program);
-    std::string out;
-    if (vez::test::runProgram({kController, "init", (s.program / "MySQL_Server").string(),
-                               std::string(VEZ_SOURCE_DIR) + "/sql"},
-                              &out) != 0)
-        throw std::runtime_error("program server init failed: " + out);
+    vez::test::makeServerFolder((s.program / "MySQL_Server").string());
     s.port = freeLoopbackPort();
 }
 

@@ -403,8 +403,7 @@ TEST_F(DBExportFullDiskTest, BackupOnAFullDiskKeepsTheData)
     mounted = true;
     base = program / "MySQL_Server";
     std::string out;
-    ASSERT_EQ(vez::test::runProgram({kController, "init", base.string(), std::string(VEZ_SOURCE_DIR) + "/sql"}, &out), 0)
-        << out;
+    ASSERT_NO_THROW(vez::test::makeServerFolder(base.string()));
     const int port = freeLoopbackPort();
     ASSERT_EQ(vez::test::runProgram({kController, "start", base.string(), std::to_string(port)}, &out), 0) << out;
     appGlobals().dbServerAddress = "127.0.0.1";

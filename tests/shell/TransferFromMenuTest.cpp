@@ -33,7 +33,7 @@ TEST(TransferFromMenuTest, AnInstructorExportsAndImportsFromTheMenu)
     const std::string controller = program.filePath("vezdm_mysql").toStdString();
     const std::string base = program.filePath("MySQL_Server").toStdString();
     std::string out;
-    ASSERT_EQ(vez::test::runProgram({controller, "init", base, std::string(VEZ_SOURCE_DIR) + "/sql"}, &out), 0) << out;
+    ASSERT_NO_THROW(vez::test::makeServerFolder(base));
     const int port = exporttest::freeLoopbackPort();
     ASSERT_EQ(vez::test::runProgram({controller, "start", base, std::to_string(port)}, &out), 0) << out;
     struct StopAtEnd {

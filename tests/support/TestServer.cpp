@@ -1,3 +1,4 @@
+#include "support/ServerFolder.h"
 #include "support/TestServer.h"
 
 #include "data/DataHooks.h"
@@ -131,15 +132,17 @@ TestServer::TestServer()
     base_ = std::string(tmpl) + "/srv";
     socket_ = base_ + "/run/mysqld.sock";
     ::setenv("VEZDM_THROWAWAY", "1", 1);
-    makeDataFolder();
+    makeServerFolder(base_);
     start();
 }
 
 // Every server of a build starts from a copy of one initialised data folder: an init costs several
 // server starts, and ctest runs each suite in a program of its own. The copy is remade when the
 // controller or the database sources change.
-void TestServer::makeDataFolder()
+void makeServerFolder(const std::string& base_)
 {
+    // the copy is a test server's folder: started without durability, as it was made
+    ::setenv("VEZDM_THROWAWAY", "1", 1);
     const fs::path tmplRoot = fs::path(VEZ_BIN_DIR).parent_path() / "test-server-template";
     const fs::path tmplData = tmplRoot / "data";
     const fs::path stampFile = tmplRoot / "stamp";

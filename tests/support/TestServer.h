@@ -46,7 +46,6 @@ public:
 
 private:
     TestServer();
-    void makeDataFolder();
     std::string base_;
     std::string socket_;
     int port_ = 0;
