@@ -2,6 +2,7 @@
 
 #include "data/Assesment.h"
 #include "data/DataCall.h"
+#include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/Section.h"
 #include "data/detail/SessionQuery.h"
@@ -127,27 +128,46 @@ int CAnswer::fillRow(CQuestResultRow& out) const
 int loadAnswersByQuery(const std::string& select, std::vector<CQuestResultRow>& list)
 {
     list.clear();
-    return checkedCall([&] {
-        std::vector<answer_res> rows;
-        dbConnection().query(select).storein(rows);
-        for (const answer_res& row : rows) {
-            CQuestResultRow rec;
-            rec.sectionName = row.razdel;
-            rec.sectionId = static_cast<std::int32_t>(row.razdelID);
-            rec.questNum = row.wopros;
-            rec.answerId = static_cast<std::int32_t>(row.id);
-            rec.answer.isRight = static_cast<int>(row.true_error) != 0;
-            rec.answer.codeUsed = static_cast<int>(row.kod_otveta) != 0;
-            rec.answer.hintUsed = static_cast<int>(row.pdsk) != 0;
-            rec.answer.textUsed = static_cast<int>(row.text_otveta) != 0;
-            rec.answer.bookUsed = !row.book_used.is_null && static_cast<int>(row.book_used.data) != 0;
-            rec.answer.rightAnswer = row.true_otvet;
-            rec.answer.givenAnswer = row.error_otvet;
-            rec.answer.tries = row.count_otvet;
-            list.push_back(std::move(rec));
-        }
+    const int rc = checkedCall([&] {
+        // streamed straight into the rows, by column name
+        int section, number, right, given, expected, hint, code, id, text, tries, sectionName, book;
+        streamRows(
+            select,
+            [&](const StreamColumns& column) {
+                section = column("razdelID");
+                number = column("wopros");
+                right = column("true_error");
+                given = column("error_otvet");
+                expected = column("true_otvet");
+                hint = column("pdsk");
+                code = column("kod_otveta");
+                id = column("id");
+                text = column("text_otveta");
+                tries = column("count_otvet");
+                sectionName = column("razdel");
+                book = column("book_used");
+            },
+            [&](const StreamRow& row) {
+                CQuestResultRow& rec = list.emplace_back();
+                rec.sectionName = row.text(sectionName);
+                rec.sectionId = static_cast<std::int32_t>(row.number<std::uint32_t>(section));
+                rec.questNum = row.number<std::uint16_t>(number);
+                rec.answerId = static_cast<std::int32_t>(row.number<std::uint32_t>(id));
+                rec.answer.isRight = row.number<int>(right) != 0;
+                rec.answer.codeUsed = row.number<int>(code) != 0;
+                rec.answer.hintUsed = row.number<int>(hint) != 0;
+                rec.answer.textUsed = row.number<int>(text) != 0;
+                rec.answer.bookUsed = !row.isNull(book) && row.number<int>(book) != 0;
+                rec.answer.rightAnswer = row.text(expected);
+                rec.answer.givenAnswer = row.text(given);
+                rec.answer.tries = row.number<std::uint16_t>(tries);
+            });
         return int(RC_OK);
     });
+    // a read that broke off leaves no rows, as one that failed at once
+    if (rc != RC_OK)
+        list.clear();
+    return rc;
 }
 
 // Made here rather than with the question: answers are this file's business.

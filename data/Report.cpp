@@ -109,6 +109,8 @@ int CReport::loadControl(int kontrId)
 {
     control_ = CKontrRec();
     answers_.clear();
+    // the assessment and its answers: one ping for both reads
+    const CPingScope onePing;
     CKontrRec loaded;
     int rc = CAssesment::loadInfo(kontrId, loaded);
     if (rc != RC_OK)

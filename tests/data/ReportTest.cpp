@@ -132,6 +132,39 @@ TEST_F(ReportTest, AControlComesWithItsAnswers)
     EXPECT_TRUE(answers.empty());
 }
 
+// A control and its answers come in two statements after one ping, however many answers it has.
+TEST_F(ReportTest, AControlLoadsInTheSameRoundTripsWhateverItsAnswerCount)
+{
+    std::string many;
+    for (int i = 0; i < 30; ++i)
+        many += std::string(i ? "," : "") + "(" + std::to_string(2000 + i) + ", 101, 500, " + std::to_string(i + 1) +
+                ", 5000, 5010, 1)";
+    execStatement("INSERT INTO wopr_rec (id, id_kontr_rec, razdelID, wopros, t_nach, t_con, true_error) VALUES " + many);
+    const struct {
+        int control;
+        std::size_t answers;
+    } cases[] = {{100, 2}, {101, 30}, {140, 0}};
+    for (const auto& c : cases) {
+        int statements = 0, pings = 0;
+        // an empty statement is a query object made for escaping only: no round trip
+        dbConnection().setRoundTripObserver([&](const char* statement) {
+            if (!statement)
+                ++pings;
+            else if (*statement)
+                ++statements;
+        });
+        CReport report;
+        const int rc = report.loadControl(c.control);
+        dbConnection().setRoundTripObserver(nullptr);
+        ASSERT_EQ(rc, 0) << c.control;
+        std::vector<CQuestResultRow> answers;
+        report.getAnswers(answers);
+        EXPECT_EQ(answers.size(), c.answers) << c.control;
+        EXPECT_EQ(statements, 2) << c.control;
+        EXPECT_EQ(pings, 1) << c.control;
+    }
+}
+
 TEST_F(ReportTest, MarksOutsideOneToFiveAreStoredAsNone)
 {
     CReport report;
