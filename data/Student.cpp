@@ -215,49 +215,73 @@ int loadStudentsOfGroups(std::vector<CUserRec>& out, const std::vector<std::stri
 
 namespace {
 
-bool naturalLess(const std::string& a, const std::string& b)
-{
-    return textTokensLess(a, b);
-}
-
-bool byteLess(const std::string& a, const std::string& b)
-{
-    // std::string compares its bytes as unsigned char
-    return a.compare(b) < 0;
-}
-
 std::string groupShown(const CUserRec& r)
 {
     return toDisplayGroupName(r.Cluster);
 }
 
+// Sorts list by one text of each row, each text prepared once (the order compares every row
+// many times); the rows move once, at the end.
+template <class Key>
+void sortRowsBy(std::vector<CUserRec>& list, bool descending, const std::function<std::string(const CUserRec&)>& text)
+{
+    std::vector<Key> keys;
+    keys.reserve(list.size());
+    for (const CUserRec& r : list)
+        keys.emplace_back(text(r));
+    std::vector<std::size_t> order(list.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    stableMergeSort(order, [&](std::size_t a, std::size_t b) {
+        return descending ? Key::less(keys[b], keys[a]) : Key::less(keys[a], keys[b]);
+    });
+    std::vector<CUserRec> sorted;
+    sorted.reserve(list.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
+}
+
+struct NaturalKey {
+    TextTokensKey key;
+    explicit NaturalKey(const std::string& text) : key(text) {}
+    static bool less(const NaturalKey& a, const NaturalKey& b) { return textTokensLess(a.key, b.key); }
+};
+
+struct ByteKey {
+    std::string text;
+    explicit ByteKey(std::string t) : text(std::move(t)) {}
+    // std::string compares its bytes as unsigned char
+    static bool less(const ByteKey& a, const ByteKey& b) { return a.text.compare(b.text) < 0; }
+};
+
 }  // namespace
 
 int sortStudents(unsigned sortKey, std::vector<CUserRec>& list)
 {
-    using Key = std::function<std::string(const CUserRec&)>;
-    using Cmp = bool (*)(const std::string&, const std::string&);
-    Key key;
-    Cmp less = naturalLess;
+    using Text = std::function<std::string(const CUserRec&)>;
+    Text text;
+    bool bytes = false;
     bool descending = false;
     switch (sortKey) {
-    case 1: key = [](const CUserRec& r) { return r.Name; }; break;
-    case 2: key = [](const CUserRec& r) { return r.Patronymic; }; break;
-    case 3: key = [](const CUserRec& r) { return r.Surname; }; less = byteLess; break;
-    case 4: key = groupShown; break;
-    case 5: key = [](const CUserRec& r) { return r.speciality; }; break;
-    case 10: key = [](const CUserRec& r) { return r.Name; }; descending = true; break;
-    case 11: key = [](const CUserRec& r) { return r.Patronymic; }; descending = true; break;
-    case 12: key = [](const CUserRec& r) { return r.Surname; }; descending = true; break;
-    case 13: key = groupShown; descending = true; break;
-    case 14: key = [](const CUserRec& r) { return r.speciality; }; descending = true; break;
-    case 32: key = [](const CUserRec& r) { return r.Inn; }; break;
-    case 33: key = [](const CUserRec& r) { return r.Inn; }; descending = true; break;
+    case 1: text = [](const CUserRec& r) { return r.Name; }; break;
+    case 2: text = [](const CUserRec& r) { return r.Patronymic; }; break;
+    case 3: text = [](const CUserRec& r) { return r.Surname; }; bytes = true; break;
+    case 4: text = groupShown; break;
+    case 5: text = [](const CUserRec& r) { return r.speciality; }; break;
+    case 10: text = [](const CUserRec& r) { return r.Name; }; descending = true; break;
+    case 11: text = [](const CUserRec& r) { return r.Patronymic; }; descending = true; break;
+    case 12: text = [](const CUserRec& r) { return r.Surname; }; descending = true; break;
+    case 13: text = groupShown; descending = true; break;
+    case 14: text = [](const CUserRec& r) { return r.speciality; }; descending = true; break;
+    case 32: text = [](const CUserRec& r) { return r.Inn; }; break;
+    case 33: text = [](const CUserRec& r) { return r.Inn; }; descending = true; break;
     default: return RC_OK;
     }
-    stableMergeSort(list, [&](const CUserRec& a, const CUserRec& b) {
-        return descending ? less(key(b), key(a)) : less(key(a), key(b));
-    });
+    if (bytes)
+        sortRowsBy<ByteKey>(list, descending, text);
+    else
+        sortRowsBy<NaturalKey>(list, descending, text);
     return RC_OK;
 }
 

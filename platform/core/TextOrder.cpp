@@ -101,15 +101,19 @@ bool caseBlindLess(std::string_view a, std::string_view b)
 
 }  // namespace
 
-bool textTokensLess(std::string_view first, std::string_view second)
+TextTokensKey::TextTokensKey(std::string_view text) : upper_(asciiToUpper(text))
 {
-    const std::string a = asciiToUpper(first);
-    const std::string b = asciiToUpper(second);
-    const std::vector<std::string_view> ta = tokens(a);
-    const std::vector<std::string_view> tb = tokens(b);
-    for (std::size_t i = 0; i < ta.size() && i < tb.size(); ++i) {
-        const std::string_view x = ta[i];
-        const std::string_view y = tb[i];
+    for (std::string_view t : tokens(upper_))
+        tokens_.emplace_back(static_cast<std::size_t>(t.data() - upper_.data()), t.size());
+}
+
+bool textTokensLess(const TextTokensKey& first, const TextTokensKey& second)
+{
+    const std::string& a = first.upper_;
+    const std::string& b = second.upper_;
+    for (std::size_t i = 0; i < first.tokens_.size() && i < second.tokens_.size(); ++i) {
+        const std::string_view x(a.data() + first.tokens_[i].first, first.tokens_[i].second);
+        const std::string_view y(b.data() + second.tokens_[i].first, second.tokens_[i].second);
         if (x == y)
             continue;
         const std::optional<std::int32_t> nx = wholeNumber(x);
@@ -131,6 +135,11 @@ bool textTokensLess(std::string_view first, std::string_view second)
         return caseBlindLess(x, y);
     }
     return caseBlindLess(a, b);
+}
+
+bool textTokensLess(std::string_view first, std::string_view second)
+{
+    return textTokensLess(TextTokensKey(first), TextTokensKey(second));
 }
 
 void splitBlank(const std::string& text, std::vector<std::string>& words)

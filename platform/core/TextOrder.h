@@ -15,6 +15,17 @@
 // never goes to std::sort: use stableMergeSort.
 bool textTokensLess(std::string_view a, std::string_view b);
 
+// A text split once for textTokensLess, for a sort that compares each text many times.
+class TextTokensKey {
+public:
+    explicit TextTokensKey(std::string_view text);
+    friend bool textTokensLess(const TextTokensKey& a, const TextTokensKey& b);
+
+private:
+    std::string upper_;
+    std::vector<std::pair<std::size_t, std::size_t>> tokens_;  // offset and length in upper_
+};
+
 // Stable merge sort that stays in bounds and keeps every element whatever less answers: an
 // element of the right run moves ahead only when less(right, left) is true, so equal elements
 // keep their input order.
