@@ -19,20 +19,36 @@ CStringSearcher::CStringSearcher(bool wholeWord, bool caseSensitive, const std::
 
 bool CStringSearcher::match(const std::string& text) const
 {
-    const std::string subject = caseSensitive_ ? text : cp1251ToUpper(text);
-    if (!wholeWord_)
-        return subject.find(pattern_) != std::string::npos;
-    if (subject == pattern_)
+    // compared in place, byte by byte in upper case: a search runs over every node of the bank
+    const bool fold = !caseSensitive_;
+    auto same = [fold](char a, char b) { return (fold ? cp1251Upper(a) : a) == b; };
+    auto equalAt = [&](std::size_t pos, std::size_t length) {
+        if (length != pattern_.size())
+            return false;
+        for (std::size_t i = 0; i < length; ++i)
+            if (!same(text[pos + i], pattern_[i]))
+                return false;
+        return true;
+    };
+    if (!wholeWord_) {
+        if (pattern_.size() > text.size())
+            return false;
+        for (std::size_t pos = 0; pos + pattern_.size() <= text.size(); ++pos)
+            if (equalAt(pos, pattern_.size()))
+                return true;
+        return false;
+    }
+    if (equalAt(0, text.size()))
         return true;
     std::string::size_type pos = 0;
-    while (pos < subject.size()) {
-        pos = subject.find_first_not_of(kWordSeparators, pos);
+    while (pos < text.size()) {
+        pos = text.find_first_not_of(kWordSeparators, pos);
         if (pos == std::string::npos)
             break;
-        std::string::size_type end = subject.find_first_of(kWordSeparators, pos);
+        std::string::size_type end = text.find_first_of(kWordSeparators, pos);
         if (end == std::string::npos)
-            end = subject.size();
-        if (subject.compare(pos, end - pos, pattern_) == 0)
+            end = text.size();
+        if (equalAt(pos, end - pos))
             return true;
         pos = end;
     }
