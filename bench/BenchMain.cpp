@@ -21,6 +21,7 @@
 #include "data/Section.h"
 #include "data/Speciality.h"
 #include "data/Student.h"
+#include "data/TextSearch.h"
 #include "platform/core/Cp1251.h"
 
 #include <algorithm>
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
         std::set<int> ticketSections;
         for (const auto& row : ticketRows)
             ticketSections.insert(row.first);
-        const std::string group = utf8ToCp1251("Группа 2");
+        const std::string group = utf8ToCp1251("Группа повышения квалификации машинистов № 2");
         const std::string T = n(facts.folderTicketId);
 
         std::vector<Operation> ops;
@@ -264,6 +265,51 @@ int main(int argc, char** argv)
                            return list.size();
                        },
                        {"SELECT * FROM razdel_rec"}});
+        ops.push_back({"CSection::selectSections, mode 1",
+                       [] {
+                           CSectionSelectRec request;
+                           request.mode = 1;
+                           std::vector<CRazdelRec> list;
+                           CSection().selectSections(request, list);
+                           return list.size();
+                       },
+                       {"SELECT * FROM razdel_rec"}});
+        {
+            // the bank's search: every node read, the names matched one by one
+            const std::string word = utf8ToCp1251("СИГНАЛ");
+            ops.push_back({"section search over selectSections",
+                           [word] {
+                               CSectionSelectRec request;
+                               request.mode = 1;
+                               std::vector<CRazdelRec> list;
+                               CSection().selectSections(request, list);
+                               const CStringSearcher searcher(false, false, word);
+                               std::size_t found = 0;
+                               for (const CRazdelRec& rec : list)
+                                   found += searcher.match(rec.razdel) ? 1 : 0;
+                               return found;
+                           },
+                           {"SELECT * FROM razdel_rec"}});
+        }
+        ops.push_back({"CReport::loadControl + getAnswers, one run",
+                       [&] {
+                           CReport report;
+                           report.loadControl(facts.answeredRunId);
+                           std::vector<CQuestResultRow> answers;
+                           report.getAnswers(answers);
+                           return answers.size();
+                       },
+                       {"SELECT * FROM kontr_rec WHERE id = " + n(facts.answeredRunId),
+                        "SELECT m.*, s.razdel FROM wopr_rec m, razdel_rec s WHERE m.id_kontr_rec = " +
+                            n(facts.answeredRunId) + " AND s.id = m.razdelID"}});
+        ops.push_back({"loadStudentsOfGroups, all, sorted by name",
+                       [] {
+                           std::vector<CUserRec> out;
+                           loadStudentsOfGroups(out, {}, 1);
+                           return out.size();
+                       },
+                       {"SELECT * FROM users u, spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0 ORDER BY "
+                        "u.Name"}});
         ops.push_back({"loadStudentsOfGroups, all",
                        [] {
                            std::vector<CUserRec> out;

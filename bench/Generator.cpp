@@ -22,8 +22,9 @@ int atLeast(double value, int least)
     return std::max(least, static_cast<int>(std::lround(value)));
 }
 
-// The question bank as levels of nodes numbered breadth first from 1: a dozen top folders, each
-// level six times the one above, the rest as leaves that hold the questions.
+// The question bank as levels of nodes: a dozen top folders, each level four times the one above,
+// the rest as leaves that hold the questions. Nodes are numbered depth first from 1, as a bank
+// built folder by folder is, so a subtree's ids are not a level's block.
 struct TreePlan {
     std::vector<int> parent;     // by id; index 0 unused; -1 at the top
     std::vector<int> level;      // by id
@@ -40,7 +41,7 @@ TreePlan planTree(const BenchSizes& s)
     std::vector<int> sizes{tops};
     int total = tops;
     for (;;) {
-        const int next = sizes.back() * 6;
+        const int next = sizes.back() * 4;
         if (total + next + next * 2 > n)
             break;
         sizes.push_back(next);
@@ -62,8 +63,34 @@ TreePlan planTree(const BenchSizes& s)
         }
         first += sizes[k];
     }
-    for (int id = 1; id <= tops; ++id)
-        t.top.push_back(id);
+    // renumber depth first: each node right after its parent's earlier children's subtrees
+    {
+        std::vector<std::vector<int>> children(n + 1);
+        for (int id = 1; id <= n; ++id)
+            if (t.parent[id] > 0)
+                children[t.parent[id]].push_back(id);
+        std::vector<int> newId(n + 1, 0);
+        int next = 0;
+        std::vector<int> stack;
+        for (int id = tops; id >= 1; --id)
+            stack.push_back(id);
+        while (!stack.empty()) {
+            const int id = stack.back();
+            stack.pop_back();
+            newId[id] = ++next;
+            for (auto c = children[id].rbegin(); c != children[id].rend(); ++c)
+                stack.push_back(*c);
+        }
+        std::vector<int> parent(n + 1, -1), level(n + 1, 0);
+        for (int id = 1; id <= n; ++id) {
+            parent[newId[id]] = t.parent[id] > 0 ? newId[t.parent[id]] : -1;
+            level[newId[id]] = t.level[id];
+        }
+        t.parent = std::move(parent);
+        t.level = std::move(level);
+        for (int id = 1; id <= tops; ++id)
+            t.top.push_back(newId[id]);
+    }
     std::vector<bool> hasChild(n + 1, false);
     for (int id = 1; id <= n; ++id)
         if (t.parent[id] > 0)
@@ -163,6 +190,16 @@ const std::vector<std::string>& words(const char* const* list, std::size_t count
     return cache;
 }
 
+const char* const kSubjects[] = {
+    "Правила технической эксплуатации железных дорог",
+    "Инструкция по сигнализации на железнодорожном транспорте: сигналы ограждения и ручные сигналы",
+    "Инструкция по движению поездов и маневровой работе на железнодорожном транспорте, порядок приёма и "
+    "отправления поездов",
+    "Тормозное оборудование",
+    "Устройство и работа автоматической локомотивной сигнализации непрерывного типа (АЛСН) и системы КЛУБ-У",
+    "Охрана труда и техника безопасности при обслуживании электроподвижного состава",
+    "Действия локомотивной бригады в аварийных и нестандартных ситуациях",
+    "Электрические схемы электровоза ВЛ80с: цепи управления, силовые цепи, вспомогательные машины"};
 const char* const kSurnames[] = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов", "Васильев",
                                  "Соколов", "Михайлов", "Новиков", "Фёдоров", "Морозов", "Волков", "Алексеев",
                                  "Лебедев", "Семёнов", "Егоров", "Павлов", "Козлов", "Степанов"};
@@ -218,6 +255,7 @@ BenchFacts factsOf(const BenchSizes& sizes)
             ++f.folderNodes;
     f.controlTicketId = 10;
     f.folderTicketId = 1;
+    f.answeredRunId = 1;
     return f;
 }
 
@@ -235,16 +273,23 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     {
         BulkInsert ins("INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
                        "sec_uuid, sec_parent_uuid)");
+        // names as a centre writes them: numbered headings of 40 to 150 characters, well past
+        // what a short string holds in place; files under folders named after the subject
+        std::vector<std::string> a;
+        const auto& subjects = words(kSubjects, std::size(kSubjects), a);
         const std::string folder = utf8ToCp1251("Раздел ");
         const std::string topic = utf8ToCp1251("Тема ");
+        const std::string files = utf8ToCp1251("Вопросы\\");
         for (std::size_t id = 1; id < t.parent.size(); ++id) {
             const bool leaf = t.questions[id] > 0;
             const std::string uuid = "b" + std::string(31 - n(id).size(), '0') + n(id);
             const std::string parentUuid =
                 t.parent[id] > 0 ? "b" + std::string(31 - n(t.parent[id]).size(), '0') + n(t.parent[id]) : "";
-            ins.add(n(id) + "," + q((leaf ? topic : folder) + n(id)) + "," + q(leaf ? "q" + n(id) + ".qst" : "") +
-                    ",0," + n(t.parent[id]) + "," + n(t.level[id]) + "," + n(t.questions[id]) + "," + q(uuid) + "," +
-                    q(parentUuid));
+            const std::string& subject = subjects[id % subjects.size()];
+            const std::string name = (leaf ? topic : folder) + n(id) + ". " + subject;
+            const std::string file = leaf ? files + subject.substr(0, 24) + "\\q" + n(id) + ".qst" : "";
+            ins.add(n(id) + "," + q(name) + "," + q(file) + ",0," + n(t.parent[id]) + "," + n(t.level[id]) + "," +
+                    n(t.questions[id]) + "," + q(uuid) + "," + q(parentUuid));
         }
         ins.flush();
         clock.done("razdel_rec", ins.rows());
@@ -282,7 +327,7 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     std::vector<std::string> groupNames;
     {
         BulkInsert ins("INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)");
-        const std::string name = utf8ToCp1251("Группа ");
+        const std::string name = utf8ToCp1251("Группа повышения квалификации машинистов № ");
         for (int g = 1; g <= s.groups; ++g) {
             groupNames.push_back(name + n(g));
             ins.add(n(epoch) + "," + n(g) + "," + q(groupNames.back()) + "," + n(g > 10 ? (g % 10) + 1 : 0));
@@ -295,7 +340,7 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
         const auto& surnames = words(kSurnames, std::size(kSurnames), a);
         const auto& names = words(kNames, std::size(kNames), b);
         const auto& patronymics = words(kPatronymics, std::size(kPatronymics), c);
-        const std::string education = utf8ToCp1251("среднее специальное");
+        const std::string education = utf8ToCp1251("среднее профессиональное (техническое), колледж транспорта");
         BulkInsert ins("INSERT INTO users (Birth_time, Education, Name, Sex, Cluster, Pupil_ID, Patronymic, kod_spec, "
                        "Surname, Inn, is_deleted)");
         for (int id = 1; id <= s.students; ++id) {
@@ -352,15 +397,18 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
         clock.done("time_rec", ins.rows());
     }
     std::vector<int> runSession(static_cast<std::size_t>(s.runs) + 1);
+    std::vector<int> runTicket(static_cast<std::size_t>(s.runs) + 1);
     {
         BulkInsert ins("INSERT INTO kontr_rec (tknach, tkkon, bilet_id, woprocow, otwetow, propusk, help, text, "
                        "kod_ot, oshibok, regim, rating, ocenka, prepod_remark, id, id_time_rec, use_book, is_deleted)");
         for (int id = 1; id <= s.runs; ++id) {
             const int session = uniform(1, s.sessions);
             runSession[id] = session;
+            const int drawn = uniform(1, s.tickets);
+            runTicket[id] = id == 1 ? factsOf(s).controlTicketId : drawn;
             const long long start = sessionStart[session] + uniform(0, 1800);
             const int errors = uniform(0, 5);
-            ins.add(n(start) + "," + n(start + uniform(300, 1500)) + "," + n(uniform(1, s.tickets)) + ",20," +
+            ins.add(n(start) + "," + n(start + uniform(300, 1500)) + "," + n(runTicket[id]) + ",20," +
                     n(20 - errors) + ",0," + n(uniform(0, 2)) + ",0,0," + n(errors) + "," + n(uniform(1, 2)) + "," +
                     n(100 - 5 * errors) + "." + n(uniform(0, 9)) + "," + n(uniform(0, 5)) + ",''," + n(id) + "," +
                     n(session) + ",0," + (id % 50 == 0 ? "1" : "0"));
@@ -371,8 +419,21 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     {
         BulkInsert ins("INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, pdsk, "
                        "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used)");
+        // a run's answers are written together, as the run goes: one per question of a control
+        // ticket (30), fewer for the others, the average as the sizes ask
+        const long long controlRuns = std::max(1LL, static_cast<long long>(s.runs) / 10);
+        const long long others = std::max(1LL, static_cast<long long>(s.runs) - controlRuns);
+        // rounded up, so the answers end before the runs do and no run gets a second block
+        const long long otherShare =
+            std::max(1LL, (static_cast<long long>(s.answers) - 30 * controlRuns + others - 1) / others);
+        int run = 1;
+        int left = 30;
         for (int id = 1; id <= s.answers; ++id) {
-            const int run = (id - 1) % s.runs + 1;
+            if (left == 0) {
+                run = run % s.runs + 1;
+                left = isControlTicket(runTicket[run]) ? 30 : static_cast<int>(otherShare);
+            }
+            --left;
             const int leaf = t.leaves[rng() % t.leaves.size()];
             const long long start = sessionStart[runSession[run]] + uniform(0, 3000);
             ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(0, 1)) + ",'2','1',0,0," +

@@ -29,6 +29,7 @@ struct BenchFacts {
     int folderNodes = 0;       // nodes of its subtree, itself included
     int controlTicketId = 0;   // a control ticket
     int folderTicketId = 0;    // a ticket whose selectors draw at random from folders
+    int answeredRunId = 0;     // a control run with an answer to each of its ticket's questions
     std::vector<int> topFolders;
 };
 
