@@ -36,6 +36,9 @@ void readBirthDate(std::string_view text, CUserRec& rec)
 void readStudents(mysqlpp::Query& q, std::vector<CUserRec>& out)
 {
     int name, patronymic, surname, birth, sex, education, cluster, speciality, fullname, kod, id, inn;
+    // the unnamed group's names, looked up once for the whole read
+    std::string unnamedShown, unnamedStored;
+    bool namesKnown = false;
     streamQuery(
         q,
         [&](const StreamColumns& column) {
@@ -61,7 +64,18 @@ void readStudents(mysqlpp::Query& q, std::vector<CUserRec>& out)
             rec.Sex = row.number<int>(sex) != 0;
             rec.Education = row.text(education);
             // turns the unnamed group's display name, should it be stored, into its stored name
-            rec.Cluster = toStoredGroupName(std::string(row.text(cluster)));
+            if (!namesKnown) {
+                unnamedShown = unnamedGroupDisplayName(0);
+                if (unnamedShown.empty())
+                    rec.Cluster = toStoredGroupName(std::string());  // throws as the group's own read does
+                unnamedStored = unnamedGroupStoredName(0);
+                namesKnown = true;
+            }
+            const std::string_view group = row.text(cluster);
+            if (group == unnamedShown)
+                rec.Cluster = unnamedStored;
+            else
+                rec.Cluster = group;
             rec.speciality = row.text(speciality);
             rec.spec_fullname = row.text(fullname);
             rec.kod_spec = row.number<std::uint32_t>(kod);

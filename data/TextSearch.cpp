@@ -2,12 +2,25 @@
 
 #include "platform/core/Cp1251.h"
 
+#include <array>
 #include <charconv>
 #include <unordered_set>
 
 namespace {
 
 constexpr const char kWordSeparators[] = " ,.;:?!-";
+
+// Upper case of every byte, made once: the search folds each byte of every text it looks at.
+const std::array<char, 256>& upperTable()
+{
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<std::size_t>(i)] = cp1251Upper(static_cast<char>(i));
+        return t;
+    }();
+    return table;
+}
 
 }  // namespace
 
@@ -21,7 +34,8 @@ bool CStringSearcher::match(const std::string& text) const
 {
     // compared in place, byte by byte in upper case: a search runs over every node of the bank
     const bool fold = !caseSensitive_;
-    auto same = [fold](char a, char b) { return (fold ? cp1251Upper(a) : a) == b; };
+    const std::array<char, 256>& upper = upperTable();
+    auto same = [fold, &upper](char a, char b) { return (fold ? upper[static_cast<unsigned char>(a)] : a) == b; };
     auto equalAt = [&](std::size_t pos, std::size_t length) {
         if (length != pattern_.size())
             return false;
