@@ -25,16 +25,6 @@ ProtocolOpener& opener()
     return current;
 }
 
-void showExcelMissing(QWidget* owner)
-{
-    CTcxMsgBox box(owner);
-    box.setCaption(QStringLiteral("Ошибка"));
-    box.setText(QStringLiteral("Для экспорта требуется установленный MS Excel"));
-    box.setStandardIcon(StandardIcon::Error);
-    box.addButton(IDOK, true, true);
-    box.DoModal();
-}
-
 std::string cellText(const QAbstractItemModel& list, int row, int column)
 {
     if (column >= list.columnCount())
@@ -49,9 +39,12 @@ void setProtocolOpener(ProtocolOpener replacement)
     opener() = replacement ? std::move(replacement) : ProtocolOpener(openWithDesktop);
 }
 
-bool openSavedReport(const QString& path)
+bool openSavedReport(QWidget* owner, const QString& path)
 {
-    return opener()(path);
+    if (opener()(path))
+        return true;
+    showReportSavedNotOpened(owner, path);
+    return false;
 }
 
 bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemModel& list)
@@ -65,10 +58,8 @@ bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemM
         showReportNotSaved(owner);
         return false;
     }
-    if (!opener()(path)) {
-        showExcelMissing(owner);
-        return false;
-    }
+    // the file is written whether or not a program opens it
+    openSavedReport(owner, path);
     return true;
 }
 

@@ -47,7 +47,7 @@ bool CResultRowsDlg::saveReport(const QString& path, const std::function<int(con
         showReportNotSaved(this);
         return false;
     }
-    openSavedReport(path);
+    openSavedReport(this, path);
     return true;
 }
 

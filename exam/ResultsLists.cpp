@@ -10,11 +10,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 
 namespace {
 
 constexpr int kTextRemoveLines = 2705;
+constexpr int kTextSavedNotOpened = 2761;
 
 }  // namespace
 
@@ -88,6 +90,15 @@ QString askReportPath(QWidget* owner, const QString& proposed)
     CVEZFileDlg dialog(false, QStringLiteral("xls"), proposed, OFN_OVERWRITEPROMPT,
                        QStringLiteral(" Excel Files (*.xls) |*.xls||"), owner);
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
+}
+
+void showReportSavedNotOpened(QWidget* owner, const QString& path)
+{
+    CTcxMsgBox box(owner);
+    box.formatText(loadLangString(kTextSavedNotOpened), QDir::toNativeSeparators(path));
+    box.setStandardIcon(StandardIcon::Information);
+    box.addButton(IDOK, true, true);
+    box.DoModal();
 }
 
 void showReportNotSaved(QWidget* owner)

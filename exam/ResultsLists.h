@@ -42,3 +42,5 @@ std::vector<std::string> rowTexts1251(const CListCtrl& list, int row);
 QString askReportPath(QWidget* owner, const QString& proposed = QStringLiteral("report.xls"));
 // "Ошибка сохранения файла, файл с таким именем может быть открыт", captioned "Ошибка".
 void showReportNotSaved(QWidget* owner);
+// A report written but opened by no program: where it was saved and that no program is set for it.
+void showReportSavedNotOpened(QWidget* owner, const QString& path);

@@ -109,6 +109,16 @@ std::string styleBlock(const std::string& extra)
             "\twhite-space:normal;}",
             ".s4",
             "\t{text-align:right;}",
+            // the headings' cells and a row's cells after the first are text: personnel numbers,
+            // group and ticket names, remarks and dates stay as written ("0112345678", "07")
+            ".xl26",
+            "\t{mso-style-parent:style0;",
+            "\tmso-number-format:\"\\@\";}",
+            ".xl27",
+            "\t{mso-style-parent:style0;",
+            "\tmso-number-format:\"\\@\";",
+            "\tborder:.5pt solid windowtext;",
+            "\twhite-space:normal;}",
         })
         + extra + joinLines({"-->", "</style>"});
 }
@@ -178,13 +188,13 @@ std::string headTemplate(const std::string& extraStyle)
         });
 }
 
-// A rendered row: the first cell carries x:num, the others only the bordered class.
+// A rendered row: the first cell carries x:num, the others the bordered text class.
 std::string rowTemplate(int cells)
 {
     std::string t = std::string(" <tr height=18 style='height:14.1pt'>") + kEol
         + "  <td height=18 class=xl24 style='height:14.1pt' x:num>%s</td>" + kEol;
     for (int i = 1; i < cells; ++i)
-        t += std::string("  <td class=xl24>%s</td>") + kEol;
+        t += std::string("  <td class=xl27>%s</td>") + kEol;
     return t + " </tr>" + kEol;
 }
 

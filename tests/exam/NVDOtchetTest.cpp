@@ -132,6 +132,12 @@ TEST_F(NVDOtchetTest, ExportAfterRemovalsIsNumberedFromOneAndMatchesItsGoldenFil
     modal::queueAnswer(Answer::button("Ошибка сохранения файла", IDOK));
     EXPECT_FALSE(d.exportTo(folder.filePath("missing/register.xls")));
     EXPECT_EQ(opened.size(), 1);
+
+    // no program opens it: the user learns where the file lies
+    opens = false;
+    exportAs(d, folder, "unopened", savedNotOpened(folder.filePath("unopened.xls")));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(QFile::exists(folder.filePath("unopened.xls")));
 }
 
 TEST_F(NVDOtchetTest, PrintCarriesTheHeadingAndTheGroup)

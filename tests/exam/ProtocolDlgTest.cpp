@@ -182,11 +182,20 @@ TEST_F(ProtocolDlgTest, BothProtocolsExportTheirRowsAndTellAFailure)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(fileText("stored.xls").contains(QStringLiteral("<td class=txt>Ivanov</td>")));
 
-    // nothing opens it: the file stays and the user is told
+    // nothing opens it: the file stays and the user is told where it lies, not that a program is
+    // missing for the export
     opens = false;
     chooseFile(QStringLiteral("unopened"));
-    modal::queueAnswer(Answer::button(QStringLiteral("Для экспорта требуется установленный MS Excel"), IDOK));
+    modal::queueAnswer(Answer::action(QStringLiteral("Файл сохранён: "), [&](QDialog& d) {
+        const QString text = modal::identityText(d);
+        EXPECT_TRUE(text.contains(folder.filePath("unopened.xls"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("не назначена")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Excel")));
+        EXPECT_NE(d.windowTitle(), QStringLiteral("Ошибка"));
+        d.done(IDOK);
+    }));
     click(dlg, 1296);
+    EXPECT_EQ(opened.size(), 3);
     EXPECT_FALSE(fileText("unopened.xls").isEmpty());
     setProtocolOpener(nullptr);
 }

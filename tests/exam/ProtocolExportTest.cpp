@@ -1,5 +1,7 @@
 #include "exam/ProtocolExport.h"
 
+#include "shell/LangFixture.h"
+
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "shell/VEZFileDlg.h"
@@ -15,10 +17,11 @@ using modal::Answer;
 
 namespace {
 
-class ProtocolExportTest : public ::testing::Test {
+class ProtocolExportTest : public LangTest {
 protected:
     void SetUp() override
     {
+        useLanguage("rus");
         setProtocolOpener([this](const QString& path) {
             opened << path;
             return openerWorks;
@@ -37,7 +40,11 @@ protected:
             list.appendRow(items);
         }
     }
-    void TearDown() override { setProtocolOpener(nullptr); }
+    void TearDown() override
+    {
+        setProtocolOpener(nullptr);
+        LangTest::TearDown();
+    }
 
     static QByteArray read(const QString& path)
     {
@@ -83,11 +90,17 @@ TEST_F(ProtocolExportTest, AFailedWriteOrOpenerIsToldWithItsMessage)
     EXPECT_FALSE(exportListToExcel(folder.filePath("missing/user_report.xls"), nullptr, list));
     EXPECT_TRUE(opened.isEmpty());
 
-    // no program opens it: the file stays
+    // no program opens it: the file stays, the export counts as done, and the box says where the
+    // file lies and that no program is set to open it
     openerWorks = false;
     const QString path = folder.filePath("p.xls");
-    modal::queueAnswer(errorBox("Для экспорта требуется установленный MS Excel"));
-    EXPECT_FALSE(exportListToExcel(path, nullptr, list));
+    modal::queueAnswer(Answer::action("Файл сохранён: ", [&](QDialog& d) {
+        EXPECT_EQ(modal::identityText(d), "Файл сохранён: " + path
+                + "\nНи одна программа не назначена для открытия файлов этого типа, поэтому файл не открыт.");
+        EXPECT_NE(d.windowTitle(), QStringLiteral("Ошибка"));
+        d.done(IDOK);
+    }));
+    EXPECT_TRUE(exportListToExcel(path, nullptr, list));
     EXPECT_EQ(opened, QStringList{path});
     EXPECT_TRUE(read(path).contains("1.50"));
 }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 class ReportsDbTest : public ShellDbTest {
@@ -119,7 +120,7 @@ protected:
         ReportsDbTest::SetUp();
         setProtocolOpener([this](const QString& path) {
             opened << path;
-            return true;
+            return opens;
         });
     }
     void TearDown() override
@@ -152,8 +153,9 @@ protected:
     }
 
     // Exports through button 1296, the save dialog (proposing "report.xls") answered with name in
-    // folder.
-    static void exportAs(CResultRowsDlg& d, const QTemporaryDir& folder, const QString& name)
+    // folder; then answers the box the export shows, when given.
+    static void exportAs(CResultRowsDlg& d, const QTemporaryDir& folder, const QString& name,
+                         std::optional<modal::Answer> then = std::nullopt)
     {
         modal::queueAnswer(modal::Answer::action("file", [&](QDialog& dialog) {
             auto& f = static_cast<QFileDialog&>(dialog);
@@ -162,6 +164,8 @@ protected:
             f.selectFile(folder.filePath(name));
             dialog.accept();
         }));
+        if (then)
+            modal::queueAnswer(*then);
         click(d, 1296);
     }
 
@@ -178,7 +182,20 @@ protected:
         EXPECT_TRUE(bytes == golden.readAll()) << name;
     }
 
+    // The notice of a report written that no program opened: it names the file, is no error box,
+    // and is answered with OK.
+    static modal::Answer savedNotOpened(const QString& path)
+    {
+        return modal::Answer::action(QStringLiteral("Файл сохранён: "), [path](QDialog& d) {
+            EXPECT_TRUE(modal::identityText(d).contains(path)) << modal::identityText(d).toStdString();
+            EXPECT_TRUE(modal::identityText(d).contains(QStringLiteral("не назначена")));
+            EXPECT_NE(d.windowTitle(), QStringLiteral("Ошибка"));
+            d.done(IDOK);
+        });
+    }
+
     QStringList opened;
+    bool opens = true;  // whether a program takes the file
 
 private:
     UtcZone utc;

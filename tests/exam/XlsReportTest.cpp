@@ -10,6 +10,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <utility>
 
 #include <cstdlib>
 #include <fstream>
@@ -79,15 +83,24 @@ Sample sample()
     for (int i = 0; i < 11; ++i)
         r.cells[i] = c(registerCells[i]);
     s.registerRows.push_back(r);
+    // numbers with a leading zero, a ticket named by digits, a result "07": all text as typed
+    const char* zeroCells[11] = {"2", "14.12.26", "Орлов О.О.", "Машинист", "0112345678", "", "Сидоров С.С.",
+        "Инструктор", "", "012", "07"};
+    for (int i = 0; i < 11; ++i)
+        r.cells[i] = c(zeroCells[i]);
+    s.registerRows.push_back(r);
 
     CResultsListRow l;
-    const char* resultCells[12] = {"1", "Петров", "Пётр", "Петрович", "Машинист", "Группа 1", "0701234567",
+    const char* resultCells[12] = {"1", "Петров", "Пётр", "Петрович", "Машинист", "007", "0112345678",
         "Аттестация", "Билет 3", "5 (4.75)", "13.12.26", "<i>хорошо</i>"};
     for (int i = 0; i < 12; ++i)
         l.cells[i] = c(resultCells[i]);
     s.results.push_back(l);
     CResultsListRow next;  // a person's further row leaves the first cell empty
+    next.cells[8] = "012";
     next.cells[9] = "4";
+    next.cells[10] = "14.12.26";
+    next.cells[11] = "07";
     s.results.push_back(next);
 
     s.protocol = {{c("Дата"), "13.12.2026  9:05"}, {c("Оценка"), "07"}, {c("Рейтинг"), "1.50"}, {"<b>&\"x\"", "%s"}};
@@ -247,8 +260,113 @@ TEST(XlsReport, FillTemplateTakesValuesInOrderWithoutRescanning)
         EXPECT_EQ(fillTemplate(t.templ, t.values), t.expected) << t.templ;
 }
 
-// A spreadsheet program reads what the writer wrote: "07" and "1.50" stay text, markup arrives as
-// typed, the row counts match. One headless conversion over every file.
+namespace {
+
+// A cell as the spreadsheet program holds it: its value type ("string", "float", ...; empty for an
+// empty cell) and its text.
+struct SheetCell {
+    QString type;
+    QString text;
+};
+using Sheet = std::vector<std::vector<SheetCell>>;
+
+// The first sheet of a flat document the spreadsheet program wrote; rows without any text left out.
+Sheet readSheet(const fs::path& file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    Sheet sheet;
+    if (!in.open(QIODevice::ReadOnly))
+        return sheet;
+    QXmlStreamReader xml(&in);
+    std::vector<SheetCell> row;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("table")) {
+            break;
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("table-row")) {
+            const bool any = std::any_of(row.begin(), row.end(), [](const SheetCell& c) { return !c.text.isEmpty(); });
+            if (any)
+                sheet.push_back(row);
+            row.clear();
+        } else if (xml.isStartElement()
+            && (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell"))) {
+            SheetCell cell{xml.attributes().value(QLatin1String("office:value-type")).toString(), QString()};
+            const int repeated = std::max(1, xml.attributes().value(QLatin1String("table:number-columns-repeated")).toInt());
+            const QString element = xml.name().toString();
+            bool firstParagraph = true;
+            int inParagraph = 0;  // the text is that of the paragraphs; the file's indenting is not
+            while (!(xml.isEndElement() && xml.name() == element) && !xml.atEnd()) {
+                xml.readNext();
+                if (xml.isCharacters() && inParagraph > 0) {
+                    cell.text += xml.text();
+                } else if (xml.isStartElement() && xml.name() == QLatin1String("s")) {
+                    cell.text += QString(std::max(1, xml.attributes().value(QLatin1String("text:c")).toInt()), QLatin1Char(' '));
+                } else if (xml.isStartElement() && xml.name() == QLatin1String("p")) {
+                    ++inParagraph;
+                    if (!std::exchange(firstParagraph, false))
+                        cell.text += QLatin1Char('\n');
+                } else if (xml.isEndElement() && xml.name() == QLatin1String("p")) {
+                    --inParagraph;
+                }
+            }
+            for (int k = 0; k < std::min(repeated, 64); ++k)
+                row.push_back(cell);
+        }
+    }
+    return sheet;
+}
+
+// The row holding a cell of that text, or null.
+const std::vector<SheetCell>* rowWith(const Sheet& sheet, const QString& text)
+{
+    for (const auto& row : sheet)
+        for (const SheetCell& cell : row)
+            if (cell.text == text)
+                return &row;
+    return nullptr;
+}
+
+// The cells' texts of a row from column first on, up to the last one holding text.
+QStringList texts(const std::vector<SheetCell>& row, std::size_t first = 0)
+{
+    QStringList out;
+    for (std::size_t i = first; i < row.size(); ++i)
+        out << row[i].text;
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+// Every cell with text from column 1 on, in the rows below the headings' row (the one opening
+// with "№"), is text to the spreadsheet program; the first column holds numbers.
+void expectDataRowsAreText(const Sheet& sheet)
+{
+    bool below = false;
+    int rows = 0;
+    for (const auto& row : sheet) {
+        if (!below) {
+            below = !row.empty() && row[0].text == QStringLiteral("№");
+            continue;
+        }
+        ++rows;
+        for (std::size_t col = 1; col < row.size(); ++col) {
+            if (!row[col].text.isEmpty()) {
+                EXPECT_EQ(row[col].type, "string") << "column " << col << ": " << row[col].text.toStdString();
+            }
+        }
+        if (!row[0].text.isEmpty()) {
+            EXPECT_EQ(row[0].type, "float") << row[0].text.toStdString();
+        }
+    }
+    EXPECT_EQ(rows, 2);
+}
+
+}  // namespace
+
+// A spreadsheet program reads what the writer wrote: "07", "1.50", personnel numbers with a leading
+// zero and tickets named by digits stay text as written, markup arrives as typed, the row counts
+// match. One headless conversion over every file, into the program's flat document format, which
+// tells a text cell from a number.
 TEST(XlsReport, SpreadsheetProgramReadsTheFiles)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -260,12 +378,10 @@ TEST(XlsReport, SpreadsheetProgramReadsTheFiles)
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
     saveAll(folder, sample());
-    const fs::path out = folder / "csv";
+    const fs::path out = folder / "converted";
     fs::create_directories(out);
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
-        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-        // UTF-8 CSV, comma separated, double-quoted text
-        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"),
         QString::fromStdString(out.string())};
     for (const char* name : {"answers.xls", "register.xls", "results.xls", "protocol.xls"})
         args << QString::fromStdString((folder / name).string());
@@ -274,23 +390,42 @@ TEST(XlsReport, SpreadsheetProgramReadsTheFiles)
     ASSERT_TRUE(p.waitForFinished(180000)) << "conversion did not end";
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-    const std::string protocol = readAll(out / "protocol.csv");
+    const Sheet protocol = readSheet(out / "protocol.fods");
+    EXPECT_EQ(protocol.size(), 4u);
     // read as numbers they would come back as 7 and 1.5
-    EXPECT_NE(protocol.find(",07\n"), std::string::npos) << protocol;
-    EXPECT_NE(protocol.find(",1.50\n"), std::string::npos) << protocol;
-    EXPECT_NE(protocol.find("\"<b>&\"\"x\"\"\""), std::string::npos) << protocol;
-    EXPECT_NE(protocol.find("%s"), std::string::npos);
-    EXPECT_EQ(count(protocol, "\n"), 4u);
+    for (const char* caption : {"Оценка", "Рейтинг"}) {
+        const auto* row = rowWith(protocol, QString::fromUtf8(caption));
+        ASSERT_NE(row, nullptr) << caption;
+        ASSERT_GE(row->size(), 2u);
+        EXPECT_EQ((*row)[1].type, "string") << caption;
+    }
+    EXPECT_EQ(texts(*rowWith(protocol, QStringLiteral("Оценка"))), QStringList({"Оценка", "07"}));
+    EXPECT_EQ(texts(*rowWith(protocol, QStringLiteral("Рейтинг"))), QStringList({"Рейтинг", "1.50"}));
+    ASSERT_NE(rowWith(protocol, QStringLiteral("<b>&\"x\"")), nullptr);
+    EXPECT_EQ(texts(*rowWith(protocol, QStringLiteral("<b>&\"x\""))), QStringList({"<b>&\"x\"", "%s"}));
 
-    const std::string answers = readAll(out / "answers.csv");
-    EXPECT_NE(answers.find("Иванов Иван Иванович"), std::string::npos) << answers;
-    EXPECT_NE(answers.find("<b>&\"\"x\"\""), std::string::npos) << answers;
-    EXPECT_NE(answers.find("Критичность"), std::string::npos);
+    const Sheet answers = readSheet(out / "answers.fods");
+    EXPECT_NE(rowWith(answers, QStringLiteral("Иванов Иван Иванович")), nullptr);
+    EXPECT_NE(rowWith(answers, QStringLiteral("<b>&\"x\"")), nullptr);
+    EXPECT_NE(rowWith(answers, QStringLiteral("Критичность")), nullptr);
 
-    const std::string results = readAll(out / "results.csv");
-    EXPECT_NE(results.find("Журнал <занятий>"), std::string::npos) << results;
-    EXPECT_NE(results.find("<i>хорошо</i>"), std::string::npos);
-    const std::string reg = readAll(out / "register.csv");
-    EXPECT_NE(reg.find("Работник структурного подразделения"), std::string::npos) << reg;
-    EXPECT_NE(reg.find("4.50 зачёт"), std::string::npos);
+    const Sheet results = readSheet(out / "results.fods");
+    EXPECT_NE(rowWith(results, QStringLiteral("Журнал <занятий>")), nullptr);
+    ASSERT_NE(rowWith(results, QStringLiteral("<i>хорошо</i>")), nullptr);
+    EXPECT_EQ(texts(*rowWith(results, QStringLiteral("<i>хорошо</i>"))),
+        QStringList({"1", "Петров", "Пётр", "Петрович", "Машинист", "007", "0112345678", "Аттестация", "Билет 3",
+            "5 (4.75)", "13.12.26", "<i>хорошо</i>"}));
+    ASSERT_NE(rowWith(results, QStringLiteral("012")), nullptr);
+    EXPECT_EQ(texts(*rowWith(results, QStringLiteral("012")), 8), QStringList({"012", "4", "14.12.26", "07"}));
+    expectDataRowsAreText(results);
+
+    const Sheet reg = readSheet(out / "register.fods");
+    EXPECT_NE(rowWith(reg, QStringLiteral("Работник структурного подразделения")), nullptr);
+    EXPECT_NE(rowWith(reg, QStringLiteral("4.50 зачёт")), nullptr);
+    EXPECT_NE(rowWith(reg, QStringLiteral("0701234567")), nullptr);
+    ASSERT_NE(rowWith(reg, QStringLiteral("0112345678")), nullptr);
+    EXPECT_EQ(texts(*rowWith(reg, QStringLiteral("0112345678"))),
+        QStringList({"2", "14.12.26", "Орлов О.О.", "Машинист", "0112345678", "", "Сидоров С.С.", "Инструктор", "",
+            "012", "07"}));
+    expectDataRowsAreText(reg);
 }
