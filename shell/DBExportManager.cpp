@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kTextExportDone = 163;
 constexpr int kTextImportDone = 165;
+constexpr int kTextExportFinishedNotice = 2771;
+constexpr int kTextImportFinishedNotice = 2772;
 constexpr const char kServerFolder[] = "MySQL_Server";
 
 // A new, empty folder named prefix + six random characters inside folder.
@@ -278,7 +280,7 @@ int CDBExportManager::importFromArchive(const std::string& archive)
 
 int CDBExportManager::exportDatabase(const std::string& archive)
 {
-    return runOperation(true, [this, archive] { return runExport(archive); });
+    return runOperation(true, archive, [this, archive] { return runExport(archive); });
 }
 
 int CDBExportManager::importDatabase(const std::string& archive)
@@ -288,16 +290,20 @@ int CDBExportManager::importDatabase(const std::string& archive)
         showImpExpError(IE_NOT_ARCHIVE);
         return IE_NOT_ARCHIVE;
     }
-    return runOperation(false, [this, archive] { return runImport(archive); });
+    return runOperation(false, archive, [this, archive] { return runImport(archive); });
 }
 
-int CDBExportManager::runOperation(bool exportIt, const std::function<int()>& work)
+int CDBExportManager::runOperation(bool exportIt, const std::string& archive, const std::function<int()>& work)
 {
     if (!pointsAtLocalServer()) {
         showImpExpError(IE_NOT_LOCAL);
         return IE_NOT_LOCAL;
     }
     m_cancelled = false;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_committed = false;
+    }
     m_errorShown = false;
     m_step = Step::None;
     m_backup.clear();
@@ -306,6 +312,7 @@ int CDBExportManager::runOperation(bool exportIt, const std::function<int()>& wo
         CExpDBProgDlg dialog(exportIt);
         m_dialog = &dialog;
         m_relay = std::make_unique<CExpDBProgRelay>(&dialog);
+        dialog.setCancelHandler([this] { return cancel(); });
         {
             CConnectionLending lending;
             std::thread worker([&] {
@@ -316,11 +323,22 @@ int CDBExportManager::runOperation(bool exportIt, const std::function<int()>& wo
                     std::cerr << "Error: " << e.what() << std::endl;
                     result = IE_STEP_FAILED;
                 }
+                // a Cancel taken before the point of no return: the work was not done
+                if (result == IE_OK && cancelled())
+                    result = IE_CANCELLED;
                 m_step = Step::Done;
                 const int code = result;
                 if (code == IE_OK) {
-                    post([exportIt](CExpDBProgDlg& d) { d.finishSucceeded(exportIt ? kTextExportDone : kTextImportDone); });
-                } else {
+                    const std::string backup = m_backup.string();
+                    post([exportIt, archive, backup](CExpDBProgDlg& d) {
+                        d.setFinishedNotice(exportIt ? formatLangText(loadLangString(kTextExportFinishedNotice),
+                                                                      QString::fromStdString(archive))
+                                                     : formatLangText(loadLangString(kTextImportFinishedNotice),
+                                                                      QString::fromStdString(archive),
+                                                                      QString::fromStdString(backup)));
+                        d.finishSucceeded(exportIt ? kTextExportDone : kTextImportDone);
+                    });
+                } else if (code != IE_CANCELLED) {
                     post([this, code](CExpDBProgDlg& d) {
                         if (m_errorShown.exchange(true))
                             return;
@@ -329,7 +347,8 @@ int CDBExportManager::runOperation(bool exportIt, const std::function<int()>& wo
                     });
                 }
             });
-            if (dialog.DoModal() == IDCANCEL)
+            // the dialog has asked the manager already; a Cancel from elsewhere asks it here
+            if (dialog.DoModal() == IDCANCEL && !m_cancelled)
                 cancel();
             worker.join();
         }
@@ -337,18 +356,37 @@ int CDBExportManager::runOperation(bool exportIt, const std::function<int()>& wo
         m_relay.reset();
         m_dialog = nullptr;
     }
-    if (result != IE_OK && !m_errorShown.exchange(true))
+    if (result != IE_OK && result != IE_CANCELLED && !m_errorShown.exchange(true))
         showImpExpError(result);
     checkDbConnection(false);
     return result;
 }
 
-void CDBExportManager::cancel()
+bool CDBExportManager::cancel()
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_committed)
+        return false;
     m_cancelled = true;
     if (m_processId != 0 && m_runningArchiver)
         ProcessRunner::terminate(m_processId);
+    return true;
+}
+
+bool CDBExportManager::commit()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_cancelled)
+        return false;
+    m_committed = true;
+    return true;
+}
+
+void CDBExportManager::enterStep(Step step)
+{
+    m_step = step;
+    if (m_env.stepEntered)
+        m_env.stepEntered(step);
 }
 
 void CDBExportManager::post(std::function<void(CExpDBProgDlg&)> call)
@@ -407,7 +445,7 @@ int CDBExportManager::runArchiver(const std::vector<std::string>& args)
 
 int CDBExportManager::startAndReconnect()
 {
-    m_step = Step::Start;
+    enterStep(Step::Start);
     const int rc = runController("start");
     disconnectDb(dbConnection());
     if (rc != 0)
@@ -445,14 +483,14 @@ int CDBExportManager::runExport(const std::string& archive)
     int result = IE_OK;
     bool stopped = false;
     if (!cancelled()) {
-        m_step = Step::Stop;
+        enterStep(Step::Stop);
         if (runController("stop") == 0)
             stopped = true;
         else
             result = IE_NOT_LOCAL;
     }
     if (result == IE_OK && !cancelled()) {
-        m_step = Step::Archive;
+        enterStep(Step::Archive);
         const int rc = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", partial.string(), kServerFolder});
         if (rc != 0 && !cancelled())
             result = IE_STEP_FAILED;
@@ -464,7 +502,8 @@ int CDBExportManager::runExport(const std::string& archive)
     } else if (result != IE_OK) {
         ensureRunning();
     }
-    if (result == IE_OK && !cancelled()) {
+    // the rename is the point of no return: after a Cancel the target stays as it was
+    if (result == IE_OK && commit()) {
         // a new archive replaces the target whole: adding to an old one would mix the two
         std::error_code ec;
         fs::rename(partial, target, ec);
@@ -487,7 +526,7 @@ int CDBExportManager::runImport(const std::string& archive)
 
     if (cancelled())
         return IE_OK;
-    m_step = Step::Extract;
+    enterStep(Step::Extract);
     const int rc = runArchiver({"x", "-y", "-bso0", "-bsp0", "-o" + extracted.string(), "--", archive});
     if (cancelled())
         return IE_OK;
@@ -505,30 +544,35 @@ int CDBExportManager::runImport(const std::string& archive)
 
     if (cancelled())
         return IE_OK;
-    m_step = Step::Stop;
+    enterStep(Step::Stop);
     if (runController("stop") != 0) {
         ensureRunning();
         return IE_NOT_LOCAL;
     }
 
-    m_step = Step::Backup;
+    enterStep(Step::Backup);
     const fs::path backup = uniqueBackupPath();
     const int backedUp = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", backup.string(), kServerFolder});
-    if (backedUp != 0 || cancelled()) {
-        // an incomplete backup is no backup; the database was not touched. Space is given back
-        // before the server starts (a full disk is a likely cause).
+    // Ends the import before the swap: the database was not touched. Space is given back before
+    // the server starts (a full disk is a likely cause of a failed backup).
+    auto leaveUntouched = [&] {
         fs::remove(backup, ec);
         removeQuietly(extracted);
-        const int started = startAndReconnect();
-        if (cancelled())
-            return started;
-        return IE_STEP_FAILED;
+        return startAndReconnect();
+    };
+    if (backedUp != 0 || cancelled()) {
+        // an incomplete backup is no backup
+        const int started = leaveUntouched();
+        return cancelled() ? started : IE_STEP_FAILED;
     }
-    m_backup = backup;
 
-    // from the swap on the import runs to its end (or its roll-back)
+    // the swap is the point of no return: a Cancel that came before it is taken, one after it is
+    // refused and the import runs to its end (or its roll-back)
+    enterStep(Step::Swap);
+    if (!commit())
+        return leaveUntouched();
+    m_backup = backup;
     post([](CExpDBProgDlg& d) { d.setCancelAllowed(false); });
-    m_step = Step::Swap;
     const fs::path previous = makeTemporaryFolder(m_env.programFolder, ".vez-previous-");
     if (previous.empty()) {
         startAndReconnect();
@@ -553,7 +597,7 @@ int CDBExportManager::runImport(const std::string& archive)
         return IE_OK;
     }
     // roll back: the previous folder serves again
-    m_step = Step::Swap;
+    enterStep(Step::Swap);
     runController("stop");
     removeQuietly(base());
     fs::rename(previous, base(), ec);

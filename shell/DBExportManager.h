@@ -14,7 +14,10 @@
 //
 // The steps run on one worker thread, to which the connection is lent, under the modal progress
 // dialog. Cancel is read before each step and ends a running archiver (never a controller step);
-// a stopped server is always started again.
+// a stopped server is always started again. The rename of the new archive (export) and the swap
+// of the folders (import) are the point of no return: taken under the lock only when no Cancel
+// came before, and a Cancel after it is refused, so a confirmed Cancel is never lost and never
+// comes too late unsaid.
 
 #include "platform/core/ProcessRunner.h"
 
@@ -42,6 +45,7 @@ public:
         IE_STEP_FAILED = -4,    // text 195: a step ended with an error
         IE_NOT_ARCHIVE = -5,    // text 196: not a database archive of this program
         IE_OLD_VERSION = -6,    // text 208 alone: the database is too old
+        IE_CANCELLED = -7,      // the user cancelled; no message (nothing was changed)
     };
 
     // What the worker is doing (the tests wait for a step).
@@ -57,6 +61,8 @@ public:
         std::function<std::time_t()> clock;
         std::chrono::milliseconds readyDeadline{60000};
         unsigned long waitSliceMs = 7000;
+        // Called on the worker as it enters a step (tests hold it there); none by default.
+        std::function<void(Step)> stepEntered;
     };
     // The program folder, its controller, the port of "vez.ini", the real free space and clock.
     static Environment defaultEnvironment();
@@ -80,6 +86,9 @@ public:
 
     Step currentStep() const { return m_step; }
     bool wasCancelled() const { return m_cancelled; }
+    // A Cancel from the user-interface thread: false, and nothing changes, once the operation has
+    // passed its point of no return.
+    bool cancel();
     // The backup the last import made; empty when none.
     const std::filesystem::path& lastBackup() const { return m_backup; }
 
@@ -93,8 +102,7 @@ public:
 private:
     bool pointsAtLocalServer();
     bool checkImportArchive(const std::string& archive, std::uint64_t& unpacked);
-    int runOperation(bool exportIt, const std::function<int()>& work);
-    void cancel();
+    int runOperation(bool exportIt, const std::string& archive, const std::function<int()>& work);
 
     // worker side
     int runExport(const std::string& archive);
@@ -104,6 +112,9 @@ private:
     int startAndReconnect();
     void ensureRunning();
     bool cancelled() const { return m_cancelled; }
+    // The point of no return: false when a Cancel came first.
+    bool commit();
+    void enterStep(Step step);
     std::filesystem::path base() const { return m_env.programFolder / "MySQL_Server"; }
     std::filesystem::path uniqueBackupPath() const;
     void post(std::function<void(CExpDBProgDlg&)> call);
@@ -112,6 +123,7 @@ private:
     std::mutex m_lock;
     int m_processId = 0;         // the running program, once it has reported; guarded by m_lock
     bool m_runningArchiver = false;  // guarded by m_lock
+    bool m_committed = false;        // guarded by m_lock
     std::atomic<bool> m_cancelled{false};
     std::atomic<Step> m_step{Step::None};
     std::atomic<bool> m_errorShown{false};

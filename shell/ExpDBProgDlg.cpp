@@ -72,6 +72,7 @@ QString CExpDBProgDlg::statusText() const
 void CExpDBProgDlg::finishSucceeded(int statusTextId)
 {
     m_finished = true;
+    m_succeeded = true;
     auto* ok = control<QPushButton>(IDOK);
     auto* cancel = control<QPushButton>(IDCANCEL);
     if (cancel) {
@@ -86,6 +87,15 @@ void CExpDBProgDlg::finishSucceeded(int statusTextId)
         ok->setDefault(true);
         ok->setFocus();
     }
+    if (m_cancelRefused)
+        tellFinished();
+}
+
+void CExpDBProgDlg::tellFinished()
+{
+    m_cancelRefused = false;
+    if (!m_finishedNotice.isEmpty())
+        messageBox(m_finishedNotice, MB_OK | MB_ICONINFORMATION);
 }
 
 void CExpDBProgDlg::finishFailed()
@@ -110,10 +120,23 @@ void CExpDBProgDlg::OnCancel()
         OnOK();
         return;
     }
-    if (!m_cancelAllowed)
+    if (!m_cancelAllowed || m_cancelRefused)
         return;
-    if (messageBox(kTextCancelQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        done(IDCANCEL);
+    if (messageBox(kTextCancelQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // the work went on while the question was open: it may have ended, or passed the point from
+    // which it runs to its end
+    if (m_finished) {
+        if (m_succeeded)
+            tellFinished();
+        return;  // a failure has been told and has closed the dialog
+    }
+    if (m_cancelHandler && !m_cancelHandler()) {
+        m_cancelRefused = true;  // told once the work has ended
+        setCancelAllowed(false);
+        return;
+    }
+    done(IDCANCEL);
 }
 
 CExpDBProgRelay::CExpDBProgRelay(CExpDBProgDlg* dialog) : m_dialog(dialog) {}

@@ -35,6 +35,12 @@ public:
     // While not allowed (an import from the swap of the folders on), Cancel is disabled and Esc
     // and closing the window do nothing.
     void setCancelAllowed(bool allowed);
+    // Asked after a confirmed Cancel: false when the operation has passed its point of no return
+    // and runs to its end. Without one every confirmed Cancel is taken.
+    void setCancelHandler(std::function<bool()> handler) { m_cancelHandler = std::move(handler); }
+    // What a Cancel confirmed too late is told once the operation has run: what was made (the
+    // archive written, the database now in use).
+    void setFinishedNotice(const QString& text) { m_finishedNotice = text; }
 
     bool isExport() const { return m_export; }
     int stepCount() const { return m_steps; }
@@ -51,8 +57,14 @@ private:
     QLabel* m_status = nullptr;
     bool m_export;
     int m_steps = 0;
+    void tellFinished();
+
     bool m_finished = false;
+    bool m_succeeded = false;
     bool m_cancelAllowed = true;
+    bool m_cancelRefused = false;  // a confirmed Cancel came after the point of no return
+    std::function<bool()> m_cancelHandler;
+    QString m_finishedNotice;
 };
 
 // The worker's way to the dialog: made on the user-interface thread; post() may be called from

@@ -178,7 +178,7 @@ TEST_F(DBExportTest, CancelAtEachStepLeavesEverythingAsItWas)
         modal::queueAnswer(cancelsAt(manager, c.step));
         const auto started = std::chrono::steady_clock::now();
         const int rc = c.exportIt ? manager.exportDatabase(target.string()) : manager.importDatabase(source.string());
-        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(rc, CDBExportManager::IE_CANCELLED) << "a cancelled run is no success";
         EXPECT_TRUE(manager.wasCancelled());
         EXPECT_TRUE(serverRunning());
         EXPECT_EQ(marker(), "before");
@@ -191,6 +191,108 @@ TEST_F(DBExportTest, CancelAtEachStepLeavesEverythingAsItWas)
                 << "the archiver was ended, not waited for";
         }
     }
+}
+
+// "Прервать операцию?" held open while the worker goes on: answered Yes once the work has ended,
+// or once the import has swapped the folders, the Cancel is refused and the user is told what was
+// made; the operation's result is its own.
+TEST_F(DBExportTest, ACancelConfirmedTooLateIsToldWhatWasMade)
+{
+    using Step = CDBExportManager::Step;
+    const fs::path source = work / "source.7z";
+    {
+        CDBExportManager exporter(environment());
+        modal::queueAnswer(finishes());
+        ASSERT_EQ(exporter.exportDatabase(source.string()), 0);
+    }
+    const fs::path slow = work / "slow-7zz";
+    writeScript(slow, "sleep 2\nexec 7zz \"$@\"");
+    const fs::path target = work / "target.7z";
+
+    struct Case {
+        bool exportIt;
+        Step askAt;      // Cancel is pressed while the worker is at this step
+        bool untilDone;  // the question is answered once the work has ended; else once it has started the server
+    };
+    const Case cases[] = {{true, Step::Archive, true}, {false, Step::Extract, true}, {false, Step::Backup, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.exportIt ? "export, asked at step " : "import, asked at step ") +
+                     std::to_string(static_cast<int>(c.askAt)));
+        ASSERT_EQ(setKeyString("before", "import_marker"), 0);
+        fs::remove(target);
+        CDBExportManager::Environment env = environment();
+        env.archiver = slow.string();
+        CDBExportManager manager(env);
+        QString notice;
+        modal::queueAnswer(Answer::action(QStringLiteral("589"), [&](QDialog& d) {
+            auto& dialog = static_cast<CExpDBProgDlg&>(d);
+            ASSERT_TRUE(waitFor([&] { return manager.currentStep() == c.askAt; }));
+            modal::queueAnswer(Answer::action(loadLangString(171), [&](QDialog& box) {
+                // the worker goes on under the open question
+                ASSERT_TRUE(waitFor([&] {
+                    return c.untilDone ? dialog.isFinished() : manager.currentStep() == Step::Start;
+                }));
+                box.findChild<QAbstractButton*>(QStringLiteral("c6"))->click();
+            }));
+            modal::queueAnswer(Answer::action(QStringLiteral("*"), [&](QDialog& box) {
+                notice = modal::identityText(box);
+                box.done(IDOK);
+            }));
+            d.findChild<QPushButton*>(QStringLiteral("c2"))->click();
+            // the dialog stays, now as after a success, until OK
+            ASSERT_TRUE(waitFor([&] { return dialog.isFinished(); }));
+            EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("c2"))->isEnabled());
+            d.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+        }));
+        const int rc = c.exportIt ? manager.exportDatabase(target.string()) : manager.importDatabase(source.string());
+        EXPECT_EQ(rc, 0);
+        EXPECT_FALSE(manager.wasCancelled());
+        EXPECT_TRUE(serverRunning());
+        EXPECT_TRUE(temporaries().empty());
+        if (c.exportIt) {
+            EXPECT_TRUE(allBelowServerFolder(entryPaths(target, work))) << "the archive was written";
+            EXPECT_EQ(notice, formatLangText(loadLangString(2771), QString::fromStdString(target.string())));
+        } else {
+            EXPECT_EQ(marker(), "one") << "the archive's database is in place";
+            ASSERT_TRUE(fs::exists(manager.lastBackup()));
+            EXPECT_EQ(notice, formatLangText(loadLangString(2772), QString::fromStdString(source.string()),
+                                             QString::fromStdString(manager.lastBackup().string())));
+        }
+    }
+}
+
+// Cancel confirmed while the import stands right before its swap (held there): taken, so the
+// database stays and the run is cancelled, not carried out after the user was told it stopped.
+TEST_F(DBExportTest, ACancelRightBeforeTheSwapIsTaken)
+{
+    using Step = CDBExportManager::Step;
+    const fs::path source = work / "source.7z";
+    {
+        CDBExportManager exporter(environment());
+        modal::queueAnswer(finishes());
+        ASSERT_EQ(exporter.exportDatabase(source.string()), 0);
+    }
+    ASSERT_EQ(setKeyString("before", "import_marker"), 0);
+    CDBExportManager::Environment env = environment();
+    CDBExportManager* self = nullptr;
+    env.stepEntered = [&self](Step step) {
+        if (step != Step::Swap)
+            return;
+        // the worker waits here until the user-interface thread has taken the Cancel
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!self->wasCancelled() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    CDBExportManager manager(env);
+    self = &manager;
+    modal::queueAnswer(cancelsAt(manager, Step::Swap));
+    EXPECT_EQ(manager.importDatabase(source.string()), CDBExportManager::IE_CANCELLED);
+    EXPECT_TRUE(manager.wasCancelled());
+    EXPECT_TRUE(serverRunning());
+    EXPECT_EQ(marker(), "before");
+    EXPECT_TRUE(temporaries().empty());
+    for (const auto& e : fs::directory_iterator(program))
+        EXPECT_NE(e.path().filename().string().rfind("db_", 0), 0u) << "this run's backup is removed";
 }
 
 // Archives that are not ours are refused before the server stops; nothing is written.
