@@ -2,12 +2,14 @@
 
 #include "platform/qt/ListCtrl.h"
 #include "shell/LangLibrary.h"
+#include "shell/SharedPrinter.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 
 namespace listprint {
@@ -55,13 +57,23 @@ QStringList breakByCharacters(const QString& text, int cellWidth, const Measure&
     if (measure(text) <= cellWidth)
         return {text};
     QStringList lines;
+    const int size = static_cast<int>(text.size());
     int start = 0;
-    while (start < text.size()) {
-        // take characters until the part is at least as wide as the cell
-        int end = start;
-        bool reached = false;
-        while (end < text.size() && !reached)
-            reached = measure(text.mid(start, ++end - start)) >= cellWidth;
+    while (start < size) {
+        // take characters until the part is at least as wide as the cell: the shortest such part,
+        // found by halving (a longer part is never narrower)
+        int end = size;
+        const bool reached = measure(text.mid(start)) >= cellWidth;
+        if (reached) {
+            int low = start + 1;
+            while (low < end) {
+                const int middle = low + (end - low) / 2;
+                if (measure(text.mid(start, middle - start)) >= cellWidth)
+                    end = middle;
+                else
+                    low = middle + 1;
+            }
+        }
         // the break goes before the last character taken, but a line keeps at least one
         if (reached && end - start > 1)
             --end;
@@ -69,6 +81,101 @@ QStringList breakByCharacters(const QString& text, int cellWidth, const Measure&
         start = end;
     }
     return lines;
+}
+
+bool unbreakableWord(const QString& word)
+{
+    bool digit = false;
+    for (const QChar ch : word) {
+        if (ch.isDigit())
+            digit = true;
+        else if (!QStringLiteral(".,:;/-+()%№#").contains(ch))
+            return false;
+    }
+    return digit;
+}
+
+QStringList wrapWords(const QString& text, int width, const Measure& measure)
+{
+    if (measure(text) <= width)
+        return {text};
+    // a line is as wide as its words and the blanks between them, each measured once
+    const int blank = measure(QStringLiteral(" "));
+    QStringList lines;
+    QString current;
+    int currentWidth = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int w = measure(word);
+        if (!current.isEmpty() && currentWidth + blank + w <= width) {
+            current += QLatin1Char(' ') + word;
+            currentWidth += blank + w;
+            continue;
+        }
+        if (!current.isEmpty())
+            lines << current;
+        current.clear();
+        if (w <= width || unbreakableWord(word)) {
+            current = word;
+            currentWidth = w;
+            continue;
+        }
+        QStringList pieces = breakByCharacters(word, width, measure);
+        current = pieces.takeLast();
+        currentWidth = measure(current);
+        lines << pieces;
+    }
+    if (!current.isEmpty() || lines.isEmpty())
+        lines << current;
+    return lines;
+}
+
+std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available)
+{
+    std::vector<int> widths(columns.size(), 0);
+    if (available <= 0)
+        return widths;
+    using Field = int ColumnFit::*;
+    auto total = [&](Field f) {
+        long long sum = 0;
+        for (const ColumnFit& c : columns)
+            if (c.screen > 0)
+                sum += std::max(c.*f, 0);
+        return sum;
+    };
+    // each shown column gets base, and the room left is shared by weight (by screen width when
+    // the weights are all 0)
+    auto spread = [&](Field base, auto weight) {
+        long long weights = 0;
+        for (const ColumnFit& c : columns)
+            if (c.screen > 0)
+                weights += weight(c);
+        const bool byScreen = weights <= 0;
+        if (byScreen)
+            weights = total(&ColumnFit::screen);
+        const long long room = std::max<long long>(available - total(base), 0);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const ColumnFit& c = columns[i];
+            if (c.screen <= 0)
+                continue;
+            const long long w = byScreen ? c.screen : weight(c);
+            widths[i] = std::max(c.*base, 0) + static_cast<int>(weights > 0 ? room * w / weights : 0);
+        }
+    };
+    if (total(&ColumnFit::screen) <= 0)
+        return widths;
+    if (total(&ColumnFit::want) <= available) {
+        spread(&ColumnFit::want, [](const ColumnFit& c) { return static_cast<long long>(c.screen); });
+    } else if (total(&ColumnFit::need) <= available) {
+        spread(&ColumnFit::need, [](const ColumnFit& c) { return static_cast<long long>(std::max(c.want - c.need, 0)); });
+    } else if (total(&ColumnFit::hard) <= available) {
+        spread(&ColumnFit::hard, [](const ColumnFit& c) { return static_cast<long long>(std::max(c.need - c.hard, 0)); });
+    } else {
+        const long long hard = total(&ColumnFit::hard);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].screen > 0)
+                widths[i] = static_cast<int>(std::max(columns[i].hard, 0) * static_cast<long long>(available) / hard);
+    }
+    return widths;
 }
 
 }  // namespace listprint
@@ -96,6 +203,95 @@ QString CListCtrlPrint::cellText(int row, int column) const
     return model->data(model->index(row, column)).toString();
 }
 
+std::vector<int> CListCtrlPrint::printedWidths() const
+{
+    std::vector<int> widths;
+    for (std::size_t c = 0; c + 1 < m_positions.size(); ++c)
+        widths.push_back(m_positions[c + 1] - m_positions[c]);
+    return widths;
+}
+
+int CListCtrlPrint::columnWidth(int column) const
+{
+    return m_positions[static_cast<std::size_t>(column) + 1] - m_positions[static_cast<std::size_t>(column)];
+}
+
+void CListCtrlPrint::makeFonts(QPaintDevice* device, qreal rowsPoints)
+{
+    auto make = [device](Fonts& f, const QString& face, qreal points, int extra) {
+        f.font = QFont(face);
+        f.font.setPointSizeF(points);
+        f.metrics = std::make_unique<QFontMetrics>(f.font, device);
+        f.lineHeight = f.metrics->height() + extra;
+    };
+    m_widths.clear();
+    m_rowsPoints = rowsPoints;
+    make(m_rows, rowsFace, rowsPoints, 4);
+    make(m_header, headerFace, headerSize, 4);
+    make(m_footer, footerFace, footerSize, 0);
+    m_padding = m_rows.metrics->horizontalAdvance(QLatin1Char(' '));
+}
+
+int CListCtrlPrint::rowsWidth(const QString& text) const
+{
+    // lists repeat their texts (dates, groups, kinds, marks): each is shaped once
+    auto found = m_widths.constFind(text);
+    if (found != m_widths.constEnd())
+        return *found;
+    const int w = m_rows.metrics->horizontalAdvance(text);
+    m_widths.insert(text, w);
+    return w;
+}
+
+void CListCtrlPrint::measureCells()
+{
+    m_visible.clear();
+    for (int c = 0; c < m_columnCount; ++c)
+        if (m_screenWidths[static_cast<std::size_t>(c)] > 0)
+            m_visible.push_back(c);
+    m_fits.assign(static_cast<std::size_t>(m_columnCount), listprint::ColumnFit());
+    m_textWidths.assign(static_cast<std::size_t>(m_rowCount) * static_cast<std::size_t>(m_columnCount), 0);
+
+    // widens the column's fit by one text: its words, and the text on one line when whole
+    auto take = [&](listprint::ColumnFit& fit, const QString& text, bool whole) {
+        const int full = rowsWidth(text);
+        if (whole)
+            fit.want = std::max(fit.want, full);
+        if (!text.contains(QLatin1Char(' '))) {
+            fit.need = std::max(fit.need, full);
+            if (listprint::unbreakableWord(text))
+                fit.hard = std::max(fit.hard, full);
+            return full;
+        }
+        // no word is wider than the whole text
+        if (full <= fit.need && full <= fit.hard)
+            return full;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const bool number = listprint::unbreakableWord(word);
+            if (!number && full <= fit.need)
+                continue;
+            const int w = rowsWidth(word);
+            fit.need = std::max(fit.need, w);
+            if (number)
+                fit.hard = std::max(fit.hard, w);
+        }
+        return full;
+    };
+    const QAbstractItemModel* model = m_list->model();
+    for (int c : m_visible) {
+        listprint::ColumnFit& fit = m_fits[static_cast<std::size_t>(c)];
+        fit.screen = m_screenWidths[static_cast<std::size_t>(c)];
+        take(fit, m_headings[c], false);  // a heading may go over two lines
+        for (int r = 0; r < m_rowCount; ++r)
+            m_textWidths[static_cast<std::size_t>(r) * m_columnCount + c] =
+                take(fit, model->data(model->index(r, c)).toString(), true);
+        fit.hard += 2 * m_padding;
+        fit.need = std::max(fit.need, fit.hard - 2 * m_padding) + 2 * m_padding;
+        fit.want = std::max(fit.want, fit.need - 2 * m_padding) + 2 * m_padding;
+    }
+    m_measuredDpi = m_device->logicalDpiX();
+}
+
 bool CListCtrlPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 {
     info.minPage = 1;
@@ -110,28 +306,76 @@ bool CListCtrlPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
         m_screenWidths[static_cast<std::size_t>(c)] = m_list->isColumnHidden(c) ? 0 : m_list->columnWidth(c);
         m_headings << model->headerData(c, Qt::Horizontal).toString().left(127);
     }
+    m_measuredDpi = 0;
+    if (!setupOnly) {
+        // a list whose words do not fit side by side on a portrait page goes landscape
+        QPrinter* printer = sharedPrinter(1);
+        m_device = printer;
+        makeFonts(printer, rowsSize);
+        measureCells();
+        const double dotsX = printer->logicalDpiX() / 25.4;
+        const int portrait = printer->width() - static_cast<int>(marginLeft * dotsX) - static_cast<int>(marginRight * dotsX);
+        long long need = 0;
+        for (int c : m_visible)
+            need += m_fits[static_cast<std::size_t>(c)].need;
+        setOrientation(need > portrait ? 2 : 1);
+        m_device = nullptr;
+    }
     return CPrinterJob::onPreparePrinting(info, setupOnly);
 }
 
 void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
 {
     m_device = info.printer;
-    auto makeFont = [this](const QString& face, int points, int extra) {
-        Fonts f;
-        f.font = QFont(face);
-        f.font.setPointSize(points);
-        f.lineHeight = QFontMetrics(f.font, m_device).height() + extra;
-        return f;
-    };
-    m_rows = makeFont(rowsFace, rowsSize, 4);
-    m_header = makeFont(headerFace, headerSize, 4);
-    m_footer = makeFont(footerFace, footerSize, 0);
-
     const double dotsX = m_device->logicalDpiX() / 25.4;
     const double dotsY = m_device->logicalDpiY() / 25.4;
     m_area = info.drawRect.adjusted(static_cast<int>(marginLeft * dotsX), static_cast<int>(marginTop * dotsY),
                                     -static_cast<int>(marginRight * dotsX), -static_cast<int>(marginBottom * dotsY));
-    m_positions = listprint::columnPositions(m_screenWidths, m_area.width());
+
+    // words that do not fit side by side make the rows font smaller (not below the smallest
+    // size) before any is broken
+    const bool measured = m_measuredDpi == m_device->logicalDpiX() && m_rowsPoints == rowsSize;
+    makeFonts(m_device, rowsSize);
+    if (!measured)
+        measureCells();
+    auto needed = [this] {
+        long long need = 0;
+        for (int c : m_visible)
+            need += m_fits[static_cast<std::size_t>(c)].need;
+        return need;
+    };
+    for (int round = 0; round < 4 && needed() > m_area.width() && m_rowsPoints > kSmallestRowsSize; ++round) {
+        // widths follow the size nearly in proportion; half points, and a step at least
+        const qreal scaled = std::floor(m_rowsPoints * m_area.width() / needed() * 2) / 2;
+        makeFonts(m_device, std::max(kSmallestRowsSize, std::min(scaled, m_rowsPoints - 0.5)));
+        measureCells();
+    }
+
+    const std::vector<int> widths = listprint::fitColumns(m_fits, m_area.width());
+    m_positions.assign(widths.size() + 1, 0);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        m_positions[c + 1] = m_positions[c] + widths[c];
+    m_visible.erase(std::remove_if(m_visible.begin(), m_visible.end(), [this](int c) { return columnWidth(c) <= 0; }),
+                    m_visible.end());
+
+    // each row's height once: most cells are one line; the others are broken once, kept for drawing
+    m_rowHeights.assign(static_cast<std::size_t>(m_rowCount), m_rows.lineHeight);
+    m_wrapped.clear();
+    const listprint::Measure measure = [this](const QString& t) { return rowsWidth(t); };
+    for (int r = 0; r < m_rowCount; ++r) {
+        int lines = 1;
+        for (int c : m_visible) {
+            const std::size_t cell = static_cast<std::size_t>(r) * m_columnCount + c;
+            if (m_textWidths[cell] <= columnWidth(c) - 2 * m_padding)
+                continue;
+            const QString text = cellText(r, c);
+            QStringList broken = cellLines(text, c);
+            lines = std::max({lines, static_cast<int>(broken.size()),
+                              listprint::estimateLines(text, columnWidth(c) - 2 * m_padding, measure)});
+            m_wrapped.emplace(cell, std::move(broken));
+        }
+        m_rowHeights[static_cast<std::size_t>(r)] = lines * m_rows.lineHeight;
+    }
 
     // the page count goes into every footer; count again while a footer of the new count changes it
     m_pageCount = 1;
@@ -175,18 +419,10 @@ QString CListCtrlPrint::footerText(int page) const
     return owner + QLatin1Char('\n') + pageLine;
 }
 
-int CListCtrlPrint::textWidth(const Fonts& f, const QString& text) const
+QStringList CListCtrlPrint::cellLines(const QString& text, int column) const
 {
-    return QFontMetrics(f.font, m_device).horizontalAdvance(text);
-}
-
-std::vector<int> CListCtrlPrint::visibleColumns() const
-{
-    std::vector<int> columns;
-    for (int c = 0; c < m_columnCount; ++c)
-        if (m_positions[static_cast<std::size_t>(c) + 1] > m_positions[static_cast<std::size_t>(c)])
-            columns.push_back(c);
-    return columns;
+    const listprint::Measure measure = [this](const QString& t) { return rowsWidth(t); };
+    return listprint::wrapWords(text, columnWidth(column) - 2 * m_padding, measure);
 }
 
 CListCtrlPrint::Block CListCtrlPrint::measureBlock(const QString& centred, int width) const
@@ -195,7 +431,7 @@ CListCtrlPrint::Block CListCtrlPrint::measureBlock(const QString& centred, int w
     b.centred = lineBreaks(centred);
     b.left = lineBreaks(leftHeader);
     b.right = lineBreaks(rightHeader);
-    const QFontMetrics metrics(m_header.font, m_device);
+    const QFontMetrics& metrics = *m_header.metrics;
     auto height = [&](const QString& text, int align) {
         return text.isEmpty() ? 0 : metrics.boundingRect(QRect(0, 0, width, INT_MAX / 4), align | Qt::TextWordWrap, text).height();
     };
@@ -228,23 +464,19 @@ void CListCtrlPrint::drawBlock(QPainter& painter, const Block& b, const QRect& a
 
 int CListCtrlPrint::headingsHeight() const
 {
-    const listprint::Measure measure = [this](const QString& t) { return textWidth(m_rows, t); };
     int lines = 1;
-    for (int c : visibleColumns()) {
-        const int w = m_positions[static_cast<std::size_t>(c) + 1] - m_positions[static_cast<std::size_t>(c)];
-        lines = std::max<int>(lines, static_cast<int>(listprint::breakByCharacters(m_headings[c], w, measure).size()));
-    }
+    for (int c : m_visible)
+        lines = std::max<int>(lines, static_cast<int>(cellLines(m_headings[c], c).size()));
     return lines * m_rows.lineHeight;
 }
 
 void CListCtrlPrint::drawHeadings(QPainter& painter, int left, int top, int height) const
 {
-    const listprint::Measure measure = [this](const QString& t) { return textWidth(m_rows, t); };
     painter.setFont(m_rows.font);
-    for (int c : visibleColumns()) {
+    for (int c : m_visible) {
         const int x = left + m_positions[static_cast<std::size_t>(c)];
-        const int w = m_positions[static_cast<std::size_t>(c) + 1] - m_positions[static_cast<std::size_t>(c)];
-        const QStringList lines = listprint::breakByCharacters(m_headings[c], w, measure);
+        const int w = columnWidth(c);
+        const QStringList lines = cellLines(m_headings[c], c);
         for (int i = 0; i < lines.size(); ++i)
             painter.drawText(QRect(x, top + i * m_rows.lineHeight, w, m_rows.lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
                              lines[i]);
@@ -254,28 +486,30 @@ void CListCtrlPrint::drawHeadings(QPainter& painter, int left, int top, int heig
 
 int CListCtrlPrint::rowHeight(int row) const
 {
-    const listprint::Measure measure = [this](const QString& t) { return textWidth(m_rows, t); };
-    int lines = 1;
-    for (int c : visibleColumns()) {
-        const int w = m_positions[static_cast<std::size_t>(c) + 1] - m_positions[static_cast<std::size_t>(c)];
-        const QString text = cellText(row, c);
-        lines = std::max({lines, listprint::estimateLines(text, w, measure),
-                          static_cast<int>(listprint::breakByCharacters(text, w, measure).size())});
-    }
-    return lines * m_rows.lineHeight;
+    return m_rowHeights[static_cast<std::size_t>(row)];
 }
 
 void CListCtrlPrint::drawRow(QPainter& painter, int row, int left, int top, int height) const
 {
-    const listprint::Measure measure = [this](const QString& t) { return textWidth(m_rows, t); };
-    painter.setFont(m_rows.font);
-    for (int c : visibleColumns()) {
+    const int ascent = m_rows.metrics->ascent();
+    for (int c : m_visible) {
         const int x = left + m_positions[static_cast<std::size_t>(c)];
-        const int w = m_positions[static_cast<std::size_t>(c) + 1] - m_positions[static_cast<std::size_t>(c)];
-        const QStringList lines = listprint::breakByCharacters(cellText(row, c), w, measure);
-        for (int i = 0; i < lines.size(); ++i)
-            painter.drawText(QRect(x, top + i * m_rows.lineHeight, w, m_rows.lineHeight), Qt::AlignLeft | Qt::AlignTop, lines[i]);
-        painter.drawLine(x, top + height - 1, x + w - 1, top + height - 1);
+        const auto wrapped = m_wrapped.find(static_cast<std::size_t>(row) * m_columnCount + c);
+        if (wrapped == m_wrapped.end()) {
+            const QString text = cellText(row, c);
+            if (!text.isEmpty())
+                painter.drawText(QPoint(x + m_padding, top + ascent), text);
+        } else {
+            const QStringList& lines = wrapped->second;
+            for (int i = 0; i < lines.size(); ++i)
+                painter.drawText(QPoint(x + m_padding, top + i * m_rows.lineHeight + ascent), lines[i]);
+        }
+    }
+    // the cells lie side by side: one line along their feet
+    if (!m_visible.empty()) {
+        const int from = left + m_positions[static_cast<std::size_t>(m_visible.front())];
+        const int to = left + m_positions[static_cast<std::size_t>(m_visible.back()) + 1] - 1;
+        painter.drawLine(from, top + height - 1, to, top + height - 1);
     }
 }
 
@@ -302,13 +536,15 @@ void CListCtrlPrint::layoutPage(QPainter* painter, int page)
     y += headings;
 
     const QString footerText = this->footerText(page);
-    const QFontMetrics footerMetrics(m_footer.font, m_device);
     const int footerHeight =
-        footerText.isEmpty() ? 0
-                             : footerMetrics.boundingRect(QRect(0, 0, m_area.width(), INT_MAX / 4), Qt::AlignLeft | Qt::TextWordWrap, footerText)
-                                   .height();
+        footerText.isEmpty()
+            ? 0
+            : m_footer.metrics->boundingRect(QRect(0, 0, m_area.width(), INT_MAX / 4), Qt::AlignLeft | Qt::TextWordWrap, footerText)
+                  .height();
     const int limit = m_area.bottom() + 1 - footerHeight;
 
+    if (painter)
+        painter->setFont(m_rows.font);
     bool first = true;
     while (m_nextRow < m_rowCount) {
         const int h = rowHeight(m_nextRow);
@@ -316,10 +552,15 @@ void CListCtrlPrint::layoutPage(QPainter* painter, int page)
         if (!fits && !first)
             break;  // the row goes to the next page
         if (painter) {
-            painter->save();
-            painter->setClipRect(QRect(m_area.left(), y, m_area.width(), std::max(0, limit - y)));
-            drawRow(*painter, m_nextRow, m_area.left(), y, h);
-            painter->restore();
+            if (fits) {
+                drawRow(*painter, m_nextRow, m_area.left(), y, h);
+            } else {
+                // taller than the whole rows area: cut at its foot
+                painter->save();
+                painter->setClipRect(QRect(m_area.left(), y, m_area.width(), std::max(0, limit - y)));
+                drawRow(*painter, m_nextRow, m_area.left(), y, h);
+                painter->restore();
+            }
         }
         y += h;
         ++m_nextRow;

@@ -3,20 +3,31 @@
 // Prints a list control as a table: a title on page 1, a header block on every page, a boxed row of
 // column headings, the rows with their texts broken inside their columns, and at the foot of every
 // page the owner's footer text with the page line (the page-number format filled with the page and
-// the page count) under it. Columns take the page's width in the proportions of their widths on the screen; a column
-// hidden on the screen, or scaled to nothing, is left out. Fonts are point fonts on the printer.
+// the page count) under it. A column hidden on the screen is left out. Fonts are point fonts on the
+// printer.
 //
-// One layout routine both measures and draws, so the page count, the rows on each page and what is
-// printed always agree; a row taller than a page's rows area prints alone on its page, cut.
+// Columns are fitted to the texts (fitColumns): texts stay on one line where the page allows,
+// otherwise lines break between words; a list whose words do not fit side by side on a portrait
+// page prints landscape; words are broken only when even then they do not fit, and a number or a
+// date (a personnel number, "14.11.23") never.
+//
+// Every cell is measured once, with one set of font metrics; row heights are kept, so counting the
+// pages and drawing them costs little more than the drawing. One layout routine both measures and
+// draws, so the page count, the rows on each page and what is printed always agree; a row taller
+// than a page's rows area prints alone on its page, cut.
 //
 // Use: a dialog makes one on its stack, sets the texts and the list, and calls print().
 
 #include "shell/PrinterJob.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPaintDevice;
@@ -39,6 +50,28 @@ int estimateLines(const QString& text, int columnWidth, const Measure& measure);
 // each line takes characters until it is at least as wide as the cell, and breaks before the last one
 // taken, but takes at least one character.
 QStringList breakByCharacters(const QString& text, int cellWidth, const Measure& measure);
+
+// A word never broken: a number or a date, digits with the marks between them ("0312345678",
+// "14.11.23", "4.75", "00:12:05").
+bool unbreakableWord(const QString& word);
+
+// The text in lines no wider than width, broken between words (at blanks); a word wider than the
+// width is broken by characters (breakByCharacters), an unbreakable one stands whole on its line.
+QStringList wrapWords(const QString& text, int width, const Measure& measure);
+
+// What a column's texts need, in the printer's units.
+struct ColumnFit {
+    int screen = 0;  // width on the screen; 0: hidden, left out
+    int hard = 0;    // the widest word that is never broken
+    int need = 0;    // the widest word
+    int want = 0;    // the widest text on one line
+};
+
+// Column widths within available: every text on one line when all fit (the room left given in the
+// proportions of the screen widths); else each column its widest word and the room left toward
+// one-line texts; else words are broken, no column below its widest unbreakable word; else all
+// are narrowed alike. A hidden column gets 0.
+std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available);
 
 }  // namespace listprint
 
@@ -66,6 +99,11 @@ public:
     // After a run: the page count worked out and the last page printed.
     int pageCount() const { return m_pageCount; }
     int lastPagePrinted() const { return m_lastPagePrinted; }
+    // After a run: the columns' printed widths (0 for one left out), and the rows font's size.
+    std::vector<int> printedWidths() const;
+    qreal printedRowsSize() const { return m_rowsPoints; }
+    // The rows font is made smaller down to this size before words are broken (points).
+    static constexpr qreal kSmallestRowsSize = 8;
 
 protected:
     void onPrint(QPainter& painter, CPrintInfo& info) override;
@@ -76,6 +114,7 @@ protected:
 private:
     struct Fonts {
         QFont font;
+        std::unique_ptr<QFontMetrics> metrics;  // on the printer, made once a run
         int lineHeight = 0;
     };
     struct Block {
@@ -91,16 +130,33 @@ private:
     void drawHeadings(QPainter& painter, int left, int top, int height) const;
     int rowHeight(int row) const;
     void drawRow(QPainter& painter, int row, int left, int top, int height) const;
-    int textWidth(const Fonts& f, const QString& text) const;
     QString footerText(int page) const;
-    std::vector<int> visibleColumns() const;
+    // The fonts and their metrics on device, the rows font at rowsPoints.
+    void makeFonts(QPaintDevice* device, qreal rowsPoints);
+    // A text's width in the rows font; each text measured once.
+    int rowsWidth(const QString& text) const;
+    // Every shown cell and heading measured once on the rows font: the columns' fits and each
+    // cell's one-line width.
+    void measureCells();
+    // The lines of a text in column c (its width less the padding).
+    QStringList cellLines(const QString& text, int column) const;
+    int columnWidth(int column) const;
 
     QTableView* m_list = nullptr;
     QString cellText(int row, int column) const;
     QPaintDevice* m_device = nullptr;
+    int m_measuredDpi = 0;  // the resolution the cells were measured at; 0: not measured
     Fonts m_rows, m_header, m_footer;
+    int m_padding = 0;  // on each side of a cell's text
     std::vector<int> m_positions;
     std::vector<int> m_screenWidths;
+    std::vector<int> m_visible;  // the columns printed
+    std::vector<listprint::ColumnFit> m_fits;
+    std::vector<int> m_textWidths;  // one-line width of each cell, row by row
+    std::vector<int> m_rowHeights;
+    std::unordered_map<std::size_t, QStringList> m_wrapped;  // lines of the cells broken, by index
+    mutable QHash<QString, int> m_widths;                    // of the rows font
+    qreal m_rowsPoints = 0;
     QStringList m_headings;
     QRect m_area;  // the page less the margins
     int m_columnCount = 0, m_rowCount = 0;

@@ -40,7 +40,7 @@ bool CPrinterJob::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 {
     if (setupOnly)
         return true;
-    info.printer = sharedPrinter(1);
+    info.printer = sharedPrinter(m_orientation);
     if (info.maxPage < info.minPage)
         info.maxPage = info.minPage;
     info.fromPage = info.minPage;
@@ -56,6 +56,16 @@ bool CPrinterJob::onPreparePrinting(CPrintInfo& info, bool setupOnly)
     }
     info.pageDesc = loadLangString(kPageDescription);
     return true;
+}
+
+QString CPrinterJob::documentName() const
+{
+    if (!m_docNameSet && m_parent) {
+        const QString title = m_parent->window()->windowTitle();
+        if (!title.isEmpty())
+            return title;
+    }
+    return m_docName;
 }
 
 QWidget* CPrinterJob::mainWindow() const
@@ -74,25 +84,28 @@ void CPrinterJob::print()
     const QString file = printer.outputFileName();
     const QString output = file.isEmpty() ? formatLangText(loadLangString(kOutputToPrinter), printer.printerName())
                                           : formatLangText(loadLangString(kOutputToFile), QString());
-    printer.setDocName(m_docName);
+    const QString name = documentName();
+    printer.setDocName(name);
     info.drawRect = pageRect(printer);
 
-    QPainter painter;
-    onBeginPrinting(painter, info);
-
+    // the status window is up before the job lays its pages out
     QWidget* main = mainWindow();
     const bool wasEnabled = main && main->isEnabled();
     if (main)
         main->setEnabled(false);
     auto status = std::make_unique<CPrintStatus>(m_parent ? m_parent.data() : main);
-    status->setDocument(m_docName, printer.printerName(), output);
+    status->setDocument(name, printer.printerName(), output);
+    status->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    QPainter painter;
+    onBeginPrinting(painter, info);
     auto finish = [&] {
         if (main && wasEnabled)
             main->setEnabled(true);
         onEndPrinting(painter, info);
         status.reset();
     };
-    status->show();
 
     if (!painter.begin(&printer)) {
         finish();

@@ -21,9 +21,14 @@ public:
     // Prepare (with the dialog), then the document page by page.
     virtual void print();
 
-    // The document's name ("NVD" to begin with): the spooler's and the status window's.
-    void setDocumentName(const QString& name) { m_docName = name; }
-    const QString& documentName() const { return m_docName; }
+    // The document's name: the spooler's, the PDF's title and the status window's. Unless set, the
+    // title of the parent's window, or "NVD" without one.
+    void setDocumentName(const QString& name)
+    {
+        m_docName = name;
+        m_docNameSet = true;
+    }
+    QString documentName() const;
     // The window owning the status window; none: the main window.
     void setParentWindow(QWidget* parent) { m_parent = parent; }
 
@@ -33,8 +38,11 @@ protected:
     virtual void onEndPrinting(QPainter& painter, CPrintInfo& info);
     // Before the document starts: info.printer is the device to measure on.
     virtual void onBeginPrinting(QPainter& painter, CPrintInfo& info);
-    // Unless setupOnly: the shared printer, portrait, and the print dialog; false ends the run.
+    // Unless setupOnly: the shared printer in the orientation asked for (portrait unless a job
+    // asks otherwise), and the print dialog; false ends the run.
     virtual bool onPreparePrinting(CPrintInfo& info, bool setupOnly);
+    // 1 portrait, 2 landscape: what onPreparePrinting gives the printer.
+    void setOrientation(int orientation) { m_orientation = orientation; }
 
     // The window disabled while printing: the program's main window, or without the program's
     // application object the parent's window.
@@ -42,5 +50,7 @@ protected:
 
 private:
     QString m_docName = QStringLiteral("NVD");
+    bool m_docNameSet = false;
+    int m_orientation = 1;
     QPointer<QWidget> m_parent;
 };

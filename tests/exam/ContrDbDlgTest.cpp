@@ -189,6 +189,40 @@ TEST_F(ContrDbDlgTest, ExportAfterRemovalsMatchesItsGoldenFileAndIsOpened)
     EXPECT_TRUE(QFile::exists(folder.filePath("unopened.xls")));
 }
 
+// The twelve columns print landscape with every word, personnel number and date whole, and the PDF
+// is named after the window.
+TEST_F(ContrDbDlgTest, PrintIsReadable)
+{
+    std::vector<CUserResultRec> rows = sample(kDay);
+    for (CUserResultRec& r : rows) {
+        r.user.Surname = cp("Константинопольский");
+        r.user.speciality = cp("Помощник машиниста");
+        r.user.Inn = "0312345678";
+        r.kontr.card_name = cp("Тормозное оборудование");
+        r.kontr.detail.prepod_remark = cp("повторить правила сигнализации");
+    }
+    CContrDbDlg d(selection(kDay, kDay + 86400), rows);
+    ASSERT_TRUE(d.initDialog());
+    d.show();
+    QTemporaryDir folder;
+    QPrinter pdfPrinter(QPrinter::HighResolution);
+    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter.setOutputFileName(folder.filePath("printed.pdf"));
+    setSharedPrinterForTests(&pdfPrinter);
+    modal::queueAnswer(modal::Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    click(d, 1098);
+    setSharedPrinterForTests(nullptr);
+    const QString pdf = folder.filePath("printed.pdf");
+    EXPECT_TRUE(pdfLandscape(pdf));
+    EXPECT_EQ(pdfInfoField(pdf, "Title"), d.windowTitle());
+    EXPECT_FALSE(d.windowTitle().isEmpty());
+    const QString text = pdfPages(pdf).join('\f');
+    for (const char* word : {"№", "Фамилия", "Имя", "Отчество", "Специальность", "Группа", "Табельный", "номер", "Тема",
+                             "занятия", "Оценка", "Дата", "Примечание", "Константинопольский", "Помощник", "машиниста",
+                             "0312345678", "14.11.23", "Тормозное", "оборудование", "сигнализации"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
+}
+
 TEST_F(ContrDbDlgTest, PrintCarriesTheHeadings)
 {
     CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));

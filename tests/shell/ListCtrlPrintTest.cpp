@@ -165,6 +165,58 @@ TEST(ListPrintLayout, CharacterBreaking)
         EXPECT_EQ(listprint::breakByCharacters(c.text, c.width, fixedWidth), c.lines) << c.text.toStdString() << " " << c.width;
 }
 
+TEST(ListPrintLayout, NumbersAndDatesAreNeverBroken)
+{
+    const struct {
+        const char* word;
+        bool unbreakable;
+    } cases[] = {{"0312345678", true}, {"14.11.23", true}, {"4.75", true}, {"00:12:05", true}, {"№12", true},
+                 {"(4.75)", true},     {"Билет7", false},  {"-", false},    {"", false},        {"abc", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(listprint::unbreakableWord(QString::fromUtf8(c.word)), c.unbreakable) << c.word;
+}
+
+TEST(ListPrintLayout, LinesBreakBetweenWords)
+{
+    const struct {
+        QString text;
+        int width;
+        QStringList lines;
+    } cases[] = {
+        {"", 50, {""}},
+        {"abc def", 70, {"abc def"}},
+        {"abc def ghi", 70, {"abc def", "ghi"}},
+        {"abc  def", 40, {"abc", "def"}},                            // blanks between words go
+        {"abcdefghij klm", 50, {"abcd", "efgh", "ij", "klm"}},       // a word wider than the line: by characters
+        {"ab abcdefgh", 50, {"ab", "abcd", "efgh"}},
+        {"0312345678 x", 50, {"0312345678", "x"}},                   // a number stands whole, wider or not
+        {"at 14.11.23", 50, {"at", "14.11.23"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listprint::wrapWords(c.text, c.width, fixedWidth), c.lines) << c.text.toStdString() << " " << c.width;
+}
+
+TEST(ListPrintLayout, ColumnsFitTheirTexts)
+{
+    using Fit = listprint::ColumnFit;
+    const struct {
+        const char* name;
+        std::vector<Fit> columns;  // screen, hard, need, want
+        int available;
+        std::vector<int> widths;
+    } cases[] = {
+        {"every text on one line, the room by screen widths", {{100, 0, 20, 30}, {300, 0, 20, 50}}, 200, {60, 140}},
+        {"words whole, the room toward one-line texts", {{100, 0, 20, 100}, {100, 0, 30, 50}}, 100, {60, 40}},
+        {"words broken, never the number", {{100, 40, 40, 100}, {100, 0, 80, 100}}, 100, {40, 60}},
+        {"not even the numbers fit: narrowed alike", {{100, 80, 80, 80}, {100, 80, 80, 80}}, 100, {50, 50}},
+        {"a hidden column gets nothing", {{0, 10, 10, 10}, {100, 0, 20, 30}}, 100, {0, 100}},
+        {"nothing shown", {{0, 10, 10, 10}}, 100, {0}},
+        {"no room", {{100, 0, 20, 30}}, 0, {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listprint::fitColumns(c.columns, c.available), c.widths) << c.name;
+}
+
 TEST(ListPrintLayout, FontsResolveToTheMetricCompatibleFaces)
 {
     EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "Liberation Sans");
@@ -315,7 +367,8 @@ TEST_F(ListPrintTest, StatusWindowShowsDocumentPageAndProgress)
 
 TEST_F(ListPrintTest, WrappedHeadingsPushTheFirstRowDown)
 {
-    list.SetColumnWidth(0, 12);  // "Number" breaks over two lines in so narrow a column
+    // a heading far longer than its column's texts breaks over lines, between its words
+    list.InsertColumn(4, "Mark given by the examiner at the end of the run", LVCFMT_LEFT, 40);
     addRows(2);
     CListCtrlPrint job;
     setUpJob(job);
@@ -323,13 +376,64 @@ TEST_F(ListPrintTest, WrappedHeadingsPushTheFirstRowDown)
     const QStringList lines = pdfPages(pdf()).value(0).split(QLatin1Char('\n'));
     int headingTail = -1, firstRow = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        if (headingTail < 0 && lines[i].trimmed() == "er")
+        if (headingTail < 0 && lines[i].trimmed().endsWith("run"))
             headingTail = i;
         if (firstRow < 0 && lines[i].contains("Student 1"))
             firstRow = i;
     }
     ASSERT_GE(headingTail, 0) << lines.join('\n').toStdString();
     EXPECT_GT(firstRow, headingTail);
+}
+
+// The pages are laid out with the status window already up, and the PDF is named after the window
+// that prints.
+TEST_F(ListPrintTest, TheStatusWindowIsUpBeforeTheLayoutAndThePdfHasTheWindowsTitle)
+{
+    struct Job : CListCtrlPrint {
+        bool statusShown = false;
+        void onBeginPrinting(QPainter& painter, CPrintInfo& info) override
+        {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<CPrintStatus*>(w) && w->isVisible())
+                    statusShown = true;
+            CListCtrlPrint::onBeginPrinting(painter, info);
+        }
+    };
+    addRows(20);
+    mainWindow.setWindowTitle("Results of the run");
+    Job job;
+    setUpJob(job);
+    print(job);
+    EXPECT_TRUE(job.statusShown);
+    EXPECT_EQ(pdfInfoField(pdf(), "Title"), "Results of the run");
+}
+
+// A list whose words fit side by side stays portrait, a wider one goes landscape; either way every
+// column is as wide as its widest word, so no word is broken.
+TEST_F(ListPrintTest, AListTooWideForPortraitPrintsLandscapeWithWordsWhole)
+{
+    addRows(10);
+    CListCtrlPrint narrow;
+    setUpJob(narrow);
+    print(narrow);
+    EXPECT_FALSE(pdfLandscape(pdf()));
+
+    for (int c = 4; c < 12; ++c)
+        list.InsertColumn(c, QString("Heading%1").arg(c), LVCFMT_LEFT, 60);
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        for (int c = 4; c < 12; ++c)
+            list.SetItemText(r, c, QString("%1312345678").arg(c));
+    printer.setOutputFileName(dir.filePath("wide.pdf"));
+    CListCtrlPrint wide;
+    setUpJob(wide);
+    print(wide);
+    ASSERT_TRUE(pdfLandscape(dir.filePath("wide.pdf")));
+    const QString text = pdfPages(dir.filePath("wide.pdf")).join('\n');
+    for (int c = 4; c < 12; ++c) {
+        EXPECT_TRUE(text.contains(QString("Heading%1").arg(c))) << c;
+        EXPECT_TRUE(text.contains(QString("%1312345678").arg(c))) << c;
+    }
+    printer.setPageOrientation(QPageLayout::Portrait);
 }
 
 // The owner's footer (a period, a blank line, a signature line) stands above the page line at the foot

@@ -33,3 +33,23 @@ inline QStringList pdfPages(const QString& path, int first = 1, int last = 0)
         pages.removeLast();
     return pages;
 }
+
+// A field of pdfinfo's report ("Title", "Page size"); empty when absent.
+inline QString pdfInfoField(const QString& path, const QString& field)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(field) + QStringLiteral(":\\s+(.*)$"),
+                                      QRegularExpression::MultilineOption)
+                       .match(out);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// Whether the first page is wider than tall (pdfinfo's "Page size: W x H pts").
+inline bool pdfLandscape(const QString& path)
+{
+    const auto m = QRegularExpression(QStringLiteral("([\\d.]+) x ([\\d.]+)")).match(pdfInfoField(path, QStringLiteral("Page size")));
+    return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();
+}
