@@ -234,6 +234,9 @@ int CCard::save(const CBiletSaveRec& data)
         return RC_NOT_LOADED;
     return checkedCall([&] {
         CDbTransaction transaction;
+        // a ticket deleted meanwhile gets no child rows
+        if (!lockRowById("bilet_rec", "id", id_))
+            return int(RC_NOT_FOUND);
         writeHeaderRow();
         clearRandomSets();
         const int rc = writeRandomSetRows(data.randomSets);
@@ -251,7 +254,11 @@ int CCard::updateHeader()
     if (id_ < 1)
         return RC_NOT_LOADED;
     return checkedCall([&] {
+        CDbTransaction transaction;
+        if (!lockRowById("bilet_rec", "id", id_))
+            return int(RC_NOT_FOUND);
         writeHeaderRow();
+        transaction.commit();
         return int(RC_OK);
     });
 }

@@ -67,8 +67,9 @@ public:
     // 60 while the object has no id. rec's flag is left alone.
     int getInfo(CBiletRec& rec) const;
     // Header, random sets and section rows in one transaction: all or nothing, the first failure
-    // is the result. Simulator flag and speciality never change.
+    // is the result; 30 when the ticket's row is gone. Simulator flag and speciality never change.
     int save(const CBiletSaveRec& data);
+    // 30 when the ticket's row is gone.
     int updateHeader();
     // Replaces the ticket's stored sets; a failure keeps the old ones.
     int replaceRandomSets(const std::vector<CRandomSetRec>& infos);

@@ -55,3 +55,10 @@ unsigned long long execStatement(const std::string& statement)
     mysqlpp::SimpleResult r = q.execute();
     return r.rows();
 }
+
+bool lockRowById(const char* table, const char* idColumn, long long id)
+{
+    mysqlpp::Query q = dbConnection().query(std::string("SELECT 1 FROM ") + table + " WHERE " + idColumn + " = " +
+                                            sqlNumber(id) + " FOR UPDATE");
+    return q.store().num_rows() > 0;
+}

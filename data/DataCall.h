@@ -165,3 +165,7 @@ std::string sqlLikeEscaped(const std::string& text);
 
 // Runs a statement without rows; returns the affected row count.
 unsigned long long execStatement(const std::string& statement);
+// Inside a transaction: whether the row whose idColumn holds id is there, locked until the
+// transaction ends. An UPDATE that writes the values a row holds already reports no affected
+// row, so its count cannot tell a row deleted meanwhile; this can.
+bool lockRowById(const char* table, const char* idColumn, long long id);

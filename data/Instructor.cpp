@@ -94,10 +94,21 @@ int CInstructor::getCardInfo(CBiletRec& out)
     return ticket_->getInfo(out);
 }
 
+bool CInstructor::mayStoreBank() const
+{
+    if (loggedIn)
+        return true;
+    // a signed-in student stores only the fast ticket he assembles
+    CUserRec student;
+    return dataHooks().getStudentData(student) == RC_OK;
+}
+
 int CInstructor::saveCard(const CBiletSaveRec& data)
 {
     if (!ticket_)
         return RC_NOT_LOADED;
+    if (!mayStoreBank())
+        return RC_NOT_ALLOWED;
     return ticket_->save(data);
 }
 
@@ -197,6 +208,13 @@ int CInstructor::saveSection(const CRazdelRec& rec)
     if (!section_)
         return RC_NOT_LOADED;
     return section_->save(rec);
+}
+
+int CInstructor::saveQuestionCount(int nodeId, int count)
+{
+    if (!loggedIn)
+        return RC_NOT_ALLOWED;
+    return updateSectionQuestionCount(nodeId, count);
 }
 
 int CInstructor::openSpeciality(int kod)

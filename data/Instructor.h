@@ -35,6 +35,7 @@ public:
     // student's (60 when there is none). create's failure is the result. 40 as above.
     int createCard(const std::string& name, int specId, bool simulator);
     int getCardInfo(CBiletRec& out);
+    // 70 while no instructor is logged in (and no student signed in: a fast ticket is his).
     int saveCard(const CBiletSaveRec& data);
     int loadCardSections(std::vector<CRazdelRec>& out);
     int loadCardSectionInfo(std::vector<CRandomSetRec>& out);
@@ -61,6 +62,9 @@ public:
     int openSection(int nodeId);
     int getSectionInfo(CRazdelRec& out);
     int saveSection(const CRazdelRec& rec);
+    // The question editor's save of a node's question count, inside the editor's transaction: 70
+    // while no instructor is logged in, 30 when the node is gone.
+    int saveQuestionCount(int nodeId, int count);
 
     // ---- the open speciality ----
     // 60 when the object cannot be made; else the load's result.
@@ -84,6 +88,8 @@ protected:
     CInstructor();
 
 private:
+    bool mayStoreBank() const;
+
     std::unique_ptr<CReport> report_;
     std::unique_ptr<CJTSpeciality> speciality_;
     std::unique_ptr<CCard> ticket_;

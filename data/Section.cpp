@@ -201,10 +201,28 @@ int updateSection(const CRazdelRec& rec)
     if (rec.id < 1)
         return RC_BAD_ARG;
     return quickCall([&] {
+        CDbTransaction tx;
+        if (!lockRowById("razdel_rec", "id", rec.id))
+            return static_cast<int>(RC_NOT_FOUND);  // deleted by another window or workstation
         execStatement("UPDATE razdel_rec SET file = " + sqlQuoted(rec.file) + ", id_parent = " + sqlNumber(rec.id_parent) +
                       ", numb_vopr = " + sqlNumber(rec.numb_vopr) + ", razdel = " + sqlQuoted(rec.razdel) +
                       ", situation = " + (rec.situation ? "1" : "0") + ", tree_lvl = " + sqlNumber(rec.tree_lvl) +
                       " WHERE id = " + sqlNumber(rec.id));
+        tx.commit();
+        return static_cast<int>(RC_OK);
+    });
+}
+
+int updateSectionQuestionCount(int id, int count)
+{
+    if (id < 1 || count < 0)
+        return RC_BAD_ARG;
+    return quickCall([&] {
+        CDbTransaction tx;
+        if (!lockRowById("razdel_rec", "id", id))
+            return static_cast<int>(RC_NOT_FOUND);
+        execStatement("UPDATE razdel_rec SET numb_vopr = " + sqlNumber(count) + " WHERE id = " + sqlNumber(id));
+        tx.commit();
         return static_cast<int>(RC_OK);
     });
 }

@@ -38,8 +38,12 @@ int loadSectionList(int type, std::vector<CRazdelRec>& list);
 int loadSectionById(int id, CRazdelRec& rec);
 // The node and every node below it into ids.
 int loadSectionSubtree(int id, std::set<int>& ids);
-// Writes name, file, parent, question count, situation and level; not the identifiers.
+// Writes name, file, parent, question count, situation and level; not the identifiers. 30 when
+// the node is gone.
 int updateSection(const CRazdelRec& rec);
+// Writes the node's question count alone (the question editor's part of the row); 30 when the
+// node is gone.
+int updateSectionQuestionCount(int id, int count);
 int storeSection(const CRazdelRec& rec);
 // A node's place in the tree.
 struct CSectionPlace {

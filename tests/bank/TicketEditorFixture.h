@@ -2,7 +2,7 @@
 
 // The ticket editor against the test server: speciality 1 with section A (9 questions), inner
 // section B over b1 (4) and b2 (3), and Big (60); a fresh ticket of speciality 1 open in the
-// facade and a form refreshed over it.
+// facade, the instructor logged in, and a form refreshed over it.
 
 #include "SectionDbFixture.h"
 #include "bank/AddBltFormView.h"
@@ -32,6 +32,7 @@ protected:
                 .query("INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (1, " + std::to_string(id) + ")")
                 .execute();
         ASSERT_EQ(CInstructor::getInstance().createCard("T", 1, false), 0);
+        instructor(true);  // the editor is the instructor's: nobody else may store a ticket
         form = std::make_unique<CAddBltFormView>();
         form->refresh();
     }

@@ -233,6 +233,31 @@ TEST_F(CardTest, AFailedSaveLeavesEverythingAsItWas)
     EXPECT_EQ(column("SELECT inf_id FROM rand_info ORDER BY inf_id"), setsBefore);
 }
 
+TEST_F(CardTest, ATicketDeletedMeanwhileIsNotSavedAndGetsNoRows)
+{
+    const int ticket = addTicket("Gone", 5);
+    CCard card;
+    ASSERT_EQ(card.setId(ticket), 0);
+    // the same values as stored: the server counts no affected row, yet the row is there
+    CBiletSaveRec same;
+    same.card_name = "Gone";
+    same.count_vopr = 5;
+    EXPECT_EQ(card.save(same), 0);
+    EXPECT_EQ(card.updateHeader(), 0);
+
+    execStatement("DELETE FROM bilet_rec WHERE id = " + std::to_string(ticket));  // another workstation
+    CBiletSaveRec data;
+    data.card_name = "Gone";
+    data.count_vopr = 2;
+    data.sections = {{kNodeA, "1"}, {kNodeB, "2"}};
+    data.randomSets = {{0, kNodeA, 1, {kNodeA}}};
+    EXPECT_EQ(card.save(data), RC_NOT_FOUND);
+    EXPECT_EQ(card.updateHeader(), RC_NOT_FOUND);
+    EXPECT_EQ(countRows("bilet_razdel_rec", "bilet_id = " + std::to_string(ticket)), 0);
+    EXPECT_EQ(countRows("rand_info", "card_id = " + std::to_string(ticket)), 0);
+    EXPECT_EQ(countRows("bilet_rec"), 0);
+}
+
 TEST_F(CardTest, StepsNeedAnId)
 {
     CCard card;

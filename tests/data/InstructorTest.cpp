@@ -161,6 +161,12 @@ TEST_F(InstructorTest, ATicketIsSavedListedAndDeleted)
     save.count_vopr = 2;
     save.time_limit = 15;
     save.sections = {{kNodeA, "1"}, {kNodeB, "2"}};
+    // nobody logged in: the bank is not stored
+    EXPECT_EQ(instructor.saveCard(save), RC_NOT_ALLOWED);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bilet_rec WHERE card_name = 'Saved' OR time_limit = 15"), 0);
+    EXPECT_EQ(instructor.saveQuestionCount(kNodeA, 9), RC_NOT_ALLOWED);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM razdel_rec WHERE numb_vopr = 9"), 0);
+    instructor.loggedIn = true;
     EXPECT_EQ(instructor.saveCard(save), 0);
     CBiletRec card;
     ASSERT_EQ(instructor.getCardInfo(card), 0);

@@ -207,6 +207,31 @@ TEST_F(SectionTest, UpdateWritesTheNodeButNotItsIdentifiers)
     EXPECT_EQ(updateSection(rec), 50);
 }
 
+TEST_F(SectionTest, UpdatesOfANodeDeletedMeanwhileFailAndUnchangedValuesDoNot)
+{
+    addNode({8, -1, 0, 0, "node", "u8"});
+    const CRazdelRec rec = storedNode(8);
+    struct Case {
+        const char* what;
+        std::function<int()> update;
+    };
+    const Case cases[] = {
+        {"updateSection", [&] { return updateSection(rec); }},
+        {"updateSectionQuestionCount", [&] { return updateSectionQuestionCount(8, rec.numb_vopr); }},
+    };
+    // every value as stored: no row is affected, the node is there
+    for (const Case& c : cases)
+        EXPECT_EQ(c.update(), 0) << c.what;
+    EXPECT_EQ(updateSectionQuestionCount(8, 4), 0);
+    EXPECT_EQ(storedNode(8).numb_vopr, 4);
+    EXPECT_EQ(storedNode(8).razdel, "node") << "the count alone";
+
+    execStatement("DELETE FROM razdel_rec WHERE id = 8");
+    for (const Case& c : cases)
+        EXPECT_EQ(c.update(), RC_NOT_FOUND) << c.what;
+    EXPECT_EQ(updateSectionQuestionCount(0, 1), 50);
+}
+
 TEST_F(SectionTest, InsertGivesTheNodeItsIdentifierAndItsParents)
 {
     CRazdelRec top;
