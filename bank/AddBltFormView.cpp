@@ -7,6 +7,7 @@
 #include "bank/ViewQuest.h"
 #include "data/Card.h"
 #include "data/Instructor.h"
+#include "data/ResultCode.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ResourceLibrary.h"
@@ -718,9 +719,9 @@ bool CAddBltFormView::saveBilet()
     const int timeLimit = m_time ? m_time->text().left(4).toInt() : 0;
     const CBiletSaveRec rec = buildSaveRecord(plan, m_control, timeLimit, m_questionTotal, sections, m_randomSets);
     const int stateBefore = in.getCardEditState();
-    if (in.saveCard(rec) != 0) {
+    if (const int rc = in.saveCard(rec); rc != 0) {
         in.setCardEditState(stateAfterFailedSave(stateBefore));
-        messageBox(kTextSaveFailed, MB_ICONERROR);
+        messageBox(rc == RC_NOT_FOUND ? kTextTicketGone : kTextSaveFailed, MB_ICONERROR);
         return false;
     }
     title = toQString(rec.card_name);

@@ -45,6 +45,7 @@ public:
     enum : int {
         kTextControlUnder = 115, kTextEmptyName = 141, kTextControlPrefix = 149, kTextNoSections = 151,
         kTextOverFifty = 158, kTextNameTaken = 170, kTextBadNumber = 361, kTextSaveFailed = 2501,
+        kTextTicketGone = 2509,
     };
 
     explicit CAddBltFormView(QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 // editor exists at a time; closing asks about an unsaved ticket first.
 
 #include "shell/CommandTarget.h"
+#include "shell/InstructorEditor.h"
 
 #include <QMdiSubWindow>
 
@@ -15,7 +16,7 @@ class CDocQuest;
 class CViewQuest;
 class QSplitter;
 
-class CAddBltFrame : public QMdiSubWindow, public ICommandTarget {
+class CAddBltFrame : public QMdiSubWindow, public ICommandTarget, public IInstructorEditor {
     Q_OBJECT
 public:
     // Frame commands.
@@ -35,6 +36,9 @@ public:
     int canClose();
     // Closes the frame when canClose allows it; whether it closed.
     bool closeFrame();
+    // The instructor logs out: the instructor's editor closes by its closing rule; the fast-ticket
+    // frame (no question view) is the student's and stays.
+    bool closeForLogOut() override { return !m_view || closeFrame(); }
     // After a toggled check in the form (the fast-ticket frame counts its sections).
     virtual void onSelectionChanged() {}
     // The title from the open ticket, then the form refreshed (the program showing the frame).

@@ -1,7 +1,8 @@
 #pragma once
 
-// Interfaces of the form views that share a frame with a question view. The document finds the
-// form of the current mode in the pane registry and reaches it only through these.
+// Interfaces of the form views that share a frame with a question view. The question editor's
+// document knows its own form (whatever mode is current); the others are found in the pane
+// registry under the current mode and reached only through these.
 
 #include <QString>
 

@@ -420,7 +420,7 @@ void CDocQuest::DeleteContents()
         deleteItem(item);
     }
     currentItem = nullptr;
-    incomplete = false;
+    // the incomplete mark stays: only a complete database load clears it
 }
 
 bool CDocQuest::OnNewDocument()
@@ -441,8 +441,10 @@ bool CDocQuest::SaveModified()
     if (answer == IDNO)
         return true;
     WaitCursor wait;
-    auto* form = dynamic_cast<IQuestSaveForm*>(paneRegistry().getPane(paneRegistry().formPanes));
-    if (form && !form->checkQuestionItems())
+    // the window's own form: after a log-out or with another window in front the current mode's
+    // form is not this document's
+    IQuestSaveForm* form = m_saveForm;
+    if (!form || !form->checkQuestionItems())
         return false;
     if (lastQuestNum != 0) {
         const int current = currentItem ? currentItem->questNum : 1;
@@ -456,5 +458,5 @@ bool CDocQuest::SaveModified()
             return false;
         }
     }
-    return !form || form->saveQuestion();
+    return form->saveQuestion();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CFlashItem;
+class IQuestSaveForm;
 
 class CDocQuest : public QObject {
     Q_OBJECT
@@ -41,7 +42,8 @@ public:
     std::uint32_t bgColor = 0xFFFFFF;
     // The window's title (1251); printed on the first page.
     std::string title;
-    // Set when a database load met a row it could not read; a save is then refused.
+    // Set by a database load that did not read every stored row (or failed); a save is then
+    // refused until a complete load. Deleting the contents keeps it.
     bool incomplete = false;
 
     // ---- items ----
@@ -93,9 +95,13 @@ public:
     bool OnNewDocument();
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
-    // Asks whether to save (text 325) and saves through the current mode's form; true when the
-    // window may close.
+    // Asks whether to save (text 325) and saves through the document's own form; true when the
+    // window may close: not modified, No, or Yes and the save stored it.
     bool SaveModified();
+    // The editor form that saves this document; null for none (then Yes cannot save and the
+    // window stays).
+    void setSaveForm(IQuestSaveForm* form) { m_saveForm = form; }
+    IQuestSaveForm* saveForm() const { return m_saveForm; }
 
     // ---- the database form ----
     // 0; 50 without info id; 20 without connection; 2 when no image could be made; 10 on a
@@ -123,4 +129,5 @@ private:
     std::vector<std::unique_ptr<CQuestClientItem>> m_items;
     bool m_modified = false;
     bool m_clipWarning = false;  // a clip could not be bound or stored during a save
+    IQuestSaveForm* m_saveForm = nullptr;
 };

@@ -180,6 +180,9 @@ int CDocQuest::saveToDb(int razdelId)
 int CDocQuest::loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list)
 {
     clearCounters();
+    // Until every stored row was read, a save could only replace the stored questions by fewer:
+    // the document stays incomplete, whatever is loaded into it later (a ".qst" fallback too).
+    incomplete = true;
     CQuestHeader header;
     const int found = selectFileInfo(header, razdelId);
     if (found == RC_NOT_FOUND) {
@@ -194,8 +197,8 @@ int CDocQuest::loadFromDb(int razdelId, int questFilter, std::vector<CQuestClien
     bgColor = header.bgColor;
     objectCount = header.objectCount;
     const int rc = loadItemsFromDb(header.infoId, questFilter, 0, list);
-    if (rc == RC_2 || rc == RC_NOT_LOADED)
-        incomplete = true;
+    // a filtered load reads one question: it is no document to save either
+    incomplete = rc != RC_OK || questFilter >= 1;
     emit updateAllViews(0, nullptr);
     return rc;
 }

@@ -1,6 +1,8 @@
 #include "bank/FlashItem.h"
 
+#include "bank/ComboEditer.h"
 #include "bank/DocQuest.h"
+#include "bank/QuestForms.h"
 #include "bank/QuestViewMapping.h"
 #include "data/FlashClip.h"
 #include "data/ResultCode.h"
@@ -258,6 +260,9 @@ bool CFlashItem::chooseSwfFile()
     moviePath = path;
     if (CDocQuest* doc = document()) {
         doc->SetModifiedFlag(true);
+        // the editor's next update enables its save button for the new clip
+        if (auto* form = dynamic_cast<IQuestEditorForm*>(doc->saveForm()))
+            form->setSuppressSaveEnable(false);
         doc->updateAllViewsNow(0, this);
     }
     return true;

@@ -60,6 +60,9 @@ public:
     bool visible = true;
     QuestPoint position{10, -10};
     int questNum = 0;
+    // 0 body, 1 answer variant, 2 text item, 3 hint item; kNoRole while a new item waits for
+    // the command that added it to give it its role.
+    static constexpr int kNoRole = -1;
     int kind = 0;
     int activation = 0;
     int extras = 0;

@@ -60,6 +60,8 @@ constexpr int kRenumberRangeText = 342;
 constexpr int kUsedByTicketsText = 354;
 constexpr int kReplaceBodyText = 176;
 constexpr int kSaveFailedText = 2304;
+constexpr int kNodeGoneText = 2308;
+constexpr int kIncompleteText = 7003;
 constexpr int kMissingQuestionsText = 2305;
 constexpr int kSaveFirstText = 2306;
 constexpr int kFileWriteText = 2307;
@@ -95,7 +97,7 @@ QString entryText(int n)
 EditorEnabling editorEnabling(const EditorState& s)
 {
     EditorEnabling e;
-    if (!s.loggedIn || !s.hasFile)
+    if (!s.loggedIn || !s.hasFile || !s.complete)
         return e;
     e.addQuestion = e.addVariant = e.addText = e.addHint = true;
     if (s.lastQuestNum > 0) {
@@ -131,8 +133,11 @@ std::string qstFileName(const std::string& chosen)
 
 // ---- the form -------------------------------------------------------------------------------------
 
-CQuestFormView::CQuestFormView(CViewQuest* view, QWidget* parent) : QWidget(parent), m_view(view)
+CQuestFormView::CQuestFormView(CViewQuest* view, QWidget* parent)
+    : QWidget(parent), m_view(view), m_doc(view ? view->document() : nullptr)
 {
+    if (m_doc)
+        m_doc->setSaveForm(this);
     if (const auto ui = resourceSearch().data(ResourceKind::Dialog, kForm))
         loadLayoutInto(*this, *ui);
     m_combo = findChild<QComboBox*>(QStringLiteral("c%1").arg(kCombo));
@@ -171,11 +176,13 @@ CQuestFormView::CQuestFormView(CViewQuest* view, QWidget* parent) : QWidget(pare
 CQuestFormView::~CQuestFormView()
 {
     VEZAdmin::getInstance().removeListener(m_loginListener);
+    if (m_doc && m_doc->saveForm() == this)
+        m_doc->setSaveForm(nullptr);
 }
 
 CDocQuest* CQuestFormView::doc() const
 {
-    return m_view ? m_view->document() : nullptr;
+    return m_doc;
 }
 
 QWidget* CQuestFormView::control(int id) const
@@ -234,6 +241,7 @@ void CQuestFormView::OnUpdate()
     EditorState s;
     s.loggedIn = CInstructor::getInstance().loggedIn && !m_reviewing;
     s.hasFile = !m_section.file.empty();
+    s.complete = !(d && d->incomplete);
     s.lastQuestNum = d ? d->lastQuestNum : 0;
     s.situation = m_section.situation;
     s.comboCount = m_combo ? m_combo->count() : 0;
@@ -252,8 +260,9 @@ void CQuestFormView::OnUpdate()
     enable(kProperties, e.properties);
     enable(kDelete, e.deleteQuestion);
     enable(kAttributes, e.attributes);
-    for (int id : {kSaveQst, kCopy, kReview})
-        enable(id, s.loggedIn && s.hasFile);
+    enable(kSaveQst, s.loggedIn && s.hasFile);
+    for (int id : {kCopy, kReview})
+        enable(id, s.loggedIn && s.hasFile && s.complete);
 }
 
 void CQuestFormView::showCurrentQuestion()
@@ -330,6 +339,10 @@ void CQuestFormView::runFormCommand(int id)
 {
     if ((!CInstructor::getInstance().loggedIn || m_reviewing) && id != kClose)
         return;  // editing is the instructor's; the review pass runs alone
+    // a node not read whole is shown, never edited: its save would drop the rows not read
+    static const int kEditing[] = {kAddQuestion, kAddVariant, kAddText, kAddHint, kProperties, kDelete, kAttributes, kCopy};
+    if (doc() && doc()->incomplete && std::find(std::begin(kEditing), std::end(kEditing), id) != std::end(kEditing))
+        return;
     switch (id) {
     case kAddQuestion: addQuestion(); break;
     case kAddVariant: addVariant(); break;
@@ -623,41 +636,49 @@ bool CQuestFormView::OnSaveQuestion()
     CDocQuest* d = doc();
     if (!d || !checkQuestionItems())
         return false;
+    if (d->incomplete && d->IsModified()) {
+        langMessageBox(kIncompleteText, MB_OK | MB_ICONERROR);
+        return false;
+    }
     bool saved = true;
     if (d->IsModified()) {
         d->orderItemsByQuestion();
-        CRazdelRec rec = m_section;
-        rec.numb_vopr = m_combo ? m_combo->count() : 0;
+        const int count = m_combo ? m_combo->count() : 0;
         CQuestClientItem* current = d->currentItem;
         // the transaction's own statements (its start and commit) throw when the server is gone:
         // they take the data functions' failed-call path, so the editor keeps its changes
         const int rc = guardedChecked([&] {
-            // the form's own node: other windows may have changed the open section meanwhile
+            // Of the node's row the editor writes its question count alone: the section tree may
+            // have renamed or moved the node meanwhile. A node deleted meanwhile stores nothing.
             CDbTransaction tx;
-            int stored = storeSection(rec);
+            int stored = CInstructor::getInstance().saveQuestionCount(m_section.id, count);
             std::string text;
             if (stored == RC_OK)
-                syncSectionUuid(rec.id, 1, text);
+                syncSectionUuid(m_section.id, 1, text);
             if (stored == RC_OK)
-                stored = d->saveToDb(rec.id);
+                stored = d->saveToDb(m_section.id);
             if (stored == RC_OK)
-                stored = replaceSectionQuestAttributes(m_attrs, rec.id);
+                stored = replaceSectionQuestAttributes(m_attrs, m_section.id);
             if (stored == RC_OK)
-                stored = replaceSectionHelpTags(rec.id, m_tags);
+                stored = replaceSectionHelpTags(m_section.id, m_tags);
             if (stored == RC_OK)
                 tx.commit();
             return stored;
         });
         d->currentItem = current;
         if (rc == RC_OK) {
-            m_section = rec;
+            CRazdelRec stored;
+            if (loadSectionById(m_section.id, stored) == RC_OK && stored.id == m_section.id)
+                m_section = stored;
+            else
+                m_section.numb_vopr = count;
             m_numbersChanged = false;
             m_attrs.clear();
-            loadSectionQuestAttributes(rec.id, m_attrs);
+            loadSectionQuestAttributes(m_section.id, m_attrs);
             d->SetModifiedFlag(false);
         } else {
             d->SetModifiedFlag();  // nothing was stored: the changes stay to be saved
-            messageBox(kSaveFailedText, MB_ICONERROR);
+            messageBox(rc == RC_NOT_FOUND ? kNodeGoneText : kSaveFailedText, MB_ICONERROR);
             saved = false;
         }
     }

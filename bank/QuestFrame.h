@@ -12,7 +12,9 @@
 #include "data/QuestAttributes.h"
 #include "data/Records.h"
 #include "shell/CommandTarget.h"
+#include "shell/InstructorEditor.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -28,6 +30,7 @@ class QLineEdit;
 struct EditorState {
     bool loggedIn = true;
     bool hasFile = true;      // a question node
+    bool complete = true;     // every stored row was read: the node may be edited
     int lastQuestNum = 0;
     bool situation = false;
     int comboCount = 0;
@@ -159,6 +162,7 @@ private:
     void reviewNext(std::vector<CRazdelRec> nodes, std::size_t next);
 
     CViewQuest* m_view;
+    QPointer<CDocQuest> m_doc;  // the view's; it outlives the view
     QComboBox* m_combo = nullptr;
     QLineEdit* m_tagEdit = nullptr;
     CRazdelRec m_section;
@@ -171,7 +175,7 @@ private:
     int m_loginListener = 0;
 };
 
-class CQuestFrame : public CQuestPaneFrame, public ICommandTarget {
+class CQuestFrame : public CQuestPaneFrame, public ICommandTarget, public IInstructorEditor {
     Q_OBJECT
 public:
     explicit CQuestFrame(QWidget* parent = nullptr);
@@ -190,6 +194,8 @@ public:
     bool onCommand(int id) override;
     // The question editor kind's menu.
     int menuResource() const override;
+    // The instructor logs out: the close command's rule (asks to save), then the window closes.
+    bool closeForLogOut() override { return m_form->closeQuestionEditor(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -336,6 +336,8 @@ int CViewQuest::insertItemForQuestion(int questNum)
     }
     item->position = {m_doc->marginX, y};
     item->questNum = questNum;
+    // no role yet: the layout below would take a kind 0 for the question's body and lay it there
+    item->kind = CQuestClientItem::kNoRole;
     if (!item->isFlash) {
         if (!item->object()) {
             const QString server = QString::fromStdString(programIdOf(m_doc->insertClsid));

@@ -131,6 +131,8 @@ private:
     int endPupilSession();
     void onInstructorLogIn();
     void onInstructorLogOut();
+    // Every open editor of the bank runs its closing rule and closes; false when one stays.
+    bool endEditing();
     void openStudentTicketList(int runKind);
     void openTicketsList();
     void openStudentsDatabase();

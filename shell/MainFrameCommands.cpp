@@ -11,6 +11,7 @@
 #include "shell/DBServerAdressDlg.h"
 #include "shell/DocTemplates.h"
 #include "shell/InstallCheck.h"
+#include "shell/InstructorEditor.h"
 #include "shell/LangDlg.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QToolBar>
 
@@ -94,6 +97,8 @@ void CMainFrame::onPupilSignIn()
     if (admin.isInstructorLoggedIn()) {
         if (langMessageBox(kTextInstructorLeaves, MB_YESNO | MB_ICONINFORMATION) != IDYES)
             return;
+        if (!endEditing())
+            return;
         admin.logoutInstructor();
         closeModelessWindows();
     }
@@ -128,8 +133,23 @@ void CMainFrame::onInstructorLogIn()
     dialog.DoModal();
 }
 
+bool CMainFrame::endEditing()
+{
+    // while still logged in: a Yes of a closing rule stores as the instructor
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* window : m_client->subWindowList())
+        windows.append(window);
+    for (const QPointer<QMdiSubWindow>& window : windows)
+        if (auto* editor = dynamic_cast<IInstructorEditor*>(window.data()))
+            if (!editor->closeForLogOut())
+                return false;
+    return true;
+}
+
 void CMainFrame::onInstructorLogOut()
 {
+    if (!endEditing())
+        return;  // an editor stays open: the instructor stays logged in
     langMessageBox(kTextInstructorLoggedOut, MB_OK | MB_ICONINFORMATION);
     VEZAdmin::getInstance().logoutInstructor();
     closeModelessWindows();

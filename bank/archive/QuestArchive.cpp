@@ -9,18 +9,23 @@ constexpr std::size_t kMagicBytes = 4;
 // Fewest bytes one item of a document can take: its tag, three empty texts and five numbers.
 constexpr std::size_t kMinItemBytes = 2 + 3 + 5 * 4;
 
-void writeEnvelope(CArchiveWriter& w, const ObjectData& object)
+// wholeStream: the object's data is the rest of its stream (an item image), so foreign bytes may
+// stand there as they are. Inside a document nothing would tell where they end: they go into an
+// envelope as its one foreign-form field, which reading turns back into the foreign form.
+void writeEnvelope(CArchiveWriter& w, const ObjectData& object, bool wholeStream)
 {
-    if (object.foreignForm) {
+    if (object.foreignForm && wholeStream) {
         w.writeBytes(object.fields);
         return;
     }
+    const std::string fields =
+        object.foreignForm ? joinEnvelopeFields({EnvelopeField{kTagForeignForm, object.fields}}) : object.fields;
     w.writeBytes(std::string(kEnvelopeMagic, kMagicBytes));
-    if (object.fields.size() > 0xFFFFFFFFu - 16)
+    if (fields.size() > 0xFFFFFFFFu - 16)
         throw CArchiveError("object too large");
-    w.writeUInt32(static_cast<std::uint32_t>(16 + object.fields.size()));
+    w.writeUInt32(static_cast<std::uint32_t>(16 + fields.size()));
     w.writeBytes(std::string(reinterpret_cast<const char*>(object.classId.data()), object.classId.size()));
-    w.writeBytes(object.fields);
+    w.writeBytes(fields);
 }
 
 ObjectData readEnvelope(CArchiveReader& r)
@@ -35,7 +40,11 @@ ObjectData readEnvelope(CArchiveReader& r)
     for (std::size_t i = 0; i < 16; ++i)
         object.classId[i] = static_cast<std::uint8_t>(id[i]);
     object.fields = r.readBytes(length - 16);
-    parseEnvelopeFields(object.fields);  // refuses a damaged field list
+    std::vector<EnvelopeField> fields = parseEnvelopeFields(object.fields);  // refuses a damaged list
+    if (fields.size() == 1 && fields.front().tag == kTagForeignForm) {
+        object.foreignForm = true;
+        object.fields = std::move(fields.front().bytes);
+    }
     return object;
 }
 
@@ -77,12 +86,12 @@ void readGeometry(CArchiveReader& r, QuestItemRecord& it)
         *v = r.readInt32();
 }
 
-void writeRecord(CArchiveWriter& w, const QuestItemRecord& it, bool oldLayout)
+void writeRecord(CArchiveWriter& w, const QuestItemRecord& it, bool oldLayout, bool wholeStream)
 {
     if (oldLayout) {
         if (it.isFlash)
             throw CArchiveError("the old layout has no Flash items");
-        writeEnvelope(w, it.object);
+        writeEnvelope(w, it.object, false);
         writeRoleFields(w, it);
         writeGeometry(w, it);
         return;
@@ -92,7 +101,7 @@ void writeRecord(CArchiveWriter& w, const QuestItemRecord& it, bool oldLayout)
     w.writeText(it.clipName);
     writeGeometry(w, it);
     if (!it.isFlash)
-        writeEnvelope(w, it.object);
+        writeEnvelope(w, it.object, wholeStream);
 }
 
 // wholeStream: the record is the stream's only content (an item image), so object data that is
@@ -200,7 +209,7 @@ std::string writeQuestContentAs(const QuestContent& content, const std::string& 
     w.writeUInt32(static_cast<std::uint32_t>(content.items.size()));
     for (const QuestItemRecord& it : content.items) {
         w.writeObjectTag(it.isFlash ? kFlashItemClass : kQuestItemClass);
-        writeRecord(w, it, oldLayout);
+        writeRecord(w, it, oldLayout, false);
     }
     return w.take();
 }
@@ -232,14 +241,14 @@ QuestContent readQuestContent(const std::string& bytes)
 std::string writeObjectEnvelope(const ObjectData& object)
 {
     CArchiveWriter w;
-    writeEnvelope(w, object);
+    writeEnvelope(w, object, true);
     return w.take();
 }
 
 std::string writeItemImage(const QuestItemRecord& record)
 {
     CArchiveWriter w;
-    writeRecord(w, record, false);
+    writeRecord(w, record, false, true);
     return w.take();
 }
 

@@ -31,6 +31,9 @@ enum EnvelopeTag : std::uint16_t {
     kTagRichTextHtml = 1,  // UTF-8 rich text in Qt's HTML
     kTagPicturePng = 2,    // the picture as PNG
     kTagForeignBytes = 3,  // bytes of an object we cannot read
+    // Inside a document, the one field of an object that an item image held in foreign form (not
+    // our envelope); reading turns it back into that form.
+    kTagForeignForm = 4,
 };
 
 struct EnvelopeField {

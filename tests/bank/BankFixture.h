@@ -15,10 +15,11 @@
 
 #include <memory>
 
-// The question editor's form as the document sees it.
+// The question editor's form as the document sees it; its save can be told to fail.
 class StandInForm : public QWidget, public IQuestSaveForm, public CComboEditer {
 public:
     bool checkResult = true;
+    bool saveResult = true;
     int checks = 0;
     int saves = 0;
     QStringList combo;
@@ -27,7 +28,6 @@ public:
         ++checks;
         return checkResult;
     }
-    bool saveResult = true;
     bool saveQuestion() override
     {
         ++saves;

@@ -202,6 +202,7 @@ struct SaveCase {
     bool keyMissing;  // the body has variants but no key
     bool mayClose;
     int saves;
+    bool savePasses = true;
 };
 
 const SaveCase kSaveCases[] = {
@@ -211,6 +212,7 @@ const SaveCase kSaveCases[] = {
     {"yes", true, IDYES, true, false, true, 1},
     {"yes_check_fails", true, IDYES, false, false, false, 0},
     {"yes_without_key", true, IDYES, true, true, false, 0},
+    {"yes_save_fails", true, IDYES, true, false, false, 1, false},
 };
 
 class SaveModifiedTest : public BankDbTest, public ::testing::WithParamInterface<SaveCase> {};
@@ -223,7 +225,9 @@ TEST_P(SaveModifiedTest, AsksAndSavesThroughTheForm)
     body->answerKey = c.keyMissing ? "" : "1+2";
     doc.computeLastQuestNum();
     doc.SetModifiedFlag(c.modified);
+    doc.setSaveForm(&form);
     form.checkResult = c.checkPasses;
+    form.saveResult = c.savePasses;
     if (c.answer)
         modal::queueAnswer(Answer::button(loadLangString(325), c.answer));
     if (c.keyMissing)
@@ -242,6 +246,7 @@ TEST_F(BankDbTest, ASituationSectionNeedsMoreThanOneQuestion)
         dbConnection().query("INSERT INTO razdel_rec (razdel, situation, tree_lvl) VALUES ('sit', 1, 1)").execute().insert_id());
     ASSERT_EQ(CInstructor::getInstance().openSection(node), 0);
     CDocQuest doc;
+    doc.setSaveForm(&form);
     CQuestClientItem* body = add(doc, 1, 0, 0, {}, kBody);
     doc.computeLastQuestNum();
     doc.SetModifiedFlag(true);

@@ -1,7 +1,7 @@
 // The question editor's commands as the main window routes them to the editor in front: the
 // edit commands on the focused edit, the form's and the frame's own.
 
-#include "BankFixture.h"
+#include "EditorInMainFrame.h"
 
 #include "bank/BankWindows.h"
 #include "bank/LayoutDlgs.h"
@@ -56,67 +56,6 @@ TEST(EditCommands, EnablingFollowsTheFocusedEditTheClipboardAndTheLogIn)
     EXPECT_FALSE(editCommandEnabled(57600, EditFocus{}));
 }
 
-namespace {
-
-constexpr int kNode = 810;
-
-class EditorInMainFrameTest : public BankDbTest {
-protected:
-    void SetUp() override
-    {
-        BankDbTest::SetUp();
-        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec"})
-            execStatement(std::string("DELETE FROM ") + table);
-        setKeyInt(0, "nInsertFlashObject");
-        storeInsertClassSetting(richTextClassId());
-        execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (810, 'node', 'n.qst', 0, 1)");
-        CDocQuest doc;
-        CQuestClientItem* body = add(doc, 1, 0, 0, {30, -30}, {200, -40});
-        body->answerKey = "1";
-        body->setObject(std::make_unique<CRichTextObject>(richTextClassId()));
-        doc.lastQuestNum = 1;
-        ASSERT_EQ(doc.saveToDb(kNode), 0);
-
-        paneRegistry().setPane(paneRegistry().viewPanes, nullptr);
-        paneRegistry().setPane(paneRegistry().formPanes, nullptr);
-        registerDocTemplates();
-        clearFrameSetups();
-        registerBankWindows();
-        main = std::make_unique<CMainFrame>(nullptr, false);
-        ASSERT_TRUE(main->create());
-        runFrameSetups(*main);
-        logInInstructor();
-        CInstructor::getInstance().loggedIn = true;
-        ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
-        ASSERT_NE(editor, nullptr);
-        editor->form()->reloadQuestionList();
-        tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
-        ASSERT_NE(tag, nullptr);
-    }
-    void TearDown() override
-    {
-        if (editor) {
-            editor->document()->SetModifiedFlag(false);
-            delete editor.data();
-        }
-        main.reset();
-        clearFrameSetups();
-        clearDocTemplates();
-        QApplication::clipboard()->clear();
-        appGlobals().helpFile = helpFile;
-        BankDbTest::TearDown();
-    }
-
-    std::unique_ptr<CMainFrame> main;
-    QPointer<CQuestFrame> editor;
-    QLineEdit* tag = nullptr;
-    const std::string helpFile = appGlobals().helpFile;
-};
-
-}  // namespace
 
 TEST_F(EditorInMainFrameTest, EditCommandsActOnTheFocusedHelpTag)
 {

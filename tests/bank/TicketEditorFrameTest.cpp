@@ -349,3 +349,63 @@ TEST_F(TicketEditorInFrameTest, TheMainWindowPassesTheShowQuestionsCommandToTheE
     EXPECT_EQ(query1("SELECT COUNT(*) FROM file_info WHERE razdel_id = " + std::to_string(a)), "1")
         << "the section's document was loaded (an empty header made for it)";
 }
+
+#include "support_qt/MenuChoice.h"
+
+TEST_F(TicketEditorInFrameTest, ATicketDeletedElsewhereIsNotSavedAndGetsNoRows)
+{
+    auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(form, nullptr);
+    QTreeWidgetItem* i = findItem(*form->tree(), "A");
+    form->tree()->setCurrentItem(i);
+    form->tree()->clickCheck(i, false);
+    const int id = openTicketId();
+    dbConnection().query("DELETE FROM bilet_rec WHERE id = " + std::to_string(id)).execute();  // another workstation
+    modal::queueAnswer(Answer::button(loadLangString(CAddBltFormView::kTextTicketGone), IDOK));
+    EXPECT_TRUE(main->runCommand(cmd::TicketSave));
+    EXPECT_NE(editState(), kCardStored) << "the window stays to be saved";
+    EXPECT_EQ(rowsOf(id), "");
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM rand_info WHERE card_id = " + std::to_string(id)), "0");
+}
+
+TEST_F(TicketEditorInFrameTest, LoggingOutRunsTheTicketEditorsClosingRuleFirst)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool closed;
+        const char* stored;  // the ticket's time limit afterwards; "" for no ticket
+    };
+    const Case cases[] = {
+        {"cancel", IDCANCEL, false, "0"},
+        {"no", IDNO, true, ""},
+        {"yes", IDYES, true, "15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!CInstructor::getInstance().loggedIn) {
+            logInInstructor();
+            ASSERT_EQ(CInstructor::getInstance().createCard("T", 1, false), 0);
+        }
+        auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+        ASSERT_NE(form, nullptr);
+        const int id = openTicketId();
+        QTreeWidgetItem* i = findItem(*form->tree(), "A");
+        if (form->tree()->items().getSelection(form->tree()->recordIndex(i)).empty()) {
+            form->tree()->setCurrentItem(i);
+            form->tree()->clickCheck(i, false);
+        }
+        auto* time = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kTime));
+        time->setText(QStringLiteral("15"));
+        emit time->textEdited(time->text());
+
+        modal::queueAnswer(Answer::button(QStringLiteral("box"), c.answer));  // the editor asks first
+        if (c.closed)
+            modal::queueAnswer(Answer::button(loadLangString(329), IDOK));
+        ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::InstructorLogOut));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(main->client()->subWindowList().isEmpty(), c.closed);
+        EXPECT_EQ(CInstructor::getInstance().loggedIn, !c.closed);
+        EXPECT_EQ(query1("SELECT time_limit FROM bilet_rec WHERE id = " + std::to_string(id)), c.stored);
+    }
+}

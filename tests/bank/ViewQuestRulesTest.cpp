@@ -229,6 +229,7 @@ TEST_F(ViewQuestTest, InsertedItemsGoBelowTheirQuestion)
     addItem(*doc, 1, 0, 0, {30, -30}, {300, -100});
     addItem(*doc, 1, 1, 1, {30, -160}, {100, -40});
     addItem(*doc, 2, 0, 0, {30, -30}, {300, -500});  // another question's items do not count
+    doc->computeLastQuestNum();  // the layout after the insert runs over both questions
     ASSERT_EQ(questView->insertItemForQuestion(1), 0);
     CQuestClientItem* added = doc->currentItem;
     ASSERT_NE(added, nullptr);

@@ -1,0 +1,337 @@
+// What the question editor stores, as the program runs it: a save that fails keeps the window, a
+// node not read whole is never written over, a node deleted or renamed elsewhere meanwhile, and
+// the instructor's log-out with the editor open.
+
+#include "EditorInMainFrame.h"
+
+#include "bank/FlashItem.h"
+#include "bank/TreeCtrlBase.h"
+#include "bank/TreeItemDialog.h"
+#include "bank/ViewQuest.h"
+#include "bank/archive/QuestArchive.h"
+#include "data/QuestionDocumentCheck.h"
+#include "data/Section.h"
+#include "platform/core/CompoundFile.h"
+#include "platform/qt/MessageBoxIds.h"
+#include "shell/CommandEnabling.h"
+#include "shell/LangLibrary.h"
+#include "shell/VEZAdmin.h"
+#include "support/SwfFiles.h"
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+using modal::Answer;
+
+namespace {
+
+class QuestEditorSaveTest : public EditorInMainFrameTest {
+protected:
+    // The editor's window is gone once the events of its close have run.
+    bool editorClosed()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return editor.isNull();
+    }
+    static std::string storedTag() { return firstText("SELECT help_tag FROM help_rec WHERE section_id = 810"); }
+    static long long itemRows()
+    {
+        return countOf("file_data d JOIN file_info i ON i.id = d.info_id WHERE i.razdel_id = 810");
+    }
+    // A compound item image of a body of question n.
+    static std::string bodyImage(int n)
+    {
+        QuestItemRecord r;
+        r.questNum = n;
+        r.answerKey = "1";
+        r.object.classId = richTextClassId();
+        std::string image;
+        EXPECT_TRUE(compound::writeContents(writeItemImage(r), image));
+        return image;
+    }
+    static int infoId()
+    {
+        CQuestHeader header;
+        EXPECT_EQ(selectFileInfo(header, kNode), 0);
+        return header.infoId;
+    }
+};
+
+}  // namespace
+
+TEST_F(QuestEditorSaveTest, YesSavesOrTheWindowStaysWhateverModeIsCurrent)
+{
+    // the editor in front, and behind a window of another mode (which the log-out also left current)
+    for (const int mode : {int(CPaneRegistry::kQuestionEditing), int(CPaneRegistry::kMainWindow)}) {
+        SCOPED_TRACE(mode);
+        if (!editor) {
+            ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+            editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
+            ASSERT_NE(editor, nullptr);
+            editor->form()->reloadQuestionList();
+            tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+        }
+        const std::string before = storedTag();
+        typeTag(QStringLiteral("m%1").arg(mode));
+        paneRegistry().setCurrentMode(mode);
+
+        // the server refuses the items: the box says so, nothing is stored, the window stays modified
+        refuseItemRows();
+        {
+            vez::test::CerrCapture err;
+            modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
+            modal::queueAnswer(Answer::button(loadLangString(2304), IDOK));
+            ASSERT_TRUE(clickButton(32900));
+        }
+        EXPECT_FALSE(editorClosed());
+        EXPECT_TRUE(editor->document()->IsModified());
+        EXPECT_EQ(storedTag(), before);
+        EXPECT_EQ(itemRows(), 1);
+
+        // accepted: stored, and the window closes
+        acceptItemRows();
+        modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
+        ASSERT_TRUE(clickButton(32900));
+        EXPECT_TRUE(editorClosed());
+        EXPECT_EQ(storedTag(), (before == "-" ? std::string() : before) + "m" + std::to_string(mode));
+        EXPECT_EQ(itemRows(), 1);
+    }
+}
+
+TEST_F(QuestEditorSaveTest, ANodeNotReadWholeIsShownReadOnlyAndNeverWrittenOver)
+{
+    // three questions stored; a ".qst" of one question beside them, which the editor falls back on
+    for (int n : {2, 3}) {
+        int row = 0;
+        ASSERT_EQ(insertFileData(bodyImage(n), infoId(), false, n, row), 0);
+    }
+    execStatement("UPDATE razdel_rec SET numb_vopr = 3 WHERE id = 810");
+    execStatement("UPDATE file_info SET last_quest_num = 3, object_count = 3 WHERE razdel_id = 810");
+    QTemporaryDir dir;
+    const std::string qst = dir.filePath(QStringLiteral("node.qst")).toStdString();
+    {
+        CDocQuest one;
+        add(one, 1, 0, 0, {30, -30}, {200, -40})->answerKey = "1";
+        one.lastQuestNum = 1;
+        ASSERT_TRUE(one.saveQstFile(qst));
+    }
+    execStatement("UPDATE razdel_rec SET file = " + sqlQuoted(qst) + " WHERE id = 810");
+    const long long rows = itemRows();
+    ASSERT_EQ(rows, 3);
+
+    struct Case {
+        const char* what;
+        const char* damage;
+        const char* repair;
+    };
+    const Case cases[] = {
+        {"a row that cannot be read", "UPDATE vezdm_db.file_data SET data = 'junk' WHERE parent_id = 2",
+         "UPDATE vezdm_db.file_data SET data = %1 WHERE parent_id = 2"},
+        {"the rows' table cannot be read", "RENAME TABLE vezdm_db.file_data TO vezdm_db.file_data_away",
+         "RENAME TABLE vezdm_db.file_data_away TO vezdm_db.file_data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vez::test::TestServer::instance().adminSql(std::string(c.damage) + ";\n");
+        {
+            vez::test::CerrCapture err;
+            modal::queueAnswer(Answer::button(QStringLiteral("*"), IDOK));  // the reader's word on the row
+            editor->form()->reloadQuestionList();  // the section list opens the node again
+            modal::takeUnusedAnswers();
+        }
+        CDocQuest& doc = *editor->document();
+        EXPECT_TRUE(doc.incomplete);
+        EXPECT_FALSE(editor->form()->control(CQuestFormView::kAddQuestion)->isEnabled()) << "read-only";
+        EXPECT_FALSE(clickButton(CQuestFormView::kAddQuestion));
+
+        // a change the user makes anyway is refused at the save; No closes without it
+        typeTag(QStringLiteral("x"));
+        ASSERT_TRUE(doc.IsModified());
+        modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(7003), IDOK));
+        ASSERT_TRUE(clickButton(32900));
+        EXPECT_FALSE(editorClosed());
+
+        std::string repair = c.repair;
+        if (const auto at = repair.find("%1"); at != std::string::npos) {
+            const std::string image = bodyImage(2);
+            std::string hex;
+            for (unsigned char ch : image) {
+                static const char digits[] = "0123456789ABCDEF";
+                hex += digits[ch >> 4];
+                hex += digits[ch & 15];
+            }
+            repair.replace(at, 2, "X'" + hex + "'");
+        }
+        vez::test::TestServer::instance().adminSql(repair + ";\n");
+        EXPECT_EQ(itemRows(), rows);
+        EXPECT_EQ(countOf("razdel_rec WHERE id = 810 AND numb_vopr = 3"), 1);
+
+        // read whole again: editable
+        modal::queueAnswer(Answer::button(loadLangString(325), IDNO));
+        editor->form()->reloadQuestionList();
+        EXPECT_FALSE(doc.incomplete);
+        EXPECT_EQ(editor->form()->combo()->count(), 3);
+        EXPECT_TRUE(editor->form()->control(CQuestFormView::kAddQuestion)->isEnabled());
+    }
+}
+
+TEST_F(QuestEditorSaveTest, ASaveOfANodeDeletedElsewhereFailsAndWritesNothing)
+{
+    const int info = infoId();
+    typeTag(QStringLiteral("orphan"));
+    execStatement("DELETE FROM razdel_rec WHERE id = 810");  // another workstation
+    modal::queueAnswer(Answer::button(loadLangString(2308), IDOK));
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    EXPECT_TRUE(editor->document()->IsModified());
+    EXPECT_TRUE(editor->form()->control(CQuestFormView::kSave)->isEnabled());
+    EXPECT_EQ(countOf("help_rec WHERE section_id = 810"), 0);
+    EXPECT_EQ(countOf("file_info WHERE razdel_id = 810 AND id = " + std::to_string(info)), 1) << "the old header";
+    EXPECT_EQ(countOf("file_info"), 1);
+    EXPECT_EQ(countOf("file_data"), 1);
+}
+
+TEST_F(QuestEditorSaveTest, TheSaveKeepsARenameMadeMeanwhileInTheSectionTree)
+{
+    ASSERT_TRUE(chooseFromMenu(cmd::SectionList));
+    auto* list = main->sectionListWindow();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->findChild<CTreeCtrlBase*>();
+    ASSERT_NE(tree, nullptr);
+    const int index = tree->items().findById(kNode);
+    ASSERT_GE(index, 0);
+    tree->setCurrentItem(tree->itemOf(tree->items().items()[index].handle));
+    setTreeItemDialogEntry([](const TreeItemDialogRequest& r) {
+        TreeItemDialogResult a;
+        a.accepted = true;
+        a.name = QStringLiteral("renamed");
+        a.file = QStringLiteral("n.qst");
+        a.questionNode = true;
+        a.situation = r.situation;
+        return a;
+    });
+    ASSERT_TRUE(tree->runCommand(treecmd::EditItem));
+    setTreeItemDialogEntry(nullptr);
+    ASSERT_EQ(firstText("SELECT razdel FROM razdel_rec WHERE id = 810"), "renamed");
+
+    // the editor, open all along, adds a question and saves
+    editor->form()->selectQuestion(0);
+    modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+    ASSERT_TRUE(clickButton(CQuestFormView::kAddQuestion));
+    editor->document()->currentItem->answerKey = "2";
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    EXPECT_FALSE(editor->document()->IsModified());
+    EXPECT_EQ(firstText("SELECT CONCAT(razdel, ':', numb_vopr) FROM razdel_rec WHERE id = 810"), "renamed:2");
+}
+
+TEST_F(QuestEditorSaveTest, ASingleNewVariantGoesBelowTheBody)
+{
+    CDocQuest& doc = *editor->document();
+    ASSERT_EQ(doc.lastQuestNum, 1);
+    editor->form()->selectQuestion(0);
+    modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+    ASSERT_TRUE(clickButton(1017));
+    CQuestClientItem* body = nullptr;
+    CQuestClientItem* variant = nullptr;
+    for (const auto& item : doc.items())
+        (item->kind == 0 ? body : variant) = item.get();
+    ASSERT_TRUE(body && variant);
+    EXPECT_EQ(variant->kind, 1);
+    // y grows upwards: the variant's top lies below the body's bottom
+    EXPECT_LT(variant->position.y, body->position.y + body->size().cy) << "laid over the body";
+}
+
+TEST_F(QuestEditorSaveTest, AnItemOfAnotherBuildGoesToAQstFileThatReadsBack)
+{
+    QuestItemRecord r;
+    r.questNum = 1;
+    r.kind = 1;
+    r.variantValue = 1;
+    r.object.foreignForm = true;
+    r.object.fields = std::string("\x01\x05\x00\x00\x02\x00\x00\x00 OLE stream bytes", 26);
+    std::string image;
+    ASSERT_TRUE(compound::writeContents(writeItemImage(r), image));
+    int row = 0;
+    ASSERT_EQ(insertFileData(image, infoId(), false, 1, row), 0);
+    editor->form()->reloadQuestionList();
+    ASSERT_EQ(editor->document()->items().size(), 2u);
+
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("export"));
+    modal::queueAnswer(Answer::action(QStringLiteral("file"), [chosen](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(chosen);
+        d.accept();
+    }));
+    ASSERT_TRUE(clickButton(1253));
+    CDocQuest back;
+    ASSERT_TRUE(back.openQstFile((chosen + ".qst").toStdString()));
+    ASSERT_EQ(back.items().size(), 2u);
+    const QuestItemRecord again = back.items()[1]->toRecord();
+    EXPECT_TRUE(again.object.foreignForm);
+    EXPECT_EQ(again.object.fields, r.object.fields);
+    EXPECT_EQ(again.kind, 1);
+}
+
+TEST_F(QuestEditorSaveTest, ANewClipEnablesTheSave)
+{
+    QTemporaryDir dir;
+    const QString swf = dir.filePath(QStringLiteral("clip.swf"));
+    std::ofstream(swf.toStdString(), std::ios::binary) << testswf::plain(10);
+    CDocQuest& doc = *editor->document();
+    auto flash = std::make_unique<CFlashItem>(&doc, false);
+    flash->questNum = 1;
+    flash->kind = 2;
+    CQuestClientItem* item = doc.addItem(std::move(flash));
+    editor->form()->OnInitialUpdate();  // the window as it opened: the save button's state kept once
+    doc.currentItem = item;
+    ASSERT_TRUE(editor->form()->suppressSaveEnable());
+    ASSERT_FALSE(editor->form()->control(CQuestFormView::kSave)->isEnabled());
+
+    modal::queueAnswer(Answer::action(QStringLiteral("file"), [swf](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(swf);
+        d.accept();
+    }));
+    ASSERT_TRUE(static_cast<CFlashItem*>(item)->chooseSwfFile());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(editor->form()->control(CQuestFormView::kSave)->isEnabled());
+    doc.SetModifiedFlag(false);
+}
+
+TEST_F(QuestEditorSaveTest, LoggingOutRunsTheEditorsClosingRuleFirst)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool closed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"cancel", IDCANCEL, false, "-"},
+        {"no", IDNO, true, "-"},
+        {"yes", IDYES, true, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!editor) {
+            logInInstructor();
+            CInstructor::getInstance().loggedIn = true;
+            ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+            editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
+            ASSERT_NE(editor, nullptr);
+            editor->form()->reloadQuestionList();
+            tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+        }
+        typeTag(QStringLiteral("kept"));
+        modal::queueAnswer(Answer::button(loadLangString(325), c.answer));
+        if (c.closed)
+            modal::queueAnswer(Answer::button(loadLangString(329), IDOK));
+        ASSERT_TRUE(chooseFromMenu(cmd::InstructorLogOut));
+        EXPECT_EQ(editorClosed(), c.closed);
+        EXPECT_EQ(CInstructor::getInstance().loggedIn, !c.closed) << "the log-out waits for the editor";
+        EXPECT_EQ(storedTag(), c.stored);
+    }
+    // nobody logged in: the editor's save stores nothing
+    EXPECT_EQ(CInstructor::getInstance().saveQuestionCount(kNode, 5), RC_NOT_ALLOWED);
+}
