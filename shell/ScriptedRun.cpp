@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWindow>
@@ -69,6 +70,9 @@ void fillControl(QDialog& dialog, int id, const QString& text)
         // as typed: the dialog hears the edit
         edit->selectAll();
         edit->insert(text);
+    } else if (auto* area = qobject_cast<QTextEdit*>(control)) {
+        area->selectAll();
+        area->insertPlainText(text);
     }
 }
 
@@ -193,10 +197,14 @@ bool ScriptedRun::parse(const QByteArray& script)
                     step.comboId = w[i + 1].toInt();
                     step.comboIndex = w[i + 2].toInt();
                     ++i;
+                } else if (w[i] == QLatin1String("item") && i + 2 < w.size()) {
+                    step.itemViewId = w[i + 1].toInt();
+                    step.itemPath = w[i + 2];
+                    ++i;
                 }
             }
             m_steps.push_back(step);
-        } else if (w[0] == QLatin1String("subwindow") && w.size() >= 4) {
+        } else if (w[0] == QLatin1String("subwindow") && w.size() >= 3) {
             Step step{Step::SubWindow, 0, QString()};
             step.ops = w.mid(1);
             m_steps.push_back(step);
@@ -461,6 +469,8 @@ bool ScriptedRun::actOnWindow(const Step& step)
         if (step.row >= 0)
             if (auto* list = dialog->findChild<CListCtrl*>())
                 list->selectOnly({step.row});
+        if (step.itemViewId && !selectItem(*dialog, step.itemViewId, step.itemPath))
+            report(QStringLiteral("FAIL no item %1 in %2").arg(step.itemPath).arg(step.itemViewId));
         report(QStringLiteral("window %1 click %2").arg(step.templateId).arg(step.id));
         clickControl(*dialog, step.id);
         return true;

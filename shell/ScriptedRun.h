@@ -5,7 +5,8 @@
 // happened. Steps, one a line:
 //   answer <expect> button <id>                         the next modal run: click button c<id>
 //   answer <expect> <op>...                            the next modal run: each op in turn,
-//                                                      fill <id> <text> (control c<id>), click <id>,
+//                                                      fill <id> <text> (a line or text edit
+//                                                      c<id>), click <id>,
 //                                                      or command <id> (the dialog's runCommand),
 //                                                      item <id> <path> (the item of view c<id>
 //                                                      at rows "i/j/..." becomes current; in a
@@ -27,6 +28,8 @@
 //                                                      template: select the row of its list, then
 //                                                      click button c<id>
 //   window <template> pick <id> <index> ...            first choose entry index of combo c<id>
+//   window <template> item <id> <path> ...             first make the item at path of view c<id>
+//                                                      current (as the answer op does)
 //   subwindow <op>...                                  on the frame's active document window, in
 //                                                      turn: fill <id> <text> (typed into c<id>),
 //                                                      click <id>, key <id> <down|up|space|return>
@@ -75,6 +78,8 @@ private:
         int row = -1;
         int comboId = 0;
         int comboIndex = -1;
+        int itemViewId = 0;
+        QString itemPath{};
         QStringList ops{};  // a sub-window step's words
     };
     ScriptedRun() = default;
