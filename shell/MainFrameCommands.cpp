@@ -136,6 +136,8 @@ void CMainFrame::onInstructorLogIn()
 bool CMainFrame::endEditing()
 {
     // while still logged in: a Yes of a closing rule stores as the instructor
+    if (!m_client)
+        return true;
     QList<QPointer<QMdiSubWindow>> windows;
     for (QMdiSubWindow* window : m_client->subWindowList())
         windows.append(window);
