@@ -3,6 +3,7 @@
 #include "bank/AddBltFormView.h"
 #include "bank/TreeCtrlBase.h"
 #include "data/Card.h"
+#include "data/DataHooks.h"
 #include "data/Instructor.h"
 #include "data/Section.h"
 #include "exam/FastBltFrame.h"
@@ -38,6 +39,14 @@ protected:
             execStatement("INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (" + std::to_string(kod) + ", " +
                           std::to_string(id) + ")");
         }
+        // the fast ticket is a signed-in student's: only he (or the instructor) may store it
+        savedHooks = dataHooks();
+        DataHooks student = savedHooks;
+        student.getStudentData = [k = kod](CUserRec& out) {
+            out.kod_spec = static_cast<decltype(out.kod_spec)>(k);
+            return 0;
+        };
+        installDataHooks(student);
         ASSERT_EQ(CInstructor::getInstance().createCard("fast", kod, false), 0);
         CBiletRec h;
         ASSERT_EQ(CInstructor::getInstance().getCardInfo(h), 0);
@@ -50,8 +59,10 @@ protected:
     {
         if (frame)
             delete frame.data();
+        installDataHooks(savedHooks);
         ExamDbTest::TearDown();
     }
+    DataHooks savedHooks;
     void toggle(const char* name)
     {
         CTreeCtrlBase* tree = frame->form()->tree();
