@@ -1036,7 +1036,9 @@ CQuestFrame::~CQuestFrame()
 {
     releasePanes();
     if (CMainFrame* main = CMainFrame::instance()) {
-        main->showToolBar(true);
+        // an editor that replaced this one keeps the tool bar hidden
+        if (!CPaneRegistry::getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kQuestionEditing))
+            main->showToolBar(true);
         main->updateCommands();
     }
 }

@@ -19,6 +19,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
 
 namespace {
 
@@ -67,6 +69,8 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
     if (m_tree) {
         connect(m_tree, &QTreeWidget::currentItemChanged, this, &CRazdelList::onTreeSelectionChanged);
         connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+        // an edit may make the selected section a question node or take its questions away
+        connect(m_tree, &CTreeCtrlBase::itemsEdited, this, &CRazdelList::onTreeSelectionChanged);
     }
     // the list's keys: find in the tree; print does nothing here
     for (const AcceleratorEntry& key : loadAcceleratorResource(kTreeAccelerators)) {
@@ -211,9 +215,22 @@ void CRazdelList::OnOK()
     // the open editor first: its save question may keep it, and nothing opens then
     CPaneRegistry& panes = paneRegistry();
     if (QWidget* editor = CPaneRegistry::getPaneForMode(panes.formPanes, CPaneRegistry::kQuestionEditing)) {
+        // the editor's own window inside the main window, never the main window itself
         QWidget* editorFrame = editor->window();
-        if (editorFrame != window() && !editorFrame->close())
+        for (QWidget* w = editor; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                editorFrame = sub;
+                break;
+            }
+        if (editorFrame == window() || editorFrame == CMainFrame::instance())
             return;
+        QPointer<QWidget> closing = editorFrame;
+        if (!editorFrame->close())
+            return;
+        // gone before the next editor registers its panes; a modal list runs inside the
+        // editor's command, which must not lose its window under it
+        if (!m_modal && closing && closing->testAttribute(Qt::WA_DeleteOnClose))
+            delete closing.data();
     }
 
     CMainFrame* frame = CMainFrame::instance();

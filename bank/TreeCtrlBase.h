@@ -166,6 +166,8 @@ public:
 signals:
     // A left click that toggled a check (the ticket editor recounts its selection).
     void checkToggled(QTreeWidgetItem* item);
+    // An edit, delete or insert command ran (whether or not it changed anything).
+    void itemsEdited();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -112,6 +112,8 @@ bool CTreeCtrlBase::commandEnabled(int id) const
     switch (id) {
     case treecmd::DeleteItem:
     case treecmd::EditItem:
+        // they act on the selected item: nothing to offer without one
+        return instructorLoggedIn() && recordIndex(currentItem()) >= 0;
     case treecmd::AddSibling:
     case treecmd::SaveTree:
     case treecmd::SaveTreeAs:
@@ -141,10 +143,10 @@ bool CTreeCtrlBase::runCommand(int id)
     if (!commandEnabled(id))
         return false;
     switch (id) {
-    case treecmd::DeleteItem: OnDeleteItem(); return true;
-    case treecmd::EditItem: OnEditItem(); setFocus(); return true;
-    case treecmd::AddSibling: OnAddSibling(); return true;
-    case treecmd::AddChild: OnAddChild(); return true;
+    case treecmd::DeleteItem: OnDeleteItem(); break;
+    case treecmd::EditItem: OnEditItem(); setFocus(); break;
+    case treecmd::AddSibling: OnAddSibling(); break;
+    case treecmd::AddChild: OnAddChild(); break;
     case treecmd::SaveTree: OnSaveTree(); return true;
     case treecmd::SaveTreeAs: OnSaveTreeAs(); return true;
     case treecmd::Find:
@@ -152,6 +154,8 @@ bool CTreeCtrlBase::runCommand(int id)
     case treecmd::Print: OnPrint(); setFocus(); return true;
     default: return false;
     }
+    emit itemsEdited();
+    return true;
 }
 
 QWidget* CTreeCtrlBase::messageOwner()

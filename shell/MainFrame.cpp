@@ -55,12 +55,16 @@ QPointer<CMainFrame>& frameInstance()
 
 bool g_autoReg = false;
 
-// The title of the document shown in a view: its sub-window's title, else its own.
-QString documentTitleOf(QWidget* view)
+// The title of the document shown in a view: its sub-window's title, else its own. A window that
+// was closed (hidden on its way out, or taken from the document area) shows no document.
+QString documentTitleOf(QWidget* view, const QMdiArea* area)
 {
     for (QWidget* w = view; w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (sub->isHidden() || (area && !area->subWindowList().contains(sub)))
+                return QString();
             return sub->windowTitle();
+        }
     return view->windowTitle();
 }
 
@@ -427,7 +431,7 @@ std::int64_t CMainFrame::getSessionStartTime()
 void CMainFrame::updateFrameTitle()
 {
     QWidget* view = paneRegistry().getPane(paneRegistry().viewPanes);
-    const QString document = view ? documentTitleOf(view) : QString();
+    const QString document = view ? documentTitleOf(view, m_client) : QString();
     setFrameTitle(document.isEmpty() ? loadLangString(kTextAppName) : document);
 }
 

@@ -133,6 +133,8 @@ private:
     void onInstructorLogOut();
     // Every open editor of the bank runs its closing rule and closes; false when one stays.
     bool endEditing();
+    // Closes the ticket editor or fast ticket of mode 8 by its own closing rule; false when it stays.
+    bool closeTicketEditor();
     void openStudentTicketList(int runKind);
     void openTicketsList();
     void openStudentsDatabase();

@@ -39,7 +39,31 @@ constexpr int kTextExitQuestion = 330;
 
 enum RunKind { ControlTest = 0, Attestation = 1, Simulator = 2 };
 
+// The document window that frames a view: its sub-window, else its top window.
+QWidget* documentFrameOf(QWidget* view)
+{
+    for (QWidget* w = view; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return view->window();
+}
+
 }  // namespace
+
+bool CMainFrame::closeTicketEditor()
+{
+    QWidget* form = CPaneRegistry::getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kTickets);
+    auto* editor = dynamic_cast<ITicketEditorForm*>(form);
+    if (!editor)
+        return true;
+    QPointer<QWidget> frame = documentFrameOf(form);
+    if (!editor->closeEditor())
+        return false;
+    // gone before the next window opens: its end must not undo what the next one sets up
+    if (frame && frame != this && frame->testAttribute(Qt::WA_DeleteOnClose))
+        delete frame.data();
+    return true;
+}
 
 void CMainFrame::dispatch(int id)
 {
@@ -160,6 +184,9 @@ void CMainFrame::onInstructorLogOut()
 
 void CMainFrame::openStudentTicketList(int runKind)
 {
+    // the fast ticket being assembled is dealt with first; one exists at a time
+    if (!closeTicketEditor())
+        return;
     VEZAdmin::getInstance().startAssesment(runKind);
     if (runKind == Attestation)
         m_studyBook.reset();
@@ -168,6 +195,9 @@ void CMainFrame::openStudentTicketList(int runKind)
 
 void CMainFrame::openTicketsList()
 {
+    // the list opens another ticket into the one editor: the edited ticket is dealt with first
+    if (!closeTicketEditor())
+        return;
     paneRegistry().setCurrentMode(CPaneRegistry::kTickets);
     hold(m_ticketsList, m_openers.ticketsList(this));
     if (m_ticketsList)

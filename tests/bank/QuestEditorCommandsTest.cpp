@@ -15,6 +15,11 @@
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
+#include "bank/RazdelList.h"
+#include "bank/TreeCtrlBase.h"
+#include "support_qt/MenuBarChoice.h"
+
+#include <QAbstractButton>
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,9 +117,77 @@ TEST_F(EditorInMainFrameTest, TheFormsAndTheFramesCommandsComeThroughTheMainWind
     EXPECT_TRUE(main->runCommand(32874));
     // a form button follows its enabling: nothing changed, nothing to save
     EXPECT_FALSE(main->runCommand(1019));
-    // 32900 closes the editor; afterwards nothing serves the editor's commands
+    // 32900 closes the editor; afterwards nothing serves the editor's commands, and the main
+    // window's title no longer names its node
+    main->updateFrameTitle();
+    EXPECT_EQ(main->windowTitle(), editor->windowTitle());
+    EXPECT_NE(main->windowTitle(), loadLangString(128));
     EXPECT_TRUE(main->runCommand(32900));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(main->windowTitle(), loadLangString(128));
     main->runCommand(32839);  // nothing is queued: a dialog would fail the test
+}
+
+TEST_F(EditorInMainFrameTest, AnotherNodeFromTheSectionListRunsTheEditorsSaveQuestionFirst)
+{
+    execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (811, 'other', 'o.qst', 0, 1)");
+    ASSERT_TRUE(menubar::choose(*main, cmd::SectionList));
+    auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+    ASSERT_NE(list, nullptr);
+    auto* ok = list->findChild<QAbstractButton*>(QStringLiteral("c1"));
+    ASSERT_NE(ok, nullptr);
+    const auto openNode = [&](const char* name) {
+        list->tree()->expandAll();
+        const QList<QTreeWidgetItem*> found =
+            list->tree()->findItems(QString::fromLatin1(name), Qt::MatchStartsWith | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name;
+        list->tree()->setCurrentItem(found.front());
+        ASSERT_TRUE(ok->isEnabled());
+        ok->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto editorOn = [&]() -> CQuestFrame* {
+        auto* f = qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
+        return f && f->form()->section().id > 0 ? f : nullptr;
+    };
+
+    struct Case {
+        const char* what;
+        int answer;
+        bool editorStays;
+        const char* storedTag;
+    };
+    const Case cases[] = {
+        {"Cancel", IDCANCEL, true, ""},
+        {"No", IDNO, false, ""},
+        {"Yes", IDYES, false, "page.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!editorOn() || editorOn()->form()->section().id != kNode)
+            openNode("node");
+        QPointer<CQuestFrame> first = editorOn();
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->form()->section().id, kNode);
+        auto* tagEdit = first->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+        tagEdit->setFocus();
+        tagEdit->clear();
+        QTest::keyClicks(tagEdit, QStringLiteral("page.html"));
+        ASSERT_TRUE(first->document()->IsModified());
+
+        modal::queueAnswer(Answer::button(loadLangString(325), c.answer));
+        openNode("other");
+        EXPECT_TRUE(main->isVisible()) << "the program goes on";
+        EXPECT_EQ(main->client()->subWindowList().size(), 1) << "one editor at a time";
+        EXPECT_EQ(!first.isNull(), c.editorStays);
+        ASSERT_NE(editorOn(), nullptr);
+        EXPECT_EQ(editorOn()->form()->section().id, c.editorStays ? kNode : 811);
+        const mysqlpp::StoreQueryResult tags =
+            dbConnection().query("SELECT help_tag FROM help_rec WHERE section_id = 810").store();
+        EXPECT_EQ(tags.num_rows() > 0 ? std::string(tags[0][0].data(), tags[0][0].length()) : std::string(), c.storedTag);
+        if (first)
+            first->document()->SetModifiedFlag(false);
+    }
+    editor = editorOn();
 }

@@ -14,12 +14,15 @@
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
 #include "shell/SplashWnd.h"
+#include "platform/qt/PopupMenuSeam.h"
 #include "support_qt/RccWriter.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFile>
 #include <QComboBox>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPointer>
 
 #include <memory>
@@ -170,6 +173,54 @@ TEST_F(SectionListTest, OnlyAQuestionNodeWithoutChildrenOpensTheEditor)
     EXPECT_EQ(editor->form->reloadedSection, questions);
     EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kQuestionEditing);
     EXPECT_TRUE(list->isVisible()) << "the modeless list stays";
+}
+
+TEST_F(SectionListTest, TheMenuOffersEditAndDeleteOnlyOnASelectionAndAnEditRechecksOpen)
+{
+    auto list = makeList();
+    CTreeCtrlBase& tree = *list->tree();
+    // the context menu as a right click shows it; the answer looks at it and chooses
+    // on the selected item, or below the last one
+    const auto rightClick = [&](std::function<int(QMenu&)> answer) {
+        popupmenu::queueAnswer(std::move(answer));
+        QTreeWidgetItem* current = tree.currentItem();
+        const QPoint at = current ? tree.visualItemRect(current).center()
+                                  : QPoint(5, tree.viewport()->height() - 3);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree.viewport(), &event);
+    };
+    const auto offered = [](QMenu& menu, int id) {
+        QAction* a = popupmenu::findCommand(menu, id);
+        return a && a->isEnabled();
+    };
+
+    tree.setCurrentItem(nullptr);
+    ASSERT_EQ(tree.itemAt(QPoint(5, tree.viewport()->height() - 3)), nullptr) << "room below the items";
+    rightClick([&](QMenu& menu) {
+        EXPECT_FALSE(offered(menu, treecmd::EditItem)) << "nothing selected";
+        EXPECT_FALSE(offered(menu, treecmd::DeleteItem)) << "nothing selected";
+        EXPECT_TRUE(offered(menu, treecmd::AddSibling));
+        return 0;
+    });
+
+    // an empty leaf becomes a question node through the edit: Open is offered at once
+    tree.setCurrentItem(findItem(tree, "1.2 Пусто"));
+    ASSERT_FALSE(okButton(*list)->isEnabled());
+    setTreeItemDialogEntry([](const TreeItemDialogRequest& request) {
+        TreeItemDialogResult r;
+        r.accepted = true;
+        r.name = request.name;
+        r.questionNode = true;
+        r.kind = 1;
+        return r;
+    });
+    rightClick([&](QMenu& menu) {
+        EXPECT_TRUE(offered(menu, treecmd::EditItem));
+        EXPECT_TRUE(offered(menu, treecmd::DeleteItem));
+        return treecmd::EditItem;
+    });
+    EXPECT_EQ(list->tree()->getItemFile(list->tree()->currentItem()), "_db");
+    EXPECT_TRUE(okButton(*list)->isEnabled());
 }
 
 TEST_F(SectionListTest, ASecondNodeReplacesTheEditorUnlessItsSaveQuestionIsCancelled)

@@ -149,6 +149,7 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 #include "shell/FrameSetup.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
+#include "support_qt/MenuBarChoice.h"
 
 #include "support_qt/MenuClicks.h"
 
@@ -208,9 +209,11 @@ TEST_F(TicketEditorInFrameTest, OneEditorSavedAndClosedThroughTheMainFramesComma
     EXPECT_EQ(editState(), kCardStored);
     EXPECT_EQ(rowsOf(openTicketId()), std::to_string(a) + "=*;");
 
+    EXPECT_EQ(main->windowTitle(), main->client()->subWindowList().front()->windowTitle());
     main->action(cmd::TicketClose)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(main->client()->subWindowList().isEmpty());
+    EXPECT_EQ(main->windowTitle(), loadLangString(128)) << "the closed ticket's name is gone";
     EXPECT_TRUE(main->toolBar()->isVisibleTo(main.get()));
     EXPECT_FALSE(appGlobals().ticketEditorOpen);
     EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
@@ -268,6 +271,62 @@ TEST_F(TicketEditorInFrameTest, TicketsCommandsRunTheTicketsWindowOnceTheOpenTic
     main->action(cmd::TicketEditorTickets)->trigger();
     EXPECT_EQ(form->title, loadLangString(403) + " S");
     EXPECT_FALSE(form->simulator);
+}
+
+TEST_F(TicketEditorInFrameTest, TheTicketsMenuAsksAboutTheEditedTicketBeforeTheListOpens)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool editorStays;
+        const char* rows;  // "A" the first save only, "A+b1" the change saved too
+    };
+    const Case cases[] = {
+        {"Cancel", IDCANCEL, true, "A"},
+        {"No", IDNO, false, "A"},
+        {"Yes", IDYES, false, "A+b1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(CInstructor::getInstance().createCard(c.what, 1, false), 0);
+        const int id = openTicketId();
+        auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+        ASSERT_NE(form, nullptr);
+        QPointer<QMdiSubWindow> editor = main->client()->subWindowList().value(0);
+        for (const char* name : {"A", "b1"}) {
+            QTreeWidgetItem* i = findItem(*form->tree(), name);
+            form->tree()->setCurrentItem(i);
+            form->tree()->clickCheck(i, false);
+            if (std::string(name) == "A")
+                ASSERT_TRUE(form->saveBilet());
+        }
+        ASSERT_EQ(editState(), kCardModified);
+
+        modal::queueAnswer(Answer::button(loadLangString(325), c.answer));
+        EXPECT_TRUE(menubar::choose(*main, cmd::TicketsList));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(!editor.isNull(), c.editorStays);
+        EXPECT_EQ(main->client()->subWindowList().size(), c.editorStays ? 1 : 0);
+        QWidget* list = main->ticketsListWindow();
+        EXPECT_EQ(list && list->isVisible(), !c.editorStays) << "the list opens once the editor is dealt with";
+        const std::string aRow = std::to_string(a) + "=*;";
+        EXPECT_EQ(rowsOf(id), std::string(c.rows) == "A" ? aRow : aRow + std::to_string(b1) + "=*;");
+        if (c.editorStays) {
+            EXPECT_EQ(editState(), kCardModified) << "nothing of the edit lost";
+            CInstructor::getInstance().setCardEditState(kCardStored);
+            main->runCommand(cmd::TicketClose);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // the list opens another ticket into a new editor
+    auto* tickets = dynamic_cast<CBiletsList*>(main->ticketsListWindow());
+    ASSERT_NE(tickets, nullptr);
+    ASSERT_GT(tickets->ticketList()->GetItemCount(), 0);
+    tickets->ticketList()->selectRow(0);
+    ASSERT_TRUE(tickets->openSelected());
+    EXPECT_EQ(main->client()->subWindowList().size(), 1);
+    EXPECT_TRUE(appGlobals().ticketEditorOpen);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST_F(ExamTest, ControlTestRetriesAWrongAnswerAndStoresEveryTry)
     ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
     ASSERT_EQ(form().getQuestionCount(), 3);
     EXPECT_EQ(form().current, 0);
+    frame->updateFrameTitle();
+    EXPECT_EQ(frame->windowTitle(), window->windowTitle());
 
     modal::queueAnswer(Answer::action(kWrong, [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("     "));  // the notices' caption
@@ -62,6 +64,7 @@ TEST_F(ExamTest, ControlTestRetriesAWrongAnswerAndStoresEveryTry)
     answer(key());
     flush();
     EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(frame->windowTitle(), loadLangString(128)) << "the closed run's ticket is not named";
 
     EXPECT_EQ(count("wopr_rec"), 4);
     EXPECT_EQ(count("wopr_rec WHERE count_otvet = 2 AND true_error = 1"), 1);

@@ -13,7 +13,9 @@
 #include "exam/FastBltFrame.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/BiletCtrl.h"
+#include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
+#include "support_qt/MenuBarChoice.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -117,9 +119,12 @@ TEST_F(FastTicketRunTest, CancelledTicketGoesAndTheListComesBackRefilled)
     CBiletRec own;
     ASSERT_EQ(CInstructor::getInstance().getCardInfo(own), 0);
     check(*fast, "Brakes");
+    frame->updateFrameTitle();
+    EXPECT_EQ(frame->windowTitle(), toQString(own.card_name));
     frame->action(cmd::FastTicketCancel)->trigger();
     flush();
     EXPECT_TRUE(fast.isNull());
+    EXPECT_EQ(frame->windowTitle(), loadLangString(128)) << "the cancelled ticket is not named";
     EXPECT_EQ(count("bilet_rec WHERE id = " + std::to_string(own.id)), 0);
     EXPECT_TRUE(list->isVisible());
     ASSERT_EQ(list->ticketList()->GetItemCount(), 1);
@@ -192,6 +197,49 @@ TEST_F(FastTicketRunTest, CancelDeletesTheFramesOwnTicketOnly)
     CBiletRec still;
     EXPECT_EQ(CInstructor::getInstance().getCardInfo(still), 0);
     EXPECT_EQ(still.id, another.id);
+}
+
+TEST_F(FastTicketRunTest, AnotherRunKindDealsWithTheOpenFastTicketFirst)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool frameStays;
+        bool ticketKept;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the frame", IDCANCEL, true, true},
+        {"No drops the ticket", IDNO, false, false},
+        {"Yes keeps it as a ticket", IDYES, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* current = dynamic_cast<CBiletListDlg*>(frame->studentTicketListWindow());
+        if (current)
+            list = current;
+        QPointer<CFastBltFrame> fast = openFast();
+        ASSERT_NE(fast, nullptr);
+        CBiletRec own;
+        ASSERT_EQ(CInstructor::getInstance().getCardInfo(own), 0);
+        check(*fast, "Brakes");
+
+        modal::queueAnswer(Answer::button(loadLangString(304), c.answer));
+        EXPECT_TRUE(menubar::choose(*frame, cmd::Attestation));
+        flush();
+        EXPECT_EQ(!fast.isNull(), c.frameStays);
+        EXPECT_EQ(frame->client()->subWindowList().size(), c.frameStays ? 1 : 0) << "one fast frame at a time";
+        EXPECT_EQ(count("bilet_rec WHERE id = " + std::to_string(own.id)), c.ticketKept ? 1 : 0);
+        auto* next = dynamic_cast<CBiletListDlg*>(frame->studentTicketListWindow());
+        if (c.frameStays) {
+            EXPECT_TRUE(next == nullptr || next == list) << "no new list while the frame stays";
+            frame->action(cmd::FastTicketCancel)->trigger();
+            flush();
+        } else {
+            ASSERT_NE(next, nullptr);
+            EXPECT_NE(next, list.data()) << "the new run kind's list";
+            EXPECT_TRUE(next->isVisible());
+        }
+    }
 }
 
 }  // namespace
