@@ -15,12 +15,15 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -362,6 +365,26 @@ QString findLanguageFile(int id)
     return findLanguageFile(id, languageFolder());
 }
 
+bool installQtTranslations(int languageId)
+{
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const char* suffix = languageId == 1049 ? "ru" : languageId == 1063 ? "lv" : nullptr;
+    if (!suffix || !QCoreApplication::instance())
+        return false;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + QLatin1String(suffix),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = translator.release();
+    return true;
+}
+
 bool loadLanguageLibrary(const QString& path)
 {
     std::unique_ptr<ResourceLibrary> previous = resourceSearch().takeLanguageLibrary();
@@ -378,6 +401,8 @@ bool loadLanguageLibrary(const QString& path)
     if (id) {
         appGlobals().languageId = *id;
         appGlobals().languageLibraryPath = path.toStdString();
+        // Qt's own dialogs (files, printing, colours) speak the library's language too
+        installQtTranslations(*id);
     }
     return true;
 }

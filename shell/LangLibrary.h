@@ -84,6 +84,10 @@ std::optional<int> libraryLanguageId(const ResourceLibrary& library, int maxChar
 QString findLanguageFile(int id, const QString& folder);
 QString findLanguageFile(int id);
 
+// Qt's own translations for the language (1049 Russian, 1063 Latvian) in place of the ones in
+// use; any other id leaves Qt's dialogs in English. False when none were installed.
+bool installQtTranslations(int languageId);
+
 // Makes the library at path the one in use. When it does not load, shows text 311 (which then reads
 // "Language library is not found!") and puts the previous library back in use; false.
 bool loadLanguageLibrary(const QString& path);

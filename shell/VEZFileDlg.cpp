@@ -4,6 +4,10 @@
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
 constexpr int kDialogIcon = 590;
 }
@@ -20,6 +24,11 @@ CVEZFileDlg::CVEZFileDlg(bool open, const QString& defaultExtension, const QStri
     const QStringList filters = filterList(filter);
     if (!filters.isEmpty())
         setNameFilters(filters);
+    // a save starts in the user's documents, not wherever the program was started from
+    if (!open && QFileInfo(fileName).isRelative()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        setDirectory(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
+    }
     // "*.7z" names a filter, not a file
     if (!fileName.isEmpty() && !fileName.contains(QLatin1Char('*')) && !fileName.contains(QLatin1Char('?')))
         selectFile(fileName);

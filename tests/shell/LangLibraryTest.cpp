@@ -6,9 +6,12 @@
 #include "shell/DialogBase.h"
 #include "shell/ShellHooks.h"
 #include "shell/TcxMsgBox.h"
+#include "shell/VEZFileDlg.h"
 #include "support_qt/RccWriter.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QStandardPaths>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -324,4 +327,61 @@ TEST(LanguageLocale, UsesOur1251CaseAndOrder)
     EXPECT_TRUE(less("apple", "Banana"));             // case does not lead
     EXPECT_NE(co.compare(e.data(), e.data() + 2, "\xE5\xE6", "\xE5\xE6" + 2), 0);  // but still tells them apart
     EXPECT_EQ(co.transform(e.data(), e.data() + 2) < co.transform(yo.data(), yo.data() + 2), true);
+}
+
+TEST_F(LangTest, QtsOwnDialogsSpeakTheLibrarysLanguage)
+{
+    struct Case {
+        const char* library;
+        bool translated;
+    };
+    const Case cases[] = {{"rus", true}, {"eng", false}, {"lat", true}, {"rus", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        useLanguage(c.library);
+        for (const auto& [context, text] : {std::pair{"QFileDialog", "Save As"}, std::pair{"QPrintDialog", "Print"},
+                                            std::pair{"QColorDialog", "Select Color"}}) {
+            const QString shown = QCoreApplication::translate(context, text);
+            EXPECT_EQ(shown != QLatin1String(text), c.translated) << context << ": " << shown.toStdString();
+        }
+        // the file dialog's buttons as the user sees them
+        CVEZFileDlg dialog(false, QStringLiteral("xls"), QString(), OFN_OVERWRITEPROMPT,
+                           QStringLiteral("Excel (*.xls)|*.xls||"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        const QString cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+        EXPECT_EQ(cancel != QStringLiteral("Cancel") && cancel != QStringLiteral("&Cancel"), c.translated)
+            << cancel.toStdString();
+    }
+    installQtTranslations(1033);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
+}
+
+TEST(FileDialog, SaveDialogsStartInTheDocumentsFolderUnlessAPathIsGiven)
+{
+    QTemporaryDir dir;
+    // the documents folder, or the home folder on a desktop without one
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(documents).exists())
+        documents = QDir::homePath();
+    ASSERT_NE(QDir(documents).absolutePath(), QDir::currentPath()) << "the test runs in the documents folder";
+    struct Case {
+        bool open;
+        QString name;
+        QString expected;  // empty: not the documents folder
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("report.xls"), documents},
+        {false, QString(), documents},
+        {false, dir.filePath(QStringLiteral("report.xls")), dir.path()},
+        {true, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        CVEZFileDlg dialog(c.open, QStringLiteral("xls"), c.name, OFN_OVERWRITEPROMPT, QStringLiteral("X (*.xls)|*.xls||"));
+        if (c.expected.isEmpty())
+            EXPECT_NE(dialog.directory().absolutePath(), QDir(documents).absolutePath());
+        else
+            EXPECT_EQ(dialog.directory().absolutePath(), QDir(c.expected).absolutePath());
+    }
 }
