@@ -15,6 +15,8 @@
 #include "shell/VEZAdmin.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -75,8 +77,23 @@ CVoprForm::CVoprForm(CViewQuest* view, QWidget* parent) : QWidget(parent), m_vie
         connect(b, &QAbstractButton::clicked, this, [this] { showSelectedQuestion(); });
     if (auto* b = findChild<QAbstractButton*>(QStringLiteral("c%1").arg(kClose)))
         connect(b, &QAbstractButton::clicked, this, [this] { closeViewer(); });
-    if (m_list)
+    if (m_list) {
         connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { showSelectedQuestion(); });
+        // the list gets its width from the layouts after the form is shown: its columns follow
+        // until the user sizes one himself
+        m_list->viewport()->installEventFilter(this);
+        connect(m_list->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+            if (!m_sizing)
+                m_userSized = true;
+        });
+    }
+}
+
+bool CVoprForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize && !m_userSized)
+        sizeColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CVoprForm::OnInitialUpdate()
@@ -120,10 +137,13 @@ void CVoprForm::sizeColumns()
     if (!m_list || m_list->GetColumnCount() < 4)
         return;
     const int w = m_list->viewport()->width();
-    m_list->SetColumnWidth(0, w * 3 / 8);
-    m_list->SetColumnWidth(1, w / 8 + 20);
-    m_list->SetColumnWidth(2, w / 8 + 20);
-    m_list->SetColumnWidth(3, std::max(w * 3 / 8 - 60, 20));
+    const int widths[] = {w * 3 / 8, w / 8 + 20, w / 8 + 20, w * 3 / 8 - 60};
+    QHeaderView* header = m_list->horizontalHeader();
+    m_sizing = true;
+    // never narrower than the column's heading
+    for (int c = 0; c < 4; ++c)
+        m_list->SetColumnWidth(c, std::max(widths[c], header->sectionSizeHint(c)));
+    m_sizing = false;
 }
 
 void CVoprForm::showEvent(QShowEvent* event)

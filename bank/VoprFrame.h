@@ -44,9 +44,13 @@ protected:
     // The columns take their widths from the list's width when the form is first shown.
     void showEvent(QShowEvent* event) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void sizeColumns();
     bool m_sized = false;
+    bool m_sizing = false;
+    bool m_userSized = false;
     CViewQuest* m_view;
     CVoprCtrl* m_list = nullptr;
     QLabel* m_headerLabel = nullptr;

@@ -6,6 +6,7 @@
 #include "exam/AddMenDlg.h"
 #include "exam/GropPropDlg.h"
 #include "exam/GroupMembersDlg.h"
+#include "exam/ResultsLists.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
@@ -84,6 +85,21 @@ void CGroupsDlg::enable(int id, bool on)
         w->setEnabled(on && (id != EditMember || editorHolder()));
 }
 
+std::vector<int> CGroupsDlg::memberColumnWidths() const
+{
+    const int w = std::max(m_list->viewport()->width(), 600);
+    return {w / 12, w / 6, w / 6, 3 * w / 12, w / 6, w / 6};
+}
+
+void CGroupsDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown && m_list->GetColumnCount() == 6) {
+        m_widthsShown = true;
+        setColumnWidths(*m_list, memberColumnWidths());
+    }
+}
+
 bool CGroupsDlg::OnInitDialog()
 {
     m_tree = control<CTreeCtrlGroup>(Tree);
@@ -96,10 +112,9 @@ bool CGroupsDlg::OnInitDialog()
 
     const QString titles[6] = {loadLangString(516), loadLangString(436), loadLangString(437),
                                loadLangString(438), loadLangString(439), loadLangString(440)};
-    const int w = std::max(m_list->viewport()->width(), 600);
-    const int widths[6] = {w / 12, w / 6, w / 6, 3 * w / 12, w / 6, w / 6};
+    const std::vector<int> widths = memberColumnWidths();
     for (int c = 0; c < 6; ++c)
-        m_list->InsertColumn(c, titles[c], LVCFMT_LEFT, widths[c]);
+        m_list->InsertColumn(c, titles[c], LVCFMT_LEFT, widths[static_cast<std::size_t>(c)]);
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { onTreeSelChanged(item); });

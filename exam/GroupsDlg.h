@@ -81,8 +81,12 @@ protected:
     bool OnInitDialog() override;
     // The tree's and the list's clicks and focus changes decide the student buttons.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The member list has its real width once the dialog is shown: its columns are fitted to it.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    std::vector<int> memberColumnWidths() const;
+    bool m_widthsShown = false;
     void onTreeSelChanged(QTreeWidgetItem* item);
     void fillMemberList();
     int confirmDeleteGroup(int textId);

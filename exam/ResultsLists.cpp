@@ -39,10 +39,44 @@ void fillResultList(CListCtrl& list, const std::vector<std::pair<std::int32_t, s
     QApplication::restoreOverrideCursor();
 }
 
+std::vector<int> fitColumnWidths(std::vector<int> widths, int available)
+{
+    constexpr int kLeast = 10;
+    long long total = 0;
+    int widest = kLeast;
+    for (int& w : widths) {
+        w = std::max(w, kLeast);
+        total += w;
+        widest = std::max(widest, w);
+    }
+    if (total <= available)
+        return widths;
+    // the highest level to which the widest columns come down with the total fitting
+    const auto totalAt = [&widths](int level) {
+        long long sum = 0;
+        for (int w : widths)
+            sum += std::min(w, level);
+        return sum;
+    };
+    int low = kLeast;
+    int high = widest;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (totalAt(mid) <= available)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    for (int& w : widths)
+        w = std::min(w, low);
+    return widths;
+}
+
 void setColumnWidths(CListCtrl& list, const std::vector<int>& widths)
 {
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        list.SetColumnWidth(static_cast<int>(c), std::max(widths[c], 10));
+    const std::vector<int> fitted = fitColumnWidths(widths, list.viewport()->width());
+    for (std::size_t c = 0; c < fitted.size(); ++c)
+        list.SetColumnWidth(static_cast<int>(c), fitted[c]);
 }
 
 QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> remove)

@@ -30,7 +30,11 @@ QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> 
 // empty), the columns first..last move down to it first. forget(resultId) runs for each.
 void removeSelectedLines(CListCtrl& list, int first, int last, const std::function<void(std::int32_t)>& forget);
 
-// The columns' widths, each at least 10 pixels (the lists take widths from their own width,
+// Widths of at least 10 pixels each; when they add up to more than available, the widest columns
+// come down to one width so that the rest fits (narrow columns keep theirs).
+std::vector<int> fitColumnWidths(std::vector<int> widths, int available);
+
+// The columns' widths fitted to the list's width (the lists take widths from their own width,
 // known once they are shown).
 void setColumnWidths(CListCtrl& list, const std::vector<int>& widths);
 

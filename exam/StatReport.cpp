@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -130,8 +131,12 @@ void setUpStatisticsList(QTableView& list, CStatisticsModel* model)
     // fixed row heights: the view never measures the rows of a long list
     list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 4);
-    for (int c = 0; c < kStatisticsColumns; ++c)
-        list.setColumnWidth(c, statisticsColumnWidth(c, model->headerData(c, Qt::Horizontal).toString().size()));
+    // each column as wide as its texts (the first thousand rows tell), never below its set width
+    for (int c = 0; c < kStatisticsColumns; ++c) {
+        list.resizeColumnToContents(c);
+        const int least = statisticsColumnWidth(c, model->headerData(c, Qt::Horizontal).toString().size());
+        list.setColumnWidth(c, std::max(list.columnWidth(c), least));
+    }
 }
 
 void setStatisticsLoader(StatisticsLoader replacement)

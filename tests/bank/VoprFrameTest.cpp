@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -241,6 +242,45 @@ TEST_F(VoprFrameTest, EveryEndRestoresMenuAndToolBarAndShowsTheParentDialogsOnce
             EXPECT_TRUE(main.menuBar()->isVisible());
             EXPECT_EQ(main.toolBar()->isVisible(), toolBarShown);
         }
+    }
+    clearFrameSetups();
+    CSplashWnd::enableSplash(true);
+}
+
+TEST_F(VoprFrameTest, ColumnsFollowTheListsFinalWidthAndKeepTheirHeadingsWhole)
+{
+    CSplashWnd::enableSplash(false);
+    clearFrameSetups();
+    registerBankWindows();
+    {
+        CMainFrame main(nullptr, true);
+        ASSERT_TRUE(main.create());
+        registerDocTemplates();
+        runFrameSetups(main);
+        main.resize(1000, 750);
+        main.show();
+        openVoprForm();
+        const auto windows = main.client()->subWindowList();
+        ASSERT_FALSE(windows.empty());
+        auto* frame = qobject_cast<CVoprFrame*>(windows.back());
+        ASSERT_NE(frame, nullptr);
+        QCoreApplication::processEvents();
+        CVoprCtrl* list = frame->form()->list();
+        const int w = list->viewport()->width();
+        ASSERT_GT(w, 600) << "the list has its width in the maximised window";
+        const int expected[] = {w * 3 / 8, w / 8 + 20, w / 8 + 20, w * 3 / 8 - 60};
+        QHeaderView* header = list->horizontalHeader();
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(list->GetColumnWidth(c), std::max(expected[c], header->sectionSizeHint(c)));
+            EXPECT_GE(list->GetColumnWidth(c), header->fontMetrics().horizontalAdvance(header->model()->headerData(c, Qt::Horizontal).toString()));
+        }
+        // a column the user sized stays as he left it
+        header->resizeSection(3, 150);
+        main.resize(1100, 750);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->GetColumnWidth(3), 150);
+        delete frame;
     }
     clearFrameSetups();
     CSplashWnd::enableSplash(true);

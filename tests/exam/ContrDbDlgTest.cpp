@@ -1,4 +1,5 @@
 #include "exam/ContrDbDlg.h"
+#include "exam/ResultsLists.h"
 
 #include "ReportsFixture.h"
 #include "ResultsRows.h"
@@ -10,6 +11,7 @@
 #include "shell/SharedPrinter.h"
 
 #include <QAction>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -252,4 +254,41 @@ TEST_F(ContrDbDlgTest, AHundredThousandLinesFillInSeconds)
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(d.list()->GetItemCount(), 100000);
     EXPECT_LT(seconds, 30.0) << "filled line by line it takes minutes";
+}
+
+TEST(FitColumnWidths, TheWidestColumnsComeDownUntilTheTotalFits)
+{
+    struct Case {
+        std::vector<int> widths;
+        int available;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{50, 100, 80}, 300, {50, 100, 80}},    // fits: unchanged
+        {{50, 100, 80}, 200, {50, 75, 75}},     // the two widest at one width
+        {{50, 100, 80}, 160, {50, 55, 55}},
+        {{5, 100}, 60, {10, 50}},               // at least 10 pixels each
+        {{100, 100, 100}, 20, {10, 10, 10}},    // cannot fit: the least widths
+        {{}, 100, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> fitted = fitColumnWidths(c.widths, c.available);
+        EXPECT_EQ(fitted, c.expected) << c.available;
+    }
+}
+
+TEST_F(ContrDbDlgTest, TheColumnsFitTheListOnceItIsShown)
+{
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    d.resize(900, 500);
+    d.show();
+    QCoreApplication::processEvents();
+    CListCtrl& list = *d.list();
+    int total = 0;
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+        total += list.GetColumnWidth(c);
+    EXPECT_LE(total, list.viewport()->width());
+    EXPECT_GT(total, list.viewport()->width() * 9 / 10) << "the width is used";
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing past the width";
 }

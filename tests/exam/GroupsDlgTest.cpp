@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -524,4 +525,19 @@ TEST_F(GroupsDlgTest, ClicksAndFocusOfTheTreeAndTheListDecideTheButtons)
         EXPECT_EQ(enabled(CGroupsDlg::EditMember), s.edit) << s.step;
         EXPECT_EQ(enabled(CGroupsDlg::RemoveMember), s.remove) << s.step;
     }
+}
+
+TEST_F(GroupsDlgTest, TheMemberColumnsFitTheListOnceTheDialogIsShown)
+{
+    dialog = std::make_unique<TestGroupsDlg>();
+    ASSERT_TRUE(dialog->initDialog());
+    dialog->resize(700, 450);
+    dialog->show();
+    QCoreApplication::processEvents();
+    CListCtrl& list = *dialog->memberList();
+    int total = 0;
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+        total += list.GetColumnWidth(c);
+    EXPECT_LE(total, list.viewport()->width());
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing past the width";
 }

@@ -1,5 +1,7 @@
 #include "ExamFixture.h"
 
+#include <QTest>
+
 #include "data/Report.h"
 #include "platform/qt/TextCodec.h"
 
@@ -92,7 +94,15 @@ TEST_F(ProtocolDlgTest, FinishedRunDetailsToggleBackToTheSummary)
         EXPECT_EQ(value(list, QStringLiteral("Вопросов")), "2");
         EXPECT_EQ(value(list, QStringLiteral("Ошибок")), "1");
         EXPECT_EQ(value(list, QStringLiteral("Время")), "00:00:00");
-        d.done(IDOK);
+        // Enter on the list is OK, whichever button was clicked last
+        p.show();
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Return);
+        EXPECT_EQ(list.GetItemCount(), summary) << "Enter toggled the details";
+        EXPECT_FALSE(p.isVisible());
+        EXPECT_EQ(p.result(), IDOK);
+        if (p.isVisible())
+            d.done(IDOK);
     }));
     answer(key());
     flush();

@@ -1,4 +1,5 @@
 #include "exam/StatReport.h"
+#include "exam/StatisticsLines.h"
 
 #include "ReportsFixture.h"
 
@@ -157,7 +158,9 @@ TEST_F(StatReportTest, PrintsTheWholeListWidensColumnsToTheirTextsAndTellsAFailu
     const QString text = pdfPages(pdf).join('\f');
     EXPECT_EQ(text.count("Иванов Иван Петрович"), 30);
     EXPECT_TRUE(text.contains("Отчёт по статистике ответов"));
-    EXPECT_GT(view.list()->columnWidth(1), narrow) << "the on-screen column follows its texts";
+    // the column already held its texts on screen; the print keeps it so
+    EXPECT_GE(view.list()->columnWidth(1), narrow) << "the on-screen column follows its texts";
+    EXPECT_GT(view.list()->columnWidth(1), view.list()->fontMetrics().horizontalAdvance("Иванов Иван Петрович"));
 
     // the print dialog cancelled: the failure is told
     CStatReportFrame* other = nullptr;
@@ -297,5 +300,24 @@ TEST_F(StatReportTest, ALongLoadKeepsTheWindowsAliveCountsUpAndCanBeCancelled)
             ASSERT_NE(frame, nullptr);
             EXPECT_EQ(frame->view()->list()->model()->rowCount(), 300000);
         }
+    }
+}
+
+TEST_F(StatReportTest, ColumnsFitTheirTextsWithTheSetWidthsAsTheLeast)
+{
+    addRun(1, "Константинопольский-Верхнеднепровский", 10, 0, 1700000000, 1700000100, 3);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    QTableView& list = *frame->view()->list();
+    const QAbstractItemModel& model = *list.model();
+    ASSERT_EQ(model.rowCount(), 3);
+    for (int c = 0; c < model.columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        const QString heading = model.headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(list.columnWidth(c), statisticsColumnWidth(c, int(heading.size())));
+        for (int r = 0; r < model.rowCount(); ++r)
+            EXPECT_GT(list.columnWidth(c), list.fontMetrics().horizontalAdvance(model.data(model.index(r, c)).toString()))
+                << "row " << r << " is cut";
     }
 }
