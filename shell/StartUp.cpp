@@ -115,6 +115,12 @@ bool CVEZApp::InitInstance()
         std::fputs("Already exist\n", stderr);
         std::fflush(stderr);
         closeErrorLog();
+        // whoever started this one from a terminal learns why nothing opened
+        std::fputs(outcome == SingleInstance::Outcome::OtherShown
+                       ? "vez is already running: its window was brought to the front.\n"
+                       : "vez is already running but did not answer: its window comes to the front when it can.\n",
+                   stderr);
+        std::fflush(stderr);
         m_exitCode = 0;
         return false;
     }

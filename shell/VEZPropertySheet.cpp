@@ -40,6 +40,7 @@ constexpr int kTextOk = 563;
 constexpr int kTextApply = 572;
 constexpr int kTextRange = 921;
 constexpr int kTextPasswordRefused = 344;
+constexpr int kTextPasswordChanged = 345;
 
 // The typed text in Windows-1251; false when it holds a character 1251 lacks.
 bool toPasswordBytes(const QString& text, std::string& bytes)
@@ -356,6 +357,7 @@ bool CSetPage2::changePassword()
         for (int id : kPasswordFields)
             if (auto* e = control<QLineEdit>(id))
                 e->clear();
+        langMessageBox(kTextPasswordChanged, MB_OK | MB_ICONINFORMATION);
         return true;
     } catch (const mysqlpp::Exception&) {
         checkDbConnection(false);

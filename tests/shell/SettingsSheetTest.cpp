@@ -202,6 +202,8 @@ TEST_F(SettingsSheetTest, PasswordChanges)
         type(1035, c.confirmText);
         if (c.refused)
             modal::queueAnswer(Answer::button(loadLangString(344), IDOK));
+        if (c.changed)  // the change is said
+            modal::queueAnswer(Answer::button(loadLangString(345), IDOK));
         press(VEZPropertySheet::kApplyButton);
         if (c.changed) {
             EXPECT_TRUE(isPasswordHash(storedPassword()));
@@ -223,6 +225,7 @@ TEST_F(SettingsSheetTest, PendingPasswordChangeIsMadeOnItsOwnPage)
     type(1034, QStringLiteral("next"));
     type(1035, QStringLiteral("next"));
     ASSERT_TRUE(sheet->setActivePage(kSignInPage));
+    modal::queueAnswer(Answer::button(loadLangString(345), IDOK));
     press(IDOK);
     EXPECT_EQ(sheet->result(), IDOK);
     EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword("next"), 0);

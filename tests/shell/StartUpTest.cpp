@@ -141,10 +141,12 @@ TEST_F(StartUpTest, SecondStartShowsTheFirstAndKeepsItsLog)
         EXPECT_GT(lines.indexOf("Already exist"), 0) << log.toStdString();
         EXPECT_TRUE(log.endsWith('\n')) << log.toStdString();
     };
-    auto second = start(QString(), {}, "second");
+    auto second = vez.start(QString(), {}, "second", program.filePath("second.stderr"));
     const Outcome o = finish(*second, "second");
     EXPECT_EQ(o.exitCode, 0);
     keptAndAppended(o.log);
+    const QStringList said = readText(program.filePath("second.stderr")).split('\n').filter("already running");
+    EXPECT_EQ(said, QStringList({"vez is already running: its window was brought to the front."}));
 
     const Outcome f = finish(*first, "first");
     EXPECT_EQ(f.exitCode, 0);
@@ -468,10 +470,12 @@ TEST_F(StartUpTest, ASecondStartWhileTheFirstIsBusyEndsAndTheFirstComesForward)
         first->waitForFinished(50);
     ASSERT_TRUE(readText(program.filePath("first.report")).contains("ready"));
 
-    auto second = start(QString(), {}, "second");
+    auto second = vez.start(QString(), {}, "second", program.filePath("second.stderr"));
     const Outcome o = finish(*second, "second");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_TRUE(o.report.filter("started").isEmpty()) << "no second main window";
+    const QStringList said = readText(program.filePath("second.stderr")).split('\n').filter("already running");
+    EXPECT_EQ(said, QStringList({"vez is already running but did not answer: its window comes to the front when it can."}));
     EXPECT_EQ(o.log.split('\n').count("Already exist"), 1) << o.log.toStdString();
 
     const Outcome f = finish(*first, "first");

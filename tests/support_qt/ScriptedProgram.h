@@ -67,9 +67,10 @@ public:
 
     QString path(const QString& name) const { return program.filePath(name); }
 
-    // Starts the program over script (written to <name>.script, its report <name>.report).
+    // Starts the program over script (written to <name>.script, its report <name>.report); its
+    // standard error goes to the test's unless errorFile names a file for it.
     std::unique_ptr<QProcess> start(const QString& script, const QStringList& arguments = {},
-                                    const QString& name = QStringLiteral("a"))
+                                    const QString& name = QStringLiteral("a"), const QString& errorFile = QString())
     {
         EXPECT_TRUE(writeTextFile(program.filePath(name + ".script"), script));
         QFile::remove(program.filePath(name + ".report"));
@@ -82,7 +83,12 @@ public:
         process->setProcessEnvironment(env);
         process->setProgram(program.filePath("vez"));
         process->setArguments(arguments);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (errorFile.isEmpty()) {
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        } else {
+            process->setProcessChannelMode(QProcess::SeparateChannels);
+            process->setStandardErrorFile(errorFile);
+        }
         process->start();
         return process;
     }
