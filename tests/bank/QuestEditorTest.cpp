@@ -434,8 +434,11 @@ TEST_F(QuestEditorTest, TheQstFileIsWrittenUnderItsNameAndReopens)
     EXPECT_EQ(back.lastQuestNum, 2);
 
     const QString blocked = dir.filePath("missing/x.qst");
+    // typed into the name box: a folder that does not exist cannot be browsed to
     modal::queueAnswer(Answer::action("file", [blocked](QDialog& d) {
-        static_cast<QFileDialog&>(d).selectFile(blocked);
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(blocked);
         d.accept();
     }));
     modal::queueAnswer(Answer::button(formatLangText(loadLangString(2307), blocked), IDOK));

@@ -475,7 +475,8 @@ TEST_F(StartUpTest, ASecondStartWhileTheFirstIsBusyEndsAndTheFirstComesForward)
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_TRUE(o.report.filter("started").isEmpty()) << "no second main window";
     const QStringList said = readText(program.filePath("second.stderr")).split('\n').filter("already running");
-    EXPECT_EQ(said, QStringList({"vez is already running but did not answer: its window comes to the front when it can."}));
+    // the first answered within the second's waiting time
+    EXPECT_EQ(said, QStringList({"vez is already running: its window was brought to the front."}));
     EXPECT_EQ(o.log.split('\n').count("Already exist"), 1) << o.log.toStdString();
 
     const Outcome f = finish(*first, "first");
