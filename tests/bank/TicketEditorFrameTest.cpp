@@ -302,7 +302,7 @@ TEST_F(TicketEditorInFrameTest, TheTicketsMenuAsksAboutTheEditedTicketBeforeTheL
         }
         ASSERT_EQ(editState(), kCardModified);
 
-        modal::queueAnswer(Answer::button(loadLangString(325), c.answer));
+        modal::queueAnswer(Answer::button(loadLangString(2530), c.answer));
         EXPECT_TRUE(menubar::choose(*main, cmd::TicketsList));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(!editor.isNull(), c.editorStays);
