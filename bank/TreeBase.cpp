@@ -5,7 +5,6 @@
 #include "data/Instructor.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
-#include "platform/qt/PopupMenuSeam.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/LangLibrary.h"
 
@@ -36,8 +35,8 @@ int CTreeBase::execContextMenu(QContextMenuEvent* event, QTreeWidgetItem* hit, c
     const std::unique_ptr<QMenu> menu(build());
     if (!menu)
         return 0;
-    // through the popup seam, so that tests can answer it
-    return popupmenu::trackPopupMenu(*menu, event->globalPos());
+    QAction* chosen = menu->exec(event->globalPos());
+    return chosen ? chosen->data().toInt() : 0;
 }
 
 QMenu* CTreeBase::sharedTreeMenu(QWidget* parent, const std::function<bool(int command)>& keep, bool withSeparators)

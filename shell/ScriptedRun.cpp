@@ -3,7 +3,6 @@
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ModalSeam.h"
-#include "platform/qt/PopupMenuSeam.h"
 #include "platform/qt/ListCtrl.h"
 #include "shell/DBServerAdressDlg.h"
 #include "shell/DialogBase.h"
@@ -148,20 +147,10 @@ bool chooseFromContextMenu(QDialog& dialog, int id, int command)
             }
         menu->close();
     });
-    // a menu tracked through the popup seam takes this answer; one shown for real, the timer's
-    bool throughSeam = false;
-    popupmenu::queueAnswer([&](QMenu& menu) {
-        throughSeam = true;
-        QAction* action = popupmenu::findCommand(menu, command);
-        chosen = action && action->isEnabled();
-        return chosen ? command : 0;
-    });
     look.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view->viewport(), &event);
     look.stop();
-    if (!throughSeam)
-        popupmenu::takeUnusedAnswers();
     return chosen;
 }
 

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -180,9 +182,22 @@ TEST_F(SectionListTest, TheMenuOffersEditAndDeleteOnlyOnASelectionAndAnEditReche
     auto list = makeList();
     CTreeCtrlBase& tree = *list->tree();
     // the context menu as a right click shows it; the answer looks at it and chooses
-    // on the selected item, or below the last one
+    // a right click on the selected item, or below the last one; answer looks at the menu shown
+    // and gives the command to click (0: none, the menu closes)
     const auto rightClick = [&](std::function<int(QMenu&)> answer) {
-        popupmenu::queueAnswer(std::move(answer));
+        QTimer timer;  // fires inside the menu's own loop
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            const int command = answer(*menu);
+            QAction* a = command ? popupmenu::findCommand(*menu, command) : nullptr;
+            if (a)
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            else
+                menu->close();
+        });
+        timer.start(0);
         QTreeWidgetItem* current = tree.currentItem();
         const QPoint at = current ? tree.visualItemRect(current).center()
                                   : QPoint(5, tree.viewport()->height() - 3);
