@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -42,11 +43,25 @@ TEST(TimeChangeNotice, SettingTheClockIsNoticedEveryTime)
     }
 }
 
+// The real-time clock's distance from the monotonic clock, in microseconds: it moves only when
+// somebody sets the clock.
+long long clockSetOffset()
+{
+    timespec real{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    return (real.tv_sec - mono.tv_sec) * 1000000LL + (real.tv_nsec - mono.tv_nsec) / 1000;
+}
+
 TEST(TimeChangeNotice, QuietWhileTheClockRuns)
 {
     TimeChangeNotice notice;
     int count = 0;
     QObject::connect(&notice, &TimeChangeNotice::timeChanged, [&] { ++count; });
+    const long long before = clockSetOffset();
     waitFor(count, 1, 50);
+    // some machines have their clock stepped by the host all the time; a notice is right there
+    if (count != 0 && std::llabs(clockSetOffset() - before) > 50)
+        GTEST_SKIP() << "the clock was set meanwhile by somebody else";
     EXPECT_EQ(count, 0);
 }
