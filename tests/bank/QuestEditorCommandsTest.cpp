@@ -17,7 +17,7 @@
 #include "shell/MainFrame.h"
 #include "bank/RazdelList.h"
 #include "bank/TreeCtrlBase.h"
-#include "support_qt/MenuBarChoice.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
 
@@ -132,7 +132,7 @@ TEST_F(EditorInMainFrameTest, TheFormsAndTheFramesCommandsComeThroughTheMainWind
 TEST_F(EditorInMainFrameTest, AnotherNodeFromTheSectionListRunsTheEditorsSaveQuestionFirst)
 {
     execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (811, 'other', 'o.qst', 0, 1)");
-    ASSERT_TRUE(menubar::choose(*main, cmd::SectionList));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::SectionList));
     auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
     ASSERT_NE(list, nullptr);
     auto* ok = list->findChild<QAbstractButton*>(QStringLiteral("c1"));

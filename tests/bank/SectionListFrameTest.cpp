@@ -17,7 +17,7 @@
 #include "shell/PaneRegistry.h"
 #include "shell/SplashWnd.h"
 #include "support/TestServer.h"
-#include "support_qt/MenuClicks.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,7 +117,7 @@ protected:
     // The section list, opened (again, freshly filled) from the menu.
     CRazdelList* openList()
     {
-        EXPECT_TRUE(menuclicks::clickMenuBarCommand(*main, cmd::SectionList));
+        EXPECT_TRUE(vez::test::chooseFromMenu(*main, cmd::SectionList));
         auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
         if (list)
             list->tree()->expandAll();

@@ -149,9 +149,7 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 #include "shell/FrameSetup.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
-#include "support_qt/MenuBarChoice.h"
-
-#include "support_qt/MenuClicks.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -303,7 +301,7 @@ TEST_F(TicketEditorInFrameTest, TheTicketsMenuAsksAboutTheEditedTicketBeforeTheL
         ASSERT_EQ(editState(), kCardModified);
 
         modal::queueAnswer(Answer::button(loadLangString(2530), c.answer));
-        EXPECT_TRUE(menubar::choose(*main, cmd::TicketsList));
+        EXPECT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(!editor.isNull(), c.editorStays);
         EXPECT_EQ(main->client()->subWindowList().size(), c.editorStays ? 1 : 0);
@@ -372,7 +370,7 @@ TEST_F(TicketEditorInFrameTest, OpeningATicketDeletedElsewhereSaysSoAndRefillsTh
     ASSERT_EQ(other.create(rec), 0);
     const int open = openTicketId();
     main->show();
-    ASSERT_TRUE(menuclicks::clickMenuBarCommand(*main, cmd::TicketsList));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));
     auto* tickets = qobject_cast<CBiletsList*>(main->ticketsListWindow());
     ASSERT_NE(tickets, nullptr);
     CBiletCtrl* list = tickets->ticketList();
@@ -408,8 +406,6 @@ TEST_F(TicketEditorInFrameTest, TheMainWindowPassesTheShowQuestionsCommandToTheE
     EXPECT_EQ(query1("SELECT COUNT(*) FROM file_info WHERE razdel_id = " + std::to_string(a)), "1")
         << "the section's document was loaded (an empty header made for it)";
 }
-
-#include "support_qt/MenuChoice.h"
 
 TEST_F(TicketEditorInFrameTest, ATicketDeletedElsewhereIsNotSavedAndGetsNoRows)
 {

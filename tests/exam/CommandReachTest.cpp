@@ -22,6 +22,7 @@
 #include "shell/FrameMenus.h"
 #include "shell/SharedPrinter.h"
 #include "shell/MFrameClient.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -101,21 +102,6 @@ const Reach kReach[] = {
     {Kind::Statistics, 1280, Way::Button, "1280"},
     {Kind::Statistics, 1, Way::Button, "1"},
 };
-
-// The entry of command on the bar's menus, with the menu holding it; nulls when there is none.
-std::pair<QMenu*, QAction*> findEntry(const QList<QAction*>& actions, int command)
-{
-    for (QAction* a : actions) {
-        if (QMenu* popup = a->menu()) {
-            for (QAction* entry : popup->actions())
-                if (!entry->menu() && !entry->isSeparator() && entry->data().toInt() == command)
-                    return {popup, entry};
-            if (auto found = findEntry(popup->actions(), command); found.first)
-                return found;
-        }
-    }
-    return {nullptr, nullptr};
-}
 
 // The commands on the bar's menus.
 void commandsOf(const QList<QAction*>& actions, std::set<int>& out)
@@ -286,7 +272,7 @@ protected:
             QMenuBar* bar = r.kind == Kind::Statistics ? static_cast<QMainWindow*>(stats.data())->menuBar() : frame->menuBar();
             if (!bar->isVisible())
                 return ::testing::AssertionFailure() << "the menu bar is hidden";
-            const auto [popup, entry] = findEntry(bar->actions(), r.id);
+            const auto [popup, entry] = vez::test::menuHolding(bar->actions(), r.id);
             if (!popup)
                 return ::testing::AssertionFailure() << "not on the menu bar";
             // opened as a click on its title opens it
@@ -495,7 +481,7 @@ TEST_F(CommandReachTest, AnAttestationRefusesTheFinishCommand)
     QPointer<QWidget> exam = getDocTemplate(doctemplate::Examination)->openDocumentFile();
     ASSERT_NE(exam, nullptr);
     document = exam;
-    const auto [popup, entry] = findEntry(frame->menuBar()->actions(), 32884);
+    const auto [popup, entry] = vez::test::menuHolding(frame->menuBar()->actions(), 32884);
     ASSERT_NE(popup, nullptr);
     popup->popup(QPoint());
     EXPECT_FALSE(entry->isEnabled());

@@ -15,7 +15,7 @@
 #include "shell/BiletCtrl.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
-#include "support_qt/MenuBarChoice.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -224,7 +224,7 @@ TEST_F(FastTicketRunTest, AnotherRunKindDealsWithTheOpenFastTicketFirst)
         check(*fast, "Brakes");
 
         modal::queueAnswer(Answer::button(loadLangString(304), c.answer));
-        EXPECT_TRUE(menubar::choose(*frame, cmd::Attestation));
+        EXPECT_TRUE(vez::test::chooseFromMenu(*frame, cmd::Attestation));
         flush();
         EXPECT_EQ(!fast.isNull(), c.frameStays);
         EXPECT_EQ(frame->client()->subWindowList().size(), c.frameStays ? 1 : 0) << "one fast frame at a time";

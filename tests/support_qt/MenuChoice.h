@@ -1,40 +1,88 @@
 #pragma once
 
-// Chooses an entry of a window's menu bar as the user does: the menu holding the command opens and
-// Enter is pressed on its entry (offscreen too).
+// Chooses an entry of a window's menu bar as the user does: the menu holding the command opens
+// from its title (a submenu from its entry), and Enter is pressed on the entry. Works offscreen and
+// on a main window that is not shown.
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <utility>
+#include <vector>
+
 namespace vez::test {
 
-// False when no menu of the bar offers the command (its action's data) enabled.
-inline bool chooseFromMenu(QMainWindow& window, int command)
+// The entries from one of actions' menus down to the command's entry (submenu entries between);
+// empty when no menu holds it.
+inline bool menuPathTo(const QList<QAction*>& actions, int command, std::vector<QAction*>& path)
 {
-    for (QAction* top : window.menuBar()->actions()) {
-        QMenu* menu = top->menu();
-        if (!menu || !top->isVisible())
+    for (QAction* a : actions) {
+        if (a->isSeparator())
             continue;
-        emit menu->aboutToShow();  // the entries' states as the opening menu sets them
-        for (QAction* entry : menu->actions()) {
-            if (entry->menu() || entry->data().toInt() != command)
-                continue;
-            if (!entry->isEnabled() || !entry->isVisible())
-                return false;
-            menu->popup(window.mapToGlobal(QPoint(10, 10)));
-            menu->setActiveAction(entry);
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(menu, &enter);
-            if (menu->isVisible())
-                menu->close();
+        path.push_back(a);
+        if (QMenu* sub = a->menu()) {
+            if (menuPathTo(sub->actions(), command, path))
+                return true;
+        } else if (path.size() > 1 && a->data().toInt() == command) {
             return true;
         }
+        path.pop_back();
     }
     return false;
+}
+
+// The menu that holds the command and its entry; nulls when none of actions' menus does.
+inline std::pair<QMenu*, QAction*> menuHolding(const QList<QAction*>& actions, int command)
+{
+    std::vector<QAction*> path;
+    if (!menuPathTo(actions, command, path))
+        return {nullptr, nullptr};
+    return {path[path.size() - 2]->menu(), path.back()};
+}
+
+// False when no menu of the bar offers the command visible and enabled (nothing runs then, and
+// every menu opened on the way is closed again).
+inline bool chooseFromMenu(QMainWindow& window, int command)
+{
+    std::vector<QAction*> path;
+    if (!menuPathTo(window.menuBar()->actions(), command, path) || !path.front()->isVisible())
+        return false;
+    auto closeAll = [] {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    };
+    auto press = [](QMenu* menu, QAction* entry) {
+        menu->setActiveAction(entry);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &enter);
+    };
+    // opening brings the entries' states up to date, as a click on the title does
+    QMenu* menu = path.front()->menu();
+    menu->popup(window.mapToGlobal(QPoint(10, 10)));
+    for (size_t i = 1; i < path.size(); ++i) {
+        QAction* step = path[i];
+        if (!step->isVisible() || !step->isEnabled()) {
+            closeAll();
+            return false;
+        }
+        if (QMenu* sub = step->menu()) {
+            press(menu, step);
+            if (!sub->isVisible())
+                sub->popup(menu->mapToGlobal(menu->actionGeometry(step).topRight()));
+            menu = sub;
+            continue;
+        }
+        press(menu, step);
+    }
+    // the chosen entry closes its menus; whatever the command opened stays
+    for (QAction* step : path)
+        if (QMenu* m = step->menu(); m && m->isVisible())
+            m->close();
+    return true;
 }
 
 }  // namespace vez::test
