@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ constexpr int kTextHasResults = 188;
 constexpr int kTextDeleteTicket = 320;
 constexpr int kTextChooseSpeciality = 321;
 constexpr int kTextKitNotChanged = 2131;
+constexpr int kTextKitGone = 2532;  // deleted by another window or workstation after the list was filled
 constexpr int kTextTicketNotDeleted = 2132;
 constexpr int kTextTicketGone = 2531;  // deleted at another workstation after the list was filled
 constexpr int kTextDeleteKit = 132;
@@ -305,11 +307,16 @@ void CBiletsList::onKitCheckChanged(QListWidgetItem* item)
     const bool mark = item->checkState() == Qt::Checked;
     if (row <= 0 || mark == item->data(kMarkRole).toBool())
         return;
-    if (CInstructor::getInstance().markKit(item->data(Qt::UserRole).toInt(), mark) != RC_OK) {
+    const int rc = CInstructor::getInstance().markKit(item->data(Qt::UserRole).toInt(), mark);
+    if (rc != RC_OK) {
         // the stored mark stands: the check goes back and the chosen kit keeps its state
         {
             const QSignalBlocker block(kits);
             item->setCheckState(mark ? Qt::Unchecked : Qt::Checked);
+        }
+        if (rc == RC_NOT_FOUND) {
+            refillAfterKitGone();
+            return;
         }
         langMessageBox(kTextKitNotChanged, MB_OK | MB_ICONWARNING);
         return;
@@ -779,12 +786,30 @@ bool CBiletsList::renameKit(int row, const QString& text)
     if (text.isEmpty() || text == item->text())
         return false;
     const QString name = uniqueKitName(text, row);
-    if (CInstructor::getInstance().renameKit(item->data(Qt::UserRole).toInt(), fromQString(name)) != RC_OK)
+    const int rc = CInstructor::getInstance().renameKit(item->data(Qt::UserRole).toInt(), fromQString(name));
+    if (rc == RC_NOT_FOUND)
+        refillAfterKitGone();
+    if (rc != RC_OK)
         return false;
     const QSignalBlocker block(kits);
     item->setText(name);
     setKitButton(true);
     return true;
+}
+
+void CBiletsList::refillAfterKitGone()
+{
+    // Later, not inside the list's own edit or check notice: the refill replaces its rows.
+    QTimer::singleShot(0, this, [this] {
+        langMessageBox(kTextKitGone, MB_OK | MB_ICONWARNING);
+        fillKits();
+        QListWidget* kits = kitList();
+        int row = 0;  // the chosen kit if it is still there, else the initial one
+        for (int r = 1; kits && r < kits->count(); ++r)
+            if (kits->item(r)->data(Qt::UserRole).toInt() == m_kitId)
+                row = r;
+        chooseKit(row);
+    });
 }
 
 void CBiletsList::deleteKit()

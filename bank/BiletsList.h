@@ -104,6 +104,8 @@ private:
     void showKitMenu(const QPoint& at);
     void newKit();
     void deleteKit();
+    // A kit deleted elsewhere: says so, then the kits are read again.
+    void refillAfterKitGone();
     // Double click on a kit's label: toggles its mark.
     void onKitDoubleClicked(QListWidgetItem* item);
     void setKitButton(bool enabled);

@@ -2,6 +2,7 @@
 
 #include "data/Card.h"
 #include "data/DataCall.h"
+#include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/TicketSort.h"
@@ -155,7 +156,12 @@ int CCardSet::rename(int kitId, const std::string& name)
     if (kitId < 1 || name.empty())
         return RC_BAD_ARG;
     return checkedCall([&] {
+        CDbTransaction transaction;
+        // a kit deleted meanwhile is not renamed: the update alone cannot tell it from an unchanged name
+        if (!lockRowById("kit_rec", "kit_id", kitId))
+            return int(RC_NOT_FOUND);
         execStatement("UPDATE kit_rec SET kit_name = " + sqlQuoted(name) + " WHERE kit_id = " + sqlNumber(kitId));
+        transaction.commit();
         return int(RC_OK);
     });
 }
@@ -175,7 +181,11 @@ int CCardSet::setMarked(int kitId, bool marked)
     if (kitId <= 0)
         return RC_BAD_ARG;
     return checkedCall([&] {
+        CDbTransaction transaction;
+        if (!lockRowById("kit_rec", "kit_id", kitId))
+            return int(RC_NOT_FOUND);
         execStatement("UPDATE kit_rec SET is_marked = " + sqlNumber(marked ? 1 : 0) + " WHERE kit_id = " + sqlNumber(kitId));
+        transaction.commit();
         return int(RC_OK);
     });
 }

@@ -43,9 +43,11 @@ public:
     // other orders keep the list. 61 for an empty list. Equal keys end in no defined order.
     static int sortTickets(int order, std::vector<CBiletRec>& list);
 
+    // 30 when the kit's row is gone (deleted by another window or workstation).
     static int rename(int kitId, const std::string& name);
     // Only the kit's own row goes.
     static int remove(int kitId);
+    // 30 when the kit's row is gone.
     static int setMarked(int kitId, bool marked);
     // Adds or removes the (kit, ticket) row. 50 for an id below 1.
     static int setMember(int kitId, int ticketId, bool add);

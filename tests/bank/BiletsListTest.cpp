@@ -1,14 +1,20 @@
 #include "bank/BiletsList.h"
 
 #include "SectionDbFixture.h"
+#include "bank/BankWindows.h"
 #include "data/Card.h"
 #include "data/Instructor.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/BiletCtrl.h"
 #include "shell/FindDialog.h"
+#include "shell/CommandEnabling.h"
+#include "shell/DocTemplates.h"
+#include "shell/FrameSetup.h"
 #include "shell/LangLibrary.h"
+#include "shell/MainFrame.h"
 #include "shell/VEZAdmin.h"
 #include "support/TestServer.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -587,6 +593,131 @@ TEST_F(BiletsListTest, CopyButtonRunsTheCopyDialogForTheSelectedTicket)
     }));
     qobject_cast<QAbstractButton*>(window->control(CBiletsList::kCopy))->click();
     EXPECT_EQ(copied, 1);
+}
+
+// ---- kits deleted elsewhere ----
+
+// The tickets window as the instructor opens it: Инструктор -> Билеты in a real main frame.
+class BiletsListInFrameTest : public BiletsListTest {
+protected:
+    void SetUp() override
+    {
+        BiletsListTest::SetUp();
+        registerDocTemplates();
+        clearFrameSetups();
+        registerBankWindows();
+        main = std::make_unique<CMainFrame>(nullptr, false);
+        ASSERT_TRUE(main->create());
+        runFrameSetups(*main);
+        logInInstructor();
+        main->updateCommands();
+        main->show();
+        ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));
+        tickets = qobject_cast<CBiletsList*>(main->ticketsListWindow());
+        ASSERT_NE(tickets, nullptr);
+        kits = tickets->kitList();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        clearFrameSetups();
+        clearDocTemplates();
+        BiletsListTest::TearDown();
+    }
+    int rowOfKit(int id) const
+    {
+        for (int r = 0; r < kits->count(); ++r)
+            if (kits->item(r)->data(Qt::UserRole).toInt() == id)
+                return r;
+        return -1;
+    }
+    // Another workstation deletes the kit while the window shows it.
+    void deleteElsewhere(int kit)
+    {
+        auto other = vez::test::TestServer::instance().secondConnection();
+        other->query("DELETE FROM kit_rec WHERE kit_id = " + std::to_string(kit)).execute();
+    }
+    // A right click on the kit's row and a click on the menu's entry for command.
+    bool chooseFromKitMenu(int row, int command)
+    {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == command && a->isEnabled()) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                    return;
+                }
+            menu->close();
+        });
+        const QPoint at = kits->visualItemRect(kits->item(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, kits->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(kits->viewport(), &event);
+        return chosen;
+    }
+
+    std::unique_ptr<CMainFrame> main;
+    CBiletsList* tickets = nullptr;
+    QListWidget* kits = nullptr;
+};
+
+// Renaming or marking a kit that another workstation deleted after the list was filled stores
+// nothing, says so, and the list shows the kits as they are now.
+TEST_F(BiletsListInFrameTest, RenamingOrMarkingAKitDeletedElsewhereSaysSoAndRefillsTheKits)
+{
+    enum How { kRenameByMenu, kMarkByClick, kMarkBySpace };
+    struct Case {
+        const char* what;
+        How how;
+    } cases[] = {
+        {"rename through the kit menu", kRenameByMenu},
+        {"mark by a click on the check box", kMarkByClick},
+        {"mark by the space key", kMarkBySpace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int gone = CInstructor::getInstance().createKit("Gone");
+        tickets->showDialog();  // the kits as they are now
+        const int row = rowOfKit(gone);
+        ASSERT_GE(row, 0);
+        kits->setFocus();
+        kits->setCurrentRow(row);
+        ASSERT_EQ(tickets->kitId(), gone);
+        deleteElsewhere(gone);
+
+        modal::queueAnswer(Answer::button(loadLangString(2532), IDOK));
+        if (c.how == kRenameByMenu) {
+            ASSERT_TRUE(chooseFromKitMenu(row, CBiletsList::kRenameKit));
+            auto* editor = kits->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            editor->setText(QStringLiteral("Renamed"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else if (c.how == kMarkByClick) {
+            const QRect r = kits->visualItemRect(kits->item(row));
+            const QStyle* style = kits->style();
+            const QPoint check(r.left() + style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, kits) + 1 +
+                                   style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, kits) / 2,
+                               r.center().y());
+            QTest::mouseClick(kits->viewport(), Qt::LeftButton, Qt::NoModifier, check);
+        } else {
+            QTest::keyClick(kits, Qt::Key_Space);
+        }
+        QTest::qWait(20);  // the refill runs after the list's own notice
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the window said so";
+        EXPECT_EQ(rowOfKit(gone), -1) << "the list was read again";
+        EXPECT_EQ(query1("SELECT COUNT(*) FROM kit_rec WHERE kit_id = " + std::to_string(gone)), "0");
+        EXPECT_EQ(query1("SELECT COUNT(*) FROM kit_rec WHERE kit_name = 'Renamed'"), "0");
+        EXPECT_EQ(kits->count(), 3);
+        EXPECT_EQ(kits->currentRow(), 0) << "the initial kit is chosen instead";
+        EXPECT_FALSE(tickets->kitMarked());
+        modal::takeUnusedAnswers();  // a missed box fails this case, not the next one
+    }
 }
 
 }  // namespace

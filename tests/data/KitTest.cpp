@@ -162,6 +162,8 @@ TEST_F(KitTest, AKitIsCreatedRenamedMarkedFilledAndRemoved)
     EXPECT_EQ(members, (std::vector<int>{b}));
 
     EXPECT_EQ(CCardSet::setMarked(id, false), 0);
+    EXPECT_EQ(CCardSet::setMarked(id, false), 0) << "an unchanged mark is no failure";
+    EXPECT_EQ(CCardSet::rename(id, cp("Осень")), 0) << "nor an unchanged name";
     std::vector<CKitRec> marked;
     EXPECT_EQ(loadKits(1, marked), 0);
     EXPECT_TRUE(marked.empty());
@@ -170,6 +172,10 @@ TEST_F(KitTest, AKitIsCreatedRenamedMarkedFilledAndRemoved)
     EXPECT_EQ(countRows("kit_rec"), 0);
     EXPECT_EQ(countRows("tickets_kit_rec", "number_kit = " + std::to_string(id)), 1) << "members stay";
     EXPECT_EQ(loaded.load(id), 30);
+    // gone meanwhile: nothing is renamed or marked, and the caller learns it
+    EXPECT_EQ(CCardSet::rename(id, cp("Зима")), 30);
+    EXPECT_EQ(CCardSet::setMarked(id, true), 30);
+    EXPECT_EQ(countRows("kit_rec"), 0);
 }
 
 TEST_F(KitTest, BadArgumentsTouchNothing)
