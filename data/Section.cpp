@@ -290,7 +290,8 @@ int deleteSection(int id)
         return RC_BAD_ARG;
     return quickCall([&] {
         // The deletion is recorded only together with the delete itself; the node's questions
-        // (document, help tags, attributes) go with it, as nothing else could reach them.
+        // (document, help tags, attributes) and the specialities' references to it go with it, as
+        // nothing else could reach them.
         CDbTransaction tx;
         std::string uuid;
         syncSectionUuid(id, kUuidDeleted, uuid);
@@ -300,6 +301,7 @@ int deleteSection(int id)
         execStatement("DELETE FROM file_info WHERE razdel_id = " + node);
         execStatement("DELETE FROM help_rec WHERE section_id = " + node);
         execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + node);
+        execStatement("DELETE FROM listquest_rec WHERE kod_vopros = " + node);
         execStatement("DELETE FROM razdel_rec WHERE id = " + node);
         tx.commit();
         return static_cast<int>(RC_OK);

@@ -57,7 +57,8 @@ int storeSectionPlaces(const std::vector<CSectionPlace>& places);
 // Inserts the node and gives it its identifier; newId = the new node's id.
 int insertSection(const CRazdelRec& rec, int& newId);
 // Records the deletion, then deletes this one row (not the nodes below) with its questions: the
-// stored document, help tags and attributes, all in one transaction.
+// stored document, help tags and attributes, and the specialities' rows naming it, all in one
+// transaction.
 int deleteSection(int id);
 // Keeps a node's identifier and the change record; see the modes above. text carries the
 // identifier in and out.

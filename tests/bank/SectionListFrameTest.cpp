@@ -29,13 +29,13 @@ using modal::Answer;
 namespace {
 
 // Глава 1 { Узел { Лист (_db, 3) } }, Глава 2 { Подраздел }; Вопросы (_db, 2) and Другие (_db, 1)
-// at the top, each with a stored document, help tags and attributes.
+// at the top, each with a stored document, help tags, attributes and two specialities naming it.
 class SectionListFrameTest : public SectionDbTest {
 protected:
     void SetUp() override
     {
         SectionDbTest::SetUp();
-        for (const char* table : {"file_data", "file_info", "help_rec", "critical_complexity_rec"})
+        for (const char* table : {"file_data", "file_info", "help_rec", "critical_complexity_rec", "listquest_rec"})
             execStatement(std::string("DELETE FROM ") + table);
         chapter1 = addSection("Глава 1", -1, 0);
         node = addSection("Узел", chapter1, 1);
@@ -92,9 +92,11 @@ protected:
             attr.flags = kAttrAll;
             ASSERT_EQ(saveQuestAttributesRow(attr), 0);
         }
+        execStatement("INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (1, " + std::to_string(section) +
+                      "), (2, " + std::to_string(section) + ")");
     }
 
-    // The node's rows: headers, items, help tags, attributes.
+    // The node's rows: headers, items, help tags, attributes, specialities naming it.
     static std::string questionRows(int section)
     {
         const std::string id = std::to_string(section);
@@ -103,7 +105,8 @@ protected:
              {"SELECT COUNT(*) FROM file_info WHERE razdel_id = " + id,
               "SELECT COUNT(*) FROM file_data JOIN file_info ON file_data.info_id = file_info.id WHERE razdel_id = " + id,
               "SELECT COUNT(*) FROM help_rec WHERE section_id = " + id,
-              "SELECT COUNT(*) FROM critical_complexity_rec WHERE razdel_id = " + id})
+              "SELECT COUNT(*) FROM critical_complexity_rec WHERE razdel_id = " + id,
+              "SELECT COUNT(*) FROM listquest_rec WHERE kod_vopros = " + id})
             out += std::string(dbConnection().query(sql).store()[0][0].c_str()) + " ";
         return out;
     }
@@ -217,7 +220,7 @@ TEST_F(SectionListFrameTest, DeletingAQuestionNodeDeletesItsQuestionsOrNothing)
     ASSERT_NE(list, nullptr);
     CTreeCtrlBase* tree = list->tree();
     const std::string stored = questionRows(questions);
-    ASSERT_EQ(stored, "1 2 2 2 ");
+    ASSERT_EQ(stored, "1 2 2 2 2 ");
     const auto deleteQuestions = [&](bool refused) {
         tree->setCurrentItem(findItem(*tree, "Вопросы"));
         tree->setFocus();
@@ -228,18 +231,21 @@ TEST_F(SectionListFrameTest, DeletingAQuestionNodeDeletesItsQuestionsOrNothing)
         QTest::keyClick(tree, Qt::Key_Delete);
     };
 
-    refuseDeletesOn("critical_complexity_rec");
-    deleteQuestions(true);
-    EXPECT_NE(findItem(*tree, "Вопросы"), nullptr);
-    EXPECT_EQ(place(questions), "-1/0");
-    EXPECT_EQ(questionRows(questions), stored);
-    vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER refuse_deletes;\n");
+    for (const char* table : {"critical_complexity_rec", "listquest_rec", "razdel_rec"}) {
+        SCOPED_TRACE(table);
+        refuseDeletesOn(table);
+        deleteQuestions(true);
+        EXPECT_NE(findItem(*tree, "Вопросы"), nullptr);
+        EXPECT_EQ(place(questions), "-1/0");
+        EXPECT_EQ(questionRows(questions), stored);
+        vez::test::TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER refuse_deletes;\n");
+    }
 
     deleteQuestions(false);
     EXPECT_EQ(findItem(*tree, "Вопросы"), nullptr);
     EXPECT_EQ(place(questions), "gone");
-    EXPECT_EQ(questionRows(questions), "0 0 0 0 ");
-    EXPECT_EQ(questionRows(others), "1 1 1 1 ");
+    EXPECT_EQ(questionRows(questions), "0 0 0 0 0 ");
+    EXPECT_EQ(questionRows(others), "1 1 1 1 2 ");
 }
 
 }  // namespace
