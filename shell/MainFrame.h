@@ -135,6 +135,8 @@ private:
     bool endEditing();
     // Closes the ticket editor or fast ticket of mode 8 by its own closing rule; false when it stays.
     bool closeTicketEditor();
+    // The server-address dialog, after every open editor's closing rule.
+    void changeServerAddress();
     void openStudentTicketList(int runKind);
     void openTicketsList();
     void openStudentsDatabase();

@@ -76,11 +76,7 @@ void CMainFrame::dispatch(int id)
     case cmd::StudyBook: openStudyBook(); break;
     case cmd::SectionList: openSectionList(); break;
     case cmd::Specialities: m_openers.specialities(); break;
-    case cmd::ServerAddress: {
-        CDBServerAdressDlg dialog(nullptr, false);
-        dialog.DoModal();
-        break;
-    }
+    case cmd::ServerAddress: changeServerAddress(); break;
     case cmd::ControlTest: openStudentTicketList(ControlTest); break;
     case cmd::Attestation: openStudentTicketList(Attestation); break;
     case cmd::Simulator: openStudentTicketList(Simulator); break;
@@ -180,6 +176,24 @@ void CMainFrame::onInstructorLogOut()
     VEZAdmin::getInstance().logoutInstructor();
     closeModelessWindows();
     paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+}
+
+void CMainFrame::changeServerAddress()
+{
+    // The dialog's test moves the program's link to the address tested, and a confirmed new
+    // server logs the instructor out: the open editors are dealt with first, while their own
+    // server is still the link's and the instructor is still logged in.
+    if (!endEditing())
+        return;  // an editor stays open: the dialog does not open
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    const bool instructor = admin.isInstructorLoggedIn();
+    CDBServerAdressDlg dialog(nullptr, false);
+    dialog.DoModal();
+    if (instructor && !admin.isInstructorLoggedIn()) {
+        // logged out by the new server: the instructor's windows go as at the log-out command
+        closeModelessWindows();
+        paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+    }
 }
 
 void CMainFrame::openStudentTicketList(int runKind)

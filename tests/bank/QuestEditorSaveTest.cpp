@@ -14,6 +14,7 @@
 #include "platform/core/CompoundFile.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "shell/CommandEnabling.h"
+#include "shell/DBServerAdressDlg.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
 #include "support/SwfFiles.h"
@@ -297,6 +298,67 @@ TEST_F(QuestEditorSaveTest, ANewClipEnablesTheSave)
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(editor->form()->control(CQuestFormView::kSave)->isEnabled());
     doc.SetModifiedFlag(false);
+}
+
+// The server-address dialog moves the program's link at its test and logs the instructor out when
+// another server is confirmed: the editor's closing rule runs before the dialog opens, and Cancel
+// there keeps the editor, the log-in and the server as they were.
+TEST_F(QuestEditorSaveTest, TheServerAddressDialogRunsTheEditorsClosingRuleFirst)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool dialog;     // the dialog came up
+        bool confirmed;  // another server confirmed in it, else cancelled
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"cancel", IDCANCEL, false, false, "-"},
+        {"no, the dialog cancelled", IDNO, true, false, "-"},
+        {"yes, another server confirmed", IDYES, true, true, "kept"},
+    };
+    const std::string server = CDbSettings::getInstance().server;
+    const std::string storedAddress = appGlobals().dbServerAddress;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!editor) {
+            ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+            editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
+            ASSERT_NE(editor, nullptr);
+            editor->form()->reloadQuestionList();
+            tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+        }
+        // the settings name the server otherwise than the address the dialog will confirm
+        setDbServer("localhost");
+        typeTag(QStringLiteral("kept"));
+        modal::queueAnswer(Answer::button(loadLangString(325), c.answer));
+        bool editorOpenUnderDialog = true;
+        if (c.dialog)
+            modal::queueAnswer(Answer::action(QStringLiteral("390"), [&](QDialog& d) {
+                editorOpenUnderDialog = !editorClosed();
+                auto& dialog = static_cast<CDBServerAdressDlg&>(d);
+                if (!c.confirmed) {
+                    dialog.control<QAbstractButton>(IDCANCEL)->click();
+                    return;
+                }
+                dialog.addressControl()->setAddress(0x7F000001u);
+                dialog.control<QAbstractButton>(1261)->click();  // test
+                dialog.control<QAbstractButton>(1015)->click();  // confirm
+            }));
+        ASSERT_TRUE(chooseFromMenu(cmd::ServerAddress));
+        EXPECT_EQ(editorClosed(), c.dialog);
+        EXPECT_FALSE(editorOpenUnderDialog && c.dialog) << "the editor closed before the dialog opened";
+        if (!c.dialog) {
+            EXPECT_TRUE(editor->document()->IsModified()) << "Cancel keeps the edit";
+        }
+        EXPECT_EQ(CInstructor::getInstance().loggedIn, !c.confirmed);
+        EXPECT_EQ(VEZAdmin::getInstance().isInstructorLoggedIn(), !c.confirmed);
+        EXPECT_EQ(CDbSettings::getInstance().server, c.confirmed ? "127.0.0.1" : "localhost");
+        EXPECT_EQ(storedTag(), c.stored);
+        EXPECT_TRUE(dbConnection().ping());
+    }
+    setDbServer(server);
+    appGlobals().dbServerAddress = storedAddress;
 }
 
 TEST_F(QuestEditorSaveTest, LoggingOutRunsTheEditorsClosingRuleFirst)

@@ -3,6 +3,7 @@
 #include "bank/AddBltFrame.h"
 #include "bank/BiletsList.h"
 #include "shell/BiletCtrl.h"
+#include "shell/DBServerAdressDlg.h"
 #include "bank/DocQuest.h"
 #include "bank/ViewQuest.h"
 #include "platform/core/Globals.h"
@@ -421,6 +422,56 @@ TEST_F(TicketEditorInFrameTest, ATicketDeletedElsewhereIsNotSavedAndGetsNoRows)
     EXPECT_NE(editState(), kCardStored) << "the window stays to be saved";
     EXPECT_EQ(rowsOf(id), "");
     EXPECT_EQ(query1("SELECT COUNT(*) FROM rand_info WHERE card_id = " + std::to_string(id)), "0");
+}
+
+// The server-address dialog may log the instructor out: the edited ticket is dealt with before it
+// opens; Cancel keeps the editor and opens no dialog, Yes stores the ticket as the instructor.
+TEST_F(TicketEditorInFrameTest, TheServerAddressDialogRunsTheTicketEditorsClosingRuleFirst)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool dialog;
+        const char* stored;  // the ticket's time limit afterwards
+    };
+    const Case cases[] = {
+        {"cancel", IDCANCEL, false, "0"},
+        {"yes, another server confirmed", IDYES, true, "15"},
+    };
+    const std::string server = CDbSettings::getInstance().server;
+    const std::string storedAddress = appGlobals().dbServerAddress;
+    auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(form, nullptr);
+    const int id = openTicketId();
+    QTreeWidgetItem* i = findItem(*form->tree(), "A");
+    form->tree()->setCurrentItem(i);
+    form->tree()->clickCheck(i, false);
+    auto* time = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kTime));
+    time->setText(QStringLiteral("15"));
+    emit time->textEdited(time->text());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setDbServer("localhost");  // the dialog will confirm another address
+        modal::queueAnswer(Answer::button(QStringLiteral("box"), c.answer));  // the editor asks first
+        bool editorGone = false;
+        if (c.dialog)
+            modal::queueAnswer(Answer::action(QStringLiteral("390"), [&](QDialog& d) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                editorGone = main->client()->subWindowList().isEmpty();
+                auto& dialog = static_cast<CDBServerAdressDlg&>(d);
+                dialog.addressControl()->setAddress(0x7F000001u);
+                dialog.control<QAbstractButton>(1261)->click();  // test
+                dialog.control<QAbstractButton>(1015)->click();  // confirm
+            }));
+        ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::ServerAddress));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(editorGone, c.dialog) << "closed before the dialog opened";
+        EXPECT_EQ(main->client()->subWindowList().isEmpty(), c.dialog);
+        EXPECT_EQ(CInstructor::getInstance().loggedIn, !c.dialog);
+        EXPECT_EQ(query1("SELECT time_limit FROM bilet_rec WHERE id = " + std::to_string(id)), c.stored);
+    }
+    setDbServer(server);
+    appGlobals().dbServerAddress = storedAddress;
 }
 
 TEST_F(TicketEditorInFrameTest, LoggingOutRunsTheTicketEditorsClosingRuleFirst)
