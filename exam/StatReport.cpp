@@ -45,6 +45,7 @@ constexpr int kDirectPrintCommand = 57608;
 constexpr int kPreviewCommand = 57609;
 constexpr int kTextFrameTitle = 130;
 constexpr int kTextDocumentTitle = 131;
+constexpr int kTextNoDefaultPrinter = 2533;
 // "Read answers: %1%" / "Saving the report..."
 constexpr int kTextLoaded = 2703;
 constexpr int kTextSaving = 2704;
@@ -215,6 +216,20 @@ bool CStatReportView::printList()
     return printed;
 }
 
+bool CStatReportView::printDirect()
+{
+    if (m_printer.printAll(this, m_doc.title(), true) != 0)
+        return true;
+    if (m_printer.cancelled())
+        return false;
+    // without a printer of its own the direct print takes the default one, which may not exist
+    if (!m_printer.printer())
+        langMessageBox(kTextNoDefaultPrinter, MB_OK | MB_ICONWARNING);
+    else
+        messageBox(QStringLiteral("Failed to print list control contain !"), MB_OK);
+    return false;
+}
+
 int CStatReportView::previewList()
 {
     QPrinter* printer = sharedPrinter(1);
@@ -346,7 +361,7 @@ CStatReportFrame::CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* ow
                 });
                 break;
             case kDirectPrintCommand:
-                connect(action, &QAction::triggered, m_view, [this] { m_view->listPrinter().printAll(m_view, m_doc.title(), true); });
+                connect(action, &QAction::triggered, m_view, &CStatReportView::printDirect);
                 break;
             case kPreviewCommand:
                 connect(action, &QAction::triggered, m_view, &CStatReportView::previewList);

@@ -103,6 +103,9 @@ public:
 
     // 1277: the whole list to the printer (the print dialog the first time); a failure is told.
     bool printList();
+    // 57608: the whole list to the printer already chosen, else the default one, without the print
+    // dialog; a failure is told (no printer installed, in words of its own).
+    bool printDirect();
     // 1280: the print preview of the view.
     int previewList();
     CPrintListCtrl& listPrinter() { return m_printer; }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 
 #include <algorithm>
@@ -133,6 +134,9 @@ int CPrintListCtrl::scaleWidth(int pixels) const
 
 int CPrintListCtrl::choosePrinter(QWidget* owner, bool useDefaultPrinter)
 {
+    // a printer made without a default one cannot print, and kept it would skip the dialog later
+    if (useDefaultPrinter && QPrinterInfo::defaultPrinter().isNull())
+        return 0;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageOrientation(m_orientation);
     printer->setPageSize(QPageSize(m_paperSize));
@@ -344,6 +348,7 @@ bool CPrintListCtrl::drawRow(QPainter& painter, int row, int& y, int limit)
 
 int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefaultPrinter)
 {
+    m_cancelled = false;  // a failure of this print is no cancel of the last one
     if (!m_printer && !choosePrinter(owner, useDefaultPrinter))
         return 0;
     if (!m_list)
@@ -380,7 +385,6 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
     // the page being made, with Cancel; the pages as the view's printing counts them
-    m_cancelled = false;
     CPrintStatus status(owner);
     status.setDocument(title, m_printer->printerName(), m_printer->outputFileName());
     status.show();

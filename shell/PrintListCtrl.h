@@ -71,7 +71,8 @@ public:
     // The last direct print was stopped by the user.
     bool cancelled() const { return m_cancelled; }
     // The print dialog (no page range, no selection, no file choice), or the default printer without
-    // it. 0 when cancelled; 1 with a printer kept for the next direct print.
+    // it. 0 when cancelled or when no printer is installed to go without it (nothing kept); 1 with a
+    // printer kept for the next direct print.
     int choosePrinter(QWidget* owner, bool useDefaultPrinter);
     int useDefaultPrinter(QWidget* owner);
     QPrinter* printer() const { return m_printer.get(); }

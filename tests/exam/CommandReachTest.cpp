@@ -400,9 +400,10 @@ protected:
         case 1019:
             EXPECT_FALSE(qobject_cast<CQuestFrame*>(document.data())->document()->IsModified());
             break;
-        case 57608:  // straight to the default printer (none here): the list's printer was taken
+        case 57608:  // straight to the default printer (none here): the box says so
             ASSERT_TRUE(stats);
-            EXPECT_NE(static_cast<CStatReportFrame*>(stats.data())->view()->listPrinter().printer(), nullptr);
+            EXPECT_EQ(dialogs, 1);
+            EXPECT_EQ(static_cast<CStatReportFrame*>(stats.data())->view()->listPrinter().printer(), nullptr);
             break;
         default:  // the confirmation, the print (with its dialog or straight), the preview, the export
             EXPECT_TRUE(dialogs >= 1 || QFile::exists(pdf()));

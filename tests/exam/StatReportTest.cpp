@@ -8,12 +8,14 @@
 #include "shell/PdfText.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QFile>
 #include <QLabel>
 #include <QFileDialog>
@@ -195,6 +197,39 @@ TEST_F(StatReportTest, TheDirectPrintShowsItsPageAndStopsOnCancelWithoutAFailure
     EXPECT_FALSE(frame->view()->printList()) << "no failure box: none is queued";
     EXPECT_TRUE(frame->view()->listPrinter().cancelled());
     EXPECT_FALSE(page.isEmpty());
+}
+
+// The menu's print without the dialog goes to the default printer; with none installed the user is
+// told so, nothing is kept, and the print button still asks for a printer, which the menu's print
+// then takes again without asking.
+TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSoAndTheNextPrintStillAsks)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "a default printer is installed here";
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 3);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+
+    modal::queueAnswer(Answer::button(loadLangString(2533), IDOK));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57608));
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the box was shown";
+    EXPECT_EQ(frame->view()->listPrinter().printer(), nullptr) << "no printer kept";
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("stats.pdf");
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
+        d.done(QDialog::Accepted);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+    EXPECT_EQ(pdfPages(pdf).join('\f').count("Иванов Иван Петрович"), 3);
+
+    QFile::remove(pdf);
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57608));  // no box queued: none may come
+    EXPECT_EQ(pdfPages(pdf).join('\f').count("Иванов Иван Петрович"), 3);
 }
 
 TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
