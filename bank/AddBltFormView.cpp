@@ -12,6 +12,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/ComboBox.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
@@ -29,12 +30,6 @@
 namespace {
 
 bool g_controlTicketMode = false;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 void setOn(QAbstractButton* b, bool on)
 {

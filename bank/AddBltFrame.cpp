@@ -9,6 +9,7 @@
 #include "platform/core/Globals.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
@@ -28,12 +29,6 @@ constexpr int kTextTickets = 403;
 constexpr int kTextSimulatorTickets = 404;
 constexpr int kTextSpeciality = 440;
 constexpr int kTextAllSpecialities = 423;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

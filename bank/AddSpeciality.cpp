@@ -51,7 +51,7 @@ CAddSpeciality::~CAddSpeciality()
 bool CAddSpeciality::OnInitDialog()
 {
     {
-        SpecWaitCursor wait;
+        WaitCursor wait;
         CInstructor::getInstance().getSpecialityInfo(speciality);
         shortName = toQString(speciality.speciality);
         fullName = toQString(speciality.spec_fullname);
@@ -92,7 +92,7 @@ void CAddSpeciality::copySectionsOf(int index)
 {
     if (!m_sectionTree || index < 0 || index >= static_cast<int>(specialities.size()))
         return;
-    SpecWaitCursor wait;
+    WaitCursor wait;
     m_sectionTree->applyCheckedSections(static_cast<int>(specialities[index].kod));
     // the open speciality's tickets still guard the unchecks
     m_sectionTree->setSpecialityId(static_cast<int>(speciality.kod));
@@ -117,7 +117,7 @@ void CAddSpeciality::OnOK()
     std::vector<CSpecRec> all;
     int read;
     {
-        SpecWaitCursor wait;
+        WaitCursor wait;
         read = loadLeafSpecialities(false, all);
     }
     if (read != 0) {
@@ -142,7 +142,7 @@ void CAddSpeciality::OnOK()
             continue;
         int opened;
         {
-            SpecWaitCursor wait;
+            WaitCursor wait;
             opened = CInstructor::getInstance().openSpeciality(static_cast<int>(leaf.kod));
         }
         if (opened != 0) {
@@ -156,7 +156,7 @@ void CAddSpeciality::OnOK()
         return;
     bool saved;
     {
-        SpecWaitCursor wait;
+        WaitCursor wait;
         // the parent as stored: the open speciality's record does not carry it
         CSpecRec stored;
         saved = findSpecialityByKod(static_cast<int>(rec.kod), stored) == 0;

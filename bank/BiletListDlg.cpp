@@ -6,6 +6,7 @@
 #include "data/SettingsStore.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/BiletCtrl.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
@@ -37,11 +38,6 @@ constexpr int kRunControl = 0;
 constexpr int kRunSimulator = 2;
 constexpr int kAttemptsExhausted = 81;
 constexpr int kModeFastTicket = 8;
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "bank/BiletCopyDlg.h"
 #include "data/TextSearch.h"
 #include "platform/qt/MenuResource.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/FindDialog.h"
 #include "shell/MainMenu.h"
 
@@ -89,11 +90,6 @@ int checkIndicatorWidth(const QWidget* view)
     return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) +
            2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
 }
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

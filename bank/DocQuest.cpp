@@ -9,6 +9,7 @@
 #include "platform/core/CompoundFile.h"
 #include "platform/core/TextOrder.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
 
@@ -24,12 +25,6 @@ constexpr int kTextSaveChanges = 325;
 constexpr int kTextNoAnswerKey = 142;
 constexpr int kTextSituationOneQuestion = 150;
 constexpr int kTextFileNotReadable = 7002;
-
-// A wait cursor for the scope.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

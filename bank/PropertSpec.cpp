@@ -69,7 +69,7 @@ void CPropertSpec::OnOK()
     }
     bool taken = false;
     {
-        SpecWaitCursor wait;
+        WaitCursor wait;
         taken = std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
             return entry.first != m_item && cp1251EqualNoCase(entry.second.speciality, s1251);
         });

@@ -9,6 +9,7 @@
 #include "data/Speciality.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/ComboBox.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
@@ -30,12 +31,6 @@ int templateWithControls()
     registerTreeControls();
     return CRazdelList::kTemplate;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool hasFile(const std::string& file)
 {

@@ -3,7 +3,7 @@
 // What the speciality dialogs share: the texts the language library adds for them, the layout
 // classes they need, and the wait cursor.
 
-#include <QApplication>
+#include "platform/qt/WaitCursor.h"
 
 inline constexpr int kTextSpecNotSaved = 2401;      // a speciality (row or sections) could not be saved
 inline constexpr int kTextSpecTreeNotSaved = 2402;  // the tree's changes could not be saved
@@ -11,15 +11,6 @@ inline constexpr int kTextSpecNotOpened = 2403;     // the speciality could not 
 
 // Registers the trees the layouts 149 and 150 name.
 void registerSpecialityControls();
-
-// The wait cursor for as long as the scope lasts, on every way out of it.
-class SpecWaitCursor {
-public:
-    SpecWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~SpecWaitCursor() { QApplication::restoreOverrideCursor(); }
-    SpecWaitCursor(const SpecWaitCursor&) = delete;
-    SpecWaitCursor& operator=(const SpecWaitCursor&) = delete;
-};
 
 class CDialogBase;
 class QString;

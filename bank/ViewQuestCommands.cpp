@@ -14,6 +14,7 @@
 #include "platform/qt/ColorDialog.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
@@ -29,11 +30,6 @@
 namespace {
 
 constexpr int kTextFileNotWritten = 7004;
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 
 CQuestClientItem* bodyOf(const CDocQuest& doc, int questNum)

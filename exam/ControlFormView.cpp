@@ -14,6 +14,7 @@
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/ExamState.h"
 #include "shell/LangLibrary.h"
 #include "shell/MainFrame.h"
@@ -53,11 +54,6 @@ QString clockFormat(std::int64_t seconds)
     const std::int64_t h = (seconds / 3600) % 24, m = (seconds / 60) % 60, s = seconds % 60;
     return QString::asprintf("%02d:%02d:%02d", int(h), int(m), int(s));
 }
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "exam/RegDlg.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
@@ -29,12 +30,6 @@ void reportState(bool open, bool confirmable)
     if (CMainFrame* main = CMainFrame::instance())
         main->setFastTicketState(open, confirmable);
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "exam/AddMenDlg.h"
 #include "platform/core/Cp1251.h"
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/BiletCtrl.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
@@ -63,11 +64,6 @@ std::string shownGroup(const std::string& stored)
         return stored;
     }
 }
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/core/Globals.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/WaitCursor.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
 
@@ -44,12 +45,6 @@ int templateWithControls()
         registerControlClass(QStringLiteral("CIPAddressCtrl"), [](QWidget* parent) { return new CIPAddressCtrl(parent); });
     return kTemplate;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // A test connection made on a worker thread while the dialog's own loop runs on: a server that
 // does not answer keeps the worker busy up to the connect time-out, never the window.

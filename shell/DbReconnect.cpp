@@ -6,6 +6,7 @@
 #include "data/SettingsStore.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "shell/AboutDlg.h"
 #include "shell/DBServerAdressDlg.h"
 #include "shell/LangLibrary.h"
 #include "shell/SettingsFile.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr char kProgramVersion[] = "5.4 build 38";
 constexpr int kTextDbTooOld = 208;
 
 ConnectionCheckHooks& hooks()

@@ -23,17 +23,6 @@ using modal::Answer;
 
 namespace {
 
-CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
-{
-    auto item = std::make_unique<CQuestClientItem>(&doc);
-    item->questNum = questNum;
-    item->kind = kind;
-    item->variantCount = number;
-    item->position = at;
-    item->contentSize = size;
-    return doc.addItem(std::move(item));
-}
-
 std::string readAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -12,17 +12,6 @@
 
 namespace {
 
-CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
-{
-    auto item = std::make_unique<CQuestClientItem>(&doc);
-    item->questNum = questNum;
-    item->kind = kind;
-    item->variantCount = number;
-    item->position = at;
-    item->contentSize = size;
-    return doc.addItem(std::move(item));
-}
-
 QString header(int q, int of, int left)
 {
     return loadLangString(514) + loadLangString(516) + QString::number(q) + loadLangString(517) + QString::number(of) +

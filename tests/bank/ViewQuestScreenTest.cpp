@@ -18,17 +18,6 @@
 
 namespace {
 
-CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
-{
-    auto item = std::make_unique<CQuestClientItem>(&doc);
-    item->questNum = questNum;
-    item->kind = kind;
-    item->variantCount = number;
-    item->position = at;
-    item->contentSize = size;
-    return doc.addItem(std::move(item));
-}
-
 // A white picture whose top-left quarter is red.
 std::unique_ptr<CPictureObject> markedPicture()
 {

@@ -3,6 +3,7 @@
 // Shared set-up of the student, group, personnel-number and lock tests: emptied tables, two
 // specialities, the unnamed group's display name, and small readers of single values.
 
+#include "support/Cp1251Text.h"
 #include "data/DataCall.h"
 #include "data/DataHooks.h"
 #include "data/Group.h"
@@ -19,10 +20,7 @@
 
 namespace studtest {
 
-inline std::string cp(const char* utf8)
-{
-    return utf8ToCp1251(utf8);
-}
+using vez::test::cp;
 
 // Display name of the unnamed group in the tests (text 551 of a language library).
 inline std::string unnamedShown()

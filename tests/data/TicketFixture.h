@@ -5,6 +5,7 @@
 // all below the folder 2. Every test starts from the bank alone: no tickets, kits, sets,
 // results or stored documents.
 
+#include "support/Cp1251Text.h"
 #include "data/DataCall.h"
 #include "data/Records.h"
 #include "platform/core/Cp1251.h"
@@ -22,11 +23,6 @@
 #include <vector>
 
 namespace vez::test {
-
-inline std::string cp(const char* utf8)
-{
-    return utf8ToCp1251(utf8);
-}
 
 class TicketTest : public DbTest {
 protected:
