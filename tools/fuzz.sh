@@ -9,8 +9,10 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEZ_FUZZ_BUILD_DIR:-$src/build-fuzz}
 seconds=${1:-60}
 
-CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DVEZ_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+generator=()
+[ -f "$build/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+CC=clang CXX=clang++ cmake -S "$src" -B "$build" "${generator[@]}" -DVEZ_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
 mapfile -t targets <"$build/fuzz_targets.txt"
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"

@@ -32,7 +32,7 @@ build=${VEZ_BUILD_DIR:-$src/build}
 sudo_cmd=()
 [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
 
-packages=(cmake g++ make pkg-config libgtest-dev mariadb-server mariadb-client libmysql++-dev libmariadb-dev
+packages=(cmake g++ make ninja-build pkg-config libgtest-dev mariadb-server mariadb-client libmysql++-dev libmariadb-dev
   libboost-all-dev qt6-base-dev qt6-tools-dev qt6-translations-l10n libqt6opengl6-dev libgsf-1-dev libchm-dev 7zip libsodium-dev
   fonts-liberation poppler-utils locales clang libclang-rt-14-dev zlib1g-dev)
 
@@ -74,7 +74,11 @@ if [ "$(id -u)" = 0 ]; then
   fi
 fi
 
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# a new tree builds with Ninja (libraries and test programs side by side, not one after the other);
+# files are compiled in batches, which takes about half the compile time of one file at a time
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S "$src" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
 if [ "$mode" = run ]; then
   # the program and what it loads (the language and resource libraries; the controller and sql/
   # come with the configuration), not the tests, the benchmark or the fuzz targets
