@@ -36,6 +36,18 @@ public:
     void addComboString(const QString& text) override { combo << text; }
 };
 
+// An item of doc with its question, kind, variant count, place and size.
+inline CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
+{
+    auto item = std::make_unique<CQuestClientItem>(&doc);
+    item->questNum = questNum;
+    item->kind = kind;
+    item->variantCount = number;
+    item->position = at;
+    item->contentSize = size;
+    return doc.addItem(std::move(item));
+}
+
 class BankDbTest : public ShellDbTest {
 protected:
     void SetUp() override
@@ -58,13 +70,7 @@ protected:
     // An item of doc with its roles and rectangle.
     static CQuestClientItem* add(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
     {
-        auto item = std::make_unique<CQuestClientItem>(&doc);
-        item->questNum = questNum;
-        item->kind = kind;
-        item->variantCount = number;
-        item->position = at;
-        item->contentSize = size;
-        return doc.addItem(std::move(item));
+        return addItem(doc, questNum, kind, number, at, size);
     }
 
     QWidget view;

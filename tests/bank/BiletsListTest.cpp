@@ -1,4 +1,5 @@
 #include "bank/BiletsList.h"
+#include "InstructorFrame.h"
 
 #include "SectionDbFixture.h"
 #include "bank/BankWindows.h"
@@ -603,13 +604,7 @@ protected:
     void SetUp() override
     {
         BiletsListTest::SetUp();
-        registerDocTemplates();
-        clearFrameSetups();
-        registerBankWindows();
-        main = std::make_unique<CMainFrame>(nullptr, false);
-        ASSERT_TRUE(main->create());
-        runFrameSetups(*main);
-        logInInstructor();
+        ASSERT_NO_FATAL_FAILURE(openInstructorFrame(main));
         main->updateCommands();
         main->show();
         ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));

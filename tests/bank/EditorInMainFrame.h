@@ -6,6 +6,7 @@
 // the form's buttons.
 
 #include "BankFixture.h"
+#include "InstructorFrame.h"
 
 #include "bank/BankWindows.h"
 #include "bank/LayoutDlgs.h"
@@ -53,13 +54,7 @@ protected:
 
         paneRegistry().setPane(paneRegistry().viewPanes, nullptr);
         paneRegistry().setPane(paneRegistry().formPanes, nullptr);
-        registerDocTemplates();
-        clearFrameSetups();
-        registerBankWindows();
-        main = std::make_unique<CMainFrame>(nullptr, false);
-        ASSERT_TRUE(main->create());
-        runFrameSetups(*main);
-        logInInstructor();
+        ASSERT_NO_FATAL_FAILURE(openInstructorFrame(main));
         CInstructor::getInstance().loggedIn = true;
         ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
         main->show();

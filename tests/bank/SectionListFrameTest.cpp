@@ -2,6 +2,7 @@
 // mouse and keys, its rows checked on the test server afterwards.
 
 #include "SectionDbFixture.h"
+#include "InstructorFrame.h"
 
 #include "bank/BankWindows.h"
 #include "bank/RazdelList.h"
@@ -48,13 +49,7 @@ protected:
         storeQuestions(others, 1);
 
         CSplashWnd::enableSplash(false);
-        registerDocTemplates();
-        clearFrameSetups();
-        registerBankWindows();
-        main = std::make_unique<CMainFrame>(nullptr, false);
-        ASSERT_TRUE(main->create());
-        runFrameSetups(*main);
-        logInInstructor();
+        ASSERT_NO_FATAL_FAILURE(openInstructorFrame(main));
         main->updateCommands();
         main->resize(1000, 700);
         main->show();

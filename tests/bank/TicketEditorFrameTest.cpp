@@ -1,4 +1,5 @@
 #include "TicketEditorFixture.h"
+#include "InstructorFrame.h"
 
 #include "bank/AddBltFrame.h"
 #include "bank/BiletsList.h"
@@ -166,13 +167,7 @@ protected:
     {
         TicketEditorTest::SetUp();
         form.reset();
-        registerDocTemplates();
-        clearFrameSetups();
-        registerBankWindows();
-        main = std::make_unique<CMainFrame>(nullptr, false);
-        ASSERT_TRUE(main->create());
-        runFrameSetups(*main);
-        logInInstructor();
+        ASSERT_NO_FATAL_FAILURE(openInstructorFrame(main));
         main->updateCommands();
     }
     void TearDown() override

@@ -15,18 +15,6 @@
 #include <memory>
 #include <vector>
 
-// An item of the document with its question, kind, variant count, place and size.
-inline CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
-{
-    auto item = std::make_unique<CQuestClientItem>(&doc);
-    item->questNum = questNum;
-    item->kind = kind;
-    item->variantCount = number;
-    item->position = at;
-    item->contentSize = size;
-    return doc.addItem(std::move(item));
-}
-
 // The examination window's form as the view needs it.
 class FakeExamForm : public QWidget, public IExamQuestForm {
 public:
