@@ -818,7 +818,12 @@ void CBiletsList::deleteKit()
         setKitButton(false);
         return;
     }
-    if (CInstructor::getInstance().deleteKit(kits->item(row)->data(Qt::UserRole).toInt()) != RC_OK) {
+    const int rc = CInstructor::getInstance().deleteKit(kits->item(row)->data(Qt::UserRole).toInt());
+    if (rc == RC_NOT_FOUND) {
+        refillAfterKitGone();
+        return;
+    }
+    if (rc != RC_OK) {
         // the kit stays, and so does its row
         langMessageBox(kTextKitNotChanged, MB_OK | MB_ICONWARNING);
         return;

@@ -171,7 +171,12 @@ int CCardSet::remove(int kitId)
     if (kitId <= 0)
         return RC_BAD_ARG;
     return checkedCall([&] {
-        execStatement("DELETE FROM kit_rec WHERE kit_id = " + sqlNumber(kitId));
+        CDbTransaction transaction;
+        // a kit deleted meanwhile is not reported as deleted now; its member rows stay either way
+        if (!lockRowById("kit_rec", "kit_id", kitId) ||
+            execStatement("DELETE FROM kit_rec WHERE kit_id = " + sqlNumber(kitId)) == 0)
+            return int(RC_NOT_FOUND);
+        transaction.commit();
         return int(RC_OK);
     });
 }

@@ -45,7 +45,7 @@ public:
 
     // 30 when the kit's row is gone (deleted by another window or workstation).
     static int rename(int kitId, const std::string& name);
-    // Only the kit's own row goes.
+    // Only the kit's own row goes. 30 when it is gone already.
     static int remove(int kitId);
     // 30 when the kit's row is gone.
     static int setMarked(int kitId, bool marked);

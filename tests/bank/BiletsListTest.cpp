@@ -660,11 +660,11 @@ protected:
     QListWidget* kits = nullptr;
 };
 
-// Renaming or marking a kit that another workstation deleted after the list was filled stores
-// nothing, says so, and the list shows the kits as they are now.
-TEST_F(BiletsListInFrameTest, RenamingOrMarkingAKitDeletedElsewhereSaysSoAndRefillsTheKits)
+// Renaming, marking or deleting a kit that another workstation deleted after the list was filled
+// stores nothing, says so, and the list shows the kits as they are now.
+TEST_F(BiletsListInFrameTest, RenamingMarkingOrDeletingAKitDeletedElsewhereSaysSoAndRefillsTheKits)
 {
-    enum How { kRenameByMenu, kMarkByClick, kMarkBySpace };
+    enum How { kRenameByMenu, kMarkByClick, kMarkBySpace, kDeleteByMenu };
     struct Case {
         const char* what;
         How how;
@@ -672,6 +672,7 @@ TEST_F(BiletsListInFrameTest, RenamingOrMarkingAKitDeletedElsewhereSaysSoAndRefi
         {"rename through the kit menu", kRenameByMenu},
         {"mark by a click on the check box", kMarkByClick},
         {"mark by the space key", kMarkBySpace},
+        {"delete through the kit menu", kDeleteByMenu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -684,8 +685,12 @@ TEST_F(BiletsListInFrameTest, RenamingOrMarkingAKitDeletedElsewhereSaysSoAndRefi
         ASSERT_EQ(tickets->kitId(), gone);
         deleteElsewhere(gone);
 
+        if (c.how == kDeleteByMenu)
+            modal::queueAnswer(Answer::button(loadLangString(132), IDYES));
         modal::queueAnswer(Answer::button(loadLangString(2532), IDOK));
-        if (c.how == kRenameByMenu) {
+        if (c.how == kDeleteByMenu) {
+            ASSERT_TRUE(chooseFromKitMenu(row, CBiletsList::kDeleteKit));
+        } else if (c.how == kRenameByMenu) {
             ASSERT_TRUE(chooseFromKitMenu(row, CBiletsList::kRenameKit));
             auto* editor = kits->findChild<QLineEdit*>();
             ASSERT_NE(editor, nullptr);
