@@ -3,6 +3,7 @@
 #include "bank/DocQuest.h"
 #include "bank/QuestClientItem.h"
 #include "bank/ViewQuest.h"
+#include "data/ResultCode.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "shell/LangLibrary.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int kSheetTitle = 492;
+constexpr int kTextNothingStored = 2601;
 
 // radio -> activation
 constexpr struct {
@@ -88,24 +90,28 @@ void CObjPage2Dlg::place(int button)
     m_view->lastShownItem = nullptr;  // the next drawing refreshes the items' players
     m_view->setFormPaneFlag(false);
     doc->SetModifiedFlag();
+    int stored = RC_OK;
     switch (button) {
     case kSetLeft:
         doc->setQuestionItemsLeft(m_questNum, value(kLeftSpin));
         doc->updateAllViewsNow();
-        setKeyInt(value(kLeftSpin), "n_leftpos");
+        stored = setKeyInt(value(kLeftSpin), "n_leftpos");
         break;
     case kSetRow:
         doc->mergeItemsFrom(m_questNum, value(kRowSpin), value(kTopSpin));
         doc->updateAllViewsNow();
-        setKeyInt(value(kRowSpin), "n_leftotvpos");
+        stored = setKeyInt(value(kRowSpin), "n_leftotvpos");
         break;
     case kSetTop:
         doc->layoutQuestionBack(m_questNum, value(kTopSpin));
         doc->updateAllViewsNow();
-        setKeyInt(value(kTopSpin), "n_toppos");
+        stored = setKeyInt(value(kTopSpin), "n_toppos");
         break;
     default: break;
     }
+    // the items are placed; only the value offered next time is lost, and the page keeps it
+    if (stored != RC_OK)
+        langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);
 }
 
 bool runItemPropertiesSheet(CViewQuest& view, CQuestClientItem& item)

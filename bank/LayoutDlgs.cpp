@@ -3,6 +3,9 @@
 #include "bank/DocQuest.h"
 #include "bank/QuestObject.h"
 #include "bank/ViewQuest.h"
+#include "data/DataCall.h"
+#include "data/DbTransaction.h"
+#include "data/ResultCode.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/TextCodec.h"
@@ -17,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +29,7 @@ constexpr int kFlashSwitch = 1170;
 constexpr int kClassText = 1003;
 constexpr int kChoose = 1015;
 constexpr int kChoiceTitle = 2303;
+constexpr int kTextNothingStored = 2601;
 
 constexpr int kLeftSpin = 1111;
 constexpr int kTopSpin = 1112;
@@ -79,15 +85,23 @@ ClassId readInsertClassSetting()
                        std::uint16_t(getKeyInt("data3") & 0xFFFF), tail);
 }
 
-void storeInsertClassSetting(const ClassId& id)
+int storeInsertClassSetting(const ClassId& id)
 {
     // the class id keeps its parts least significant byte first
     const std::uint32_t data1 = id[0] | std::uint32_t(id[1]) << 8 | std::uint32_t(id[2]) << 16 | std::uint32_t(id[3]) << 24;
-    setKeyInt(static_cast<std::int32_t>(data1), "data1");
-    setKeyInt(id[4] | int(id[5]) << 8, "data2");
-    setKeyInt(id[6] | int(id[7]) << 8, "data3");
+    std::vector<std::pair<int, std::string>> writes = {
+        {static_cast<std::int32_t>(data1), "data1"}, {id[4] | int(id[5]) << 8, "data2"}, {id[6] | int(id[7]) << 8, "data3"}};
     for (int i = 0; i < 8; ++i)
-        setKeyInt(id[std::size_t(8 + i)], "data4" + std::to_string(i));
+        writes.emplace_back(id[std::size_t(8 + i)], "data4" + std::to_string(i));
+    // all the parts or none: half a class id names another class
+    return checkedCall([&] {
+        CDbTransaction transaction;
+        for (const auto& w : writes)
+            if (const int rc = setKeyInt(w.first, w.second); rc != RC_OK)
+                return rc;
+        transaction.commit();
+        return int(RC_OK);
+    });
 }
 
 ClassId insertClassOrFallback(const ClassId& id)
@@ -169,11 +183,23 @@ void CEditorDlg::OnOK()
 {
     if (auto* b = control<QCheckBox>(kFlashSwitch))
         flashSwitch = b->isChecked();
+    const int rc = checkedCall([&] {
+        CDbTransaction transaction;
+        int r = setKeyInt(flashSwitch ? 1 : 0, "nInsertFlashObject");
+        if (r == RC_OK && !flashSwitch)
+            r = storeInsertClassSetting(chosenClass);
+        if (r != RC_OK)
+            return r;
+        transaction.commit();
+        return int(RC_OK);
+    });
+    if (rc != RC_OK) {
+        // the dialog stays with the choice shown, and the document keeps its class
+        langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);
+        return;
+    }
     m_doc.insertClsid = flashSwitch ? flashClassId() : chosenClass;
     m_doc.insertFlash = flashSwitch;
-    setKeyInt(flashSwitch ? 1 : 0, "nInsertFlashObject");
-    if (!flashSwitch)
-        storeInsertClassSetting(chosenClass);
     done(IDOK);
 }
 

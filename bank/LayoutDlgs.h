@@ -12,7 +12,8 @@ class CViewQuest;
 // The insert class as the settings hold it: data1 is its 32-bit pattern (negative above 2^31),
 // data2, data3 and data40..data47 unsigned.
 ClassId readInsertClassSetting();
-void storeInsertClassSetting(const ClassId& id);
+// 0, or 10 when it is not stored (then none of its parts is).
+int storeInsertClassSetting(const ClassId& id);
 // The kind the insert class dialog shows for a class: Flash and unknown classes give the fallback.
 ClassId insertClassOrFallback(const ClassId& id);
 

@@ -4,11 +4,13 @@
 #include "bank/TreeItemDialog.h"
 #include "bank/TreeTexts.h"
 #include "data/Instructor.h"
+#include "data/ResultCode.h"
 #include "data/SettingsStore.h"
 #include "data/TextSearch.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/core/TraceLog.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ResourceLibrary.h"
@@ -395,8 +397,9 @@ void CStdTreeView::resizeEvent(QResizeEvent* event)
     CTreeBase::resizeEvent(event);
     if (!instructorLoggedIn())
         return;
-    if (width() != getKeyInt(kSplitKey))
-        setKeyInt(width(), kSplitKey);
+    // no box while the window is being sized: the width is only a preference
+    if (width() != getKeyInt(kSplitKey) && setKeyInt(width(), kSplitKey) != RC_OK)
+        traceLog(__FILE__, __LINE__, __func__, "the tree width %d was not stored", width());
 }
 
 bool CStdTreeView::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)

@@ -3,10 +3,14 @@
 #include "ViewFixture.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/PopupMenuSeam.h"
+#include "shell/LangLibrary.h"
 
+#include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 using modal::Answer;
 
@@ -69,6 +73,39 @@ TEST_F(ItemPropertyPagesTest, PlacementActsAtOnceAndItsValuesAreStoredForTheNext
         d.done(IDCANCEL);
     }));
     questView->onCommand(CViewQuest::kItemProperties);
+}
+
+// The sheet opened from the item's menu; a refused store of a placement value is said, the page keeps
+// the value, and the items are placed all the same.
+TEST_F(ItemPropertyPagesTest, ARefusedStoreOfAPlacementValueIsSaidAndThePageKeepsIt)
+{
+    CInstructor::getInstance().loggedIn = true;
+    auto& server = vez::test::TestServer::instance();
+    for (const char* when : {"INSERT", "UPDATE"})
+        server.adminSql(std::string("USE vezdm_db;\nCREATE TRIGGER refuse_place_") + when + " BEFORE " + when +
+                        " ON keyvalue_rec FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    bool said = false;
+    int kept = 0;
+    popupmenu::queueAnswer([](QMenu&) { return int(CViewQuest::kItemProperties); });
+    modal::queueAnswer(Answer::action("sheet", [&](QDialog& d) {
+        CSettingsPage* placement = sheet(d).page(0);
+        placement->control<QSpinBox>(1111)->setValue(55);
+        modal::queueAnswer(Answer::button(loadLangString(2601), IDOK));
+        placement->control<QAbstractButton>(1115)->click();
+        said = modal::queuedAnswers() == 0;
+        kept = placement->control<QSpinBox>(1111)->value();
+        d.done(IDCANCEL);
+    }));
+    QTest::mouseClick(questView->viewport(), Qt::RightButton, Qt::NoModifier,
+                      questView->deviceRect(body->itemRect()).center());
+    for (const char* when : {"INSERT", "UPDATE"})
+        server.adminSql(std::string("DROP TRIGGER IF EXISTS vezdm_db.refuse_place_") + when);
+    CInstructor::getInstance().loggedIn = false;
+    EXPECT_TRUE(said) << "the refusal was said";
+    EXPECT_EQ(kept, 55);
+    EXPECT_EQ(body->position.x, 55);
+    EXPECT_EQ(getKeyInt("n_leftpos"), 0);
+    modal::takeUnusedAnswers();
 }
 
 TEST_F(ItemPropertyPagesTest, ActivationTakesTheCheckedRadioOnOkOnly)

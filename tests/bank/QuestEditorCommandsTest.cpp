@@ -191,3 +191,37 @@ TEST_F(EditorInMainFrameTest, AnotherNodeFromTheSectionListRunsTheEditorsSaveQue
     }
     editor = editorOn();
 }
+
+// A refused store of the insert class keeps the dialog open with what was chosen, says so, and
+// leaves the document's class as it was; the store goes through once the server takes it.
+TEST_F(EditorInMainFrameTest, ARefusedInsertClassStoreKeepsTheDialogOpenAndSaysSo)
+{
+    auto& server = vez::test::TestServer::instance();
+    for (const char* when : {"INSERT", "UPDATE"})
+        server.adminSql(std::string("USE vezdm_db;\nCREATE TRIGGER refuse_setting_") + when + " BEFORE " + when +
+                        " ON keyvalue_rec FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    CDocQuest* doc = editor->document();
+    ASSERT_FALSE(doc->insertFlash);
+    bool stillOpen = false;
+    bool flashStillOn = false;
+    modal::queueAnswer(Answer::action("250", [&](QDialog& d) {
+        auto& dialog = static_cast<CDialogBase&>(d);
+        dialog.control<QAbstractButton>(1170)->click();  // Flash on
+        modal::queueAnswer(Answer::button(loadLangString(2601), IDOK));
+        dialog.control<QAbstractButton>(IDOK)->click();
+        stillOpen = d.isVisible() && d.result() == 0;
+        flashStillOn = dialog.control<QAbstractButton>(1170)->isChecked();
+        for (const char* when : {"INSERT", "UPDATE"})
+            server.adminSql(std::string("DROP TRIGGER IF EXISTS vezdm_db.refuse_setting_") + when);
+        dialog.control<QAbstractButton>(IDOK)->click();
+    }));
+    EXPECT_TRUE(chooseFromMenu(32799));
+    for (const char* when : {"INSERT", "UPDATE"})
+        server.adminSql(std::string("DROP TRIGGER IF EXISTS vezdm_db.refuse_setting_") + when);
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was said";
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(flashStillOn) << "the choice stays shown";
+    EXPECT_EQ(getKeyInt("nInsertFlashObject"), 1) << "stored at the second OK";
+    EXPECT_TRUE(doc->insertFlash);
+    modal::takeUnusedAnswers();
+}

@@ -8,6 +8,7 @@
 #include "data/SettingsStore.h"
 #include "data/Student.h"
 #include "platform/core/Globals.h"
+#include "platform/core/TraceLog.h"
 #include "shell/LangLibrary.h"
 #include "shell/StudyPath.h"
 #include "shell/VEZAdmin.h"
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using modal::Answer;
 namespace fs = std::filesystem;
@@ -319,6 +321,39 @@ TEST_F(StudyTreeTest, TheSplitWidthIsStoredForTheInstructorOnly)
     instructor(false);
     auto again = frame();
     EXPECT_EQ(again->tree()->width(), 250);
+}
+
+// The width comes from dragging the split; a refused store of it shows no box while the window is
+// being sized and goes to the trace log.
+TEST_F(StudyTreeTest, ARefusedStoreOfTheSplitWidthGoesToTheTraceLog)
+{
+    QTemporaryDir logDir;
+    const fs::path log = fs::path(logDir.path().toStdString()) / "tracelog.txt";
+    setTraceLogPath(log);
+    instructor(true);
+    auto f = frame();
+    auto& server = vez::test::TestServer::instance();
+    for (const char* when : {"INSERT", "UPDATE"})
+        server.adminSql(std::string("USE vezdm_db;\nCREATE TRIGGER refuse_split_") + when + " BEFORE " + when +
+                        " ON keyvalue_rec FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    const int before = f->tree()->width();
+    QSplitterHandle* handle = f->findChild<QSplitter*>()->handle(1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(40, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    for (const char* when : {"INSERT", "UPDATE"})
+        server.adminSql(std::string("DROP TRIGGER IF EXISTS vezdm_db.refuse_split_") + when);
+    setTraceLogPath({});
+    EXPECT_GT(f->tree()->width(), before) << "the split was dragged";
+    EXPECT_EQ(getKeyInt("splitsize"), before) << "the width stored as the window opened stays";
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("was not stored"), std::string::npos) << text;
 }
 
 }  // namespace
