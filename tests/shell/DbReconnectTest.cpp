@@ -12,6 +12,7 @@
 
 #include <mysql++.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -68,6 +69,17 @@ int isFreeLock(int pupilId)
     mysqlpp::Query q = other->query();
     q << "SELECT IS_FREE_LOCK(" << mysqlpp::quote << studentLockName(pupilId) << ")";
     return q.store()[0][0].conv<int>(-1);
+}
+
+// The server frees a killed link's locks as the link's thread ends, a moment after the kill.
+int isFreeLockSoon(int pupilId)
+{
+    int free = isFreeLock(pupilId);
+    for (int i = 0; free != 1 && i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        free = isFreeLock(pupilId);
+    }
+    return free;
 }
 
 }  // namespace
@@ -171,7 +183,7 @@ TEST_F(DbReconnectTest, ALostConnectionIsTakenUpAgainThroughTheDialog)
     student.Pupil_ID = 41;
     ASSERT_TRUE(lock.lock(student));
     loseConnection();
-    EXPECT_EQ(isFreeLock(41), 1);  // the lock went with the connection
+    EXPECT_EQ(isFreeLockSoon(41), 1);  // the lock went with the connection
 
     // a data function notices, the check shows the dialog, the user confirms the server
     modal::queueAnswer(Answer::action("390", [this](QDialog& d) {
