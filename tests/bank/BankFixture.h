@@ -7,8 +7,12 @@
 
 #include "bank/ComboEditer.h"
 #include "bank/DocQuest.h"
+#include "bank/LayoutDlgs.h"
 #include "bank/QuestClientItem.h"
+#include "bank/QuestObject.h"
+#include "data/DataCall.h"
 #include "data/Instructor.h"
+#include "data/SettingsStore.h"
 #include "shell/PaneRegistry.h"
 
 #include <QWidget>
@@ -68,6 +72,15 @@ protected:
     }
 
     // An item of doc with its roles and rectangle.
+    // No nodes or questions stored; new items are rich texts.
+    static void emptyQuestionBank()
+    {
+        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec"})
+            execStatement(std::string("DELETE FROM ") + table);
+        setKeyInt(0, "nInsertFlashObject");
+        storeInsertClassSetting(richTextClassId());
+    }
+
     static CQuestClientItem* add(CDocQuest& doc, int questNum, int kind, int number, QuestPoint at, QuestSize size)
     {
         return addItem(doc, questNum, kind, number, at, size);

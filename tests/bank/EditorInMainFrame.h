@@ -40,10 +40,7 @@ protected:
     void SetUp() override
     {
         BankDbTest::SetUp();
-        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec"})
-            execStatement(std::string("DELETE FROM ") + table);
-        setKeyInt(0, "nInsertFlashObject");
-        storeInsertClassSetting(richTextClassId());
+        emptyQuestionBank();
         execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (810, 'node', 'n.qst', 0, 1)");
         CDocQuest doc;
         CQuestClientItem* body = add(doc, 1, 0, 0, {30, -30}, {200, -40});
@@ -56,14 +53,19 @@ protected:
         paneRegistry().setPane(paneRegistry().formPanes, nullptr);
         ASSERT_NO_FATAL_FAILURE(openInstructorFrame(main));
         CInstructor::getInstance().loggedIn = true;
-        ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
         main->show();
         QApplication::setActiveWindow(main.get());
+        ASSERT_NO_FATAL_FAILURE(openEditor());
+        ASSERT_NE(tag, nullptr);
+    }
+    // Opens node 810 in the question editor, as the section list's Open does.
+    void openEditor()
+    {
+        ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
         editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
         ASSERT_NE(editor, nullptr);
         editor->form()->reloadQuestionList();
         tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
-        ASSERT_NE(tag, nullptr);
     }
     void TearDown() override
     {

@@ -68,11 +68,7 @@ TEST_F(QuestEditorSaveTest, YesSavesOrTheWindowStaysWhateverModeIsCurrent)
     for (const int mode : {int(CPaneRegistry::kQuestionEditing), int(CPaneRegistry::kMainWindow)}) {
         SCOPED_TRACE(mode);
         if (!editor) {
-            ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
-            editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
-            ASSERT_NE(editor, nullptr);
-            editor->form()->reloadQuestionList();
-            tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+            ASSERT_NO_FATAL_FAILURE(openEditor());
         }
         const std::string before = storedTag();
         typeTag(QStringLiteral("m%1").arg(mode));
@@ -322,11 +318,7 @@ TEST_F(QuestEditorSaveTest, TheServerAddressDialogRunsTheEditorsClosingRuleFirst
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!editor) {
-            ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
-            editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
-            ASSERT_NE(editor, nullptr);
-            editor->form()->reloadQuestionList();
-            tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+            ASSERT_NO_FATAL_FAILURE(openEditor());
         }
         // the settings name the server otherwise than the address the dialog will confirm
         setDbServer("localhost");
@@ -379,11 +371,7 @@ TEST_F(QuestEditorSaveTest, LoggingOutRunsTheEditorsClosingRuleFirst)
         if (!editor) {
             logInInstructor();
             CInstructor::getInstance().loggedIn = true;
-            ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
-            editor = qobject_cast<CQuestFrame*>(getDocTemplate(doctemplate::QuestionEditor)->openDocumentFile());
-            ASSERT_NE(editor, nullptr);
-            editor->form()->reloadQuestionList();
-            tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+            ASSERT_NO_FATAL_FAILURE(openEditor());
         }
         typeTag(QStringLiteral("kept"));
         modal::queueAnswer(Answer::button(loadLangString(325), c.answer));

@@ -60,10 +60,7 @@ public:
     void SetUp() override
     {
         BankDbTest::SetUp();
-        for (const char* table : {"razdel_rec", "file_info", "help_rec", "critical_complexity_rec"})
-            execStatement(std::string("DELETE FROM ") + table);
-        setKeyInt(0, "nInsertFlashObject");
-        storeInsertClassSetting(richTextClassId());
+        emptyQuestionBank();
         logInInstructor();
         CInstructor::getInstance().loggedIn = true;
         execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (820, 'node', 'n.qst', 0, 2)");
