@@ -12,7 +12,7 @@ seconds=${1:-60}
 generator=()
 [ -f "$build/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" "${generator[@]}" -DVEZ_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 mapfile -t targets <"$build/fuzz_targets.txt"
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"

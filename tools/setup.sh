@@ -75,10 +75,13 @@ if [ "$(id -u)" = 0 ]; then
 fi
 
 # a new tree builds with Ninja (libraries and test programs side by side, not one after the other);
-# files are compiled in batches, which takes about half the compile time of one file at a time
+# files are compiled in batches, which takes about half the compile time of one file at a time; the
+# program keeps line tables only (-g1: a crash's trace still names files and lines), as full debug
+# information costs a third of its compile time
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S "$src" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
+cmake -S "$src" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 if [ "$mode" = run ]; then
   # the program and what it loads (the language and resource libraries; the controller and sql/
   # come with the configuration), not the tests, the benchmark or the fuzz targets
