@@ -50,6 +50,16 @@ protected:
         const QAbstractItemModel* m = f.view()->list()->model();
         return m->data(m->index(row, column)).toString();
     }
+    // The next print dialog is accepted with its printer writing the PDF file.
+    static void answerPrintDialogWithPdf(const QString& file)
+    {
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [file](QDialog& d) {
+            QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(file);
+            d.done(QDialog::Accepted);
+        }));
+    }
     static QByteArray read(const QString& path)
     {
         QFile f(path);
@@ -150,12 +160,7 @@ TEST_F(StatReportTest, PrintsTheWholeListWidensColumnsToTheirTextsAndTellsAFailu
 
     QTemporaryDir folder;
     const QString pdf = folder.filePath("stats.pdf");
-    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
-        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
-        p->setOutputFormat(QPrinter::PdfFormat);
-        p->setOutputFileName(pdf);
-        d.done(QDialog::Accepted);
-    }));
+    answerPrintDialogWithPdf(pdf);
     static_cast<QAbstractButton*>(view.control(1277))->click();
     const QString text = pdfPages(pdf).join('\f');
     EXPECT_EQ(text.count("Иванов Иван Петрович"), 30);
@@ -180,12 +185,7 @@ TEST_F(StatReportTest, TheDirectPrintShowsItsPageAndStopsOnCancelWithoutAFailure
     CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
     QTemporaryDir folder;
-    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
-        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
-        p->setOutputFormat(QPrinter::PdfFormat);
-        p->setOutputFileName(folder.filePath("cancelled.pdf"));
-        d.done(QDialog::Accepted);
-    }));
+    answerPrintDialogWithPdf(folder.filePath("cancelled.pdf"));
     QString page;
     QTimer::singleShot(0, [&page] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -218,12 +218,7 @@ TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSoAndTheNextPrintStillAs
 
     QTemporaryDir folder;
     const QString pdf = folder.filePath("stats.pdf");
-    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
-        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
-        p->setOutputFormat(QPrinter::PdfFormat);
-        p->setOutputFileName(pdf);
-        d.done(QDialog::Accepted);
-    }));
+    answerPrintDialogWithPdf(pdf);
     static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
     EXPECT_EQ(pdfPages(pdf).join('\f').count("Иванов Иван Петрович"), 3);
 
