@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QCoreApplication>
 #include <QDialog>
@@ -437,6 +438,13 @@ void ScriptedRun::typeKeys(const QString& sequence)
 
 void ScriptedRun::chooseFromMenuBar(int command)
 {
+    // a person's first click only takes the splash away; the menu opens with the next one
+    if (m_frame && CSplashWnd::current()) {
+        const QPointF at(10, 10);
+        QMouseEvent click(QEvent::MouseButtonPress, at, m_frame->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(m_frame, &click);
+    }
     QMenuBar* bar = m_frame ? m_frame->menuBar() : nullptr;
     const auto [popup, entry] = bar ? menuHolding(bar->actions(), command) : std::pair<QMenu*, QAction*>();
     if (!popup) {

@@ -36,9 +36,9 @@ protected:
 
 TEST_F(ScriptedQuestionRunTest, AQuestionWrittenBeforeALogOutIsSavedOnTheWayOut)
 {
-    auto process = vez.start("command 32776\n"
+    auto process = vez.start("menu 32776\n"
                              "answer 212 fill 1003 vez click 1\n"
-                             "command 32791\n"
+                             "menu 32791\n"
                              "window 157 item 1161 0 click 1\n"
                              // a question, its three variants, its key
                              "answer 7100 fill 1000 Which click 1\n"
@@ -52,17 +52,17 @@ TEST_F(ScriptedQuestionRunTest, AQuestionWrittenBeforeALogOutIsSavedOnTheWayOut)
                              "answer 155 fill 1005 2 click 1\n"
                              "subwindow click 1032\n"
                              // the log-out with the editor open: Yes to its question
-                             "command 32828\n"
+                             "menu 32828\n"
                              "answer box button 6\n"
                              "answer box button 1\n"
                              "report logged-out\n"
                              // back in: the node opens with its question
-                             "command 32776\n"
+                             "menu 32776\n"
                              "answer 212 fill 1003 vez click 1\n"
-                             "command 32791\n"
+                             "menu 32791\n"
                              "window 157 item 1161 0 click 1\n"
-                             "command 32900\n"
-                             "command 32879\n"
+                             "menu 32900\n"
+                             "menu 32879\n"
                              "answer box button 6\n");
     vez::test::ScriptedProgram::waitForEnd(*process, 60000);
     const QStringList report = vez.report();

@@ -42,17 +42,17 @@ protected:
 TEST_F(ScriptedTicketRunTest, AnInstructorSavesANewTicket)
 {
     // the tickets window of the one speciality: a new ticket named, its section checked, saved
-    const QStringList report = run("command 32776\n"
+    const QStringList report = run("menu 32776\n"
                                    "answer 212 fill 1003 vez click 1\n"
-                                   "command 32883\n"
+                                   "menu 32883\n"
                                    "window 131 pick 1011 1 click 1026\n"
                                    "subwindow fill 1039 Fresh key 1162 down key 1162 space\n"
                                    "key Ctrl+S\n"
                                    "report saved\n"
                                    "menu 32881\n"
-                                   "command 32828\n"
+                                   "menu 32828\n"
                                    "answer box button 1\n"
-                                   "command 32879\n"
+                                   "menu 32879\n"
                                    "answer box button 6\n");
     EXPECT_TRUE(report.contains("saved")) << report.join('|').toStdString();
     EXPECT_EQ(count("bilet_rec WHERE card_name = 'Fresh' AND spec_id = " + std::to_string(sesstest::specOf(pupil))), 1);
@@ -65,9 +65,9 @@ TEST_F(ScriptedTicketRunTest, AnInstructorSavesANewTicket)
 TEST_F(ScriptedTicketRunTest, AStudentRunsAFastTicket)
 {
     ASSERT_EQ(upsertKeyValue("en_fast_blt", "true"), 0);
-    const QStringList report = run("command 32771\n"
+    const QStringList report = run("menu 32771\n"
                                    "answer 130 button 1\n"
-                                   "command 32830\n"
+                                   "menu 32830\n"
                                    "window 168 click 1307\n"
                                    "subwindow key 1162 down key 1162 space\n"
                                    "menu 32918\n"
@@ -75,9 +75,9 @@ TEST_F(ScriptedTicketRunTest, AStudentRunsAFastTicket)
                                    "report confirmed\n"
                                    "subwindow fill 1048 9 click 1049\n"
                                    "answer 201 button 1\n"
-                                   "command 32772\n"
+                                   "menu 32772\n"
                                    "answer 213 button 1\n"
-                                   "command 32879\n"
+                                   "menu 32879\n"
                                    "answer box button 6\n");
     EXPECT_TRUE(report.contains("confirmed")) << report.join('|').toStdString();
     // one wrong answer to the one question of the checked section ends the run

@@ -100,7 +100,7 @@ protected:
     QTemporaryDir& runtime = vez.runtime;
 };
 
-const QString kExit = "command 32879\nanswer box button 6\n";
+const QString kExit = "menu 32879\nanswer box button 6\n";
 
 }  // namespace
 
@@ -304,9 +304,9 @@ TEST_F(InitialKit, ObsoleteKitsGoAndTheInitialKitIsMadeOnce)
 
 TEST_F(StartUpTest, InstructorLogsInAndOutAndTheProgramExits)
 {
-    const Outcome o = run("command 32776\n"
+    const Outcome o = run("menu 32776\n"
                           "answer 212 fill 1003 vez click 1\n"
-                          "command 32828\n"
+                          "menu 32828\n"
                           "answer box button 1\n" +
                           kExit);
     EXPECT_EQ(o.exitCode, 0);
@@ -334,12 +334,12 @@ TEST_F(StartUpTest, AStudentSignsInChoosesAnAttestationTicketAndEndsTheSession)
     setKey("attest_attempts", "3");
     // the ticket's section holds no stored question: choosing the ticket begins the run, the
     // examination window refuses it with its message and closes the run
-    const Outcome o = run("command 32771\n"
+    const Outcome o = run("menu 32771\n"
                           "answer 130 button 1\n"
-                          "command 32830\n"
+                          "menu 32830\n"
                           "window 168 select 0 click 1\n"
                           "answer box button 1\n"
-                          "command 32772\n"
+                          "menu 32772\n"
                           "answer 213 button 1\n" +
                           kExit);
     EXPECT_EQ(o.exitCode, 0);
@@ -372,16 +372,16 @@ TEST_F(StartUpTest, InstructorMakesAGroupAndASubgroupAddsAStudentAndOpensTheStud
         "INSERT INTO spec_rec (speciality, spec_fullname) VALUES ('SP', 'Speciality');"
         "INSERT INTO groups_rec (gr_create, gr_name, gr_parent_id) VALUES (UNIX_TIMESTAMP(), 0xC1E5E7FBECFFEDEDE0FF, 0);");
     // the tree: the node of all students, the unnamed group under it (row 0/0)
-    const Outcome o = run("command 32776\n"
+    const Outcome o = run("menu 32776\n"
                           "answer 212 fill 1003 vez click 1\n"
-                          "command 32886\n"
+                          "menu 32886\n"
                           "answer 383 item 1237 0/0 menu 1237 32785 menu 1237 32786 click 1238 click 1235\n"
                           "answer 386 fill 1243 Depot click 1\n"
                           "answer 386 fill 1243 Shift click 1\n"
                           "answer 165 fill 1044 Petrov fill 1045 Petr fill 1006 Petrovich item 1116 0 item 1314 0 fill 1299 12345678 click 1\n"
-                          "command 32811\n"
+                          "menu 32811\n"
                           "report database open\n"
-                          "command 32828\n"
+                          "menu 32828\n"
                           "answer box button 1\n" +
                           kExit);
     EXPECT_EQ(o.exitCode, 0);
@@ -432,14 +432,14 @@ TEST_F(StartUpTest, AServerGivenUpIsAskedAboutOnceAndTheProgramEnds)
         QString after;   // steps once it is gone
     } rows[] = {
         {"the log-in reads the password", "",
-         "command 32776\n"
+         "menu 32776\n"
          "answer 212 fill 1003 vez click 1\n"
          "answer 390 button 2\n"
          "answer Program button 6\n"},
         {"a logged-in instructor opens the language dialog",
-         "command 32776\n"
+         "menu 32776\n"
          "answer 212 fill 1003 vez click 1\n",
-         "command 32878\n"
+         "menu 32878\n"
          "answer 390 button 2\n"
          "answer Program button 6\n"
          "answer 377 button 2\n"},
@@ -509,9 +509,9 @@ TEST_F(StartUpTest, TheInstructorAddsASpecialityAndOneUnderItWithItsSections)
         "(1, 'Brakes', '_db', -1, 0, 2), (2, 'Doors', '_db', -1, 0, 1);");
     // add at the top, add under it, open the new one, tick every section, keep its own short
     // name (Yes), close
-    const Outcome o = run("command 32776\n"
+    const Outcome o = run("menu 32776\n"
                           "answer 212 fill 1003 vez click 1\n"
-                          "command 32796\n"
+                          "menu 32796\n"
                           "answer 149 command 32785 command 32786 click 1015 click 1\n"
                           "answer 107 fill 1004 Top fill 1005 Top-speciality click 1\n"
                           "answer 107 fill 1004 Sub fill 1005 Sub-speciality click 1\n"

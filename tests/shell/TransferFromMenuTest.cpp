@@ -44,15 +44,15 @@ TEST(TransferFromMenuTest, AnInstructorExportsAndImportsFromTheMenu)
     ASSERT_TRUE(vez.writeIni(QStringLiteral("127.0.0.1"), port));
 
     const QString archive = work.filePath("menu.7z");
-    const QString script = QStringLiteral("command 32776\n"
+    const QString script = QStringLiteral("menu 32776\n"
                                           "answer 212 fill 1003 vez click 1\n"
-                                          "command 32902\n"
+                                          "menu 32902\n"
                                           "answer file select %1\n"
                                           "answer 589 wait 1\n"
-                                          "command 32906\n"
+                                          "menu 32906\n"
                                           "answer file select %1\n"
                                           "answer 589 wait 1\n"
-                                          "command 32879\n"
+                                          "menu 32879\n"
                                           "answer box button 6\n")
                                .arg(archive);
     auto process = vez.start(script);
