@@ -18,6 +18,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
 #include "support/SwfFiles.h"
+#include "support_qt/MenuChoice.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -199,7 +200,8 @@ TEST_F(QuestEditorSaveTest, TheSaveKeepsARenameMadeMeanwhileInTheSectionTree)
     ASSERT_NE(tree, nullptr);
     const int index = tree->items().findById(kNode);
     ASSERT_GE(index, 0);
-    tree->setCurrentItem(tree->itemOf(tree->items().items()[index].handle));
+    QTreeWidgetItem* node = tree->itemOf(tree->items().items()[index].handle);
+    tree->setCurrentItem(node);
     setTreeItemDialogEntry([](const TreeItemDialogRequest& r) {
         TreeItemDialogResult a;
         a.accepted = true;
@@ -209,7 +211,7 @@ TEST_F(QuestEditorSaveTest, TheSaveKeepsARenameMadeMeanwhileInTheSectionTree)
         a.situation = r.situation;
         return a;
     });
-    ASSERT_TRUE(tree->runCommand(treecmd::EditItem));
+    ASSERT_TRUE(vez::test::chooseFromContextMenu(*tree, node, treecmd::EditItem));
     setTreeItemDialogEntry(nullptr);
     ASSERT_EQ(firstText("SELECT razdel FROM razdel_rec WHERE id = 810"), "renamed");
 

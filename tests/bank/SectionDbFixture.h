@@ -4,6 +4,7 @@
 // question bank before every test, nobody logged in; the trees' dialog entry and printer, and
 // the instructor's flag, put back afterwards.
 
+#include "support_qt/MenuChoice.h"
 #include "bank/TreeCtrlBase.h"
 #include "bank/TreeItemDialog.h"
 #include "data/DbConnection.h"
@@ -124,30 +125,9 @@ protected:
         });
     }
 
-    // A right click on the item, then a click on the menu's entry for command; false when no menu
-    // came up or it had no such entry (the menu is then closed).
     static bool chooseFromContextMenu(QTreeWidget& tree, QTreeWidgetItem* item, int command)
     {
-        bool chosen = false;
-        QTimer timer;  // fires inside the menu's own loop
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction* a : menu->actions())
-                if (!a->isSeparator() && a->data().toInt() == command && a->isEnabled()) {
-                    chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-                    return;
-                }
-            menu->close();
-        });
-        timer.start(0);
-        const QPoint at = tree.visualItemRect(item).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(tree.viewport(), &event);
-        return chosen;
+        return vez::test::chooseFromContextMenu(tree, item, command);
     }
 
     // A left click on the item's check box as the user makes it; false when no click toggled it.

@@ -225,13 +225,13 @@ TEST_F(SectionTreeTest, EditStoresTheNodeAndRecordsItsChangedIdentity)
     };
     // unchanged: stored, no identity change
     answerDialog("2.9 Сигналы", true);
-    tree->runCommand(treecmd::EditItem);
+    EXPECT_TRUE(chooseFromContextMenu(*tree, item, treecmd::EditItem));
     EXPECT_EQ(tracked(), 0);
     EXPECT_TRUE(tree->modified);
 
     TreeItemDialogRequest seen;
     answerDialog("2.11 Сигналы", true, "", &seen);
-    tree->runCommand(treecmd::EditItem);
+    EXPECT_TRUE(chooseFromContextMenu(*tree, item, treecmd::EditItem));
     EXPECT_EQ(seen.mode, 2);
     EXPECT_TRUE(seen.inUse);
     EXPECT_FALSE(seen.tree->childMode);
@@ -248,7 +248,7 @@ TEST_F(SectionTreeTest, EditStoresTheNodeAndRecordsItsChangedIdentity)
     loseConnection();
     answerDialog("Другое имя");
     modal::queueAnswer(Answer::button(loadLangString(kTextNotStored), IDOK));
-    tree->runCommand(treecmd::EditItem);
+    EXPECT_TRUE(chooseFromContextMenu(*tree, item, treecmd::EditItem));
     EXPECT_EQ(item->text(0), QString::fromUtf8("2.11 Сигналы    [3]"));
     EXPECT_EQ(tree->items().items()[tree->recordIndex(item)].name, utf8ToCp1251("2.11 Сигналы"));
 }

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include <memory>
+#include "support_qt/Typing.h"
 
 class TicketEditorTest : public SectionDbTest {
 protected:
@@ -69,8 +70,7 @@ protected:
     {
         auto* e = qobject_cast<QLineEdit*>(form->control(id));
         ASSERT_NE(e, nullptr) << id;
-        e->setText(text);
-        emit e->textEdited(text);
+        vez::test::typeInto(*e, text);
     }
     QString text(int id) { return qobject_cast<QLineEdit*>(form->control(id))->text(); }
     void setName(const char* name) { type(CAddBltFormView::kName, QString::fromUtf8(name)); }

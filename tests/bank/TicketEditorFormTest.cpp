@@ -38,7 +38,11 @@ TEST_F(TicketEditorTest, CountBoxStoresOnlyWithinTheSectionsLargestCount)
     EXPECT_EQ(selector("A"), "*") << "the radio alone sets up the box";
     type(CAddBltFormView::kCountBox, QStringLiteral("4"));
     EXPECT_EQ(selector("A"), "4");
-    type(CAddBltFormView::kCountBox, QStringLiteral("10"));
+    // a 0 typed after the 4 asks for more questions than the section has
+    auto* box = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kCountBox));
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_0);
+    EXPECT_EQ(box->text(), QStringLiteral("40"));
     EXPECT_EQ(selector("A"), "4");
 }
 

@@ -158,6 +158,7 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QToolBar>
+#include "support_qt/Typing.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ TEST_F(TicketEditorInFrameTest, ATicketDeletedElsewhereIsNotSavedAndGetsNoRows)
     const int id = openTicketId();
     dbConnection().query("DELETE FROM bilet_rec WHERE id = " + std::to_string(id)).execute();  // another workstation
     modal::queueAnswer(Answer::button(loadLangString(CAddBltFormView::kTextTicketGone), IDOK));
-    EXPECT_TRUE(main->runCommand(cmd::TicketSave));
+    EXPECT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketSave));
     EXPECT_NE(editState(), kCardStored) << "the window stays to be saved";
     EXPECT_EQ(rowsOf(id), "");
     EXPECT_EQ(query1("SELECT COUNT(*) FROM rand_info WHERE card_id = " + std::to_string(id)), "0");
@@ -442,8 +443,7 @@ TEST_F(TicketEditorInFrameTest, TheServerAddressDialogRunsTheTicketEditorsClosin
     form->tree()->setCurrentItem(i);
     form->tree()->clickCheck(i, false);
     auto* time = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kTime));
-    time->setText(QStringLiteral("15"));
-    emit time->textEdited(time->text());
+    vez::test::typeInto(*time, QStringLiteral("15"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setDbServer("localhost");  // the dialog will confirm another address
@@ -497,8 +497,7 @@ TEST_F(TicketEditorInFrameTest, LoggingOutRunsTheTicketEditorsClosingRuleFirst)
             form->tree()->clickCheck(i, false);
         }
         auto* time = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kTime));
-        time->setText(QStringLiteral("15"));
-        emit time->textEdited(time->text());
+        vez::test::typeInto(*time, QStringLiteral("15"));
 
         modal::queueAnswer(Answer::button(QStringLiteral("box"), c.answer));  // the editor asks first
         if (c.closed)

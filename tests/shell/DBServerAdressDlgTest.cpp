@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "support_qt/Typing.h"
 
 using modal::Answer;
 
@@ -34,8 +35,9 @@ protected:
     static bool confirmEnabled(QDialog& d) { return dlg(d).control(kConfirm)->isEnabled(); }
     static void type(QDialog& d, const char* address)
     {
-        dlg(d).addressControl()->setAddress(*parseDottedAddress(address));
-        emit dlg(d).addressControl()->field(3)->textEdited(dlg(d).addressControl()->field(3)->text());
+        const QStringList octets = QString::fromLatin1(address).split(QLatin1Char('.'));
+        for (int i = 0; i < 4; ++i)
+            vez::test::typeInto(*dlg(d).addressControl()->field(i), octets.value(i));
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <mysql++.h>
+#include "support_qt/Typing.h"
 
 using modal::Answer;
 
@@ -73,8 +74,7 @@ protected:
     void type(int id, const QString& text)
     {
         auto* e = control<QLineEdit>(kPasswordPage, id);
-        e->setText(text);
-        emit e->textEdited(text);
+        vez::test::typeInto(*e, text);
     }
     void clickBox(int page, int id) { control<QAbstractButton>(page, id)->click(); }
     void press(int id) { sheet->button(id)->click(); }

@@ -6,6 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
+#include <QContextMenuEvent>
+#include <QTreeWidget>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -83,6 +87,32 @@ inline bool chooseFromMenu(QMainWindow& window, int command)
         if (QMenu* m = step->menu(); m && m->isVisible())
             m->close();
     return true;
+}
+
+// A right click on the item, then a click on the menu's entry for command; false when no menu
+// came up or it had no such entry (the menu is then closed).
+inline bool chooseFromContextMenu(QTreeWidget& tree, QTreeWidgetItem* item, int command)
+{
+    bool chosen = false;
+    QTimer timer;  // fires inside the menu's own loop
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->data().toInt() == command && a->isEnabled()) {
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+    });
+    timer.start(0);
+    const QPoint at = tree.visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree.viewport(), &event);
+    return chosen;
 }
 
 }  // namespace vez::test
