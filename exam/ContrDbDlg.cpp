@@ -12,6 +12,7 @@
 #include "shell/SelListCtrl.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -104,19 +105,27 @@ void CContrDbDlg::fillList()
 {
     if (!m_list)
         return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     // the rows as received: a refill brings removed lines back and knows every id again
     m_byId.clear();
     for (const CUserResultRec& r : m_rows)
         m_byId[r.kontr.id] = r;
     sortResultRows(m_rows);
+    m_persons = resultsBrowserPersons(m_rows);
     const auto* check = control<QCheckBox>(kShowRating);
-    const std::vector<CResultsLine> lines =
-        resultsBrowserLines(m_rows, check && check->isChecked(), [](int id) { return text1251(id); });
-    std::vector<std::pair<std::int32_t, std::vector<std::string>>> texts;
-    texts.reserve(lines.size());
-    for (const CResultsLine& l : lines)
-        texts.emplace_back(l.resultId, std::vector<std::string>(l.cells.begin(), l.cells.end()));
-    fillResultList(*m_list, texts);
+    const bool showRating = check && check->isChecked();
+    // the list reads its texts from the rows as it shows them; a line keeps only its own changes
+    std::vector<CListModel::Row> lines(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        lines[i].data = m_rows[i].kontr.id;
+        lines[i].source = static_cast<std::int64_t>(i);
+    }
+    m_list->listModel()->setRows(std::move(lines), [this, showRating](std::int64_t i, int column) {
+        const auto at = static_cast<std::size_t>(i);
+        return toQString(resultsBrowserCell(m_rows[at], m_persons[at], column, showRating,
+                                            [](int id) { return text1251(id); }));
+    });
+    QApplication::restoreOverrideCursor();
 }
 
 std::string CContrDbDlg::remarkText() const

@@ -35,4 +35,6 @@ private:
     std::string remarkText() const;
 
     std::string m_heading;
+    // per sorted row: the person's running number on his first line, else 0
+    std::vector<std::int32_t> m_persons;
 };

@@ -36,6 +36,11 @@ struct CResultsLine {
 // significant digits, in parentheses), the start date and the remark.
 std::vector<CResultsLine> resultsBrowserLines(const std::vector<CUserResultRec>& sortedRows, bool showRating,
                                               const ResultText& text);
+// Per sorted row: the running number of the person whose first line it is, 0 on his further lines.
+std::vector<std::int32_t> resultsBrowserPersons(const std::vector<CUserResultRec>& sortedRows);
+// One cell of those lines: column of a row with its person number (0: the person columns empty).
+std::string resultsBrowserCell(const CUserResultRec& row, std::int32_t person, int column, bool showRating,
+                               const ResultText& text);
 // The mark column: the mark when above 0, then " (rating)" when asked and 0 < rating <= 5.
 std::string markAndRating(std::int32_t mark, float rating, bool showRating);
 
