@@ -20,9 +20,9 @@ std::string fullNameKey(const CUserRec& u)
 
 } // namespace
 
-void sortResultRows(std::vector<CUserResultRec>& rows)
+std::vector<std::size_t> resultRowsOrder(const std::vector<CUserResultRec>& rows)
 {
-    // each row's key made once; the rows move once, into their places
+    // each row's key made once
     struct Key {
         std::string name;
         std::int32_t student;
@@ -39,10 +39,20 @@ void sortResultRows(std::vector<CUserResultRec>& rows)
             return c < 0;
         return std::tie(a.student, a.start, a.at) < std::tie(b.student, b.start, b.at);
     });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const Key& k : keys)
+        order.push_back(k.at);
+    return order;
+}
+
+void sortResultRows(std::vector<CUserResultRec>& rows)
+{
+    const std::vector<std::size_t> order = resultRowsOrder(rows);
     std::vector<CUserResultRec> sorted;
     sorted.reserve(rows.size());
-    for (const Key& k : keys)
-        sorted.push_back(std::move(rows[k.at]));
+    for (std::size_t i : order)
+        sorted.push_back(std::move(rows[i]));
     rows = std::move(sorted);
 }
 
@@ -74,14 +84,15 @@ std::string markAndRating(std::int32_t mark, float rating, bool showRating)
     return out;
 }
 
-std::vector<std::int32_t> resultsBrowserPersons(const std::vector<CUserResultRec>& rows)
+std::vector<std::int32_t> resultsBrowserPersons(const std::vector<CUserResultRec>& rows,
+                                                const std::vector<std::size_t>& order)
 {
-    std::vector<std::int32_t> persons(rows.size(), 0);
+    std::vector<std::int32_t> persons(order.size(), 0);
     std::int32_t person = 1;
     std::int32_t lastStudent = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].user.Pupil_ID != lastStudent) {
-            lastStudent = rows[i].user.Pupil_ID;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (const std::int32_t student = rows[order[i]].user.Pupil_ID; student != lastStudent) {
+            lastStudent = student;
             persons[i] = person++;
         }
     return persons;
@@ -114,7 +125,10 @@ std::vector<CResultsLine> resultsBrowserLines(const std::vector<CUserResultRec>&
 {
     std::vector<CResultsLine> lines;
     lines.reserve(rows.size());
-    const std::vector<std::int32_t> persons = resultsBrowserPersons(rows);
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const std::vector<std::int32_t> persons = resultsBrowserPersons(rows, order);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         CResultsLine line;
         line.resultId = rows[i].kontr.id;
