@@ -53,6 +53,14 @@ protected:
             texts << d.list()->GetItemText(r, c);
         return texts;
     }
+    // Shows the window and prints it through 1098 into folder; the PDF's path.
+    static QString printShown(CContrDbDlg& d, const QTemporaryDir& folder)
+    {
+        d.show();
+        const QString pdf = folder.filePath("printed.pdf");
+        printTo(d, 1098, pdf);
+        return pdf;
+    }
     static void setRating(CContrDbDlg& d, bool on)
     {
         auto* check = d.control<QCheckBox>(1006);
@@ -207,10 +215,8 @@ TEST_F(ContrDbDlgTest, PrintIsReadable)
     }
     CContrDbDlg d(selection(kDay, kDay + 86400), rows);
     ASSERT_TRUE(d.initDialog());
-    d.show();
     QTemporaryDir folder;
-    const QString pdf = folder.filePath("printed.pdf");
-    printTo(d, 1098, pdf);
+    const QString pdf = printShown(d, folder);
     EXPECT_TRUE(pdfLandscape(pdf));
     EXPECT_EQ(pdfInfoField(pdf, "Title"), d.windowTitle());
     EXPECT_FALSE(d.windowTitle().isEmpty());
@@ -235,10 +241,8 @@ TEST_F(ContrDbDlgTest, ALongSurnameWrapsInItsOwnColumnAndEveryPageHasTheSameColu
     rows[0].user.Surname = surname;
     CContrDbDlg d(selection(kDay, kDay + 86400), rows);
     ASSERT_TRUE(d.initDialog());
-    d.show();
     QTemporaryDir folder;
-    const QString pdf = folder.filePath("printed.pdf");
-    printTo(d, 1098, pdf);
+    const QString pdf = printShown(d, folder);
 
     const auto pages = pdfWords(pdf);
     ASSERT_GE(pages.size(), 2u);
