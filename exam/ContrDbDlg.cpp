@@ -12,6 +12,7 @@
 #include "shell/SelListCtrl.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -104,19 +105,29 @@ void CContrDbDlg::fillList()
 {
     if (!m_list)
         return;
-    // the rows as received: a refill brings removed lines back and knows every id again
-    m_byId.clear();
-    for (const CUserResultRec& r : m_rows)
-        m_byId[r.kontr.id] = r;
-    sortResultRows(m_rows);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // the rows as received, in their order (the rows themselves stay where they are): a refill
+    // brings removed lines back and knows every id again
+    m_order = resultRowsOrder(m_rows);
+    m_persons = resultsBrowserPersons(m_rows, m_order);
+    m_lineRows.clear();
+    m_lineRows.reserve(m_rows.size());
     const auto* check = control<QCheckBox>(kShowRating);
-    const std::vector<CResultsLine> lines =
-        resultsBrowserLines(m_rows, check && check->isChecked(), [](int id) { return text1251(id); });
-    std::vector<std::pair<std::int32_t, std::vector<std::string>>> texts;
-    texts.reserve(lines.size());
-    for (const CResultsLine& l : lines)
-        texts.emplace_back(l.resultId, std::vector<std::string>(l.cells.begin(), l.cells.end()));
-    fillResultList(*m_list, texts);
+    const bool showRating = check && check->isChecked();
+    // the list reads its texts from the rows as it shows them; a line keeps only its own changes
+    std::vector<CListModel::Row> lines(m_order.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        const CUserResultRec& r = m_rows[m_order[i]];
+        m_lineRows.emplace(r.kontr.id, m_order[i]);
+        lines[i].data = r.kontr.id;
+        lines[i].source = static_cast<std::int64_t>(i);
+    }
+    m_list->listModel()->setRows(std::move(lines), [this, showRating](std::int64_t line, int column) {
+        const auto at = static_cast<std::size_t>(line);
+        return toQString(resultsBrowserCell(m_rows[m_order[at]], m_persons[at], column, showRating,
+                                            [](int id) { return text1251(id); }));
+    });
+    QApplication::restoreOverrideCursor();
 }
 
 std::string CContrDbDlg::remarkText() const
@@ -129,20 +140,17 @@ void CContrDbDlg::putRemark(bool allLines)
 {
     if (!m_list)
         return;
-    const std::string remark = remarkText();
+    const QString remark = toQString(remarkText());
     std::vector<int> rows;
     if (allLines)
         for (int r = 0; r < m_list->GetItemCount(); ++r)
             rows.push_back(r);
     else
         rows = m_list->selectedRows();
-    for (int r : rows) {
-        auto it = m_byId.find(static_cast<std::int32_t>(m_list->GetItemData(r)));
-        if (it == m_byId.end())
-            continue;
-        it->second.kontr.detail.prepod_remark = remark;
-        m_list->SetItemText(r, 11, toQString(remark));
-    }
+    // shown, printed and exported; the received rows keep theirs for a refill
+    for (int r : rows)
+        if (m_lineRows.count(static_cast<std::int32_t>(m_list->GetItemData(r))))
+            m_list->SetItemText(r, 11, remark);
 }
 
 void CContrDbDlg::eraseStoredRemarks()
@@ -152,22 +160,20 @@ void CContrDbDlg::eraseStoredRemarks()
     bool refused = false;
     for (int r : m_list->selectedRows()) {
         const auto id = static_cast<std::int32_t>(m_list->GetItemData(r));
-        auto it = m_byId.find(id);
-        if (it == m_byId.end())
+        auto it = m_lineRows.find(id);
+        if (it == m_lineRows.end())
             continue;
+        CUserResultRec& received = m_rows[it->second];
         CKontrMark mark;
         mark.resultId = static_cast<std::uint32_t>(id);
-        mark.mark = static_cast<std::uint32_t>(std::max(0, it->second.kontr.detail.ocenka));
+        mark.mark = static_cast<std::uint32_t>(std::max(0, received.kontr.detail.ocenka));
         if (updateControlMark(mark) != 0) {
             refused = true;  // the line stays as it is
             continue;
         }
-        it->second.kontr.detail.prepod_remark.clear();
-        m_list->SetItemText(r, 11, QString());
         // erased for good: a refill must not bring the old remark back
-        for (CUserResultRec& received : m_rows)
-            if (received.kontr.id == id)
-                received.kontr.detail.prepod_remark.clear();
+        received.kontr.detail.prepod_remark.clear();
+        m_list->SetItemText(r, 11, QString());
     }
     if (refused)
         langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);
@@ -176,7 +182,7 @@ void CContrDbDlg::eraseStoredRemarks()
 void CContrDbDlg::removeSelected()
 {
     if (m_list)
-        removeSelectedLines(*m_list, 0, 6, [this](std::int32_t id) { m_byId.erase(id); });
+        removeSelectedLines(*m_list, 0, 6, [this](std::int32_t id) { m_lineRows.erase(id); });
 }
 
 void CContrDbDlg::printList()

@@ -6,6 +6,8 @@
 
 #include "exam/ResultRowsDlg.h"
 
+#include <unordered_map>
+
 class CContrDbDlg : public CResultRowsDlg {
     Q_OBJECT
 public:
@@ -35,4 +37,10 @@ private:
     std::string remarkText() const;
 
     std::string m_heading;
+    // the lines as filled: the rows' indexes in their order, and the person's running number on
+    // his first line (else 0)
+    std::vector<std::size_t> m_order;
+    std::vector<std::int32_t> m_persons;
+    // the rows of the lines still in the list, by result id
+    std::unordered_map<std::int32_t, std::size_t> m_lineRows;
 };

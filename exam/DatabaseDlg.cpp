@@ -318,15 +318,15 @@ void CDatabaseDlg::fillList()
 {
     if (m_sortKey >= 0)
         sortStudents(static_cast<unsigned>(m_sortKey), m_students);
-    m_list->DeleteAllItems();
+    // all rows at once: a row at a time costs the view a notice per row and cell
+    std::vector<CListModel::Row> rows(m_students.size());
     for (std::size_t i = 0; i < m_students.size(); ++i) {
         const CUserRec& s = m_students[i];
-        const int row = m_list->InsertItem(static_cast<int>(i), QString::number(i + 1));
-        m_list->SetItemData(row, s.Pupil_ID);
-        const std::string texts[6] = {s.Surname, s.Name, s.Patronymic, toDisplayGroupName(s.Cluster), s.speciality, s.Inn};
-        for (int c = 0; c < 6; ++c)
-            m_list->SetItemText(row, c + 1, toQString(texts[c]));
+        rows[i].data = s.Pupil_ID;
+        rows[i].texts << QString::number(i + 1) << toQString(s.Surname) << toQString(s.Name) << toQString(s.Patronymic)
+                      << toQString(toDisplayGroupName(s.Cluster)) << toQString(s.speciality) << toQString(s.Inn);
     }
+    m_list->listModel()->setRows(std::move(rows));
     m_list->setFocus();
     if (m_list->GetItemCount() > 0)
         m_list->selectOnly({0});

@@ -1,8 +1,8 @@
 #include "exam/ResultLines.h"
 
 #include "data/Group.h"
-#include "platform/core/TextOrder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -20,16 +20,40 @@ std::string fullNameKey(const CUserRec& u)
 
 } // namespace
 
+std::vector<std::size_t> resultRowsOrder(const std::vector<CUserResultRec>& rows)
+{
+    // each row's key made once
+    struct Key {
+        std::string name;
+        std::int32_t student;
+        std::int64_t start;
+        std::size_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.push_back({fullNameKey(rows[i].user), rows[i].user.Pupil_ID, rows[i].kontr.tknach, i});
+    // std::string compares bytes as unsigned, as the C library's string comparison does
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (const int c = a.name.compare(b.name))
+            return c < 0;
+        return std::tie(a.student, a.start, a.at) < std::tie(b.student, b.start, b.at);
+    });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const Key& k : keys)
+        order.push_back(k.at);
+    return order;
+}
+
 void sortResultRows(std::vector<CUserResultRec>& rows)
 {
-    stableMergeSort(rows, [](const CUserResultRec& a, const CUserResultRec& b) {
-        // std::string compares bytes as unsigned, as the C library's string comparison does
-        const std::string ka = fullNameKey(a.user);
-        const std::string kb = fullNameKey(b.user);
-        if (ka != kb)
-            return ka < kb;
-        return std::tie(a.user.Pupil_ID, a.kontr.tknach) < std::tie(b.user.Pupil_ID, b.kontr.tknach);
-    });
+    const std::vector<std::size_t> order = resultRowsOrder(rows);
+    std::vector<CUserResultRec> sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 std::string resultDate(std::int64_t unixTime)
@@ -60,31 +84,56 @@ std::string markAndRating(std::int32_t mark, float rating, bool showRating)
     return out;
 }
 
+std::vector<std::int32_t> resultsBrowserPersons(const std::vector<CUserResultRec>& rows,
+                                                const std::vector<std::size_t>& order)
+{
+    std::vector<std::int32_t> persons(order.size(), 0);
+    std::int32_t person = 1;
+    std::int32_t lastStudent = 0;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (const std::int32_t student = rows[order[i]].user.Pupil_ID; student != lastStudent) {
+            lastStudent = student;
+            persons[i] = person++;
+        }
+    return persons;
+}
+
+std::string resultsBrowserCell(const CUserResultRec& r, std::int32_t person, int column, bool showRating,
+                               const ResultText& text)
+{
+    if (column <= 6 && person == 0)
+        return std::string();
+    switch (column) {
+    case 0: return std::to_string(person);
+    case 1: return r.user.Surname;
+    case 2: return r.user.Name;
+    case 3: return r.user.Patronymic;
+    case 4: return r.user.speciality;
+    case 5: return toDisplayGroupName(r.user.Cluster);
+    case 6: return r.user.Inn;
+    case 7: return r.kontr.regim == 1 ? text(kTextAttestation) : r.kontr.regim == 2 ? text(kTextSimulator) : "";
+    case 8: return r.kontr.card_name;
+    case 9: return markAndRating(r.kontr.detail.ocenka, r.kontr.detail.rating, showRating);
+    case 10: return resultDate(r.kontr.tknach);
+    case 11: return r.kontr.detail.prepod_remark;
+    default: return std::string();
+    }
+}
+
 std::vector<CResultsLine> resultsBrowserLines(const std::vector<CUserResultRec>& rows, bool showRating,
                                               const ResultText& text)
 {
     std::vector<CResultsLine> lines;
     lines.reserve(rows.size());
-    int person = 1;
-    std::int32_t lastStudent = 0;
-    for (const CUserResultRec& r : rows) {
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const std::vector<std::int32_t> persons = resultsBrowserPersons(rows, order);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         CResultsLine line;
-        line.resultId = r.kontr.id;
-        if (r.user.Pupil_ID != lastStudent) {
-            lastStudent = r.user.Pupil_ID;
-            line.cells[0] = std::to_string(person++);
-            line.cells[1] = r.user.Surname;
-            line.cells[2] = r.user.Name;
-            line.cells[3] = r.user.Patronymic;
-            line.cells[4] = r.user.speciality;
-            line.cells[5] = toDisplayGroupName(r.user.Cluster);
-            line.cells[6] = r.user.Inn;
-        }
-        line.cells[7] = r.kontr.regim == 1 ? text(kTextAttestation) : r.kontr.regim == 2 ? text(kTextSimulator) : "";
-        line.cells[8] = r.kontr.card_name;
-        line.cells[9] = markAndRating(r.kontr.detail.ocenka, r.kontr.detail.rating, showRating);
-        line.cells[10] = resultDate(r.kontr.tknach);
-        line.cells[11] = r.kontr.detail.prepod_remark;
+        line.resultId = rows[i].kontr.id;
+        for (std::size_t c = 0; c < line.cells.size(); ++c)
+            line.cells[c] = resultsBrowserCell(rows[i], persons[i], static_cast<int>(c), showRating, text);
         lines.push_back(std::move(line));
     }
     return lines;

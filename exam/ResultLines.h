@@ -8,6 +8,7 @@
 #include "data/Records.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,8 @@ using ResultText = std::function<std::string(int textId)>;
 // Orders the rows by surname + name + patronymic (bytes, ascending); one person's runs, and namesakes,
 // by student id and then start time, so a person's block stays together and in order.
 void sortResultRows(std::vector<CUserResultRec>& rows);
+// That order without moving the rows: the rows' indexes in it (each row's key made once).
+std::vector<std::size_t> resultRowsOrder(const std::vector<CUserResultRec>& rows);
 
 // "%d.%m.%y - %d.%m.%y" of the period in local time; empty unless start > 0 and end >= start.
 std::string resultPeriodText(std::int64_t start, std::int64_t end);
@@ -36,6 +39,13 @@ struct CResultsLine {
 // significant digits, in parentheses), the start date and the remark.
 std::vector<CResultsLine> resultsBrowserLines(const std::vector<CUserResultRec>& sortedRows, bool showRating,
                                               const ResultText& text);
+// Per place of order (the rows' indexes in their order): the running number of the person whose
+// first line it is, 0 on his further lines.
+std::vector<std::int32_t> resultsBrowserPersons(const std::vector<CUserResultRec>& rows,
+                                                const std::vector<std::size_t>& order);
+// One cell of those lines: column of a row with its person number (0: the person columns empty).
+std::string resultsBrowserCell(const CUserResultRec& row, std::int32_t person, int column, bool showRating,
+                               const ResultText& text);
 // The mark column: the mark when above 0, then " (rating)" when asked and 0 < rating <= 5.
 std::string markAndRating(std::int32_t mark, float rating, bool showRating);
 

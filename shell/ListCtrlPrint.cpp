@@ -129,6 +129,50 @@ QStringList wrapWords(const QString& text, int width, const Measure& measure)
     return lines;
 }
 
+namespace {
+
+// Each shown column from its floor up toward its cap, all to one level, the highest whose total
+// stays within available; what the level's rounding leaves goes one unit each to the columns at
+// the level that are still short of their caps.
+std::vector<int> waterFill(const std::vector<ColumnFit>& columns, const std::vector<int>& floor, const std::vector<int>& cap,
+                           int available)
+{
+    auto at = [&](int level, std::size_t i) { return std::max(floor[i], std::min(cap[i], level)); };
+    auto sumAt = [&](int level) {
+        long long sum = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].screen > 0)
+                sum += at(level, i);
+        return sum;
+    };
+    int low = 0;
+    int high = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].screen > 0)
+            high = std::max(high, cap[i]);
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (sumAt(middle) <= available)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    long long left = available - sumAt(low);
+    std::vector<int> widths(columns.size(), 0);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].screen <= 0)
+            continue;
+        widths[i] = at(low, i);
+        if (left > 0 && widths[i] < cap[i] && widths[i] == low) {
+            ++widths[i];
+            --left;
+        }
+    }
+    return widths;
+}
+
+}  // namespace
+
 std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available)
 {
     std::vector<int> widths(columns.size(), 0);
@@ -142,38 +186,65 @@ std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available
                 sum += std::max(c.*f, 0);
         return sum;
     };
-    // each shown column gets base, and the room left is shared by weight (by screen width when
-    // the weights are all 0)
-    auto spread = [&](Field base, auto weight) {
-        long long weights = 0;
-        for (const ColumnFit& c : columns)
-            if (c.screen > 0)
-                weights += weight(c);
-        const bool byScreen = weights <= 0;
-        if (byScreen)
-            weights = total(&ColumnFit::screen);
-        const long long room = std::max<long long>(available - total(base), 0);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const ColumnFit& c = columns[i];
-            if (c.screen <= 0)
-                continue;
-            const long long w = byScreen ? c.screen : weight(c);
-            widths[i] = std::max(c.*base, 0) + static_cast<int>(weights > 0 ? room * w / weights : 0);
-        }
-    };
-    if (total(&ColumnFit::screen) <= 0)
+    const long long screens = total(&ColumnFit::screen);
+    if (screens <= 0)
         return widths;
     if (total(&ColumnFit::want) <= available) {
-        spread(&ColumnFit::want, [](const ColumnFit& c) { return static_cast<long long>(c.screen); });
-    } else if (total(&ColumnFit::need) <= available) {
-        spread(&ColumnFit::need, [](const ColumnFit& c) { return static_cast<long long>(std::max(c.want - c.need, 0)); });
-    } else if (total(&ColumnFit::hard) <= available) {
-        spread(&ColumnFit::hard, [](const ColumnFit& c) { return static_cast<long long>(std::max(c.need - c.hard, 0)); });
-    } else {
-        const long long hard = total(&ColumnFit::hard);
+        // every text on one line; the room left goes in the proportions of the screen
+        const long long room = available - total(&ColumnFit::want);
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (columns[i].screen > 0)
-                widths[i] = static_cast<int>(std::max(columns[i].hard, 0) * static_cast<long long>(available) / hard);
+                widths[i] = std::max(columns[i].want, 0) + static_cast<int>(room * columns[i].screen / screens);
+        return widths;
+    }
+    // Not every text fits on one line. Each column is owed its widest word, but a word wider than a
+    // fair share of the page is not owed whole when the words cannot all stand side by side (it
+    // would squeeze the others); numbers and dates are owed whole always.
+    long long shown = 0;
+    for (const ColumnFit& c : columns)
+        shown += c.screen > 0 ? 1 : 0;
+    const int fair = static_cast<int>(available / shown);
+    const bool wordsFit = total(&ColumnFit::need) <= available;
+    std::vector<int> floor(columns.size(), 0);
+    long long floors = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnFit& c = columns[i];
+        if (c.screen <= 0)
+            continue;
+        floor[i] = wordsFit ? std::max(c.need, 0) : std::max({c.hard, std::min(c.need, fair), 0});
+        floors += floor[i];
+    }
+    if (floors > available) {
+        if (total(&ColumnFit::hard) > available) {
+            // not even the numbers fit: all narrowed alike
+            const long long hard = total(&ColumnFit::hard);
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].screen > 0)
+                    widths[i] = static_cast<int>(std::max(columns[i].hard, 0) * static_cast<long long>(available) / hard);
+            return widths;
+        }
+        floors = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            floor[i] = columns[i].screen > 0 ? std::max(columns[i].hard, 0) : 0;
+            floors += floor[i];
+        }
+    }
+    // above its floor every column rises first toward the width most of its texts need on one
+    // line, then toward its widest text, each time up to one level, the highest that fits: a few
+    // long texts do not widen their column at the others' cost, and a long text takes no more
+    // than the level and wraps
+    std::vector<int> common(columns.size(), 0);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        common[i] = std::max(floor[i], std::min(columns[i].common, columns[i].want));
+    widths = waterFill(columns, floor, common, available);
+    long long used = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        used += widths[i];
+    if (used < available) {
+        std::vector<int> want(columns.size(), 0);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            want[i] = std::max(widths[i], columns[i].want);
+        widths = waterFill(columns, widths, want, available);
     }
     return widths;
 }
@@ -288,6 +359,16 @@ void CListCtrlPrint::measureCells()
         fit.hard += 2 * m_padding;
         fit.need = std::max(fit.need, fit.hard - 2 * m_padding) + 2 * m_padding;
         fit.want = std::max(fit.want, fit.need - 2 * m_padding) + 2 * m_padding;
+        // nine texts in ten on one line (empty cells aside)
+        std::vector<int> filled;
+        for (int r = 0; r < m_rowCount; ++r)
+            if (const int w = m_textWidths[static_cast<std::size_t>(r) * m_columnCount + c]; w > 0)
+                filled.push_back(w);
+        if (!filled.empty()) {
+            const auto nth = filled.begin() + static_cast<std::ptrdiff_t>((filled.size() - 1) * 9 / 10);
+            std::nth_element(filled.begin(), nth, filled.end());
+            fit.common = *nth + 2 * m_padding;
+        }
     }
     m_measuredDpi = m_device->logicalDpiX();
 }
@@ -308,17 +389,23 @@ bool CListCtrlPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
     }
     m_measuredDpi = 0;
     if (!setupOnly) {
-        // a list whose words do not fit side by side on a portrait page goes landscape
+        // a list goes landscape when its words do not fit side by side on a portrait page, or when
+        // its texts wrap on a portrait page but stand on one line on a landscape one
         QPrinter* printer = sharedPrinter(1);
         m_device = printer;
         makeFonts(printer, rowsSize);
         measureCells();
         const double dotsX = printer->logicalDpiX() / 25.4;
-        const int portrait = printer->width() - static_cast<int>(marginLeft * dotsX) - static_cast<int>(marginRight * dotsX);
+        const int margins = static_cast<int>(marginLeft * dotsX) + static_cast<int>(marginRight * dotsX);
+        const int portrait = std::min(printer->width(), printer->height()) - margins;
+        const int landscape = std::max(printer->width(), printer->height()) - margins;
         long long need = 0;
-        for (int c : m_visible)
+        long long want = 0;
+        for (int c : m_visible) {
             need += m_fits[static_cast<std::size_t>(c)].need;
-        setOrientation(need > portrait ? 2 : 1);
+            want += m_fits[static_cast<std::size_t>(c)].want;
+        }
+        setOrientation(need > portrait || (want > portrait && want <= landscape) ? 2 : 1);
         m_device = nullptr;
     }
     return CPrinterJob::onPreparePrinting(info, setupOnly);
@@ -344,7 +431,13 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
             need += m_fits[static_cast<std::size_t>(c)].need;
         return need;
     };
-    for (int round = 0; round < 4 && needed() > m_area.width() && m_rowsPoints > kSmallestRowsSize; ++round) {
+    // (unless not even the smallest size would hold them: they break then whatever the size)
+    auto shrinking = [&] {
+        const long long need = needed();
+        return need > m_area.width() && m_rowsPoints > kSmallestRowsSize &&
+               need * kSmallestRowsSize <= m_area.width() * m_rowsPoints;
+    };
+    for (int round = 0; round < 4 && shrinking(); ++round) {
         // widths follow the size nearly in proportion; half points, and a step at least
         const qreal scaled = std::floor(m_rowsPoints * m_area.width() / needed() * 2) / 2;
         makeFonts(m_device, std::max(kSmallestRowsSize, std::min(scaled, m_rowsPoints - 0.5)));

@@ -6,10 +6,12 @@
 // the page count) under it. A column hidden on the screen is left out. Fonts are point fonts on the
 // printer.
 //
-// Columns are fitted to the texts (fitColumns): texts stay on one line where the page allows,
-// otherwise lines break between words; a list whose words do not fit side by side on a portrait
-// page prints landscape; words are broken only when even then they do not fit, and a number or a
-// date (a personnel number, "14.11.23") never.
+// Columns are fitted to the texts once for the whole run, so every page has the same columns
+// (fitColumns): texts stay on one line where the page allows, otherwise lines break between words
+// and a column with long texts takes no more than a fair share; a list whose words do not fit side
+// by side on a portrait page, or whose texts stand on one line only on a landscape one, prints
+// landscape; words are broken only when even then they do not fit, and a number or a date (a
+// personnel number, "14.11.23") never.
 //
 // Every cell is measured once, with one set of font metrics; row heights are kept, so counting the
 // pages and drawing them costs little more than the drawing. One layout routine both measures and
@@ -65,12 +67,17 @@ struct ColumnFit {
     int hard = 0;    // the widest word that is never broken
     int need = 0;    // the widest word
     int want = 0;    // the widest text on one line
+    int common = 0;  // the width on one line that most of its texts need (0: not known)
 };
 
 // Column widths within available: every text on one line when all fit (the room left given in the
-// proportions of the screen widths); else each column its widest word and the room left toward
-// one-line texts; else words are broken, no column below its widest unbreakable word; else all
-// are narrowed alike. A hidden column gets 0.
+// proportions of the screen widths). Else each column gets its widest word (when the words cannot
+// all stand side by side, a word no wider than a fair share of the width, and its widest number or
+// date always) and rises from there, first toward the width that most of its texts need on one
+// line, then toward its widest text, each time to one level, the highest that fits: a column of
+// long texts gets no more than the level and wraps them, the others keep their lines, and a few
+// long texts wrap in their column rather than widen it at the others' cost. When not even the
+// numbers fit, all are narrowed alike. A hidden column gets 0.
 std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available);
 
 }  // namespace listprint

@@ -18,6 +18,18 @@ Qt::Alignment alignmentOf(int format)
     }
 }
 
+// The bits of the columns set on a row after a column is inserted or removed at column.
+quint64 shiftedOwn(quint64 own, int column, bool inserted)
+{
+    if (column >= 64)
+        return own;
+    const quint64 below = column == 0 ? 0 : own & (~quint64(0) >> (64 - column));
+    const quint64 above = own >> column;
+    if (inserted)
+        return below | (column < 63 ? above << (column + 1) : 0);
+    return below | (above >> 1) << column;
+}
+
 }  // namespace
 
 // ---- model ------------------------------------------------------------------------------------
@@ -42,7 +54,7 @@ QVariant CListModel::data(const QModelIndex& index, int role) const
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return c < r.texts.size() ? r.texts[c] : QString();
+        return text(r, c);
     case Qt::TextAlignmentRole:
         if (!r.roles.contains(key(c, role)))
             return QVariant::fromValue(alignmentOf(m_columns[static_cast<std::size_t>(c)].format));
@@ -60,6 +72,13 @@ QVariant CListModel::data(const QModelIndex& index, int role) const
     return r.roles.value(key(c, role));
 }
 
+QString CListModel::text(const Row& r, int column) const
+{
+    if (r.source >= 0 && m_source && (column >= 64 || !(r.own >> column & 1)))
+        return column < 64 ? m_source(r.source, column) : QString();
+    return column < r.texts.size() ? r.texts[column] : QString();
+}
+
 bool CListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
@@ -70,6 +89,8 @@ bool CListModel::setData(const QModelIndex& index, const QVariant& value, int ro
         while (r.texts.size() <= c)
             r.texts.append(QString());
         r.texts[c] = value.toString();
+        if (c < 64)
+            r.own |= quint64(1) << c;
         role = Qt::DisplayRole;
     } else if (role == ItemDataRole) {
         if (c != 0)
@@ -111,6 +132,7 @@ bool CListModel::insertColumnAt(int column, const Column& c)
     for (Row& r : m_rows) {
         if (column < r.texts.size())
             r.texts.insert(column, QString());
+        r.own = shiftedOwn(r.own, column, true);
         QHash<quint64, QVariant> moved;
         for (auto it = r.roles.cbegin(); it != r.roles.cend(); ++it) {
             const int at = columnOf(it.key());
@@ -131,6 +153,7 @@ bool CListModel::removeColumnAt(int column)
     for (Row& r : m_rows) {
         if (column < r.texts.size())
             r.texts.removeAt(column);
+        r.own = shiftedOwn(r.own, column, false);
         QHash<quint64, QVariant> kept;
         for (auto it = r.roles.cbegin(); it != r.roles.cend(); ++it) {
             const int at = columnOf(it.key());
@@ -201,10 +224,11 @@ void CListModel::removeAllRows()
     endResetModel();
 }
 
-void CListModel::setRows(std::vector<Row> rows)
+void CListModel::setRows(std::vector<Row> rows, TextSource source)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_source = std::move(source);
     endResetModel();
 }
 

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,13 @@ public:
         QStringList texts;
         qintptr data = 0;
         QHash<quint64, QVariant> roles;  // (column << 32 | role) -> value, only where set; column -1: the row's
+        // A row of the owner's records (setRows with a text source): its index there; -1 none. Its
+        // texts come from the source except those set on the row (bits of own, columns 0 to 63).
+        std::int64_t source = -1;
+        quint64 own = 0;
     };
+    // The display text of column of the owner's record source (read as the view needs it).
+    using TextSource = std::function<QString(std::int64_t source, int column)>;
 
     explicit CListModel(QObject* parent = nullptr);
 
@@ -62,8 +70,9 @@ public:
     int insertRowAt(int row, Row content);
     bool removeRowAt(int row);
     void removeAllRows();
-    // Replaces every row at once (the fast fill of long lists).
-    void setRows(std::vector<Row> rows);
+    // Replaces every row at once (the fast fill of long lists). With a text source, rows that name
+    // a source record read their texts from it: long lists keep no text of their own.
+    void setRows(std::vector<Row> rows, TextSource source = {});
     const Row& row(int r) const { return m_rows[static_cast<std::size_t>(r)]; }
     // Values of a row as a whole, kept whatever happens to its columns; invalid when none.
     QVariant rowValue(int row, int role) const;
@@ -82,9 +91,11 @@ private:
         return (static_cast<quint64>(static_cast<quint32>(column)) << 32) | static_cast<quint32>(role);
     }
     static int columnOf(quint64 key) { return static_cast<qint32>(static_cast<quint32>(key >> 32)); }
+    QString text(const Row& r, int column) const;
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
+    TextSource m_source;
     QList<QIcon> m_icons;
 };
 

@@ -21,32 +21,7 @@ using modal::Answer;
 
 namespace {
 
-struct Word {
-    QString text;
-    double x = 0;  // points from the page's left edge
-    double y = 0;  // points from the page's top edge
-};
-
-// The words of every page with their boxes' top-left corners (pdftotext -bbox).
-std::vector<std::vector<Word>> pdfWords(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    std::vector<std::vector<Word>> pages;
-    static const QRegularExpression tag(QStringLiteral(
-        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
-    for (auto it = tag.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith(QLatin1String("<page"))) {
-            pages.emplace_back();
-        } else if (!pages.empty()) {
-            pages.back().push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-        }
-    }
-    return pages;
-}
+using Word = PdfWord;
 
 CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int number, QuestSize size)
 {

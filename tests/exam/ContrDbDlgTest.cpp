@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <ctime>
 
@@ -50,6 +52,14 @@ protected:
         for (int c = 0; c < 12; ++c)
             texts << d.list()->GetItemText(r, c);
         return texts;
+    }
+    // Shows the window and prints it through 1098 into folder; the PDF's path.
+    static QString printShown(CContrDbDlg& d, const QTemporaryDir& folder)
+    {
+        d.show();
+        const QString pdf = folder.filePath("printed.pdf");
+        printTo(d, 1098, pdf);
+        return pdf;
     }
     static void setRating(CContrDbDlg& d, bool on)
     {
@@ -205,16 +215,8 @@ TEST_F(ContrDbDlgTest, PrintIsReadable)
     }
     CContrDbDlg d(selection(kDay, kDay + 86400), rows);
     ASSERT_TRUE(d.initDialog());
-    d.show();
     QTemporaryDir folder;
-    QPrinter pdfPrinter(QPrinter::HighResolution);
-    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
-    pdfPrinter.setOutputFileName(folder.filePath("printed.pdf"));
-    setSharedPrinterForTests(&pdfPrinter);
-    modal::queueAnswer(modal::Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-    click(d, 1098);
-    setSharedPrinterForTests(nullptr);
-    const QString pdf = folder.filePath("printed.pdf");
+    const QString pdf = printShown(d, folder);
     EXPECT_TRUE(pdfLandscape(pdf));
     EXPECT_EQ(pdfInfoField(pdf, "Title"), d.windowTitle());
     EXPECT_FALSE(d.windowTitle().isEmpty());
@@ -223,6 +225,42 @@ TEST_F(ContrDbDlgTest, PrintIsReadable)
                              "занятия", "Оценка", "Дата", "Примечание", "Константинопольский", "Помощник", "машиниста",
                              "0312345678", "14.11.23", "Тормозное", "оборудование", "сигнализации"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
+}
+
+// A 255-character surname wraps inside its own column: the other columns keep the widths their
+// texts need ("Аттестация" whole on its line), and every page has the same columns.
+TEST_F(ContrDbDlgTest, ALongSurnameWrapsInItsOwnColumnAndEveryPageHasTheSameColumns)
+{
+    std::vector<CUserResultRec> rows;
+    for (int i = 0; i < 90; ++i)
+        rows.push_back(row(1 + i / 3, "Петров", 100 + i, 1, kDay + i, 4, 4.5f, "повторить правила"));
+    std::string surname;
+    while (surname.size() < 255)
+        surname += cp("Константинопольская");
+    surname.resize(255);
+    rows[0].user.Surname = surname;
+    CContrDbDlg d(selection(kDay, kDay + 86400), rows);
+    ASSERT_TRUE(d.initDialog());
+    QTemporaryDir folder;
+    const QString pdf = printShown(d, folder);
+
+    const auto pages = pdfWords(pdf);
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_LE(pages.size(), 6u) << "rows one line tall";
+    int kinds = 0;
+    std::map<QString, std::set<int>> columnAt;  // a column's words: where they start, on any page
+    for (const auto& page : pages)
+        for (const PdfWord& w : page) {
+            kinds += w.text == "Аттестация";
+            for (const char* word : {"Аттестация", "Иванович", "Имя", "Тема", "Оценка", "Примечание", "повторить"})
+                if (w.text == QString::fromUtf8(word))
+                    columnAt[w.text].insert(qRound(w.x));
+        }
+    EXPECT_EQ(kinds, 90) << "every kind whole on one line";
+    EXPECT_EQ(pdfPages(pdf).join('\n').count("повторить правила"), 90) << "every remark on one line";
+    ASSERT_EQ(columnAt.size(), 7u);
+    for (const auto& [word, at] : columnAt)
+        EXPECT_EQ(at.size(), 1u) << word.toStdString() << " stands at the same place on every page";
 }
 
 TEST_F(ContrDbDlgTest, PrintCarriesTheHeadings)

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,37 @@ TEST_F(DatabaseDlgTest, PrintsTheListUnderItsTitle)
     const QString text = pdfPages(dir.filePath("students.pdf")).join('\n');
     EXPECT_TRUE(text.contains(loadLangString(144))) << text.toStdString();
     EXPECT_TRUE(text.contains("Ivanov"));
+}
+
+// Long group names print on one line where the page has room: the list goes landscape rather than
+// wrapping them down its rows.
+TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
+{
+    for (int i = 1; i <= 40; ++i) {
+        CUserRec r;
+        r.Surname = cp("Кузнецов");
+        r.Name = cp("Александр");
+        r.Patronymic = cp("Владимирович");
+        r.Cluster = cp("Группа повышения квалификации машинистов № ") + std::to_string(i);
+        r.Inn = "03123456" + std::to_string(10 + i);
+        r.kod_spec = kDriver;
+        r.birthYear = 1980;
+        r.birthMonth = r.birthDay = 1;
+        ASSERT_EQ(insertStudent(r), 0);
+    }
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("students.pdf"));
+    setSharedPrinterForTests(&printer);
+    open();
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    dialog->findChild<QPushButton*>(QStringLiteral("c1098"))->click();
+    setSharedPrinterForTests(nullptr);
+    const QString text = pdfPages(dir.filePath("students.pdf")).join('\n');
+    static const QRegularExpression whole(QStringLiteral("Группа\\s+повышения\\s+квалификации\\s+машинистов\\s+№\\s+\\d+"));
+    EXPECT_EQ(text.count(whole), 40) << text.toStdString();
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b03123456\\d\\d\\b"))), 40);
 }
 
 // The results browser and the customer report open over the report's rows of the filter.

@@ -138,17 +138,23 @@ protected:
     }
     static void click(CResultRowsDlg& d, int id) { d.control<QAbstractButton>(id)->click(); }
 
-    // The text of what button prints (the print dialog accepted), printed to a PDF file.
-    static QString printedText(CResultRowsDlg& d, int button)
+    // Prints through button to the PDF file path (the print dialog accepted).
+    static void printTo(CResultRowsDlg& d, int button, const QString& path)
     {
-        QTemporaryDir folder;
         QPrinter pdfPrinter(QPrinter::HighResolution);
         pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
-        pdfPrinter.setOutputFileName(folder.filePath("printed.pdf"));
+        pdfPrinter.setOutputFileName(path);
         setSharedPrinterForTests(&pdfPrinter);
         modal::queueAnswer(modal::Answer::result(CPrintDialog::kKey, QDialog::Accepted));
         click(d, button);
         setSharedPrinterForTests(nullptr);
+    }
+
+    // The text of what button prints, printed to a PDF file.
+    static QString printedText(CResultRowsDlg& d, int button)
+    {
+        QTemporaryDir folder;
+        printTo(d, button, folder.filePath("printed.pdf"));
         return pdfPages(folder.filePath("printed.pdf")).join('\f');
     }
 

@@ -158,6 +158,40 @@ TEST(ListCtrl, AMillionRowsFillAtOnce)
     EXPECT_EQ(list.hitRow(QPoint(5, list.viewport()->height() - 3)), 999999);
 }
 
+// Rows that read their texts from the owner's records: a text set on a row is the row's own and
+// stays with its cell when rows go and columns come and go; the other cells keep reading the source.
+TEST(ListCtrl, RowsReadFromTheOwnersRecordsKeepTheirOwnTexts)
+{
+    CListCtrl list;
+    QAbstractItemModelTester tester(list.listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int c = 0; c < 3; ++c)
+        list.InsertColumn(c, QString::number(c), LVCFMT_LEFT, 60);
+    const QStringList records{"a", "b", "c"};
+    std::vector<CListModel::Row> rows(3);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].source = static_cast<std::int64_t>(2 - i);  // shown in reverse
+        rows[i].data = static_cast<qintptr>(100 + i);
+    }
+    list.listModel()->setRows(std::move(rows), [&](std::int64_t at, int column) {
+        return records[static_cast<int>(at)] + QString::number(column);
+    });
+    EXPECT_EQ(column(list, 1), QStringList({"c1", "b1", "a1"}));
+    EXPECT_EQ(list.GetItemData(2), 102);
+
+    EXPECT_TRUE(list.SetItemText(1, 2, QString()));  // an emptied cell stays empty
+    EXPECT_TRUE(list.SetItemText(2, 0, "own"));
+    EXPECT_TRUE(list.DeleteItem(0));
+    EXPECT_EQ(column(list, 2), QStringList({"", "a2"}));
+    EXPECT_EQ(column(list, 0), QStringList({"b0", "own"}));
+
+    list.InsertColumn(0, "first");
+    EXPECT_EQ(list.GetItemText(1, 1), "own") << "the own text moves with its cell";
+    EXPECT_EQ(list.GetItemText(0, 3), "");
+    list.DeleteColumn(0);
+    EXPECT_EQ(column(list, 0), QStringList({"b0", "own"}));
+    EXPECT_EQ(column(list, 2), QStringList({"", "a2"}));
+}
+
 TEST(ListCtrl, LayoutsCreateItByName)
 {
     CListCtrl::registerClass();

@@ -201,13 +201,20 @@ TEST(ListPrintLayout, ColumnsFitTheirTexts)
     using Fit = listprint::ColumnFit;
     const struct {
         const char* name;
-        std::vector<Fit> columns;  // screen, hard, need, want
+        std::vector<Fit> columns;  // screen, hard, need, want, common
         int available;
         std::vector<int> widths;
     } cases[] = {
         {"every text on one line, the room by screen widths", {{100, 0, 20, 30}, {300, 0, 20, 50}}, 200, {60, 140}},
-        {"words whole, the room toward one-line texts", {{100, 0, 20, 100}, {100, 0, 30, 50}}, 100, {60, 40}},
-        {"words broken, never the number", {{100, 40, 40, 100}, {100, 0, 80, 100}}, 100, {40, 60}},
+        {"words whole, then one level toward one-line texts", {{100, 0, 20, 100}, {100, 0, 30, 50}}, 100, {50, 50}},
+        {"long texts share the level, a short one keeps its line", {{100, 0, 20, 300}, {100, 0, 20, 300}, {100, 0, 10, 20}},
+         201, {91, 90, 20}},
+        {"a word wider than its share does not squeeze the others",
+         {{100, 0, 20, 30}, {100, 0, 30, 40}, {100, 0, 500, 500}}, 200, {30, 40, 130}},
+        {"words broken, never the number", {{100, 40, 40, 100}, {100, 0, 80, 100}}, 100, {50, 50}},
+        {"a number wider than its share stays whole", {{100, 70, 70, 70}, {100, 0, 80, 100}}, 100, {70, 30}},
+        {"a few long texts wrap rather than widen their column", {{100, 0, 20, 500, 40}, {100, 0, 30, 90, 90}}, 150,
+         {60, 90}},
         {"not even the numbers fit: narrowed alike", {{100, 80, 80, 80}, {100, 80, 80, 80}}, 100, {50, 50}},
         {"a hidden column gets nothing", {{0, 10, 10, 10}, {100, 0, 20, 30}}, 100, {0, 100}},
         {"nothing shown", {{0, 10, 10, 10}}, 100, {0}},

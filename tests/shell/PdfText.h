@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 inline int pdfPageCount(const QString& path)
 {
     QProcess p;
@@ -52,4 +54,32 @@ inline bool pdfLandscape(const QString& path)
 {
     const auto m = QRegularExpression(QStringLiteral("([\\d.]+) x ([\\d.]+)")).match(pdfInfoField(path, QStringLiteral("Page size")));
     return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();
+}
+
+// A word of a printed page and the top-left corner of its box.
+struct PdfWord {
+    QString text;
+    double x = 0;  // points from the page's left edge
+    double y = 0;  // points from the page's top edge
+};
+
+// The words of every page with their boxes' top-left corners (pdftotext -bbox).
+inline std::vector<std::vector<PdfWord>> pdfWords(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<std::vector<PdfWord>> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            pages.emplace_back();
+        } else if (!pages.empty()) {
+            pages.back().push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+        }
+    }
+    return pages;
 }
