@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -449,6 +450,7 @@ class StatReportScale : public StatReportTest {
 protected:
     void TearDown() override
     {
+        disconnectDb(dbConnection());
         setDbSettings(saved);
         connectDb(dbConnection());
         StatReportTest::TearDown();
@@ -485,6 +487,7 @@ TEST_F(StatReportScale, DISABLED_ScaleOpensExportsAndCloses)
     rec.password = std::getenv("VEZDM_PASSWORD") ? std::getenv("VEZDM_PASSWORD") : "fendak";
     rec.server = "127.0.0.1";
     rec.port = std::atoi(port);
+    disconnectDb(dbConnection());
     setDbSettings(rec);
     ASSERT_EQ(connectDb(dbConnection()), 0);
     auto seconds = [](const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; };
@@ -523,9 +526,15 @@ TEST_F(StatReportScale, DISABLED_ScaleOpensExportsAndCloses)
         const std::vector<CAnswerStatRow>& held = frame->view()->model()->rows();
         std::FILE* out = std::fopen(folder.filePath("plain.xls").toLocal8Bit().constData(), "wb");
         ASSERT_NE(out, nullptr);
-        const QByteArray whole = read(folder.filePath("answers.xls"));
-        const qsizetype firstRow = whole.indexOf(" <tr height=18");
-        std::fwrite(whole.constData(), 1, static_cast<std::size_t>(firstRow), out);
+        // the head and the tail as the export wrote them, read in small pieces
+        QFile exported(folder.filePath("answers.xls"));
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        const QByteArray start = exported.read(65536);
+        exported.seek(exported.size() - 4096);
+        const QByteArray end = exported.read(4096);
+        const QByteArray head = start.left(start.indexOf(" <tr height=18"));
+        const QByteArray tail = end.mid(end.indexOf(" <![if supportMisalignedColumns]>"));
+        std::fwrite(head.constData(), 1, static_cast<std::size_t>(head.size()), out);
         std::string line;
         for (std::size_t i = 0; i < held.size(); ++i) {
             line.assign(" <tr height=18 style='height:14.1pt'>\n\r  <td height=18 class=xl24 style='height:14.1pt' x:num>");
@@ -539,13 +548,32 @@ TEST_F(StatReportScale, DISABLED_ScaleOpensExportsAndCloses)
             line += " </tr>\n\r";
             std::fwrite(line.data(), 1, line.size(), out);
         }
-        const qsizetype tail = whole.lastIndexOf(" </tr>\n\r") + 8;
-        std::fwrite(whole.constData() + tail, 1, static_cast<std::size_t>(whole.size() - tail), out);
+        std::fwrite(tail.constData(), 1, static_cast<std::size_t>(tail.size()), out);
         std::fclose(out);
     }
     const double plain = seconds(t);
     std::printf("plain loop: %.2f s (export %.2fx); same bytes: %s\n", plain, exported / plain,
-        read(folder.filePath("plain.xls")) == read(folder.filePath("answers.xls")) ? "yes" : "no");
+        QProcess::execute("cmp", {"-s", folder.filePath("plain.xls"), folder.filePath("answers.xls")}) == 0 ? "yes" : "no");
+
+    if (std::getenv("VEZ_SCALE_PRINT")) {
+        const QString pdf = folder.filePath("stats.pdf");
+        answerPrintDialogWithPdf(pdf);
+        t.start();
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        std::printf("print: %.2f s, %d pages, landscape %d; rss %ld MB, peak %ld MB\n", seconds(t), pdfPageCount(pdf),
+            int(pdfLandscape(pdf)), rssMb(), peakMb());
+    }
+    if (std::getenv("VEZ_SCALE_PREVIEW")) {
+        int shown = -1;
+        modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&shown](QDialog& d) {
+            if (auto* widget = d.findChild<QPrintPreviewWidget*>())
+                shown = widget->pageCount();
+            d.done(QDialog::Rejected);
+        }));
+        t.start();
+        static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+        std::printf("preview: %.2f s, %d pages; rss %ld MB, peak %ld MB\n", seconds(t), shown, rssMb(), peakMb());
+    }
 
     frame->close();
     flushDeletes();
