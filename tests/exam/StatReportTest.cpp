@@ -16,9 +16,6 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTest>
 #include <QAction>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -38,9 +35,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using modal::Answer;
 
@@ -180,32 +174,13 @@ TEST_F(StatReportTest, ExportShowsTheRowsWrittenAndCancelLeavesNoFile)
             d.accept();
         }));
     };
-    // the write waits at its 100th row until the user has pressed Cancel
-    std::atomic<bool> pressed{false};
-    CWorkProgressDlg::setProgressObserverForTests([&pressed](std::size_t n) {
-        for (int i = 0; n == 100 && !pressed && i < 1000; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const CancelledWrite seen = cancelWriteAt(*frame, 100, [&] {
+        chooseFile("cancelled");
+        static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
     });
-    QString shown;
-    int bar = -1;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (auto* d : frame->findChildren<CReportWriteDlg*>())
-            if (d->isVisible() && d->count() >= 100 && d->findChild<QProgressBar*>()->value() > 0 && !pressed) {
-                shown = d->findChild<QLabel*>()->text();
-                bar = d->findChild<QProgressBar*>()->value();
-                QTest::mouseClick(d->findChild<QPushButton*>("c2"), Qt::LeftButton);
-                pressed = true;
-            }
-    });
-    poll.start(5);
-    chooseFile("cancelled");
-    static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
-    poll.stop();
-    CWorkProgressDlg::setProgressObserverForTests({});
-    EXPECT_TRUE(pressed);
-    EXPECT_EQ(shown, "Записано строк: 100 из 300");
-    EXPECT_EQ(bar, 333) << "a third of the rows, in thousandths";
+    EXPECT_TRUE(seen.pressed);
+    EXPECT_EQ(seen.text, "Записано строк: 100 из 300");
+    EXPECT_EQ(seen.bar, 333) << "a third of the rows, in thousandths";
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "nothing of the stopped file is left";
 
