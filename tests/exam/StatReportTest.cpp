@@ -70,6 +70,18 @@ protected:
             d.done(QDialog::Accepted);
         }));
     }
+    // Exports through the button into folder under name (the save dialog proposes report.xls).
+    static void exportThroughButton(CStatReportFrame& frame, const QTemporaryDir& folder, const QString& name)
+    {
+        modal::queueAnswer(Answer::action("file", [&folder, name](QDialog& d) {
+            auto& f = static_cast<QFileDialog&>(d);
+            EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
+            f.setDirectory(folder.path());
+            f.selectFile(folder.filePath(name));
+            d.accept();
+        }));
+        static_cast<QAbstractButton*>(frame.view()->control(32896))->click();
+    }
     static QByteArray read(const QString& path)
     {
         QFile f(path);
@@ -143,14 +155,7 @@ TEST_F(StatReportTest, ExportWritesTheListAsAnAnswersReportAndTellsAFailedWrite)
     ASSERT_NE(frame, nullptr);
 
     QTemporaryDir folder;
-    modal::queueAnswer(Answer::action("file", [&](QDialog& d) {
-        auto& f = static_cast<QFileDialog&>(d);
-        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
-        f.setDirectory(folder.path());
-        f.selectFile(folder.filePath("answers"));
-        d.accept();
-    }));
-    static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
+    exportThroughButton(*frame, folder, "answers");
     const QByteArray bytes = read(folder.filePath("answers.xls"));
     EXPECT_EQ(bytes.count("\xC8\xE2\xE0\xED\xEE\xE2 \xC8\xE2\xE0\xED"), 4);  // the student in 1251, once a row
     EXPECT_TRUE(bytes.contains(">3<"));
@@ -166,26 +171,14 @@ TEST_F(StatReportTest, ExportShowsTheRowsWrittenAndCancelLeavesNoFile)
     CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
     QTemporaryDir folder;
-    auto chooseFile = [&folder](const QString& name) {
-        modal::queueAnswer(Answer::action("file", [&folder, name](QDialog& d) {
-            auto& f = static_cast<QFileDialog&>(d);
-            f.setDirectory(folder.path());
-            f.selectFile(folder.filePath(name));
-            d.accept();
-        }));
-    };
-    const CancelledWrite seen = cancelWriteAt(*frame, 100, [&] {
-        chooseFile("cancelled");
-        static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
-    });
+    const CancelledWrite seen = cancelWriteAt(*frame, 100, [&] { exportThroughButton(*frame, folder, "cancelled"); });
     EXPECT_TRUE(seen.pressed);
     EXPECT_EQ(seen.text, "Записано строк: 100 из 300");
     EXPECT_EQ(seen.bar, 333) << "a third of the rows, in thousandths";
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "nothing of the stopped file is left";
 
-    chooseFile("answers");
-    static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
+    exportThroughButton(*frame, folder, "answers");
     const QByteArray bytes = read(folder.filePath("answers.xls"));
     EXPECT_EQ(bytes.count(" x:num>"), 300);
     EXPECT_TRUE(bytes.contains(">299<"));
