@@ -185,6 +185,15 @@ bool CStatListPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
     return ready;
 }
 
+void CStatListPrint::onBeginPrinting(QPainter& painter, CPrintInfo& info)
+{
+    // the range "all" was set before the pages were counted, as the most a range can name
+    const bool all = info.toPage == CPrintInfo::kUnknownLastPage;
+    CListCtrlPrint::onBeginPrinting(painter, info);
+    if (all)
+        info.toPage = info.maxPage;
+}
+
 CPrintStatus* CStatListPrint::status()
 {
     // a print run's own window (shown, or closed by its Cancel: a new one would forget that), else

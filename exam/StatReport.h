@@ -93,8 +93,9 @@ public:
     explicit CStatListPrint(QWidget* owner);
     ~CStatListPrint() override;
 
-    using CListCtrlPrint::onBeginPrinting;
     using CListCtrlPrint::onEndPrinting;
+    // The layout; a print of all pages runs to the last page counted, however many.
+    void onBeginPrinting(QPainter& painter, CPrintInfo& info) override;
     using CListCtrlPrint::onPrint;
     // The list read and, unless setupOnly, measured and the print dialog; the status window of the
     // layout closes before the job's own comes.
