@@ -64,8 +64,11 @@ CWorkProgressDlg::~CWorkProgressDlg() = default;
 
 QString CWorkProgressDlg::countText() const
 {
-    return formatLangText(loadLangString(m_countText), static_cast<unsigned long long>(m_count.load()),
-        static_cast<unsigned long long>(m_total));
+    const auto done = static_cast<unsigned long long>(m_count.load());
+    // a count of all (%2%) only where the text has room for it
+    if (m_total > 0)
+        return formatLangText(loadLangString(m_countText), done, static_cast<unsigned long long>(m_total));
+    return formatLangText(loadLangString(m_countText), done);
 }
 
 void CWorkProgressDlg::setTotal(std::size_t total)
