@@ -195,8 +195,16 @@ TEST_F(StatReportTest, PrintPutsAllColumnsOnALandscapePageUnderTheWindowsTitle)
 
     QTemporaryDir folder;
     const QString pdf = folder.filePath("stats.pdf");
-    answerPrintDialogWithPdf(pdf);
+    bool toFileOffered = false;
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        auto& dialog = static_cast<QPrintDialog&>(d);
+        toFileOffered = dialog.testOption(QAbstractPrintDialog::PrintToFile);
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(pdf);
+        d.done(QDialog::Accepted);
+    }));
     static_cast<QAbstractButton*>(view.control(1277))->click();
+    EXPECT_TRUE(toFileOffered) << "print to a file is offered";
     const QStringList pages = pdfPages(pdf);
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_EQ(pages.join('\f').count("Иванов"), 30);
