@@ -207,20 +207,20 @@ void CContrDbDlg::printList()
 
 bool CContrDbDlg::exportTo(const QString& path)
 {
-    std::vector<CResultsListRow> rows;
-    for (int r = 0; r < m_list->GetItemCount(); ++r) {
-        const std::vector<std::string> texts = rowTexts1251(*m_list, r);
-        CResultsListRow row;
-        for (std::size_t c = 0; c < row.cells.size() && c < texts.size(); ++c)
-            row.cells[c] = texts[c];
-        rows.push_back(std::move(row));
-    }
-    return saveReport(path, [&](const std::filesystem::path& file) {
+    const int count = m_list->GetItemCount();
+    return saveReport(path, static_cast<std::size_t>(count), [&](const std::filesystem::path& file, const XlsReport::Progress& progress) {
         XlsReport report;
         report.title = m_heading;
         report.periodText = m_period;
         report.groupText = m_group;
-        return report.saveResultsList(file, rows);
+        return report.writeResultsList(file, static_cast<std::size_t>(count),
+            [&](std::size_t r, CResultsListRow& row) {
+                // read on the writing worker: this window waits meanwhile
+                std::vector<std::string> texts = rowTexts1251(*m_list, static_cast<int>(r));
+                for (std::size_t c = 0; c < row.cells.size(); ++c)
+                    row.cells[c] = c < texts.size() ? std::move(texts[c]) : std::string();
+            },
+            progress);
     });
 }
 

@@ -242,21 +242,21 @@ void CNVDOtchet::printList()
 
 bool CNVDOtchet::exportTo(const QString& path)
 {
-    std::vector<CTrainingRegisterRow> rows;
-    for (int r = 0; r < m_list->GetItemCount(); ++r) {
-        const std::vector<std::string> texts = rowTexts1251(*m_list, r);
-        CTrainingRegisterRow row;
-        row.cells[0] = std::to_string(r + 1);
-        for (std::size_t c = 0; c < 10 && c < texts.size(); ++c)
-            row.cells[c + 1] = texts[c];
-        rows.push_back(std::move(row));
-    }
-    return saveReport(path, [&](const std::filesystem::path& file) {
+    const int count = m_list->GetItemCount();
+    return saveReport(path, static_cast<std::size_t>(count), [&](const std::filesystem::path& file, const XlsReport::Progress& progress) {
         XlsReport report;
         report.title = editText(kHeading);
         report.periodText = m_period;
         report.groupText = m_group;
-        return report.saveTrainingRegister(file, rows);
+        return report.writeTrainingRegister(file, static_cast<std::size_t>(count),
+            [&](std::size_t r, CTrainingRegisterRow& row) {
+                // read on the writing worker: this window waits meanwhile
+                std::vector<std::string> texts = rowTexts1251(*m_list, static_cast<int>(r));
+                row.cells[0] = std::to_string(r + 1);
+                for (std::size_t c = 0; c < 10; ++c)
+                    row.cells[c + 1] = c < texts.size() ? std::move(texts[c]) : std::string();
+            },
+            progress);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "exam/ProtocolExport.h"
 
 #include "exam/ResultsLists.h"
+#include "exam/WorkProgressDlg.h"
 #include "exam/XlsReport.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/TcxMsgBox.h"
@@ -49,12 +50,21 @@ bool openSavedReport(QWidget* owner, const QString& path)
 
 bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemModel& list)
 {
-    std::vector<CProtocolRow> rows;
-    rows.reserve(static_cast<std::size_t>(list.rowCount()));
-    for (int r = 0; r < list.rowCount(); ++r)
-        rows.push_back({cellText(list, r, 0), cellText(list, r, 1)});
-    XlsReport report;
-    if (report.saveProtocol(std::filesystem::path(QFile::encodeName(path).toStdString()), rows) != 0) {
+    const auto count = static_cast<std::size_t>(list.rowCount());
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const int result = writeWithProgress(owner, count, [&](const CWorkProgressDlg::Progress& progress) {
+        XlsReport report;
+        // read on the writing worker: the window waits meanwhile
+        return report.writeProtocol(file, count,
+            [&list](std::size_t r, CProtocolRow& row) {
+                row.caption = cellText(list, static_cast<int>(r), 0);
+                row.value = cellText(list, static_cast<int>(r), 1);
+            },
+            progress);
+    });
+    if (result == XlsReport::kCancelled)
+        return false;
+    if (result != 0) {
         showReportNotSaved(owner);
         return false;
     }

@@ -4,6 +4,8 @@
 #include "exam/ProtocolExport.h"
 #include "exam/ResultLines.h"
 #include "exam/ResultsLists.h"
+#include "exam/WorkProgressDlg.h"
+#include "exam/XlsReport.h"
 #include "shell/SelListCtrl.h"
 
 #include <QFile>
@@ -41,9 +43,14 @@ void CResultRowsDlg::attachRemove(std::function<void()> remove)
         m_popup = attachRemovePopup(*m_list, this, std::move(remove));
 }
 
-bool CResultRowsDlg::saveReport(const QString& path, const std::function<int(const std::filesystem::path&)>& write)
+bool CResultRowsDlg::saveReport(const QString& path, std::size_t rows,
+                                const std::function<int(const std::filesystem::path&, const std::function<bool(std::size_t)>&)>& write)
 {
-    if (write(std::filesystem::path(QFile::encodeName(path).toStdString())) != 0) {
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const int result = writeWithProgress(this, rows, [&](const CWorkProgressDlg::Progress& progress) { return write(file, progress); });
+    if (result == XlsReport::kCancelled)
+        return false;
+    if (result != 0) {
         showReportNotSaved(this);
         return false;
     }

@@ -41,8 +41,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The list's popup offers removing the selected lines through remove.
     void attachRemove(std::function<void()> remove);
-    // write makes the file (0: written); then it opens, else "not saved" is told.
-    bool saveReport(const QString& path, const std::function<int(const std::filesystem::path&)>& write);
+    // write makes the file of rows rows (0: written) behind the write's progress, telling it the rows
+    // written (false: stop); then it opens, else "not saved" is told (nothing when cancelled).
+    bool saveReport(const QString& path, std::size_t rows,
+                    const std::function<int(const std::filesystem::path&, const std::function<bool(std::size_t)>&)>& write);
 
     CReportFilterRec m_selection;
     std::vector<CUserResultRec> m_rows;

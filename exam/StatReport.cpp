@@ -11,26 +11,30 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
+#include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPrinter>
+#include <QProgressBar>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -46,9 +50,10 @@ constexpr int kPreviewCommand = 57609;
 constexpr int kTextFrameTitle = 130;
 constexpr int kTextDocumentTitle = 131;
 constexpr int kTextNoDefaultPrinter = 2533;
-// "Read answers: %1%" / "Saving the report..."
+constexpr int kTextPageFormat = 152;
+constexpr int kTextLayout = 2742;
+// "Read answers: %1%"
 constexpr int kTextLoaded = 2703;
-constexpr int kTextSaving = 2704;
 
 int loadFromDatabase(std::vector<CAnswerStatRow>& rows, const StatisticsProgress& progress)
 {
@@ -103,15 +108,6 @@ QVariant CStatisticsModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return QVariant();
-}
-
-std::vector<std::string> CStatisticsModel::rowTexts(int row) const
-{
-    std::vector<std::string> texts;
-    const auto r = static_cast<std::size_t>(row);
-    for (int c = 0; c < kStatisticsColumns; ++c)
-        texts.push_back(statisticsCell(m_rows[r], r, c));
-    return texts;
 }
 
 CStatsCtrl::CStatsCtrl(QWidget* parent) : QTableView(parent) {}
@@ -172,12 +168,89 @@ bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& row
     return true;
 }
 
+// ---- printing ----------------------------------------------------------------------------------
+
+CStatListPrint::CStatListPrint(QWidget* owner) : m_owner(owner)
+{
+    setParentWindow(owner);
+    layoutProgress = [this](long long done, long long total) { showLayout(done, total); };
+}
+
+CStatListPrint::~CStatListPrint() = default;
+
+bool CStatListPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
+{
+    const bool ready = CListCtrlPrint::onPreparePrinting(info, setupOnly);
+    closeStatus();
+    return ready;
+}
+
+void CStatListPrint::onBeginPrinting(QPainter& painter, CPrintInfo& info)
+{
+    // the range "all" was set before the pages were counted, as the most a range can name
+    const bool all = info.toPage == CPrintInfo::kUnknownLastPage;
+    CListCtrlPrint::onBeginPrinting(painter, info);
+    if (all)
+        info.toPage = info.maxPage;
+}
+
+CPrintStatus* CStatListPrint::status()
+{
+    // a print run's own window (shown, or closed by its Cancel: a new one would forget that), else
+    // one of ours
+    for (CPrintStatus* running : m_owner->findChildren<CPrintStatus*>())
+        if (running != m_status.get()) {
+            m_status.reset();
+            return running;
+        }
+    if (!m_status) {
+        m_status = std::make_unique<CPrintStatus>(m_owner);
+        m_status->setDocument(documentName(), QString(), QString());
+        m_status->show();
+    }
+    return m_status.get();
+}
+
+void CStatListPrint::showLayout(long long done, long long total)
+{
+    // a few times a second: the window is drawn, the work hardly slowed
+    if (m_shown.isValid() && m_shown.elapsed() < 100)
+        return;
+    m_shown.start();
+    CPrintStatus* shown = status();
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    if (auto* text = shown->control<QLabel>(CPrintStatus::kPageText))
+        text->setText(loadLangString(kTextLayout));
+    if (auto* bar = shown->control<QProgressBar>(CPrintStatus::kProgress)) {
+        bar->setRange(0, 100);
+        bar->setValue(percent);
+    }
+    if (auto* text = shown->control<QLabel>(CPrintStatus::kPercentText))
+        text->setText(QStringLiteral("%1 %").arg(percent));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CStatListPrint::showPage(int page, int pages)
+{
+    if (page != pages && m_shown.isValid() && m_shown.elapsed() < 100)
+        return;
+    m_shown.start();
+    status()->setPage(page, pages);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CStatListPrint::closeStatus()
+{
+    m_status.reset();
+    m_shown.invalidate();
+}
+
 // ---- document, view, frame ---------------------------------------------------------------------
 
 CStatReportDoc::CStatReportDoc() : m_title(loadLangString(kTextDocumentTitle)) {}
 
 CStatReportView::CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow> rows, QWidget* parent)
-    : QWidget(parent), m_doc(doc)
+    : QWidget(parent), m_doc(doc), m_job(this)
 {
     CStatsCtrl::registerClass();
     if (const auto ui = resourceSearch().data(ResourceKind::Dialog, kForm))
@@ -206,14 +279,16 @@ CStatReportView::CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow
     m_printer.titleFace = m_printer.rowsFace = QStringLiteral("Times New Roman");
     m_printer.titleHeight = m_printer.rowsHeight = 16;  // 12 points on the screen
     m_printer.setLandscape(false);
+
+    m_job.title = m_doc.title();
+    m_job.pageFormat = loadLangString(kTextPageFormat);
+    m_job.setList(m_list);
 }
 
-bool CStatReportView::printList()
+void CStatReportView::printList()
 {
-    const bool printed = m_printer.printAll(this, loadLangString(kTextDocumentTitle), false) != 0;
-    if (!printed && !m_printer.cancelled())
-        messageBox(QStringLiteral("Failed to print list control contain !"), MB_OK);
-    return printed;
+    m_job.print();
+    m_list->setFocus();
 }
 
 bool CStatReportView::printDirect()
@@ -232,28 +307,45 @@ bool CStatReportView::printDirect()
 
 int CStatReportView::previewList()
 {
-    QPrinter* printer = sharedPrinter(1);
-    return printer ? viewprint::preview(*this, *printer, this) : 0;
+    // the list read and measured once, the printer turned as the columns need, before the preview
+    // lays out its pages
+    CPrintInfo info;
+    if (!m_job.onPreparePrinting(info, true))
+        return 0;
+    QPrinter* printer = sharedPrinter(m_job.neededOrientation());
+    if (!printer)
+        return 0;
+    printer->setDocName(window()->windowTitle());
+    m_previewReady = true;
+    const int pages = viewprint::preview(*this, *printer, this, window()->windowTitle());
+    m_previewReady = false;
+    m_job.closeStatus();
+    return pages;
 }
 
 bool CStatReportView::OnPreparePrinting(CPrintInfo& info)
 {
-    return m_printer.preparePrinting(info, m_doc.title()) && viewprint::doPreparePrinting(info, this);
+    // the preview's pages (the prints go through the job itself)
+    if (!m_previewReady && !m_job.onPreparePrinting(info, true))
+        return false;
+    info.minPage = 1;
+    return true;
 }
 
 void CStatReportView::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
 {
-    m_printer.beginPrinting(painter, info);
+    m_job.onBeginPrinting(painter, info);
 }
 
 void CStatReportView::OnPrint(QPainter& painter, CPrintInfo& info)
 {
-    m_printer.printPage(painter, info);
+    m_job.showPage(info.currentPage, info.maxPage);
+    m_job.onPrint(painter, info);
 }
 
 void CStatReportView::OnEndPrinting(QPainter& painter, CPrintInfo& info)
 {
-    m_printer.endPrinting(painter, info);
+    m_job.onEndPrinting(painter, info);
 }
 
 QWidget* CStatReportView::control(int id) const
@@ -263,35 +355,21 @@ QWidget* CStatReportView::control(int id) const
 
 bool CStatReportView::exportTo(const QString& path)
 {
-    std::vector<CAnswersReportRow> rows(static_cast<std::size_t>(m_model->rowCount()));
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        std::vector<std::string> texts = m_model->rowTexts(r);
-        for (int c = 0; c < kStatisticsColumns; ++c)
-            rows[static_cast<std::size_t>(r)].cells[c] = std::move(texts[static_cast<std::size_t>(c)]);
-    }
-    // writing a long report takes a while: off this thread, with a busy indicator meanwhile
-    int result = -1;
-    std::atomic<bool> done{false};
+    // the worker reads the held rows and makes each row's texts as it writes it; the window is
+    // blocked meanwhile, so they stay as they are
+    const std::vector<CAnswerStatRow>& rows = m_model->rows();
     const std::filesystem::path target(QFile::encodeName(path).toStdString());
-    std::thread writer([&] {
+    const int result = writeWithProgress(this, rows.size(), [&rows, &target](const CWorkProgressDlg::Progress& progress) {
         XlsReport report;
-        result = report.saveAnswersReport(target, rows);
-        done = true;
+        return report.writeAnswersReport(target, rows.size(),
+            [&rows](std::size_t i, CAnswersReportRow& row) {
+                for (int c = 0; c < kStatisticsColumns; ++c)
+                    row.cells[c] = statisticsCell(rows[i], i, c);
+            },
+            progress);
     });
-    QProgressDialog busy(loadLangString(kTextSaving), QString(), 0, 0, this);
-    busy.setWindowModality(Qt::ApplicationModal);
-    busy.setMinimumDuration(300);
-    QEventLoop wait;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (done)
-            wait.quit();
-    });
-    poll.start(20);
-    if (!done)
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    writer.join();
-    busy.reset();
+    if (result == XlsReport::kCancelled)
+        return false;
     if (result != 0) {
         showReportNotSaved(this);
         return false;
@@ -355,10 +433,7 @@ CStatReportFrame::CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* ow
         for (QAction* action : menuBar()->findChildren<QAction*>()) {
             switch (action->data().toInt()) {
             case kPrintCommand:
-                connect(action, &QAction::triggered, m_view, [this] {
-                    if (QPrinter* printer = sharedPrinter(1))
-                        viewprint::print(*m_view, *printer);
-                });
+                connect(action, &QAction::triggered, m_view, &CStatReportView::printList);
                 break;
             case kDirectPrintCommand:
                 connect(action, &QAction::triggered, m_view, &CStatReportView::printDirect);
@@ -377,7 +452,16 @@ CStatReportFrame::CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* ow
     resize(860, 580);
 }
 
-CStatReportFrame::~CStatReportFrame() = default;
+CStatReportFrame::~CStatReportFrame()
+{
+    delete m_view;  // the rows go now, not after the frame's own parts
+    m_view = nullptr;
+#ifdef __GLIBC__
+    // hundreds of thousands of rows were allocated by the loading worker: its free memory goes
+    // back to the system instead of staying with the program
+    malloc_trim(0);
+#endif
+}
 
 CStatReportFrame* openStatisticsReport(QWidget* owner)
 {

@@ -8,6 +8,7 @@
 #include "data/Report.h"
 #include "exam/WorkProgressDlg.h"
 #include "shell/DialogBase.h"
+#include "shell/ListCtrlPrint.h"
 #include "shell/PrintListCtrl.h"
 #include "shell/ViewPrinting.h"
 
@@ -18,10 +19,13 @@
 #include <QString>
 #include <QTableView>
 
-#include <atomic>
+#include <QElapsedTimer>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CPrintStatus;
 class QLabel;
 class QTableView;
 class QTimer;
@@ -37,8 +41,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // A row's twelve texts in 1251, as the export writes them.
-    std::vector<std::string> rowTexts(int row) const;
+    // The rows as loaded, read by the export's worker while the window waits for it.
+    const std::vector<CAnswerStatRow>& rows() const { return m_rows; }
 
 private:
     std::vector<CAnswerStatRow> m_rows;
@@ -81,6 +85,36 @@ protected:
 // Loads the rows behind the progress dialog; false when the user cancelled.
 bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& rows);
 
+// The statistics list on paper as the other lists print: columns fitted to the page (landscape when
+// they need it), rows wrapped in their columns, with the print status window showing the layout and
+// the pages. The view's preview drives its page steps too.
+class CStatListPrint : public CListCtrlPrint {
+public:
+    explicit CStatListPrint(QWidget* owner);
+    ~CStatListPrint() override;
+
+    using CListCtrlPrint::onEndPrinting;
+    // The layout; a print of all pages runs to the last page counted, however many.
+    void onBeginPrinting(QPainter& painter, CPrintInfo& info) override;
+    using CListCtrlPrint::onPrint;
+    // The list read and, unless setupOnly, measured and the print dialog; the status window of the
+    // layout closes before the job's own comes.
+    bool onPreparePrinting(CPrintInfo& info, bool setupOnly) override;
+
+    // The preview's pages: the status window shows them, as the print's does.
+    void showPage(int page, int pages);
+    // Closes a status window of its own.
+    void closeStatus();
+
+private:
+    void showLayout(long long done, long long total);
+    CPrintStatus* status();
+
+    QWidget* m_owner;
+    std::unique_ptr<CPrintStatus> m_status;  // when no print run shows one
+    QElapsedTimer m_shown;
+};
+
 class CStatReportDoc {
 public:
     // A new document's title (text 131).
@@ -101,14 +135,16 @@ public:
     CStatisticsModel* model() const { return m_model; }
     QWidget* control(int id) const;
 
-    // 1277: the whole list to the printer (the print dialog the first time); a failure is told.
-    bool printList();
+    // 1277, 57607: the whole list to the printer chosen in the print dialog, laid out as the other
+    // lists print (a cancelled dialog ends quietly).
+    void printList();
     // 57608: the whole list to the printer already chosen, else the default one, without the print
     // dialog; a failure is told (no printer installed, in words of its own).
     bool printDirect();
-    // 1280: the print preview of the view.
+    // 1280, 57609: the print preview of the same pages. The pages it drew.
     int previewList();
     CPrintListCtrl& listPrinter() { return m_printer; }
+    CStatListPrint& listPrintJob() { return m_job; }
 
     bool OnPreparePrinting(CPrintInfo& info) override;
     void OnBeginPrinting(QPainter& painter, CPrintInfo& info) override;
@@ -117,7 +153,8 @@ public:
 
     // Export 32896: the save dialog, then the answers report written off the user-interface thread.
     void exportReport();
-    // Writes the list's rows to path; false (with the message) when the file was not written.
+    // Writes the list's rows to path behind the write's progress (Cancel stops it, nothing left);
+    // false when the file was not written (with the message unless cancelled).
     bool exportTo(const QString& path);
 
 signals:
@@ -127,7 +164,9 @@ private:
     CStatReportDoc& m_doc;
     QTableView* m_list = nullptr;
     CStatisticsModel* m_model = nullptr;
-    CPrintListCtrl m_printer;
+    CPrintListCtrl m_printer;  // the direct print
+    CStatListPrint m_job;
+    bool m_previewReady = false;  // the preview's list read and measured for its printer
 };
 
 // The report's own top-level window, owned by the main window: title text 130, 860 x 580, no

@@ -13,14 +13,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace {
 
 constexpr int kTextCancel = 562;
 
+std::function<void(std::size_t)>& progressObserver()
+{
+    static std::function<void(std::size_t)> observer;
+    return observer;
+}
+
 }  // namespace
+
+void CWorkProgressDlg::setProgressObserverForTests(std::function<void(std::size_t done)> observer)
+{
+    progressObserver() = std::move(observer);
+}
 
 CWorkProgressDlg::CWorkProgressDlg(int titleText, int countText, bool busyBar, QWidget* parent)
     : QDialog(parent), m_countText(countText)
@@ -33,9 +46,9 @@ CWorkProgressDlg::CWorkProgressDlg(int titleText, int countText, bool busyBar, Q
     m_label->setMinimumWidth(280);
     layout->addWidget(m_label);
     if (busyBar) {
-        auto* bar = new QProgressBar(this);
-        bar->setRange(0, 0);
-        layout->addWidget(bar);
+        m_bar = new QProgressBar(this);
+        m_bar->setRange(0, 0);
+        layout->addWidget(m_bar);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -51,12 +64,37 @@ CWorkProgressDlg::~CWorkProgressDlg() = default;
 
 QString CWorkProgressDlg::countText() const
 {
-    return formatLangText(loadLangString(m_countText), static_cast<unsigned long long>(m_count.load()));
+    const auto done = static_cast<unsigned long long>(m_count.load());
+    // a count of all (%2%) only where the text has room for it
+    if (m_total > 0)
+        return formatLangText(loadLangString(m_countText), done, static_cast<unsigned long long>(m_total));
+    return formatLangText(loadLangString(m_countText), done);
+}
+
+void CWorkProgressDlg::setTotal(std::size_t total)
+{
+    m_total = total;
+    if (!m_bar) {
+        m_bar = new QProgressBar(this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_bar);
+    }
+    m_bar->setRange(0, 1000);
+    showCount();
 }
 
 void CWorkProgressDlg::showCount()
 {
     m_label->setText(countText());
+    if (m_bar && m_total > 0)
+        m_bar->setValue(static_cast<int>(std::min<std::size_t>(m_count, m_total) * 1000 / m_total));
+}
+
+int CWorkProgressDlg::runShown()
+{
+    m_started = true;  // the show below starts nothing of itself
+    show();
+    run();
+    return result();
 }
 
 void CWorkProgressDlg::showEvent(QShowEvent* event)
@@ -82,12 +120,18 @@ void CWorkProgressDlg::run()
     m_running = true;
     std::atomic<bool> finished{false};
     {
-        CConnectionLending lending;
+        std::optional<CConnectionLending> lending;
+        if (m_lends)
+            lending.emplace();
         std::thread worker([&] {
-            CConnectionLending::Borrower borrow(lending);
+            std::optional<CConnectionLending::Borrower> borrow;
+            if (lending)
+                borrow.emplace(*lending);
             try {
                 workResult = m_work ? m_work([this](std::size_t n) {
                     m_count = n;
+                    if (const auto& observe = progressObserver())
+                        observe(n);
                     return !m_cancelled.load();
                 })
                                     : RC_OK;
@@ -111,4 +155,26 @@ void CWorkProgressDlg::run()
     m_running = false;
     showCount();
     done(workDone() ? IDOK : IDCANCEL);
+}
+
+namespace {
+
+constexpr int kTextSaving = 2704;
+constexpr int kTextRowsWritten = 2741;
+
+}  // namespace
+
+CReportWriteDlg::CReportWriteDlg(std::size_t rows, Work write, QWidget* parent)
+    : CWorkProgressDlg(kTextSaving, kTextRowsWritten, false, parent)
+{
+    setLendsConnection(false);  // a file is written, not the database read
+    setTotal(rows);
+    setWork(std::move(write));
+}
+
+int writeWithProgress(QWidget* owner, std::size_t rows, CWorkProgressDlg::Work write)
+{
+    CReportWriteDlg dialog(rows, std::move(write), owner);
+    dialog.runShown();
+    return dialog.workResult;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 
 class CWorkProgressDlg : public QDialog {
     Q_OBJECT
@@ -31,9 +32,20 @@ public:
     std::size_t count() const { return m_count; }
     QString countText() const;
 
+    // Work that tells nothing but itself: shows the window (it asks nothing, so not through the
+    // modal seam), runs the work and answers IDOK or IDCANCEL as the modal run would.
+    int runShown();
+
+    // Tests: called on the worker with the count at each progress report, before Cancel is looked at.
+    static void setProgressObserverForTests(std::function<void(std::size_t done)> observer);
+
 protected:
     void setWork(Work work) { m_work = std::move(work); }
     void setCount(std::size_t n) { m_count = n; }
+    // A bar that moves with the count up to total (the count text's %2%).
+    void setTotal(std::size_t total);
+    // Work that never touches the database leaves the connection to this thread.
+    void setLendsConnection(bool lends) { m_lends = lends; }
     // Whether the ended work counts as done; by default, when not cancelled and its result is 0.
     virtual bool workDone() const { return !m_cancelled && workResult == 0; }
     bool cancelled() const { return m_cancelled; }
@@ -48,8 +60,22 @@ private:
     Work m_work;
     int m_countText = 0;
     QLabel* m_label = nullptr;
+    QProgressBar* m_bar = nullptr;
+    std::size_t m_total = 0;
+    bool m_lends = true;
     std::atomic<std::size_t> m_count{0};
     std::atomic<bool> m_cancelled{false};
     bool m_started = false;
     bool m_running = false;
 };
+
+// The progress of writing a report: "Saving the report...", the rows written of all with a bar,
+// and Cancel, which stops the write. Shown at once; nothing in it is a question.
+class CReportWriteDlg : public CWorkProgressDlg {
+    Q_OBJECT
+public:
+    CReportWriteDlg(std::size_t rows, Work write, QWidget* parent = nullptr);
+};
+
+// Writes rows behind a CReportWriteDlg: the write's own result (0 when written).
+int writeWithProgress(QWidget* owner, std::size_t rows, CWorkProgressDlg::Work write);

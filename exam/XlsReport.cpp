@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -344,23 +347,187 @@ const std::string& resultsBody()
     return t;
 }
 
-template <typename Cells>
-std::string renderRow(const Cells& cells)
+// A template cut at its "%s" places: the fixed pieces around the values (one more than the values).
+std::vector<std::string> splitTemplate(const std::string& templ)
 {
-    static const std::string t = rowTemplate(static_cast<int>(std::size(cells)));
-    std::vector<std::string> values;
-    values.reserve(std::size(cells));
-    for (const std::string& c : cells)
-        values.push_back(escapeHtml1251(c));
-    return fillTemplate(t, values);
+    std::vector<std::string> pieces;
+    std::size_t pos = 0;
+    for (std::size_t at = templ.find("%s"); at != std::string::npos; at = templ.find("%s", pos)) {
+        pieces.push_back(templ.substr(pos, at - pos));
+        pos = at + 2;
+    }
+    pieces.push_back(templ.substr(pos));
+    return pieces;
+}
+
+// The body's template cut at its last "%s", where the rows go: the part before filled with values.
+std::pair<std::string, std::string> bodyAroundRows(const std::string& templ, const std::vector<std::string>& values)
+{
+    const std::size_t at = templ.rfind("%s");
+    return {fillTemplate(templ.substr(0, at), values), templ.substr(at + 2)};
+}
+
+// The file as it is written: a temporary beside the target, written through a buffer, renamed
+// over the target when committed and removed otherwise.
+class ReportFile {
+public:
+    explicit ReportFile(const std::filesystem::path& target) : m_target(target)
+    {
+        std::filesystem::path folder = target.parent_path();
+        if (folder.empty())
+            folder = ".";
+        m_tmp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        m_fd = ::mkstemp(m_tmp.data());
+        if (m_fd < 0)
+            return;
+        // the new file gets the permissions an ordinary create would give
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(m_fd, 0666 & ~mask);
+        m_buffer.reserve(kBuffer + 4096);
+    }
+    ~ReportFile()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_tmp.c_str());
+        }
+    }
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    bool ok() const { return m_fd >= 0 && m_ok; }
+
+    void put(const std::string& text)
+    {
+        m_buffer += text;
+        if (m_buffer.size() >= kBuffer)
+            flush();
+    }
+
+    // Text with &, <, > and " as entities, the runs between them copied whole.
+    void putEscaped(const std::string& text)
+    {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            const char* run = p;
+            while (p < end && *p != '&' && *p != '<' && *p != '>' && *p != '"')
+                ++p;
+            m_buffer.append(run, static_cast<std::size_t>(p - run));
+            if (p == end)
+                break;
+            switch (*p++) {
+            case '&': m_buffer += "&amp;"; break;
+            case '<': m_buffer += "&lt;"; break;
+            case '>': m_buffer += "&gt;"; break;
+            default: m_buffer += "&quot;"; break;
+            }
+        }
+        if (m_buffer.size() >= kBuffer)
+            flush();
+    }
+
+    // 0 when every byte is in the target's place; -1 otherwise (nothing left behind).
+    int commit()
+    {
+        flush();
+        if (m_fd < 0)
+            return -1;
+        const bool written = m_ok;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        if (written && closed && std::rename(m_tmp.c_str(), m_target.c_str()) == 0)
+            return 0;
+        ::unlink(m_tmp.c_str());
+        return -1;
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 1 << 20;
+
+    void flush()
+    {
+        std::size_t done = 0;
+        while (m_ok && m_fd >= 0 && done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_ok = false;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        m_buffer.clear();
+    }
+
+    std::filesystem::path m_target;
+    std::string m_tmp;
+    int m_fd = -1;
+    bool m_ok = true;
+    std::string m_buffer;
+};
+
+using RowWriter = std::function<void(ReportFile& file, std::size_t index)>;
+
+// The document: wrapper, head, the body's part before the rows, the rows one by one, the rest.
+int writeDocument(const std::filesystem::path& path, const std::string& extraStyle,
+    const std::pair<std::string, std::string>& body, std::size_t count, const RowWriter& writeRow,
+    const XlsReport::Progress& progress)
+{
+    static const std::vector<std::string> wrapper = splitTemplate(wrapperTemplate());
+    ReportFile file(path);
+    if (!file.ok())
+        return -1;
+    file.put(wrapper[0]);
+    file.put(fillTemplate(headTemplate(extraStyle), {"report", "report", "report", "QRX", "2009-09-18T09:46:47"}));
+    file.put(wrapper[1]);
+    file.put(body.first);
+    for (std::size_t i = 0; i < count; ++i) {
+        writeRow(file, i);
+        if (!file.ok())
+            return -1;
+        if (progress && !progress(i + 1))
+            return XlsReport::kCancelled;
+    }
+    file.put(body.second);
+    file.put(wrapper[2]);
+    return file.commit();
+}
+
+// Writes a row of cells through the row template of that many cells.
+template <typename Cells>
+void putCells(ReportFile& file, const Cells& cells)
+{
+    static const std::vector<std::string> pieces = splitTemplate(rowTemplate(static_cast<int>(std::size(cells))));
+    std::size_t i = 0;
+    for (const std::string& cell : cells) {
+        file.put(pieces[i++]);
+        file.putEscaped(cell);
+    }
+    file.put(pieces[i]);
+}
+
+template <typename Row>
+RowWriter cellsFrom(const XlsReport::RowSource<Row>& source)
+{
+    auto row = std::make_shared<Row>();
+    return [&source, row](ReportFile& file, std::size_t i) {
+        source(i, *row);
+        putCells(file, row->cells);
+    };
+}
+
+template <typename Row>
+RowWriter cellsFrom(const std::vector<Row>& rows)
+{
+    return [&rows](ReportFile& file, std::size_t i) { putCells(file, rows[i].cells); };
 }
 
 // Pixel width of a protocol column from its longest text, as an autofit would make it.
-int protocolColumnPx(const std::vector<CProtocolRow>& rows, bool value)
+int protocolColumnPx(std::size_t longest)
 {
-    std::size_t longest = 0;
-    for (const CProtocolRow& r : rows)
-        longest = std::max(longest, (value ? r.value : r.caption).size());
     return std::max<int>(64, static_cast<int>(std::min<std::size_t>(longest, 200)) * 7 + 10);
 }
 
@@ -402,84 +569,82 @@ std::string fillTemplate(const std::string& templ, const std::vector<std::string
 
 int XlsReport::writeFileReplacing(const std::filesystem::path& path, const std::string& bytes)
 {
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string tmp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return -1;
-    // the new file gets the permissions an ordinary create would give
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
-        return 0;
-    ::unlink(tmp.c_str());
-    return -1;
+    ReportFile file(path);
+    file.put(bytes);
+    return file.commit();
 }
 
-int XlsReport::finish(const std::filesystem::path& path, const std::string& body, const std::string& extraStyle)
+static std::pair<std::string, std::string> registerAround(const XlsReport& report, const std::string& templ)
 {
-    head += fillTemplate(headTemplate(extraStyle), {"report", "report", "report", "QRX", "2009-09-18T09:46:47"});
-    document = fillTemplate(wrapperTemplate(), {head, body});
-    return writeFileReplacing(path, document);
+    return bodyAroundRows(templ, {escapeHtml1251(report.title), escapeHtml1251(report.groupText), escapeHtml1251(report.periodText)});
 }
 
-int XlsReport::saveAnswersReport(std::filesystem::path path, const std::vector<CAnswersReportRow>& list)
+int XlsReport::writeAnswersReport(const std::filesystem::path& path, std::size_t count,
+    const RowSource<CAnswersReportRow>& rows, const Progress& progress)
 {
-    for (const CAnswersReportRow& r : list)
-        rows += renderRow(r.cells);
-    return finish(path, fillTemplate(answersBody(), {rows}), std::string());
+    return writeDocument(path, std::string(), bodyAroundRows(answersBody(), {}), count, cellsFrom(rows), progress);
 }
 
-int XlsReport::saveTrainingRegister(std::filesystem::path path, const std::vector<CTrainingRegisterRow>& list)
+int XlsReport::writeTrainingRegister(const std::filesystem::path& path, std::size_t count,
+    const RowSource<CTrainingRegisterRow>& rows, const Progress& progress)
 {
-    for (const CTrainingRegisterRow& r : list)
-        rows += renderRow(r.cells);
-    return finish(path,
-        fillTemplate(registerBody(), {escapeHtml1251(title), escapeHtml1251(groupText), escapeHtml1251(periodText), rows}),
-        std::string());
+    return writeDocument(path, std::string(), registerAround(*this, registerBody()), count, cellsFrom(rows), progress);
 }
 
-int XlsReport::saveResultsList(std::filesystem::path path, const std::vector<CResultsListRow>& list)
+int XlsReport::writeResultsList(const std::filesystem::path& path, std::size_t count,
+    const RowSource<CResultsListRow>& rows, const Progress& progress)
 {
-    for (const CResultsListRow& r : list)
-        rows += renderRow(r.cells);
-    return finish(path,
-        fillTemplate(resultsBody(), {escapeHtml1251(title), escapeHtml1251(groupText), escapeHtml1251(periodText), rows}),
-        std::string());
+    return writeDocument(path, std::string(), registerAround(*this, resultsBody()), count, cellsFrom(rows), progress);
 }
 
-int XlsReport::saveProtocol(std::filesystem::path path, const std::vector<CProtocolRow>& list)
+int XlsReport::writeProtocol(const std::filesystem::path& path, std::size_t count, const RowSource<CProtocolRow>& rows,
+    const Progress& progress)
 {
     // the class rule makes every cell text; an inline style would be ignored by some readers
     const std::string textRule = std::string(".txt") + kEol + "\t{mso-style-parent:style0;" + kEol
         + "\tmso-number-format:\"\\@\";}" + kEol;
-    const int captionPx = protocolColumnPx(list, false);
-    const int valuePx = protocolColumnPx(list, true);
-    std::string body = tableOpen((captionPx + valuePx) * 3 / 4);
-    for (int px : {captionPx, valuePx})
-        body += " <col width=" + std::to_string(px) + " style='mso-width-source:userset;width:" + std::to_string(px * 3 / 4)
-            + "pt'>" + kEol;
-    for (const CProtocolRow& r : list) {
-        rows += std::string(" <tr height=17 style='height:12.75pt'>") + kEol + "  <td class=txt>" + escapeHtml1251(r.caption)
-            + "</td>" + kEol + "  <td class=txt>" + escapeHtml1251(r.value) + "</td>" + kEol + " </tr>" + kEol;
+    CProtocolRow row;
+    std::size_t longestCaption = 0, longestValue = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        rows(i, row);
+        longestCaption = std::max(longestCaption, row.caption.size());
+        longestValue = std::max(longestValue, row.value.size());
     }
-    body += rows + "</table>" + kEol + kEol + "</body>";
-    return finish(path, body, textRule);
+    const int captionPx = protocolColumnPx(longestCaption);
+    const int valuePx = protocolColumnPx(longestValue);
+    std::string head = tableOpen((captionPx + valuePx) * 3 / 4);
+    for (int px : {captionPx, valuePx})
+        head += " <col width=" + std::to_string(px) + " style='mso-width-source:userset;width:" + std::to_string(px * 3 / 4)
+            + "pt'>" + kEol;
+    static const std::vector<std::string> pieces = splitTemplate(std::string(" <tr height=17 style='height:12.75pt'>") + kEol
+        + "  <td class=txt>%s</td>" + kEol + "  <td class=txt>%s</td>" + kEol + " </tr>" + kEol);
+    const RowWriter writeRow = [&](ReportFile& file, std::size_t i) {
+        rows(i, row);
+        file.put(pieces[0]);
+        file.putEscaped(row.caption);
+        file.put(pieces[1]);
+        file.putEscaped(row.value);
+        file.put(pieces[2]);
+    };
+    return writeDocument(path, textRule, {head, std::string("</table>") + kEol + kEol + "</body>"}, count, writeRow, progress);
+}
+
+int XlsReport::saveAnswersReport(std::filesystem::path path, const std::vector<CAnswersReportRow>& list)
+{
+    return writeDocument(path, std::string(), bodyAroundRows(answersBody(), {}), list.size(), cellsFrom(list), {});
+}
+
+int XlsReport::saveTrainingRegister(std::filesystem::path path, const std::vector<CTrainingRegisterRow>& list)
+{
+    return writeDocument(path, std::string(), registerAround(*this, registerBody()), list.size(), cellsFrom(list), {});
+}
+
+int XlsReport::saveResultsList(std::filesystem::path path, const std::vector<CResultsListRow>& list)
+{
+    return writeDocument(path, std::string(), registerAround(*this, resultsBody()), list.size(), cellsFrom(list), {});
+}
+
+int XlsReport::saveProtocol(std::filesystem::path path, const std::vector<CProtocolRow>& list)
+{
+    return writeProtocol(path, list.size(), [&list](std::size_t i, CProtocolRow& row) { row = list[i]; });
 }

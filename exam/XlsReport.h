@@ -10,7 +10,9 @@
 
 #include "data/Records.h"  // CResultsListRow
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,28 +34,43 @@ struct CProtocolRow {
 
 class XlsReport {
 public:
-    // Each save renders anew into `document`; `rows` and `head` are appended to, so one writer serves
-    // one save (a second save with the same writer doubles them, as callers must know).
-    int saveAnswersReport(std::filesystem::path path, const std::vector<CAnswersReportRow>& rows);
+    // Told the rows written so far; answering false stops the write.
+    using Progress = std::function<bool(std::size_t rowsWritten)>;
+    // Gives the cells of row `index` (0 to count-1, in order), on the thread that writes.
+    template <typename Row>
+    using RowSource = std::function<void(std::size_t index, Row& row)>;
+
+    // The file is written as it is made: head, each row, tail, into a temporary file beside the
+    // target that replaces it once every byte is written. Result 0 when written; -1 when it could
+    // not be (the file that was there stays as it was, nothing else is left behind); kCancelled when
+    // the progress stopped it (likewise nothing left).
+    static constexpr int kCancelled = 1;
+
+    int writeAnswersReport(const std::filesystem::path& path, std::size_t count, const RowSource<CAnswersReportRow>& rows,
+        const Progress& progress = {});
     // Uses `title`, `periodText` and `groupText`, set before the call.
+    int writeTrainingRegister(const std::filesystem::path& path, std::size_t count,
+        const RowSource<CTrainingRegisterRow>& rows, const Progress& progress = {});
+    int writeResultsList(const std::filesystem::path& path, std::size_t count, const RowSource<CResultsListRow>& rows,
+        const Progress& progress = {});
+    // Every cell is text to the spreadsheet, so "07" and "1.50" stay as written. The rows are asked
+    // for twice: the columns' widths come from the longest texts.
+    int writeProtocol(const std::filesystem::path& path, std::size_t count, const RowSource<CProtocolRow>& rows,
+        const Progress& progress = {});
+
+    // The same over rows already at hand.
+    int saveAnswersReport(std::filesystem::path path, const std::vector<CAnswersReportRow>& rows);
     int saveTrainingRegister(std::filesystem::path path, const std::vector<CTrainingRegisterRow>& rows);
     int saveResultsList(std::filesystem::path path, const std::vector<CResultsListRow>& rows);
-    // Every cell is text to the spreadsheet, so "07" and "1.50" stay as written.
     int saveProtocol(std::filesystem::path path, const std::vector<CProtocolRow>& rows);
 
     // 0 when the whole file was written; -1 when it could not be: the file that was there stays as
     // it was and nothing else is left behind.
     static int writeFileReplacing(const std::filesystem::path& path, const std::string& bytes);
 
-    std::string document;
-    std::string rows;
-    std::string head;
     std::string title;
     std::string periodText;
     std::string groupText;
-
-private:
-    int finish(const std::filesystem::path& path, const std::string& body, const std::string& extraStyle);
 };
 
 // Text with &, <, > and " written as entities.

@@ -314,6 +314,12 @@ int CListCtrlPrint::rowsWidth(const QString& text) const
     return w;
 }
 
+void CListCtrlPrint::tellLayout(int step, int steps, int row) const
+{
+    if (layoutProgress && row % 4096 == 0)
+        layoutProgress(static_cast<long long>(step) * m_rowCount + row, static_cast<long long>(steps) * m_rowCount);
+}
+
 void CListCtrlPrint::measureCells()
 {
     m_visible.clear();
@@ -349,13 +355,17 @@ void CListCtrlPrint::measureCells()
         return full;
     };
     const QAbstractItemModel* model = m_list->model();
-    for (int c : m_visible) {
+    const int steps = static_cast<int>(m_visible.size()) + 2;  // the columns, the rows' heights, the pages
+    for (std::size_t v = 0; v < m_visible.size(); ++v) {
+        const int c = m_visible[v];
         listprint::ColumnFit& fit = m_fits[static_cast<std::size_t>(c)];
         fit.screen = m_screenWidths[static_cast<std::size_t>(c)];
         take(fit, m_headings[c], false);  // a heading may go over two lines
-        for (int r = 0; r < m_rowCount; ++r)
+        for (int r = 0; r < m_rowCount; ++r) {
+            tellLayout(static_cast<int>(v), steps, r);
             m_textWidths[static_cast<std::size_t>(r) * m_columnCount + c] =
                 take(fit, model->data(model->index(r, c)).toString(), true);
+        }
         fit.hard += 2 * m_padding;
         fit.need = std::max(fit.need, fit.hard - 2 * m_padding) + 2 * m_padding;
         fit.want = std::max(fit.want, fit.need - 2 * m_padding) + 2 * m_padding;
@@ -388,27 +398,31 @@ bool CListCtrlPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
         m_headings << model->headerData(c, Qt::Horizontal).toString().left(127);
     }
     m_measuredDpi = 0;
-    if (!setupOnly) {
-        // a list goes landscape when its words do not fit side by side on a portrait page, or when
-        // its texts wrap on a portrait page but stand on one line on a landscape one
-        QPrinter* printer = sharedPrinter(1);
-        m_device = printer;
-        makeFonts(printer, rowsSize);
-        measureCells();
-        const double dotsX = printer->logicalDpiX() / 25.4;
-        const int margins = static_cast<int>(marginLeft * dotsX) + static_cast<int>(marginRight * dotsX);
-        const int portrait = std::min(printer->width(), printer->height()) - margins;
-        const int landscape = std::max(printer->width(), printer->height()) - margins;
-        long long need = 0;
-        long long want = 0;
-        for (int c : m_visible) {
-            need += m_fits[static_cast<std::size_t>(c)].need;
-            want += m_fits[static_cast<std::size_t>(c)].want;
-        }
-        setOrientation(need > portrait || (want > portrait && want <= landscape) ? 2 : 1);
-        m_device = nullptr;
-    }
+    if (!setupOnly)
+        setOrientation(neededOrientation());
     return CPrinterJob::onPreparePrinting(info, setupOnly);
+}
+
+int CListCtrlPrint::neededOrientation()
+{
+    // a list goes landscape when its words do not fit side by side on a portrait page, or when
+    // its texts wrap on a portrait page but stand on one line on a landscape one
+    QPrinter* printer = sharedPrinter(1);
+    m_device = printer;
+    makeFonts(printer, rowsSize);
+    measureCells();
+    const double dotsX = printer->logicalDpiX() / 25.4;
+    const int margins = static_cast<int>(marginLeft * dotsX) + static_cast<int>(marginRight * dotsX);
+    const int portrait = std::min(printer->width(), printer->height()) - margins;
+    const int landscape = std::max(printer->width(), printer->height()) - margins;
+    long long need = 0;
+    long long want = 0;
+    for (int c : m_visible) {
+        need += m_fits[static_cast<std::size_t>(c)].need;
+        want += m_fits[static_cast<std::size_t>(c)].want;
+    }
+    m_device = nullptr;
+    return need > portrait || (want > portrait && want <= landscape) ? 2 : 1;
 }
 
 void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
@@ -455,7 +469,9 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
     m_rowHeights.assign(static_cast<std::size_t>(m_rowCount), m_rows.lineHeight);
     m_wrapped.clear();
     const listprint::Measure measure = [this](const QString& t) { return rowsWidth(t); };
+    const int steps = static_cast<int>(m_visible.size()) + 2;
     for (int r = 0; r < m_rowCount; ++r) {
+        tellLayout(steps - 2, steps, r);
         int lines = 1;
         for (int c : m_visible) {
             const std::size_t cell = static_cast<std::size_t>(r) * m_columnCount + c;
@@ -475,9 +491,10 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
     for (int round = 0; round < 3; ++round) {
         m_nextRow = 0;
         int pages = 0;
-        do
+        do {
+            tellLayout(steps - 1, steps, m_nextRow - m_nextRow % 4096);
             layoutPage(nullptr, ++pages);
-        while (m_nextRow < m_rowCount);
+        } while (m_nextRow < m_rowCount);
         const bool same = pages == m_pageCount;
         m_pageCount = pages;
         if (same)

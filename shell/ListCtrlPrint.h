@@ -103,6 +103,14 @@ public:
     QString headerFace = QStringLiteral("Arial"), footerFace = QStringLiteral("Arial"), rowsFace = QStringLiteral("Arial");
     int headerSize = 14, footerSize = 12, rowsSize = 12;  // points
 
+    // Told how far the layout before the first page has come (done of total), now and then: a long
+    // list takes a while to measure and to count into pages.
+    std::function<void(long long done, long long total)> layoutProgress;
+
+    // Measures the list read by onPreparePrinting on the shared printer: 2 (landscape) when its words
+    // do not fit side by side on a portrait page, else 1. A run on that printer keeps the measures.
+    int neededOrientation();
+
     // After a run: the page count worked out and the last page printed.
     int pageCount() const { return m_pageCount; }
     int lastPagePrinted() const { return m_lastPagePrinted; }
@@ -138,6 +146,8 @@ private:
     int rowHeight(int row) const;
     void drawRow(QPainter& painter, int row, int left, int top, int height) const;
     QString footerText(int page) const;
+    // layoutProgress, every few thousand rows of a step (step 0.. of steps, row of the rows).
+    void tellLayout(int step, int steps, int row) const;
     // The fonts and their metrics on device, the rows font at rowsPoints.
     void makeFonts(QPaintDevice* device, qreal rowsPoints);
     // A text's width in the rows font; each text measured once.

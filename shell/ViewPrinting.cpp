@@ -73,10 +73,12 @@ int print(IViewPrinting& view, QPrinter& printer)
     return painter.end() ? pages : 0;
 }
 
-int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent)
+int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QString& title)
 {
     int drawn = 0;
     CPrintPreviewDialog dialog(&printer, parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         CPrintInfo info;
         info.printer = target;

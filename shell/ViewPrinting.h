@@ -7,6 +7,8 @@
 
 #include "shell/PrintInfo.h"
 
+#include <QString>
+
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -32,7 +34,8 @@ bool doPreparePrinting(CPrintInfo& info, QWidget* parent);
 // or a page could not be started or ended.
 int print(IViewPrinting& view, QPrinter& printer);
 
-// Shows the print preview of the view. The number of pages the preview drew (0 when none).
-int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent);
+// Shows the print preview of the view, captioned title unless it is empty. The number of pages the
+// preview drew (0 when none).
+int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QString& title = QString());
 
 }  // namespace viewprint

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QScrollBar>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -174,6 +175,20 @@ TEST_F(ContrDbDlgTest, ErasingStoredRemarksAndTheRefillAfterwards)
     d.control<QLineEdit>(1007)->setText("all");
     click(d, 1100);
     EXPECT_EQ(column(d, 11), QStringList({"all", "all", "all", "all", "all"}));
+}
+
+TEST_F(ContrDbDlgTest, CancelDuringTheExportLeavesNoFileAndOpensNothing)
+{
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    const int rows = d.list()->GetItemCount();
+    ASSERT_GE(rows, 3);
+    QTemporaryDir folder;
+    const CancelledWrite seen = cancelWriteAt(d, 2, [&] { exportAs(d, folder, "results"); });
+    EXPECT_TRUE(seen.pressed);
+    EXPECT_EQ(seen.text, QString("Записано строк: 2 из %1").arg(rows));
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(ContrDbDlgTest, ExportAfterRemovalsMatchesItsGoldenFileAndIsOpened)

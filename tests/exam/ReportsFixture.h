@@ -8,6 +8,7 @@
 #include "data/DataCall.h"
 #include "exam/ProtocolExport.h"
 #include "exam/ResultRowsDlg.h"
+#include "exam/WorkProgressDlg.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/PdfText.h"
 #include "shell/SelListCtrl.h"
@@ -24,7 +25,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +81,42 @@ protected:
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+    }
+
+    // What the write's progress window showed when Cancel was pressed in it.
+    struct CancelledWrite {
+        bool pressed = false;
+        QString text;
+        int bar = -1;  // thousandths
+    };
+    // Runs start, which starts writing a report under owner; once atRow rows are written the write
+    // waits there until the user has pressed Cancel in its progress window (shown by then).
+    static CancelledWrite cancelWriteAt(QObject& owner, std::size_t atRow, const std::function<void()>& start)
+    {
+        CancelledWrite seen;
+        std::atomic<bool> pressed{false};
+        CWorkProgressDlg::setProgressObserverForTests([&pressed, atRow](std::size_t n) {
+            for (int i = 0; n == atRow && !pressed && i < 1000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (auto* d : owner.findChildren<CReportWriteDlg*>()) {
+                auto* bar = d->findChild<QProgressBar*>();
+                if (d->isVisible() && d->count() >= atRow && bar->value() > 0 && !pressed) {
+                    seen.text = d->findChild<QLabel*>()->text();
+                    seen.bar = bar->value();
+                    QTest::mouseClick(d->findChild<QPushButton*>("c2"), Qt::LeftButton);
+                    pressed = true;
+                }
+            }
+        });
+        poll.start(5);
+        start();
+        poll.stop();
+        CWorkProgressDlg::setProgressObserverForTests({});
+        seen.pressed = pressed;
+        return seen;
     }
 
     // An answer that waits until the dialog ends by itself (at most a minute).

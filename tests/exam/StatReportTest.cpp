@@ -1,16 +1,21 @@
 #include "exam/StatReport.h"
 #include "exam/StatisticsLines.h"
+#include "exam/WorkProgressDlg.h"
+#include "exam/XlsReport.h"
+#include "data/DbConnection.h"
 
 #include "ReportsFixture.h"
 
 #include "platform/qt/PrintDialog.h"
 #include "shell/DialogFrame.h"
+#include "shell/LangLibrary.h"
 #include "shell/PdfText.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QAction>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -22,9 +27,14 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
 
 using modal::Answer;
 
@@ -59,6 +69,18 @@ protected:
             p->setOutputFileName(file);
             d.done(QDialog::Accepted);
         }));
+    }
+    // Exports through the button into folder under name (the save dialog proposes report.xls).
+    static void exportThroughButton(CStatReportFrame& frame, const QTemporaryDir& folder, const QString& name)
+    {
+        modal::queueAnswer(Answer::action("file", [&folder, name](QDialog& d) {
+            auto& f = static_cast<QFileDialog&>(d);
+            EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
+            f.setDirectory(folder.path());
+            f.selectFile(folder.filePath(name));
+            d.accept();
+        }));
+        static_cast<QAbstractButton*>(frame.view()->control(32896))->click();
     }
     static QByteArray read(const QString& path)
     {
@@ -133,14 +155,7 @@ TEST_F(StatReportTest, ExportWritesTheListAsAnAnswersReportAndTellsAFailedWrite)
     ASSERT_NE(frame, nullptr);
 
     QTemporaryDir folder;
-    modal::queueAnswer(Answer::action("file", [&](QDialog& d) {
-        auto& f = static_cast<QFileDialog&>(d);
-        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
-        f.setDirectory(folder.path());
-        f.selectFile(folder.filePath("answers"));
-        d.accept();
-    }));
-    static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
+    exportThroughButton(*frame, folder, "answers");
     const QByteArray bytes = read(folder.filePath("answers.xls"));
     EXPECT_EQ(bytes.count("\xC8\xE2\xE0\xED\xEE\xE2 \xC8\xE2\xE0\xED"), 4);  // the student in 1251, once a row
     EXPECT_TRUE(bytes.contains(">3<"));
@@ -149,60 +164,100 @@ TEST_F(StatReportTest, ExportWritesTheListAsAnAnswersReportAndTellsAFailedWrite)
     EXPECT_FALSE(frame->view()->exportTo(folder.filePath("missing/answers.xls")));
 }
 
-TEST_F(StatReportTest, PrintsTheWholeListWidensColumnsToTheirTextsAndTellsAFailure)
-{
-    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 30);
-    QWidget owner;
-    CStatReportFrame* frame = openAfterLoad(owner);
-    ASSERT_NE(frame, nullptr);
-    CStatReportView& view = *frame->view();
-    const int narrow = view.list()->columnWidth(1);
-
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath("stats.pdf");
-    answerPrintDialogWithPdf(pdf);
-    static_cast<QAbstractButton*>(view.control(1277))->click();
-    const QString text = pdfPages(pdf).join('\f');
-    EXPECT_EQ(text.count("Иванов Иван Петрович"), 30);
-    EXPECT_TRUE(text.contains("Отчёт по статистике ответов"));
-    // the column already held its texts on screen; the print keeps it so
-    EXPECT_GE(view.list()->columnWidth(1), narrow) << "the on-screen column follows its texts";
-    EXPECT_GT(view.list()->columnWidth(1), view.list()->fontMetrics().horizontalAdvance("Иванов Иван Петрович"));
-
-    // the print dialog cancelled: the failure is told
-    CStatReportFrame* other = nullptr;
-    other = openAfterLoad(owner);
-    ASSERT_NE(other, nullptr);
-    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Rejected));
-    modal::queueAnswer(Answer::button("Failed to print list control contain !", IDOK));
-    EXPECT_FALSE(other->view()->printList());
-}
-
-TEST_F(StatReportTest, TheDirectPrintShowsItsPageAndStopsOnCancelWithoutAFailure)
+TEST_F(StatReportTest, ExportShowsTheRowsWrittenAndCancelLeavesNoFile)
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 300);
     QWidget owner;
     CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
     QTemporaryDir folder;
-    answerPrintDialogWithPdf(folder.filePath("cancelled.pdf"));
+    const CancelledWrite seen = cancelWriteAt(*frame, 100, [&] { exportThroughButton(*frame, folder, "cancelled"); });
+    EXPECT_TRUE(seen.pressed);
+    EXPECT_EQ(seen.text, "Записано строк: 100 из 300");
+    EXPECT_EQ(seen.bar, 333) << "a third of the rows, in thousandths";
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "nothing of the stopped file is left";
+
+    exportThroughButton(*frame, folder, "answers");
+    const QByteArray bytes = read(folder.filePath("answers.xls"));
+    EXPECT_EQ(bytes.count(" x:num>"), 300);
+    EXPECT_TRUE(bytes.contains(">299<"));
+    EXPECT_TRUE(bytes.endsWith("</html>\n\r\r"));
+}
+
+TEST_F(StatReportTest, PrintPutsAllColumnsOnALandscapePageUnderTheWindowsTitle)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 30);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    CStatReportView& view = *frame->view();
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("stats.pdf");
+    bool toFileOffered = false;
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        auto& dialog = static_cast<QPrintDialog&>(d);
+        toFileOffered = dialog.testOption(QAbstractPrintDialog::PrintToFile);
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(pdf);
+        d.done(QDialog::Accepted);
+    }));
+    static_cast<QAbstractButton*>(view.control(1277))->click();
+    EXPECT_TRUE(toFileOffered) << "print to a file is offered";
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.join('\f').count("Иванов"), 30);
+    EXPECT_TRUE(pages[0].contains("Отчёт по статистике ответов"));
+    const QString first = QString(pages[0]).simplified();
+    for (int c = 0; c < kStatisticsColumns; ++c)
+        for (const QString& word : loadLangString(statisticsHeadingText(c)).split(' '))
+            EXPECT_TRUE(first.contains(word)) << c << " " << word.toStdString();
+    EXPECT_TRUE(first.contains("00:01:40")) << "the time on the ticket, in the sixth column";
+    EXPECT_TRUE(first.contains("Критичность"));
+    EXPECT_TRUE(pdfLandscape(pdf));
+    EXPECT_EQ(pdfInfoField(pdf, "Title"), "Статистика ответов");
+
+    // the print dialog cancelled: nothing printed, nothing to tell
+    QFile::remove(pdf);
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Rejected));
+    static_cast<QAbstractButton*>(view.control(1277))->click();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(StatReportTest, ThePrintShowsItsLayoutAndPagesAndStopsOnCancel)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 300);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("cancelled.pdf");
+    answerPrintDialogWithPdf(pdf);
     QString page;
-    QTimer::singleShot(0, [&page] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* status = qobject_cast<CPrintStatus*>(w); status && status->isVisible()) {
-                page = status->control<QLabel>(CPrintStatus::kPageText)->text();
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (auto* status : frame->findChildren<CPrintStatus*>()) {
+            const QString text = status->control<QLabel>(CPrintStatus::kPageText)->text();
+            seen << text;
+            if (status->isVisible() && page.isEmpty() && text.startsWith("Страница 1 из")) {
+                page = text;
                 status->control<QAbstractButton>(IDCANCEL)->click();
             }
+        }
     });
-    EXPECT_FALSE(frame->view()->printList()) << "no failure box: none is queued";
-    EXPECT_TRUE(frame->view()->listPrinter().cancelled());
-    EXPECT_FALSE(page.isEmpty());
+    poll.start(1);
+    static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+    poll.stop();
+    EXPECT_TRUE(page.startsWith("Страница 1 из ")) << seen.join('|').toStdString();
+    EXPECT_TRUE(seen.contains("Разметка страниц...")) << "the layout before the first page is shown too";
+    EXPECT_FALSE(QFile::exists(pdf)) << "a cancelled print leaves no partial file";
 }
 
 // The menu's print without the dialog goes to the default printer; with none installed the user is
-// told so, nothing is kept, and the print button still asks for a printer, which the menu's print
-// then takes again without asking.
-TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSoAndTheNextPrintStillAsks)
+// told so and nothing is kept.
+TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSo)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "a default printer is installed here";
@@ -215,19 +270,9 @@ TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSoAndTheNextPrintStillAs
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57608));
     EXPECT_EQ(modal::queuedAnswers(), 0) << "the box was shown";
     EXPECT_EQ(frame->view()->listPrinter().printer(), nullptr) << "no printer kept";
-
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath("stats.pdf");
-    answerPrintDialogWithPdf(pdf);
-    static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
-    EXPECT_EQ(pdfPages(pdf).join('\f').count("Иванов Иван Петрович"), 3);
-
-    QFile::remove(pdf);
-    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57608));  // no box queued: none may come
-    EXPECT_EQ(pdfPages(pdf).join('\f').count("Иванов Иван Петрович"), 3);
 }
 
-TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
+TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitle)
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
     QTemporaryDir folder;
@@ -238,27 +283,49 @@ TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
     QWidget owner;
     CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
+
+    // the print of the same list, for its pages
+    const QString printed = folder.filePath("printed.pdf");
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [printed](QDialog& d) {
+        static_cast<QPrintDialog&>(d).printer()->setOutputFileName(printed);
+        d.done(QDialog::Accepted);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+    const int printedPages = pdfPageCount(printed);
+    ASSERT_GT(printedPages, 1);
+
+    QStringList statusTexts;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (auto* status : frame->findChildren<CPrintStatus*>())
+            if (status->isVisible())
+                statusTexts << status->control<QLabel>(CPrintStatus::kPageText)->text();
+    });
+    poll.start(1);
     int shown = -1;
-    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+    QString caption;
+    bool landscape = false;
+    auto readPreview = [&](QDialog& d) {
         if (auto* widget = d.findChild<QPrintPreviewWidget*>())
             shown = widget->pageCount();
+        caption = d.windowTitle();
+        landscape = pdfPrinter.pageLayout().orientation() == QPageLayout::Landscape;
         d.done(QDialog::Rejected);
-    }));
-    EXPECT_GT(frame->view()->previewList(), 1);
-    EXPECT_GT(shown, 1);
+    };
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, readPreview));
+    static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+    poll.stop();
+    EXPECT_EQ(shown, printedPages);
+    EXPECT_EQ(caption, "Статистика ответов");
+    EXPECT_TRUE(landscape);
+    EXPECT_TRUE(statusTexts.contains(QString("Страница %1 из %1").arg(printedPages))) << statusTexts.join('|').toStdString();
+    EXPECT_TRUE(frame->findChildren<CPrintStatus*>().isEmpty()) << "the status window goes with the preview";
 
     // the window's menu has the framework's preview too
-    const int before = shown;
     shown = -1;
-    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
-        if (auto* widget = d.findChild<QPrintPreviewWidget*>())
-            shown = widget->pageCount();
-        d.done(QDialog::Rejected);
-    }));
-    QAction* preview = frame->findChild<QAction*>("c57609");
-    ASSERT_NE(preview, nullptr);
-    preview->trigger();
-    EXPECT_EQ(shown, before);
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, readPreview));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57609));
+    EXPECT_EQ(shown, printedPages);
     setSharedPrinterForTests(nullptr);
 }
 
@@ -349,5 +416,150 @@ TEST_F(StatReportTest, ColumnsFitTheirTextsWithTheSetWidthsAsTheLeast)
         for (int r = 0; r < model.rowCount(); ++r)
             EXPECT_GT(list.columnWidth(c), list.fontMetrics().horizontalAdvance(model.data(model.index(r, c)).toString()))
                 << "row " << r << " is cut";
+    }
+}
+
+// By hand, over a large database served apart (the benchmark's kept folder started by the server
+// controller): VEZ_SCALE_PORT=<port> vez_exam_tests --gtest_also_run_disabled_tests
+// --gtest_filter='*DISABLED_Scale*'. Prints the times and the memory; asserts nothing of them.
+class StatReportScale : public StatReportTest {
+protected:
+    void TearDown() override
+    {
+        disconnectDb(dbConnection());
+        setDbSettings(saved);
+        connectDb(dbConnection());
+        StatReportTest::TearDown();
+    }
+    CDBServerRec saved;
+
+    static long rssMb()
+    {
+        QFile f("/proc/self/status");
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+        return -1;
+    }
+    static long peakMb()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_maxrss / 1024;
+    }
+};
+
+TEST_F(StatReportScale, DISABLED_ScaleOpensExportsAndCloses)
+{
+    const char* port = std::getenv("VEZ_SCALE_PORT");
+    if (!port)
+        GTEST_SKIP() << "VEZ_SCALE_PORT names the large database's server";
+    getDbSettings(saved);
+    CDBServerRec rec = saved;
+    rec.database = "vezdm_db";
+    rec.user = "rlpht";
+    rec.password = std::getenv("VEZDM_PASSWORD") ? std::getenv("VEZDM_PASSWORD") : "fendak";
+    rec.server = "127.0.0.1";
+    rec.port = std::atoi(port);
+    disconnectDb(dbConnection());
+    setDbSettings(rec);
+    ASSERT_EQ(connectDb(dbConnection()), 0);
+    auto seconds = [](const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; };
+
+    QElapsedTimer t;
+    std::size_t rows = 0;
+    {
+        std::vector<CAnswerStatRow> data;
+        t.start();
+        loadAnswerStatistics(data);
+        rows = data.size();
+    }
+    const double dataLayer = seconds(t);
+    std::printf("data layer: %zu rows in %.2f s; rss %ld MB\n", rows, dataLayer, rssMb());
+
+    QWidget owner;
+    t.start();
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    const double open = seconds(t);
+    std::printf("window open: %.2f s (%.2fx of the data layer); rss %ld MB, peak %ld MB\n", open, open / dataLayer, rssMb(),
+        peakMb());
+
+    QTemporaryDir folder(std::getenv("VEZ_SCALE_OUT") ? QString(std::getenv("VEZ_SCALE_OUT")) + "/x-XXXXXX" : QString());
+    const long before = rssMb();
+    t.start();
+    ASSERT_TRUE(frame->view()->exportTo(folder.filePath("answers.xls")));
+    const double exported = seconds(t);
+    std::printf("export: %.2f s, %lld bytes; rss before %ld MB, peak %ld MB\n", exported,
+        static_cast<long long>(QFileInfo(folder.filePath("answers.xls")).size()), before, peakMb());
+
+    // the same bytes by a plain loop over the same rows
+    t.start();
+    {
+        const std::vector<CAnswerStatRow>& held = frame->view()->model()->rows();
+        std::FILE* out = std::fopen(folder.filePath("plain.xls").toLocal8Bit().constData(), "wb");
+        ASSERT_NE(out, nullptr);
+        // the head and the tail as the export wrote them, read in small pieces
+        QFile exported(folder.filePath("answers.xls"));
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        const QByteArray start = exported.read(65536);
+        exported.seek(exported.size() - 4096);
+        const QByteArray end = exported.read(4096);
+        const QByteArray head = start.left(start.indexOf(" <tr height=18"));
+        const QByteArray tail = end.mid(end.indexOf(" <![if supportMisalignedColumns]>"));
+        std::fwrite(head.constData(), 1, static_cast<std::size_t>(head.size()), out);
+        std::string line;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            line.assign(" <tr height=18 style='height:14.1pt'>\n\r  <td height=18 class=xl24 style='height:14.1pt' x:num>");
+            line += statisticsCell(held[i], i, 0);
+            line += "</td>\n\r";
+            for (int c = 1; c < kStatisticsColumns; ++c) {
+                line += "  <td class=xl27>";
+                line += escapeHtml1251(statisticsCell(held[i], i, c));
+                line += "</td>\n\r";
+            }
+            line += " </tr>\n\r";
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+        std::fwrite(tail.constData(), 1, static_cast<std::size_t>(tail.size()), out);
+        std::fclose(out);
+    }
+    const double plain = seconds(t);
+    std::printf("plain loop: %.2f s (export %.2fx); same bytes: %s\n", plain, exported / plain,
+        QProcess::execute("cmp", {"-s", folder.filePath("plain.xls"), folder.filePath("answers.xls")}) == 0 ? "yes" : "no");
+
+    if (std::getenv("VEZ_SCALE_PRINT")) {
+        const QString pdf = folder.filePath("stats.pdf");
+        answerPrintDialogWithPdf(pdf);
+        t.start();
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        std::printf("print: %.2f s, %d pages, landscape %d; rss %ld MB, peak %ld MB\n", seconds(t), pdfPageCount(pdf),
+            int(pdfLandscape(pdf)), rssMb(), peakMb());
+    }
+    if (std::getenv("VEZ_SCALE_PREVIEW")) {
+        int shown = -1;
+        modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&shown](QDialog& d) {
+            if (auto* widget = d.findChild<QPrintPreviewWidget*>())
+                shown = widget->pageCount();
+            d.done(QDialog::Rejected);
+        }));
+        t.start();
+        static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+        std::printf("preview: %.2f s, %d pages; rss %ld MB, peak %ld MB\n", seconds(t), shown, rssMb(), peakMb());
+    }
+
+    frame->close();
+    flushDeletes();
+    std::printf("closed: rss %ld MB\n", rssMb());
+    for (int round = 0; round < 4; ++round) {
+        CStatReportFrame* again = openAfterLoad(owner);
+        ASSERT_NE(again, nullptr);
+        QApplication::processEvents();
+        again->close();
+        flushDeletes();
+        std::printf("open and closed again: rss %ld MB\n", rssMb());
     }
 }

@@ -190,20 +190,75 @@ TEST(XlsReport, TypedTextNeverBecomesMarkupOrFormat)
     EXPECT_NE(results.find(c("&lt;i&gt;хорошо&lt;/i&gt;")), std::string::npos);
 }
 
-TEST(XlsReport, OneWriterServesOneSave)
+TEST(XlsReport, RowsHandedOneByOneMakeTheSameFileAndEachSaveItsOwn)
 {
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
     const Sample s = sample();
+    saveAll(folder, s);
+    std::vector<std::size_t> told;
+    const XlsReport::Progress progress = [&told](std::size_t n) {
+        told.push_back(n);
+        return true;
+    };
+    // one writer for two saves: neither doubles the other's rows or head
     XlsReport w;
-    ASSERT_EQ(w.saveAnswersReport(folder / "first.xls", s.answers), 0);
-    ASSERT_EQ(w.saveAnswersReport(folder / "second.xls", s.answers), 0);
-    const std::string first = readAll(folder / "first.xls");
-    const std::string second = readAll(folder / "second.xls");
-    EXPECT_EQ(count(first, " x:num>"), 2u);
-    EXPECT_EQ(count(second, " x:num>"), 4u);
-    EXPECT_EQ(count(first, "<o:DocumentProperties>"), 1u);
-    EXPECT_EQ(count(second, "<o:DocumentProperties>"), 2u);
+    setHeadings(w);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        told.clear();
+        ASSERT_EQ(w.writeAnswersReport(folder / "a.xls", s.answers.size(),
+                      [&](std::size_t i, CAnswersReportRow& row) { row = s.answers[i]; }, progress),
+            0);
+        EXPECT_EQ(readAll(folder / "a.xls"), readAll(folder / "answers.xls"));
+        EXPECT_EQ(told, (std::vector<std::size_t>{1, 2}));
+        ASSERT_EQ(w.writeTrainingRegister(folder / "r.xls", s.registerRows.size(),
+                      [&](std::size_t i, CTrainingRegisterRow& row) { row = s.registerRows[i]; }),
+            0);
+        EXPECT_EQ(readAll(folder / "r.xls"), readAll(folder / "register.xls"));
+        ASSERT_EQ(w.writeResultsList(folder / "l.xls", s.results.size(),
+                      [&](std::size_t i, CResultsListRow& row) { row = s.results[i]; }),
+            0);
+        EXPECT_EQ(readAll(folder / "l.xls"), readAll(folder / "results.xls"));
+        ASSERT_EQ(w.writeProtocol(folder / "p.xls", s.protocol.size(),
+                      [&](std::size_t i, CProtocolRow& row) { row = s.protocol[i]; }),
+            0);
+        EXPECT_EQ(readAll(folder / "p.xls"), readAll(folder / "protocol.xls"));
+    }
+}
+
+// A long report is written a piece at a time; stopped by its progress it leaves the file that was
+// there as it was, and no piece of the new one.
+TEST(XlsReport, AStoppedWriteKeepsTheOldFileAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    writeAll(folder / "old.xls", "old bytes");
+    CAnswersReportRow big;
+    for (std::string& cell : big.cells)
+        cell = std::string(100, 'x');
+    const auto rows = [&big](std::size_t, CAnswersReportRow& row) { row = big; };
+    for (std::size_t stopAt : {std::size_t(1), std::size_t(1500)}) {  // before and after the file had bytes
+        SCOPED_TRACE(stopAt);
+        std::size_t last = 0;
+        EXPECT_EQ(XlsReport().writeAnswersReport(folder / "old.xls", 2000, rows,
+                      [&](std::size_t n) {
+                          last = n;
+                          return n < stopAt;
+                      }),
+            XlsReport::kCancelled);
+        EXPECT_EQ(last, stopAt);
+        EXPECT_EQ(readAll(folder / "old.xls"), "old bytes");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    // to the end: every row in the file
+    ASSERT_EQ(XlsReport().writeAnswersReport(folder / "old.xls", 2000, rows), 0);
+    EXPECT_GT(fs::file_size(folder / "old.xls"), 2000u * 12 * 100);
+    std::ifstream in(folder / "old.xls", std::ios::binary);
+    in.seekg(-10, std::ios::end);
+    std::string tail(10, '\0');
+    in.read(tail.data(), 10);
+    EXPECT_EQ(tail, "</html>\n\r\r");
 }
 
 TEST(XlsReport, FailedWriteKeepsTheOldFileAndLeavesNothing)
