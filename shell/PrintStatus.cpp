@@ -21,8 +21,10 @@ CPrintStatus::CPrintStatus(QWidget* parent) : CDialogBase(kTemplate, parent)
 {
     g_abort = false;
     setModal(false);
-    if (auto* page = control<QLabel>(kPageText))
+    if (auto* page = control<QLabel>(kPageText)) {
         m_pageFormat = page->text();
+        page->clear();  // no page before the first one is laid out
+    }
     const QString animation = resourceSearch().animation(kAnimationId);
     if (auto* label = control<QLabel>(kAnimation); label && !animation.isEmpty()) {
         m_movie = new QMovie(animation, QByteArray(), this);
