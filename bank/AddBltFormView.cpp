@@ -721,6 +721,8 @@ bool CAddBltFormView::saveBilet()
     }
     title = toQString(rec.card_name);
     setWindowTitle(title);
+    if (titleChanged)
+        titleChanged();
     in.setCardEditState(kCardStored);
     m_storedName = name;
     CBiletRec header;

@@ -69,6 +69,7 @@ public:
     std::function<void()> composeTitle;       // at the start of every refresh
     std::function<void()> selectionChanged;   // after a toggled check
     std::function<void(int command)> frameCommand;  // 1037 and 1311 forward 32918 and 32920
+    std::function<void()> titleChanged;       // a save gave the form the ticket's name as title
 
     // ---- what the form holds ----
     QString title;

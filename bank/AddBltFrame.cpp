@@ -59,6 +59,7 @@ CAddBltFrame::CAddBltFrame(bool withView, QWidget* parent) : QMdiSubWindow(paren
     m_form->selectionChanged = [this] { onSelectionChanged(); };
     m_form->composeTitle = [this] { composeTitle(); };
     m_form->frameCommand = [this](int id) { runCommand(id); };
+    m_form->titleChanged = [this] { showTitle(); };
 
     if (CMainFrame* frame = CMainFrame::instance())
         frame->showToolBar(false);
@@ -102,13 +103,22 @@ void CAddBltFrame::composeTitle()
         const QString specName = in.getSpecialityInfo(spec) == 0 && !spec.spec_fullname.empty()
                                      ? toQString(spec.spec_fullname)
                                      : loadLangString(kTextAllSpecialities);
-        m_form->title = toQString(header.card_name) + QStringLiteral(", ") + loadLangString(kTextSpeciality) +
+        // a new ticket has no name yet: no separator in front of the speciality
+        const QString name = toQString(header.card_name);
+        m_form->title = (name.isEmpty() ? QString() : name + QStringLiteral(", ")) + loadLangString(kTextSpeciality) +
                         QLatin1Char(' ') + specName;
         m_form->simulator = false;
     }
+    showTitle();
+}
+
+void CAddBltFrame::showTitle()
+{
     setWindowTitle(m_form->title);
     if (m_doc)
         m_doc->title = fromQString(m_form->title);
+    if (CMainFrame* frame = CMainFrame::instance())
+        frame->updateFrameTitle();
 }
 
 void CAddBltFrame::activateFrame()

@@ -63,6 +63,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Sets the form's title from the open ticket.
     virtual void composeTitle();
+    // The form's title on the window, its document and the main window.
+    void showTitle();
 
     bool m_closing = false;
 

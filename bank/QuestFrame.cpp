@@ -455,7 +455,8 @@ void CQuestFormView::addVariant()
     d->layoutQuestion(q, d->marginX, d->stepY);
     if (!item->isFlash) {
         m_view->doItemVerb(item);
-        m_view->scrollToItem(*item);
+        // the question stays where the user sees it: the view moves only to bring the variant in
+        m_view->ensureItemVisible(*item);
     }
     d->updateAllViewsNow();
     d->SetModifiedFlag();
@@ -1036,8 +1037,10 @@ CQuestFrame::~CQuestFrame()
 {
     releasePanes();
     if (CMainFrame* main = CMainFrame::instance()) {
-        // an editor that replaced this one keeps the tool bar hidden
-        if (!CPaneRegistry::getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kQuestionEditing))
+        // an editor that replaced this one, or a ticket editor still open, keeps the tool bar hidden
+        const auto& forms = paneRegistry().formPanes;
+        if (!CPaneRegistry::getPaneForMode(forms, CPaneRegistry::kQuestionEditing) &&
+            !CPaneRegistry::getPaneForMode(forms, CPaneRegistry::kTickets))
             main->showToolBar(true);
         main->updateCommands();
     }

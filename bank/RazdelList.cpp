@@ -1,5 +1,7 @@
 #include "bank/RazdelList.h"
 
+#include "bank/DocQuest.h"
+#include "bank/QuestFrame.h"
 #include "bank/QuestListForm.h"
 #include "bank/TreeCtrlBase.h"
 #include "bank/TreeTexts.h"
@@ -65,18 +67,19 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
         connect(m_tree, &QTreeWidget::currentItemChanged, this, &CRazdelList::onTreeSelectionChanged);
         connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
         // an edit may make the selected section a question node or take its questions away
-        connect(m_tree, &CTreeCtrlBase::itemsEdited, this, &CRazdelList::onTreeSelectionChanged);
+        connect(m_tree, &CTreeCtrlBase::itemsEdited, this, &CRazdelList::onItemsEdited);
     }
-    // the list's keys: find in the tree; print does nothing here
+    // the list's keys: find in the tree and save it; print does nothing here
     for (const AcceleratorEntry& key : loadAcceleratorResource(kTreeAccelerators)) {
-        if (key.command != treecmd::FindKey)
+        if (key.command != treecmd::FindKey && key.command != treecmd::SaveTree)
             continue;
         auto* action = new QAction(this);
         action->setShortcut(key.key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [this] {
+        const int command = key.command == treecmd::FindKey ? treecmd::Find : key.command;
+        connect(action, &QAction::triggered, this, [this, command] {
             if (m_tree)
-                m_tree->runCommand(treecmd::Find);
+                m_tree->runCommand(command);
         });
         addAction(action);
     }
@@ -160,12 +163,38 @@ void CRazdelList::onSpecialityChanged(int index)
         m_tree->refreshTree();
     }
     m_tree->setFocus();
+    onTreeSelectionChanged();
+}
+
+// A question node: an item with questions and no children. Nothing else opens.
+bool CRazdelList::canOpen(QTreeWidgetItem* item) const
+{
+    CTreeItem record;
+    return m_tree && item && item->childCount() == 0 &&
+           m_tree->items().findByHandle(CTreeCtrlBase::handleOf(item), &record) >= 0 && hasFile(record.file);
 }
 
 void CRazdelList::onTreeSelectionChanged()
 {
     if (auto* ok = control<QAbstractButton>(IDOK))
-        ok->setEnabled(m_tree && hasFile(m_tree->getItemFile(m_tree->currentItem())));
+        ok->setEnabled(canOpen(m_tree ? m_tree->currentItem() : nullptr));
+}
+
+void CRazdelList::onItemsEdited()
+{
+    onTreeSelectionChanged();
+    // a rename of the node open in the editor renames its window
+    CTreeItem record;
+    auto* editor = qobject_cast<CQuestFrame*>(m_editor.data());
+    if (!editor || !m_tree || m_tree->items().findById(m_openedId, &record) < 0 || !editor->document())
+        return;
+    const QString name = toQString(record.name);
+    if (editor->windowTitle() == name)
+        return;
+    editor->document()->title = record.name;
+    editor->setWindowTitle(name);
+    if (CMainFrame* frame = CMainFrame::instance())
+        frame->updateFrameTitle();
 }
 
 void CRazdelList::reloadTree()
@@ -195,6 +224,29 @@ void CRazdelList::hideWindow()
     hide();
 }
 
+bool CRazdelList::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_modal)
+        setInFront(true);
+    return CDialogBase::event(event);
+}
+
+void CRazdelList::hideEvent(QHideEvent* event)
+{
+    setInFront(false);
+    CDialogBase::hideEvent(event);
+}
+
+// The main window offers the editors' commands only while the list is not in front of them.
+void CRazdelList::setInFront(bool inFront)
+{
+    if (m_inFront == inFront)
+        return;
+    m_inFront = inFront;
+    if (CMainFrame* frame = CMainFrame::instance())
+        frame->updateCommands();
+}
+
 void CRazdelList::OnOK()
 {
     if (!m_tree)
@@ -204,7 +256,7 @@ void CRazdelList::OnOK()
     if (m_tree->items().findByHandle(CTreeCtrlBase::handleOf(item), &record) < 0)
         return;
     m_lastOpenedId = record.id;
-    if (!hasFile(record.file) || item->childCount() > 0)
+    if (!canOpen(item))
         return;
 
     // the open editor first: its save question may keep it, and nothing opens then
@@ -239,6 +291,8 @@ void CRazdelList::OnOK()
     panes.setCurrentMode(CPaneRegistry::kQuestionEditing);
     CDocTemplate* editorKind = getDocTemplate(doctemplate::QuestionEditor);
     QWidget* opened = editorKind ? editorKind->openDocumentFile() : nullptr;
+    m_editor = opened;
+    m_openedId = id;
     if (frame)
         frame->update();
     if (auto* form = dynamic_cast<IQuestListForm*>(panes.getPane(panes.formPanes))) {
@@ -250,8 +304,10 @@ void CRazdelList::OnOK()
     } else if (opened) {
         opened->activateWindow();
     }
-    if (!m_modal)
+    if (!m_modal) {
         lower();
-    else
+        setInFront(false);
+    } else {
         done(IDOK);
+    }
 }

@@ -13,9 +13,12 @@
 #include "shell/DialogBase.h"
 #include "shell/FrameOpeners.h"
 
+#include <QPointer>
+
 #include <vector>
 
 class CTreeCtrlBase;
+class QTreeWidgetItem;
 namespace mfcx {
 class ComboBox;
 }
@@ -34,6 +37,7 @@ public:
     void reloadTree() override;
     void selectLastOpenedQuestion() override;
     void hideWindow() override;
+    bool inFront() const override { return m_inFront; }
 
     CTreeCtrlBase* tree() const { return m_tree; }
     mfcx::ComboBox* combo() const { return m_combo; }
@@ -46,11 +50,16 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void onSpecialityChanged(int index);
     void onTreeSelectionChanged();
+    void onItemsEdited();
+    bool canOpen(QTreeWidgetItem* item) const;
     void loadSections();
+    void setInFront(bool inFront);
 
     int m_listMode;
     bool m_modal;
@@ -59,6 +68,9 @@ private:
     std::vector<CSpecRec> m_specialities;
     int m_specialityCode = -1;
     int m_lastOpenedId = -1;
+    QPointer<QWidget> m_editor;  // the editor opened last, while it lives
+    int m_openedId = 0;          // its section
+    bool m_inFront = false;      // activated and not sent behind an editor since
 };
 
 // The section list's box about a Flash item: its own caption, an OK button.

@@ -108,6 +108,9 @@ public:
     void renumberAfter(int n);
     void setSelection(CQuestClientItem* item, bool keepActive = false);
     void scrollToItem(const CQuestClientItem& item);
+    // Scrolls only when the item (with its frame and label) is not wholly in sight: just enough to
+    // show it, its top first when it is taller than the view.
+    void ensureItemVisible(const CQuestClientItem& item);
     void doItemVerb(CQuestClientItem* item = nullptr);
     void resetItemsOnQuestionChange();
     void chooseBackground();

@@ -405,6 +405,21 @@ void CViewQuest::scrollToItem(const CQuestClientItem& item)
     viewport()->repaint();
 }
 
+void CViewQuest::ensureItemVisible(const CQuestClientItem& item)
+{
+    const int above = static_cast<int>(std::max(m_doc ? std::abs(m_doc->stepY) : 0, kRoomAboveItem) * scaleY());
+    const QRect shown = deviceRect(item.itemRect()).adjusted(0, -above, 0, above / 2);
+    QScrollBar* bar = verticalScrollBar();
+    const int height = viewport()->height();
+    if (shown.top() >= 0 && shown.bottom() < height)
+        return;
+    if (shown.top() < 0 || shown.height() > height)
+        bar->setValue(bar->value() + shown.top());
+    else
+        bar->setValue(bar->value() + shown.bottom() - height + 1);
+    viewport()->repaint();
+}
+
 bool CViewQuest::openItem(CQuestClientItem& item)
 {
     m_openItem = &item;

@@ -399,6 +399,7 @@ void CDatabaseDlg::onDelete()
 void CDatabaseDlg::onPrint()
 {
     CListCtrlPrint job;
+    job.setParentWindow(this);  // the job and the status window bear this window's title
     job.title = loadLangString(kTextPrintTitle);
     job.pageFormat = loadLangString(kTextPageFormat);
     job.setList(m_list);

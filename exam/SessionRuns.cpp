@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int kTextControl = 443;
-constexpr int kTextAttestation = 427;
-constexpr int kTextSimulator = 428;
-constexpr int kTextLearning = 136;
+constexpr int kTextControl = kSessionKindTexts[0];
+constexpr int kTextAttestation = kSessionKindTexts[1];
+constexpr int kTextSimulator = kSessionKindTexts[2];
+constexpr int kTextLearning = kSessionKindTexts[3];
 
 std::int64_t duration(const CSessionRun& r)
 {

@@ -52,4 +52,6 @@ void sortSessionRuns(std::vector<CSessionRun>& runs, int key, bool descending);
 // Columns: date "%d.%m.%Y", time "%H:%M:%S" (local), duration (no wrap at a day; blank without an
 // end), kind text, mark when above 0, rating "%.2f" in 0..5 unless a control ticket, remark.
 using SessionText = std::function<std::string(int textId)>;
+// The texts naming the kinds in the kind column: control test, attestation, simulator run, learning.
+inline constexpr int kSessionKindTexts[] = {443, 427, 428, 136};
 std::array<std::string, 7> sessionRunCells(const CSessionRun& run, const SessionText& text);

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 
 #include <map>
@@ -24,6 +25,8 @@ namespace {
 enum : int { kList = 1001, kPrint = 1098, kHidden1 = 1015, kHidden2 = 1204 };
 
 constexpr int kTextCaption = 499;
+constexpr int kTextKindColumn = 425;
+constexpr int kCellPadding = 16;  // the cell's margins and the header's sort mark
 
 int g_sortKey = kSortByStart;
 bool g_descending = true;
@@ -126,7 +129,16 @@ bool CTimeDbDlg::OnInitDialog()
 std::vector<int> CTimeDbDlg::columnWidths() const
 {
     const int w = m_list->viewport()->width();
-    return {w / 7 - 10, w / 7 - 10, w / 7 + 20, w / 7 + 20, w / 7 - 20, w / 7 - 20, w / 7 + 20};
+    std::vector<int> widths{w / 7 - 10, w / 7 - 10, w / 7 + 20, w / 7 + 20, w / 7 - 20, w / 7 - 20, w / 7 + 20};
+    // the kind column shows every kind's whole name; the remark column gives up the room
+    const QFontMetrics metrics(m_list->font());
+    int kind = metrics.horizontalAdvance(loadLangString(kTextKindColumn)) + kCellPadding;
+    for (int text : kSessionKindTexts)
+        kind = std::max(kind, metrics.horizontalAdvance(loadLangString(text)) + kCellPadding);
+    const int extra = std::max(0, kind - widths[3]);
+    widths[3] += extra;
+    widths[6] = std::max(widths[6] - extra, w / 14);
+    return widths;
 }
 
 void CTimeDbDlg::showEvent(QShowEvent* event)

@@ -85,7 +85,7 @@ void CFrameMenus::applyKeys(const std::vector<AcceleratorEntry>& keys)
 
 void CFrameMenus::follow()
 {
-    const ICommandTarget* target = frontCommandTarget(m_frame.client());
+    const ICommandTarget* target = m_frame.documentTarget();
     int resource = target && target->menuResource() ? target->menuResource() : kMainMenu;
     if (barOf(resource).isEmpty())
         resource = kMainMenu;
@@ -100,7 +100,7 @@ void CFrameMenus::follow()
 
 void CFrameMenus::refresh(bool exact)
 {
-    ICommandTarget* target = frontCommandTarget(m_frame.client());
+    ICommandTarget* target = m_frame.documentTarget();
     for (auto& [id, a] : m_documentActions) {
         bool enabled = false;
         const bool served = target && target->commandState(id, enabled);

@@ -57,6 +57,8 @@ public:
     virtual void selectLastOpenedQuestion() = 0;
     // Hides the list (the frame's closing of its modeless windows); nothing is opened.
     virtual void hideWindow() = 0;
+    // Whether the list stands over the document windows: their commands are not offered then.
+    virtual bool inFront() const { return false; }
 
 protected:
     ~ISectionListWindow() = default;

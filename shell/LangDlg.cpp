@@ -15,6 +15,23 @@ constexpr int kPaths = 1214;
 constexpr int kUserLanguage = 1003;
 constexpr int kMaxNameLength = 79;
 constexpr int kTextNotStored = 2201;
+constexpr int kTextRussian = 2781;  // then English, Latvian
+
+// The system's language named in the interface's language; a language the libraries do not name
+// goes by its own name.
+QString systemLanguageName()
+{
+    const QLocale system = QLocale::system();
+    int text = 0;
+    switch (system.language()) {
+    case QLocale::Russian: text = kTextRussian; break;
+    case QLocale::English: text = kTextRussian + 1; break;
+    case QLocale::Latvian: text = kTextRussian + 2; break;
+    default: break;
+    }
+    const QString name = text != 0 ? loadLangString(text) : QString();
+    return name.isEmpty() ? system.nativeLanguageName() : name;
+}
 
 }  // namespace
 
@@ -48,7 +65,7 @@ bool CLangDlg::OnInitDialog()
         }
     }
     if (auto* user = control<QLabel>(kUserLanguage))
-        user->setText(QLocale::languageToString(QLocale::system().language()));
+        user->setText(systemLanguageName());
 
     const int stored = getLanguageId();
     int selection = -1;

@@ -268,7 +268,7 @@ CommandContext CMainFrame::context(bool readControlMode)
     c.examWindow = examFrameExists();
     c.fastTicket = m_fastTicket;
     c.fastTicketConfirmable = m_fastTicketConfirmable;
-    const ICommandTarget* front = frontCommandTarget(m_client);
+    const ICommandTarget* front = documentTarget();
     const CDocTemplate* editor = getDocTemplate(doctemplate::TicketEditor);
     c.ticketEditor = front && editor && front->menuResource() == editor->resourceId();
     // only a session can use it: no query without one
@@ -305,7 +305,7 @@ bool CMainFrame::runCommand(int id)
     const std::vector<int>& own = frameCommands();
     if (std::find(own.begin(), own.end(), id) == own.end()) {
         // not the frame's own: the document window in front may serve it, else nobody does
-        ICommandTarget* target = frontCommandTarget(m_client);
+        ICommandTarget* target = documentTarget();
         bool enabled = false;
         if (!target || !target->commandState(id, enabled) || !enabled)
             return false;
@@ -325,6 +325,14 @@ bool CMainFrame::runCommand(int id)
         emit commandRan(id);
     }
     return true;
+}
+
+ICommandTarget* CMainFrame::documentTarget() const
+{
+    const auto* list = dynamic_cast<const ISectionListWindow*>(m_sectionList.data());
+    if (list && m_sectionList->isVisible() && list->inFront())
+        return nullptr;
+    return frontCommandTarget(m_client);
 }
 
 bool CMainFrame::event(QEvent* e)

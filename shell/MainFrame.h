@@ -21,6 +21,7 @@
 #include <optional>
 
 class CFrameMenus;
+class ICommandTarget;
 class CMFrameClient;
 class CStudyBook;
 class QAction;
@@ -109,6 +110,9 @@ public:
     CFrameMenus* menus() const { return m_menus; }
     bool localServerPresent() const { return m_localServerPresent; }
     QWidget* sectionListWindow() const { return m_sectionList; }
+    // The document window whose commands the menu and the keys reach: none while the section list
+    // stands in front of them.
+    ICommandTarget* documentTarget() const;
     QWidget* ticketsListWindow() const { return m_ticketsList; }
     QWidget* studentsDatabaseWindow() const { return m_studentsDatabase; }
     QWidget* studentTicketListWindow() const { return m_studentTicketList; }

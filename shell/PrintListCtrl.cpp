@@ -386,7 +386,7 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     const int limit = rowsLimit();
     // the page being made, with Cancel; the pages as the view's printing counts them
     CPrintStatus status(owner);
-    status.setDocument(title, m_printer->printerName(), m_printer->outputFileName());
+    status.setDocument(title, *m_printer);
     status.show();
     const int h = lineHeight(*m_rowsFont);
     const int space = m_pageHeight - h - 10 - (headerBand ? headerBandHeight() : 0) - (footerBand ? footerBandHeight() + 10 : 0);

@@ -3,13 +3,17 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/LangLibrary.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMovie>
+#include <QPrinter>
 #include <QProgressBar>
 
 namespace {
 
 bool g_abort = false;
+
+constexpr int kTextToFile = 61513;  // "to <file>"
 
 }  // namespace
 
@@ -17,8 +21,10 @@ CPrintStatus::CPrintStatus(QWidget* parent) : CDialogBase(kTemplate, parent)
 {
     g_abort = false;
     setModal(false);
-    if (auto* page = control<QLabel>(kPageText))
+    if (auto* page = control<QLabel>(kPageText)) {
         m_pageFormat = page->text();
+        page->clear();  // no page before the first one is laid out
+    }
     const QString animation = resourceSearch().animation(kAnimationId);
     if (auto* label = control<QLabel>(kAnimation); label && !animation.isEmpty()) {
         m_movie = new QMovie(animation, QByteArray(), this);
@@ -38,11 +44,14 @@ void CPrintStatus::setAborted(bool aborted)
     g_abort = aborted;
 }
 
-void CPrintStatus::setDocument(const QString& documentName, const QString& printerName, const QString& output)
+void CPrintStatus::setDocument(const QString& documentName, const QPrinter& printer)
 {
     setWindowTitle(formatLangText(loadLangString(153), documentName));
-    if (auto* device = control<QLabel>(kDeviceText))
-        device->setText(formatLangText(device->text(), documentName, printerName, output));
+    const QString file = printer.outputFileName();
+    const QString device = file.isEmpty() ? printer.printerName() : QStringLiteral("PDF");
+    const QString output = file.isEmpty() ? QString() : formatLangText(loadLangString(kTextToFile), QDir::toNativeSeparators(file));
+    if (auto* label = control<QLabel>(kDeviceText))
+        label->setText(formatLangText(label->text(), documentName, device, output));
 }
 
 void CPrintStatus::setPage(int count, int pages)

@@ -7,6 +7,7 @@
 #include "shell/DialogBase.h"
 
 class QMovie;
+class QPrinter;
 
 class CPrintStatus : public CDialogBase {
     Q_OBJECT
@@ -26,8 +27,9 @@ public:
     static bool aborted();
     static void setAborted(bool aborted);
 
-    // The caption (text 153) and the device text (the template's text) for the document.
-    void setDocument(const QString& documentName, const QString& printerName, const QString& output);
+    // The caption (text 153) and the device text (the template's text) for the document on the
+    // printer: a printer by its name, a PDF by its file.
+    void setDocument(const QString& documentName, const QPrinter& printer);
     // Page count of pages: the page text, the progress bar and the percentage.
     void setPage(int count, int pages);
 

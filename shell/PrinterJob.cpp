@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kOutputToPrinter = 61504;
-constexpr int kOutputToFile = 61513;
 constexpr int kPageDescription = 61508;
 constexpr int kCannotStart = 61702;
 
@@ -82,8 +80,6 @@ void CPrinterJob::print()
         return;
     QPrinter& printer = *info.printer;
     const QString file = printer.outputFileName();
-    const QString output = file.isEmpty() ? formatLangText(loadLangString(kOutputToPrinter), printer.printerName())
-                                          : formatLangText(loadLangString(kOutputToFile), QString());
     const QString name = documentName();
     printer.setDocName(name);
     info.drawRect = pageRect(printer);
@@ -94,7 +90,7 @@ void CPrinterJob::print()
     if (main)
         main->setEnabled(false);
     auto status = std::make_unique<CPrintStatus>(m_parent ? m_parent.data() : main);
-    status->setDocument(name, printer.printerName(), output);
+    status->setDocument(name, printer);
     status->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 

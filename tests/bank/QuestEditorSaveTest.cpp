@@ -21,6 +21,7 @@
 #include "support_qt/MenuChoice.h"
 
 #include <QFileDialog>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -240,6 +241,37 @@ TEST_F(QuestEditorSaveTest, ASingleNewVariantGoesBelowTheBody)
     EXPECT_EQ(variant->kind, 1);
     // y grows upwards: the variant's top lies below the body's bottom
     EXPECT_LT(variant->position.y, body->position.y + body->size().cy) << "laid over the body";
+}
+
+// Variants added by the button leave the view where the user had it while the new one is in
+// sight, and move it only as far as the next one needs to be seen whole.
+TEST_F(QuestEditorSaveTest, NewVariantsKeepTheViewWhereItWasWhileTheyAreInSight)
+{
+    main->resize(900, 420);
+    QCoreApplication::processEvents();
+    CDocQuest& doc = *editor->document();
+    CViewQuest* view = editor->view();
+    editor->form()->selectQuestion(0);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const int before = bar->value();
+        modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+        ASSERT_TRUE(clickButton(1017));
+        const CQuestClientItem* added = nullptr;
+        for (const auto& item : doc.items())
+            if (item->kind == 1 && item->variantCount == n)
+                added = item.get();
+        ASSERT_NE(added, nullptr);
+        const QRect shown = view->deviceRect(added->itemRect());
+        EXPECT_GE(shown.top(), 0);
+        EXPECT_LE(shown.bottom(), view->viewport()->height());
+        if (n == 1)
+            EXPECT_EQ(bar->value(), before) << "the first variant is in sight below the body";
+        else
+            EXPECT_GE(bar->value(), before) << "never back up over the question";
+    }
 }
 
 TEST_F(QuestEditorSaveTest, AnItemOfAnotherBuildGoesToAQstFileThatReadsBack)

@@ -5,22 +5,31 @@
 #include "InstructorFrame.h"
 
 #include "bank/BankWindows.h"
+#include "bank/DocQuest.h"
+#include "bank/QuestFrame.h"
 #include "bank/RazdelList.h"
 #include "bank/TreeTexts.h"
 #include "data/DataCall.h"
 #include "data/QuestAttributes.h"
 #include "data/QuestionDocumentCheck.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/CommandEnabling.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
 #include "shell/SplashWnd.h"
 #include "support/TestServer.h"
 #include "support_qt/MenuChoice.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
@@ -241,6 +250,116 @@ TEST_F(SectionListFrameTest, DeletingAQuestionNodeDeletesItsQuestionsOrNothing)
     EXPECT_EQ(place(questions), "gone");
     EXPECT_EQ(questionRows(questions), "0 0 0 0 0 ");
     EXPECT_EQ(questionRows(others), "1 1 1 1 2 ");
+}
+
+// "Открыть" is offered exactly for a node it can open: a leaf with questions, never a folder, a
+// node with children, an empty tree or a node just added.
+TEST_F(SectionListFrameTest, OpenIsOfferedOnlyForANodeItOpens)
+{
+    CRazdelList* list = openList();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->tree();
+    auto* open = list->control<QAbstractButton>(IDOK);
+    ASSERT_NE(open, nullptr);
+    const struct {
+        const char* node;
+        bool opens;
+    } cases[] = {{"Глава 1", false}, {"Лист", true}, {"Узел", false}, {"Вопросы", true}, {"Подраздел", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(findItem(*tree, c.node)).center());
+        EXPECT_EQ(open->isEnabled(), c.opens);
+    }
+
+    answerItemDialog("Новый");
+    ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Вопросы"), treecmd::AddSibling));
+    ASSERT_NE(findItem(*tree, "Новый"), nullptr);
+    EXPECT_EQ(open->isEnabled(), tree->currentItem() == findItem(*tree, "Вопросы"))
+        << tree->currentItem()->text(0).toStdString();
+
+    execStatement("DELETE FROM razdel_rec");
+    list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->tree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(list->control<QAbstractButton>(IDOK)->isEnabled()) << "an empty tree opens nothing";
+}
+
+constexpr int kPrintAllQuestions = 32850;  // on the question editor's menu only
+
+// After the editor it opened closes, the list is in front again; while it is, Ctrl+S and the menu
+// bar reach the list's commands, not those of an editor behind it.
+TEST_F(SectionListFrameTest, TheListComesBackInFrontAndKeepsTheEditorsCommandsFromIt)
+{
+    CRazdelList* list = openList();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->tree();
+    const auto openQuestions = [&] {
+        QCoreApplication::processEvents();  // the list is up and active, as the user finds it
+        tree->setCurrentItem(findItem(*tree, "Лист"));
+        QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
+    };
+    QPointer<CQuestFrame> editor = openQuestions();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(list->inFront());
+    EXPECT_TRUE(main->documentTarget()) << "the editor's commands while it is in front";
+    EXPECT_TRUE(vez::test::menuHolding(main->menuBar()->actions(), kPrintAllQuestions).second);
+
+    QTest::mouseClick(editor->form()->control(32900), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), list);
+    EXPECT_TRUE(list->inFront());
+
+    // an editor with a change behind the list: the list's Ctrl+S saves its tree (asking where),
+    // and the bar offers the main menu, not the editor's save
+    editor = openQuestions();
+    ASSERT_TRUE(editor);
+    editor->document()->SetModifiedFlag(true);
+    QApplication::setActiveWindow(list);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->inFront());
+    EXPECT_EQ(main->documentTarget(), nullptr);
+    bool asked = false;
+    modal::queueAnswer(Answer::action(QStringLiteral("file"), [&asked](QDialog& d) {
+        asked = true;
+        d.reject();
+    }));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(asked) << "the tree's save";
+    EXPECT_TRUE(editor->document()->IsModified()) << "the editor behind saved nothing";
+    EXPECT_FALSE(vez::test::menuHolding(main->menuBar()->actions(), kPrintAllQuestions).second)
+        << "the editor's menu is not on the bar";
+    EXPECT_TRUE(vez::test::menuHolding(main->menuBar()->actions(), cmd::SectionList).second);
+    editor->document()->SetModifiedFlag(false);
+}
+
+// A rename in the list's tree of the node open in the editor renames the editor's window.
+TEST_F(SectionListFrameTest, TheEditorsTitleFollowsARenameInTheTree)
+{
+    CRazdelList* list = openList();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->tree();
+    tree->setCurrentItem(findItem(*tree, "Лист"));
+    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    QPointer<CQuestFrame> editor = qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Лист"));
+
+    answerItemDialog("Лист ПТЭ");
+    ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Лист"), treecmd::EditItem));
+    EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Лист ПТЭ"));
+    EXPECT_EQ(editor->document()->title, fromQString(QString::fromUtf8("Лист ПТЭ")));
+    EXPECT_EQ(main->windowTitle(), QString::fromUtf8("Лист ПТЭ"));
+
+    // another node's rename leaves it
+    answerItemDialog("Иные");
+    ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Другие"), treecmd::EditItem));
+    EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Лист ПТЭ"));
 }
 
 }  // namespace

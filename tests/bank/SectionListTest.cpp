@@ -158,7 +158,7 @@ TEST_F(SectionListTest, OnlyAQuestionNodeWithoutChildrenOpensTheEditor)
     struct Case {
         const char* name;
         bool okEnabled;
-    } cases[] = {{"Глава 1", false}, {"1.2 Пусто", false}, {"Глава 2", true}};
+    } cases[] = {{"Глава 1", false}, {"1.2 Пусто", false}, {"Глава 2", false}};  // a file, but children
     for (const Case& c : cases) {
         tree.setCurrentItem(findItem(tree, c.name));
         EXPECT_EQ(okButton(*list)->isEnabled(), c.okEnabled) << c.name;

@@ -509,3 +509,60 @@ TEST_F(TicketEditorInFrameTest, LoggingOutRunsTheTicketEditorsClosingRuleFirst)
         EXPECT_EQ(query1("SELECT time_limit FROM bilet_rec WHERE id = " + std::to_string(id)), c.stored);
     }
 }
+
+#include "bank/QuestFrame.h"
+#include "bank/RazdelList.h"
+
+#include <QComboBox>
+#include <QTest>
+
+namespace {
+
+// A new ticket made in the tickets window is named by typing and saved from the menu bar: the
+// caption says the speciality without a separator before the name, then the saved name. A
+// question editor opened over it from the section list and closed by its button leaves the tool
+// bar hidden while the ticket editor stays.
+TEST_F(TicketEditorInFrameTest, ANewTicketsCaptionFollowsItsSaveAndTheToolBarStaysHidden)
+{
+    main->show();
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));
+    auto* tickets = qobject_cast<CBiletsList*>(main->ticketsListWindow());
+    ASSERT_NE(tickets, nullptr);
+    QTest::keyClick(tickets->specialityCombo(), Qt::Key_Down);  // "S" after all specialities
+    QTest::mouseClick(tickets->control<QAbstractButton>(CBiletsList::kNew), Qt::LeftButton);
+    ASSERT_EQ(main->client()->subWindowList().size(), 1);
+    QMdiSubWindow* editor = main->client()->subWindowList().front();
+    const QString speciality = loadLangString(440) + QStringLiteral(" Spec");
+    EXPECT_EQ(editor->windowTitle(), speciality);
+
+    auto* form = qobject_cast<CAddBltFormView*>(paneRegistry().getPane(paneRegistry().formPanes));
+    ASSERT_NE(form, nullptr);
+    auto* name = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kName));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Ticket 1"));
+    form->tree()->expandAll();
+    ASSERT_TRUE(clickCheckBox(*form->tree(), findItem(*form->tree(), "A")));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketSave));
+    EXPECT_EQ(editState(), kCardStored);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Ticket 1"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Ticket 1"));
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));
+
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::SectionList));
+    auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+    ASSERT_NE(list, nullptr);
+    list->tree()->setCurrentItem(findItem(*list->tree(), "A"));
+    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    QPointer<CQuestFrame> questions;
+    for (QMdiSubWindow* sub : main->client()->subWindowList())
+        if (auto* q = qobject_cast<CQuestFrame*>(sub))
+            questions = q;
+    ASSERT_TRUE(questions);
+    QTest::mouseClick(questions->form()->control(32900), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(questions.isNull());
+    EXPECT_TRUE(appGlobals().ticketEditorOpen);
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get())) << "the ticket editor is still open";
+}
+
+}  // namespace

@@ -5,15 +5,20 @@
 #include "exam/DatabaseDlg.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -129,21 +134,33 @@ TEST_F(DatabaseDlgTest, EveryEndLeavesTheParentDialogList)
     }
 }
 
+// The print button prints the list under its title; the job and the PDF bear the window's title,
+// and the status window names the file it prints to.
 TEST_F(DatabaseDlgTest, PrintsTheListUnderItsTitle)
 {
     addStudent("Ivanov", "G");
     QTemporaryDir dir;
+    const QString file = dir.filePath("students.pdf");
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("students.pdf"));
+    printer.setOutputFileName(file);
     setSharedPrinterForTests(&printer);
     open();
+    QString device;
+    QTimer::singleShot(0, [&device] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* status = qobject_cast<CPrintStatus*>(w); status && status->isVisible())
+                device = status->control<QLabel>(CPrintStatus::kDeviceText)->text();
+    });
     modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-    dialog->onPrint();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("c%1").arg(int(CDatabaseDlg::Print))), Qt::LeftButton);
     setSharedPrinterForTests(nullptr);
-    const QString text = pdfPages(dir.filePath("students.pdf")).join('\n');
+    const QString text = pdfPages(file).join('\n');
     EXPECT_TRUE(text.contains(loadLangString(144))) << text.toStdString();
     EXPECT_TRUE(text.contains("Ivanov"));
+    EXPECT_EQ(pdfInfoField(file, "Title"), dialog->windowTitle());
+    EXPECT_TRUE(device.contains(dialog->windowTitle())) << device.toStdString();
+    EXPECT_TRUE(device.contains(file)) << device.toStdString();
 }
 
 // Long group names print on one line where the page has room: the list goes landscape rather than

@@ -1,6 +1,7 @@
 #include "exam/TimeDbDlg.h"
 
 #include "ReportsFixture.h"
+#include "../shell/LangFixture.h"
 #include "exam/ProtocolDlgs.h"
 #include "data/Instructor.h"
 #include "data/Report.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QTest>
 #include <QPointer>
 
@@ -261,6 +263,43 @@ TEST_F(TimeDbDlgTest, ALearningLineOpensNoProtocol)
     EXPECT_EQ(d->protocolWindow(), protocol) << "the run's protocol stays";
     d->closeAll();
     delete d;
+}
+
+// In Russian and in Latvian the kind column shows each kind's whole name, and the protocol opened
+// by a double click shows the whole caption of its mark button.
+TEST_F(TimeDbDlgTest, TheKindColumnAndTheMarkButtonShowTheirWholeText)
+{
+    addRun(1, "Петров", 10, 0, kStart + 100, kStart + 190, 3, 2);
+    addRun(1, "Петров", 11, 1, kStart + 200, kStart + 290, 3, 2);
+    addRun(1, "Петров", 12, 2, kStart + 300, kStart + 390, 3, 2);
+    addLearning(1, 10, kStart + 400, kStart + 500, "section");
+    loadStudent();
+    CTimeDbDlg::setProtocolWindowOpener(nullptr);
+    for (const char* library : {"Languages/vezrus.lng", "Languages/vezlat.lng"}) {
+        SCOPED_TRACE(library);
+        ASSERT_TRUE(loadLanguageLibrary(builtLibrary(library)));
+        CReportFilterRec all;
+        CTimeDbDlg* d = openSessionsList(all, nullptr);
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(d->list()->font());
+        const int width = d->list()->columnWidth(3);
+        for (const QString& kind : column(*d, 3))
+            EXPECT_GT(width, metrics.horizontalAdvance(kind)) << kind.toStdString();
+
+        QAbstractItemView* view = d->list();
+        const QRect cell = view->visualRect(view->model()->index(1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* protocol = qobject_cast<CContrDetalDlg*>(d->protocolWindow());
+        ASSERT_NE(protocol, nullptr);
+        QCoreApplication::processEvents();
+        auto* mark = protocol->control<QAbstractButton>(1015);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_GE(mark->width(), mark->sizeHint().width()) << mark->text().toStdString();
+        d->closeAll();
+        delete d;
+    }
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary("Languages/vezrus.lng")));
 }
 
 TEST_F(TimeDbDlgTest, NoRunsOrNoReportLeaveTheCommandsOff)

@@ -362,10 +362,15 @@ TEST_F(ListPrintTest, CancelInTheStatusWindowAfterPageOneStops)
 TEST_F(ListPrintTest, StatusWindowShowsDocumentPageAndProgress)
 {
     CPrintStatus status(&mainWindow);
-    status.setDocument("NVD", "PDF", loadLangString(61513));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName("/tmp/lists/students.pdf");
+    status.setDocument("Students", printer);
     status.setPage(2, 4);
-    EXPECT_EQ(status.windowTitle(), formatLangText(loadLangString(153), "NVD"));
-    EXPECT_TRUE(status.control<QLabel>(CPrintStatus::kDeviceText)->text().contains("NVD"));
+    EXPECT_EQ(status.windowTitle(), formatLangText(loadLangString(153), "Students"));
+    // a PDF names its file where a printer would stand
+    EXPECT_EQ(status.control<QLabel>(CPrintStatus::kDeviceText)->text(),
+              "Document \"Students\"\nPrinter: PDF\nto /tmp/lists/students.pdf");
     EXPECT_EQ(status.control<QLabel>(CPrintStatus::kPageText)->text(), "Page 2 of 4");
     EXPECT_EQ(status.control<QLabel>(CPrintStatus::kPercentText)->text(), "50 %");
     EXPECT_EQ(status.control<QProgressBar>(CPrintStatus::kProgress)->value(), 2);

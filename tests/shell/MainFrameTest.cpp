@@ -5,11 +5,13 @@
 #include "data/Group.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "shell/DocTemplates.h"
 #include "shell/ExamState.h"
+#include "shell/HelpWindow.h"
 #include "shell/MFrameClient.h"
 #include "shell/PaneRegistry.h"
 #include "shell/SplashWnd.h"
@@ -17,6 +19,7 @@
 #include "shell/VEZAdmin.h"
 #include "shell/VEZFileDlg.h"
 #include "support/TestServer.h"
+#include "support_qt/MenuChoice.h"
 #include "support_qt/RccWriter.h"
 
 #include <QAction>
@@ -27,10 +30,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -292,6 +297,34 @@ TEST_F(MainFrameTest, ALanguageChangeTakesEffectAtTheNextStart)
     EXPECT_EQ(getLanguageId(), 1033);
 }
 
+// The language dialog from the menu bar names the system's language in the interface's language.
+TEST_F(MainFrameTest, TheLanguageDialogNamesTheSystemsLanguageInTheInterfacesLanguage)
+{
+    if (QLocale::system().language() != QLocale::Russian)
+        GTEST_SKIP() << "the tests run under a Russian locale";
+    const struct {
+        const char* library;
+        const char* expected;
+    } cases[] = {
+        {"Languages/vezrus.lng", "русский"},
+        {"Languages/vezlat.lng", "krievu"},
+        {"Languages/vezeng.lng", "Russian"},
+    };
+    makeFrame();
+    frame->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        ASSERT_TRUE(loadLanguageLibrary(builtLibrary(c.library)));
+        QString shown;
+        modal::queueAnswer(Answer::action("377", [&shown](QDialog& d) {
+            shown = d.findChild<QLabel*>("c1003")->text();
+            d.reject();
+        }));
+        ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::InterfaceLanguage));
+        EXPECT_EQ(shown, QString::fromUtf8(c.expected));
+    }
+}
+
 TEST_F(MainFrameTest, AboutBoxShowsBothVersions)
 {
     makeFrame();
@@ -438,6 +471,48 @@ TEST_F(MainFrameTest, OpeningTheSectionListAgainReleasesTheFirst)
     ASSERT_EQ(made.size(), 2);
     EXPECT_TRUE(made[0].isNull());
     EXPECT_EQ(frame->sectionListWindow(), made[1].data());
+}
+
+// The help file the build compiles opens from the menu bar at its start page, and every page it
+// holds links only to pages it holds.
+TEST_F(MainFrameTest, HelpCommandOpensTheBuiltHelpFile)
+{
+    makeFrame();
+    frame->show();
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::HelpFile));
+    const QList<CHelpWindow*> windows = CHelpWindow::openWindows();
+    ASSERT_EQ(windows.size(), 1) << "no box about a missing file, one help window";
+    CHelpWindow* help = windows.front();
+    EXPECT_EQ(help->file(), std::filesystem::path(getExeFolder() + "help/vezhelp.chm"));
+    EXPECT_EQ(help->source().path(), "/nachstr.html");
+    EXPECT_TRUE(help->toPlainText().startsWith(QString::fromUtf8("Справка по программе VEZ")));
+
+    // the first link, by keys as a reader follows it
+    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(help, &down);
+    }
+    EXPECT_EQ(help->source().path(), "/vhod.html");
+    EXPECT_TRUE(help->toPlainText().contains(QString::fromUtf8("Инструктор → Вход...")));
+
+    const CChmFile file(help->file());
+    ASSERT_TRUE(file.isOpen());
+    static const QRegularExpression link(QStringLiteral(R"(href="([^"#]+))"));
+    int pages = 0;
+    for (const QString& object : file.objects()) {
+        if (!object.endsWith(".html") && !object.endsWith(".htm"))
+            continue;
+        ++pages;
+        const QString text = decodeHelpPage(file.read(object).value_or(QByteArray()));
+        EXPECT_TRUE(text.contains("<h1>")) << object.toStdString();
+        for (auto it = link.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            EXPECT_TRUE(file.contains(target)) << object.toStdString() << " -> " << target.toStdString();
+        }
+    }
+    EXPECT_GE(pages, 10);
+    closeAllHelpWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainFrameTest, FrameKeepsItsOwnTitle)
