@@ -10,6 +10,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
 #include "shell/SelListCtrl.h"
+#include "shell/TextEntry.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -46,6 +47,9 @@ std::string text1251(int id)
     return loadLangString1251(static_cast<unsigned>(id));
 }
 
+// The remark edit takes 255 characters of the stored remark's column.
+constexpr EntryRule kRemarkRule{255, false};
+
 }  // namespace
 
 CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent)
@@ -62,8 +66,7 @@ CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CU
     button(kExport, [this] { exportList(); });
     button(kClose, [this] { OnCancel(); });
     button(kShowRating, [this] { fillList(); });
-    if (auto* edit = control<QLineEdit>(kRemark))
-        edit->setMaxLength(255);
+    limitEntry(control<QLineEdit>(kRemark), kRemarkRule);
     attachRemove([this] { removeSelected(); });
 }
 
@@ -128,6 +131,8 @@ std::string CContrDbDlg::remarkText() const
 void CContrDbDlg::putRemark(bool allLines)
 {
     if (!m_list)
+        return;
+    if (auto* edit = control<QLineEdit>(kRemark); edit && refuseEntryText(edit->text(), kRemarkRule, edit))
         return;
     const std::string remark = remarkText();
     std::vector<int> rows;

@@ -1,6 +1,8 @@
 #include "SpecFixture.h"
 
 #include "shell/ComboBox.h"
+#include "platform/qt/TextCodec.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QAbstractButton>
 
@@ -160,6 +162,40 @@ TEST_F(AddSpecialityTest, OkStoresTheNamesAndSectionsWhereTheShortNameSays)
         dbConnection().query("UPDATE spec_rec SET speciality = 'L1', spec_fullname = 'Leaf one' WHERE kod = " +
                              std::to_string(leaf1)).execute();
         ASSERT_EQ(saveSpecialitySections(int(leaf1), {brakes}), 0);
+    }
+}
+
+// Both names are stored as typed or pasted, or refused with a message; nothing is cut.
+TEST_F(AddSpecialityTest, TheNamesAreStoredAsEnteredOrRefusedWithAMessage)
+{
+    const struct {
+        int id, width;
+        const char* other;  // the other name, new
+        int otherId;
+    } entries[] = {{1004, 50, "Full new", 1005}, {1005, 80, "Lnew", 1004}};
+    for (const auto& e : entries) {
+        for (const vez::test::TypedCase& c : vez::test::typedCases(e.width, true, QStringLiteral("K"))) {
+            SCOPED_TRACE(std::to_string(e.id) + ": " + c.what);
+            const bool refusedOnOk = !c.paste && !c.box.isEmpty();
+            {
+                auto d = open(leaf1);
+                fill(*d, e.otherId, e.other);
+                auto* edit = d->control<QLineEdit>(e.id);
+                edit->setText(QStringLiteral("K"));
+                vez::test::enterText(edit, c);
+                if (refusedOnOk)
+                    modal::queueAnswer(Answer::button(c.box, IDOK));
+                else
+                    EXPECT_EQ(edit->text(), c.stored);
+                EXPECT_EQ(pressOk(*d), refusedOnOk ? 0 : IDOK);
+                EXPECT_EQ(modal::queuedAnswers(), 0);
+            }
+            const CSpecRec r = stored(leaf1);
+            EXPECT_EQ(toQString(e.id == 1004 ? r.speciality : r.spec_fullname),
+                      refusedOnOk ? QString::fromUtf8(e.id == 1004 ? "L1" : "Leaf one") : c.stored);
+            dbConnection().query("UPDATE spec_rec SET speciality = 'L1', spec_fullname = 'Leaf one' WHERE kod = " +
+                                 std::to_string(leaf1)).execute();
+        }
     }
 }
 
