@@ -732,7 +732,7 @@ TEST_F(BiletsListTest, AKitNameIsStoredAsEnteredOrRefusedWithAMessage)
     const int row = kitRow("Plain");
     for (const vez::test::TypedCase& c : vez::test::typedCases(255, true, QStringLiteral("K"))) {
         SCOPED_TRACE(c.what);
-        const bool refusedOnOk = !c.paste && !c.box.isEmpty();
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last edit's editor
         kits->setCurrentRow(row);
         const QString before = kits->item(row)->text();
@@ -740,11 +740,7 @@ TEST_F(BiletsListTest, AKitNameIsStoredAsEnteredOrRefusedWithAMessage)
         auto* editor = kits->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         editor->setText(QStringLiteral("K"));
-        vez::test::enterText(editor, c);
-        if (refusedOnOk)
-            modal::queueAnswer(Answer::button(c.box, IDOK));
-        else
-            EXPECT_EQ(editor->text(), c.stored);
+        vez::test::enterCase(editor, c);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();

@@ -258,18 +258,14 @@ TEST_F(SectionListFrameTest, ANodeNameIsStoredAsEnteredOrRefusedWithAMessage)
     };
     for (const vez::test::TypedCase& c : vez::test::typedCases(255, true, QStringLiteral("K"))) {
         SCOPED_TRACE(c.what);
-        const bool refusedOnOk = !c.paste && !c.box.isEmpty();
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
         execStatement("UPDATE razdel_rec SET razdel = 'Node' WHERE id = " + std::to_string(node));
         CRazdelList* list = openList();
         ASSERT_NE(list, nullptr);
         modal::queueAnswer(Answer::action("134", [&c, refusedOnOk](QDialog& d) {
             auto* edit = d.findChild<QLineEdit*>(QStringLiteral("c1003"));
             edit->setText(QStringLiteral("K"));
-            vez::test::enterText(edit, c);
-            if (refusedOnOk)
-                modal::queueAnswer(Answer::button(c.box, IDOK));
-            else
-                EXPECT_EQ(edit->text(), c.stored);
+            vez::test::enterCase(edit, c);
             d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDOK))->click();
             if (refusedOnOk)
                 d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDCANCEL))->click();

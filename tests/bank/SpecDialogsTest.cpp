@@ -176,17 +176,13 @@ TEST_F(AddSpecialityTest, TheNamesAreStoredAsEnteredOrRefusedWithAMessage)
     for (const auto& e : entries) {
         for (const vez::test::TypedCase& c : vez::test::typedCases(e.width, true, QStringLiteral("K"))) {
             SCOPED_TRACE(std::to_string(e.id) + ": " + c.what);
-            const bool refusedOnOk = !c.paste && !c.box.isEmpty();
+            const bool refusedOnOk = vez::test::refusedOnStore(c);
             {
                 auto d = open(leaf1);
                 fill(*d, e.otherId, e.other);
                 auto* edit = d->control<QLineEdit>(e.id);
                 edit->setText(QStringLiteral("K"));
-                vez::test::enterText(edit, c);
-                if (refusedOnOk)
-                    modal::queueAnswer(Answer::button(c.box, IDOK));
-                else
-                    EXPECT_EQ(edit->text(), c.stored);
+                vez::test::enterCase(edit, c);
                 EXPECT_EQ(pressOk(*d), refusedOnOk ? 0 : IDOK);
                 EXPECT_EQ(modal::queuedAnswers(), 0);
             }
@@ -443,6 +439,18 @@ TEST_F(SpecialityDlgTest, RenameInPlaceOnF2ChangesTheRecordUnlessCancelled)
     EXPECT_EQ(tree().recordsByItem.at(item(leaf2)).spec_fullname, "Renamed");
     EXPECT_EQ(item(leaf2)->text(0), QStringLiteral("Renamed"));
     EXPECT_EQ(fullOf(leaf2), "Leaf two") << "stored only by a save";
+
+    // what 1251 lacks is named in a box and the name stays
+    edit = editor();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    vez::test::typeText(edit, QString::fromUtf8(u8"Bērziņš"));
+    modal::queueAnswer(Answer::button(QString::fromUtf8(u8"\"ē\", \"ņ\", \"š\""), IDOK));
+    QApplication::sendEvent(edit, &enter);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(tree().recordsByItem.at(item(leaf2)).spec_fullname, "Renamed");
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(TicketEditorTest, TheNameIsStoredAsEnteredOrRefusedWithAMessage)
     ASSERT_NE(edit, nullptr);
     for (const vez::test::TypedCase& c : vez::test::typedCases(width, true, QStringLiteral("K"))) {
         SCOPED_TRACE(c.what);
-        const bool refusedOnOk = !c.paste && !c.box.isEmpty();
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
         setName("K");
         vez::test::enterText(edit, c);
         const std::string rows = query1("SELECT COUNT(*) FROM bilet_rec");

@@ -307,12 +307,8 @@ TEST_F(ContrDbDlgTest, TheRemarkIsPutAsEnteredOrRefusedWithAMessage)
         edit->setText(QStringLiteral("before"));
         click(d, 1099);
         edit->setText(QStringLiteral("K"));
-        vez::test::enterText(edit, c);
-        const bool refusedOnPut = !c.paste && !c.box.isEmpty();
-        if (refusedOnPut)
-            modal::queueAnswer(Answer::button(c.box, IDOK));
-        else
-            EXPECT_EQ(edit->text(), c.stored);
+        const bool refusedOnPut = vez::test::refusedOnStore(c);
+        vez::test::enterCase(edit, c);
         click(d, 1099);
         EXPECT_EQ(modal::queuedAnswers(), 0);
         EXPECT_EQ(d.list()->GetItemText(0, 11), refusedOnPut ? QStringLiteral("before") : c.stored);

@@ -432,17 +432,13 @@ TEST_F(GroupTreeTest, AGroupNameIsStoredAsEnteredOrRefusedWithAMessage)
     };
     for (const vez::test::TypedCase& c : vez::test::typedCases(30, true, QStringLiteral("K"))) {
         SCOPED_TRACE(c.what);
-        const bool refusedOnOk = !c.paste && !c.box.isEmpty();
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
         fresh();
         modal::queueAnswer(Answer::action("386", [&c, refusedOnOk](QDialog& d) {
             auto* name = d.findChild<QLineEdit*>("c1243");
             name->selectAll();
             QTest::keyClicks(name, "K");
-            vez::test::enterText(name, c);
-            if (refusedOnOk)
-                modal::queueAnswer(Answer::button(c.box, IDOK));
-            else
-                EXPECT_EQ(name->text(), c.stored);
+            vez::test::enterCase(name, c);
             d.findChild<QPushButton*>("c1")->click();
             if (refusedOnOk) {
                 EXPECT_TRUE(d.isVisible() || d.result() != IDOK) << "closed as if renamed";
@@ -459,11 +455,7 @@ TEST_F(GroupTreeTest, AGroupNameIsStoredAsEnteredOrRefusedWithAMessage)
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, "K");
-        vez::test::enterText(editor, c);
-        if (refusedOnOk)
-            modal::queueAnswer(Answer::button(c.box, IDOK));
-        else
-            EXPECT_EQ(editor->text(), c.stored);
+        vez::test::enterCase(editor, c);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         QApplication::processEvents();

@@ -305,7 +305,7 @@ TEST_F(ProtocolDlgTest, TheRemarkStoresWhatWasEnteredOrRefusesItWithAMessage)
             auto* edit = m.control<QLineEdit>(1004);
             edit->setText(QStringLiteral("K"));
             vez::test::enterText(edit, c);
-            if (!c.paste && !c.box.isEmpty()) {
+            if (vez::test::refusedOnStore(c)) {
                 modal::queueAnswer(Answer::button(c.box, IDOK));
                 click(m, IDOK);
                 EXPECT_EQ(modal::queuedAnswers(), 0);
@@ -318,6 +318,6 @@ TEST_F(ProtocolDlgTest, TheRemarkStoresWhatWasEnteredOrRefusesItWithAMessage)
         }));
         click(dlg, 1015);
         EXPECT_EQ(modal::queuedAnswers(), 0);
-        EXPECT_EQ(remark(), !c.paste && !c.box.isEmpty() ? QStringLiteral("before") : c.stored);
+        EXPECT_EQ(remark(), vez::test::refusedOnStore(c) ? QStringLiteral("before") : c.stored);
     }
 }

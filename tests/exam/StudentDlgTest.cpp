@@ -309,12 +309,8 @@ TEST_F(StudentDlgTest, NameEntriesStoreWhatWasTypedOrRefuseItWithAMessage)
                 fill(d, in);
                 auto* edit = d.control<QLineEdit>(entry.id);
                 edit->setText(QStringLiteral("K"));
-                vez::test::enterText(edit, c);
-                const bool refusedOnOk = !c.paste && !c.box.isEmpty();
-                if (refusedOnOk)
-                    modal::queueAnswer(Answer::button(c.box, IDOK));
-                else
-                    EXPECT_EQ(edit->text(), c.stored);
+                const bool refusedOnOk = vez::test::refusedOnStore(c);
+                vez::test::enterCase(edit, c);
                 click(d, IDOK);
                 EXPECT_EQ(modal::queuedAnswers(), 0);
                 if (refusedOnOk) {

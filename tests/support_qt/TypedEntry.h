@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace vez::test {
@@ -54,6 +56,23 @@ inline void enterText(QLineEdit* edit, const TypedCase& c)
     } else {
         typeText(edit, c.text);
     }
+}
+
+// Typed text the entry took: refused only when it is to be stored.
+inline bool refusedOnStore(const TypedCase& c)
+{
+    return !c.paste && !c.box.isEmpty();
+}
+
+// Enters the case; one refused when stored gets its message answered, any other leaves the entry
+// holding what is to be stored.
+inline void enterCase(QLineEdit* edit, const TypedCase& c)
+{
+    enterText(edit, c);
+    if (refusedOnStore(c))
+        modal::queueAnswer(modal::Answer::button(c.box, IDOK));
+    else
+        EXPECT_EQ(edit->text(), c.stored);
 }
 
 // The cases for an entry of width chars; kept: what it holds before (pasting adds to it).
