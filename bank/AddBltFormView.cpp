@@ -17,6 +17,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
 #include "shell/SharedControls.h"
+#include "shell/TextEntry.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -47,6 +48,12 @@ void setText(QLineEdit* e, const QString& text)
     e->setText(text);
 }
 
+// A control ticket's stored name begins with the control prefix: the name leaves it room.
+EntryRule ticketNameRule()
+{
+    return {kNameColumn.maxChars - static_cast<int>(loadLangString(CAddBltFormView::kTextControlPrefix).size()), true};
+}
+
 }  // namespace
 
 bool CAddBltFormView::controlTicketMode()
@@ -62,6 +69,7 @@ CAddBltFormView::CAddBltFormView(QWidget* parent) : QWidget(parent)
         loadLayoutInto(*this, *ui);
     m_tree = qobject_cast<CTreeCtrlBase*>(control(kTree));
     m_name = qobject_cast<QLineEdit*>(control(kName));
+    limitEntry(m_name, ticketNameRule());
     m_time = qobject_cast<QLineEdit*>(control(kTime));
     m_timeSpin = qobject_cast<QSpinBox*>(control(kTimeSpin));
     m_total = qobject_cast<QLineEdit*>(control(kTotal));
@@ -647,6 +655,8 @@ void CAddBltFormView::onQuestionChosen(int index)
 bool CAddBltFormView::saveBilet()
 {
     if (!m_tree)
+        return false;
+    if (m_name && refuseEntryText(m_name->text(), ticketNameRule(), m_name))
         return false;
     CInstructor& in = CInstructor::getInstance();
     const std::string name = m_name ? fromQString(m_name->text()) : std::string();

@@ -76,6 +76,8 @@ bool CAddSpeciality::OnInitDialog()
     }
     setSpecialityEditText(*this, kShortNameField, shortName, CPropertSpec::kMaxShortName);
     setSpecialityEditText(*this, kFullNameField, fullName, CPropertSpec::kMaxFullName);
+    guardEntry(kShortNameField, {CPropertSpec::kMaxShortName, true});
+    guardEntry(kFullNameField, {CPropertSpec::kMaxFullName, true});
     return true;
 }
 

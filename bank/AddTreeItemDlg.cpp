@@ -81,6 +81,7 @@ bool CAddTreeItemDlg::OnInitDialog()
         return true;
 
     nameEdit->setText(name);
+    guardEntry(kName, kNameColumn);
     situationBox->setChecked(situation);
     fileEdit->hide();
     browseButton->hide();

@@ -17,6 +17,7 @@
 #include "shell/BiletCtrl.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
+#include "shell/TextEntry.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -71,11 +72,15 @@ public:
     {
         if (index.row() == 0)
             return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            limitEntry(line, kNameColumn);
+        return editor;
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && !refuseEditedText(line->text(), kNameColumn, m_window))
             m_window->renameKit(index.row(), line->text());
     }
 

@@ -32,6 +32,8 @@ bool CPropertSpec::OnInitDialog()
 {
     setSpecialityEditText(*this, kShortNameField, shortName, kMaxShortName);
     setSpecialityEditText(*this, kFullNameField, fullName, kMaxFullName);
+    guardEntry(kShortNameField, {kMaxShortName, true});
+    guardEntry(kFullNameField, {kMaxFullName, true});
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
 #include "shell/StudyBook.h"
+#include "shell/TextEntry.h"
 #include "shell/VEZFileDlg.h"
 #include "shell/VEZAdmin.h"
 
@@ -142,6 +143,8 @@ CQuestFormView::CQuestFormView(CViewQuest* view, QWidget* parent)
         loadLayoutInto(*this, *ui);
     m_combo = findChild<QComboBox*>(QStringLiteral("c%1").arg(kCombo));
     m_tagEdit = findChild<QLineEdit*>(QStringLiteral("c%1").arg(kHelpTag));
+    if (m_tagEdit)
+        limitEntry(m_tagEdit, kNameColumn);
     if (m_combo)
         connect(m_combo, &QComboBox::activated, this, [this] { showCurrentQuestion(); });
     if (m_tagEdit)
@@ -150,9 +153,14 @@ CQuestFormView::CQuestFormView(CViewQuest* view, QWidget* parent)
             const int n = currentNumber();
             if (!doc() || n < 1)
                 return;
-            doc()->SetModifiedFlag();
             if (int(m_tags.size()) < n)
                 m_tags.resize(std::size_t(n));
+            // refused as typed, never kept with "?": the entry goes back to what it held
+            if (refuseEntryText(text, kNameColumn)) {
+                m_tagEdit->setText(toQString(m_tags[std::size_t(n - 1)]));
+                return;
+            }
+            doc()->SetModifiedFlag();
             m_tags[std::size_t(n - 1)] = fromQString(text);
             enable(kSave, CInstructor::getInstance().loggedIn);
         });
@@ -219,8 +227,6 @@ void CQuestFormView::fillCombo(int count)
 
 void CQuestFormView::OnInitialUpdate()
 {
-    if (m_tagEdit)
-        m_tagEdit->setMaxLength(255);
     if (doc())
         doc()->SetModifiedFlag(false);
     m_suppress = true;

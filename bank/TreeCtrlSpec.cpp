@@ -19,6 +19,7 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/FindDialog.h"
 #include "shell/LangLibrary.h"
+#include "shell/TextEntry.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -54,16 +55,18 @@ public:
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setMaxLength(CPropertSpec::kMaxFullName);
+            limitEntry(line, kRule);
         return editor;
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && !refuseEditedText(line->text(), kRule, m_tree))
             m_tree->renameItem(m_tree->itemFromIndex(index), line->text());
     }
 
 private:
+    static constexpr EntryRule kRule{CPropertSpec::kMaxFullName, true};
     CTreeCtrlSpec* m_tree;
 };
 
@@ -575,7 +578,7 @@ void CTreeCtrlSpec::renameItem(QTreeWidgetItem* item, const QString& text)
     auto r = recordsByItem.find(item);
     if (r == recordsByItem.end())
         return;
-    r->second.spec_fullname = fromQString(text.left(CPropertSpec::kMaxFullName));
+    r->second.spec_fullname = fromQString(text);
     item->setText(0, toQString(r->second.spec_fullname));
     modified = true;
 }

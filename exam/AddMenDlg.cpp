@@ -8,6 +8,7 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/ComboBox.h"
 #include "shell/LangLibrary.h"
+#include "platform/core/Cp1251.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -39,6 +41,27 @@ constexpr int kTextExists = 307;
 constexpr int kTextUnnamedGroup = 551;
 constexpr int kTextNotStored = 2101;
 constexpr int kEducationTexts[] = {406, 405, 573, 544, 558};
+// The stored form of each education entry, whatever the interface language: the Russian text,
+// which stored rows already hold.
+constexpr const char* kEducationStored[] = {u8"Высшее", u8"Среднее специальное", u8"Среднее", u8"Неполное высшее",
+                                            u8"Начальное профессиональное"};
+static_assert(std::size(kEducationStored) == std::size(kEducationTexts));
+
+// The entry a stored education stands for: its stored form, else (rows stored by earlier versions
+// in the language of their interface) the language's text as it was stored, else the first entry
+// that begins with it; -1 when none.
+int educationIndex(const std::string& stored, const QComboBox& entries)
+{
+    if (stored.empty())
+        return -1;
+    for (std::size_t i = 0; i < std::size(kEducationStored); ++i)
+        if (utf8ToCp1251(kEducationStored[i]) == stored)
+            return static_cast<int>(i);
+    for (int i = 0; i < entries.count(); ++i)
+        if (fromQString(entries.itemText(i)) == stored)
+            return i;
+    return entries.findText(toQString(stored), Qt::MatchStartsWith);
+}
 
 std::string shownGroup(const std::string& stored)
 {
@@ -210,11 +233,7 @@ bool CAddMenDlg::OnInitDialog()
         nameText = toQString(m_stored.Name);
         patronymicText = toQString(m_stored.Patronymic);
         (m_stored.Sex ? male : female)->setChecked(true);
-        const QString stored = toQString(m_stored.Education);
-        int education = educations->findText(stored, Qt::MatchExactly);
-        if (education < 0 && !stored.isEmpty())
-            education = educations->findText(stored, Qt::MatchStartsWith);
-        educations->setCurrentIndex(education);
+        educations->setCurrentIndex(educationIndex(m_stored.Education, *educations));
         groups->setCurrentIndex(groups->findText(toQString(shownGroup(m_stored.Cluster)), Qt::MatchExactly));
         selectSpeciality(static_cast<int>(m_stored.kod_spec));
         if (m_stored.birthYear >= 1) {
@@ -242,6 +261,8 @@ bool CAddMenDlg::OnInitDialog()
             groupName = loadLangString(kTextUnnamedGroup);
         groups->setCurrentIndex(groups->findText(groupName, Qt::MatchExactly));
     }
+    for (int id : {kSurname, kName, kPatronymic})
+        guardEntry(id, kNameColumn);
     number->setMaxLength(8);
     if (auto* e = control<QLineEdit>(kSurname))
         e->setText(surnameText);
@@ -251,6 +272,7 @@ bool CAddMenDlg::OnInitDialog()
         e->setText(patronymicText);
     number->setText(numberText);
     m_initialRoadIndex = roads->currentIndex();
+    m_initialEducation = educations->currentIndex();
     m_initialNumberText = numberText;
     m_initialHasDate = picker->hasDate();
     m_initialDate = picker->date();
@@ -295,9 +317,14 @@ void CAddMenDlg::OnOK()
         rec.Cluster = editMode ? m_stored.Cluster : std::string();
         groupName = toQString(shownGroup(rec.Cluster));
     }
-    if (educations->currentIndex() >= 0) {
+    const int educationRow = educations->currentIndex();
+    if (editMode && educationRow == m_initialEducation) {
+        // left as shown: the stored form stays, also one an earlier version stored
+        rec.Education = m_stored.Education;
+        education = educationRow >= 0 ? educations->currentText() : toQString(rec.Education);
+    } else if (educationRow >= 0 && educationRow < static_cast<int>(std::size(kEducationStored))) {
         education = educations->currentText();
-        rec.Education = fromQString(education);
+        rec.Education = utf8ToCp1251(kEducationStored[educationRow]);
     } else {
         rec.Education = editMode ? m_stored.Education : std::string();
         education = toQString(rec.Education);

@@ -78,6 +78,7 @@ private:
     std::vector<CSpecRec> m_specialities;
     CUserRec m_stored;  // edit mode: the student as loaded
     int m_initialRoadIndex = -1;
+    int m_initialEducation = -1;
     QString m_initialNumberText;
     bool m_initialHasDate = false;  // the birth date as shown on opening
     QDate m_initialDate;

@@ -10,6 +10,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
 #include "shell/SelListCtrl.h"
+#include "shell/TextEntry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,6 +48,9 @@ std::string text1251(int id)
     return loadLangString1251(static_cast<unsigned>(id));
 }
 
+// The remark edit takes 255 characters of the stored remark's column.
+constexpr EntryRule kRemarkRule{255, false};
+
 }  // namespace
 
 CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CUserResultRec>& rows, QWidget* parent)
@@ -63,8 +67,7 @@ CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CU
     button(kExport, [this] { exportList(); });
     button(kClose, [this] { OnCancel(); });
     button(kShowRating, [this] { fillList(); });
-    if (auto* edit = control<QLineEdit>(kRemark))
-        edit->setMaxLength(255);
+    limitEntry(control<QLineEdit>(kRemark), kRemarkRule);
     attachRemove([this] { removeSelected(); });
 }
 
@@ -139,6 +142,8 @@ std::string CContrDbDlg::remarkText() const
 void CContrDbDlg::putRemark(bool allLines)
 {
     if (!m_list)
+        return;
+    if (auto* edit = control<QLineEdit>(kRemark); edit && refuseEntryText(edit->text(), kRemarkRule, edit))
         return;
     const QString remark = toQString(remarkText());
     std::vector<int> rows;

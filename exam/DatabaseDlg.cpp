@@ -15,6 +15,7 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
+#include "shell/TextEntry.h"
 #include "shell/ListCtrlPrint.h"
 
 #include <QApplication>
@@ -170,7 +171,8 @@ bool CDatabaseDlg::OnInitDialog()
     };
     button(TextFilter, [this] {
         auto* edit = control<QLineEdit>(SearchEdit);
-        act(m_state.applyText(edit ? fromQString(edit->text()) : std::string()));
+        if (!edit || !refuseEntryText(edit->text(), kSearchText, edit))
+            act(m_state.applyText(edit ? fromQString(edit->text()) : std::string()));
     });
     button(Apply, [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -441,7 +443,8 @@ void CDatabaseDlg::OnOK()
 {
     // Enter in the text box applies the text, not the window
     if (auto* edit = control<QLineEdit>(SearchEdit); edit && edit->hasFocus()) {
-        act(m_state.applyText(fromQString(edit->text())));
+        if (!refuseEntryText(edit->text(), kSearchText, edit))
+            act(m_state.applyText(fromQString(edit->text())));
         return;
     }
 }

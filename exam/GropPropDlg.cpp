@@ -33,9 +33,8 @@ QString CGropPropDlg::timeText(std::int64_t unixSeconds)
 bool CGropPropDlg::OnInitDialog()
 {
     if (auto* name = control<QLineEdit>(kNameEdit)) {
-        name->setMaxLength(CTreeCtrlGroup::kMaxNameLength);
-        name->setValidator(newGroupNameValidator(name));
         name->setText(m_name);
+        guardEntry(kNameEdit, {CTreeCtrlGroup::kMaxNameLength, true});
         connect(name, &QLineEdit::textEdited, this, [this] {
             m_edited = true;
             updateOk();

@@ -9,13 +9,13 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "shell/TextEntry.h"
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QValidator>
 
 #include <algorithm>
 #include <vector>
@@ -42,17 +42,8 @@ bool isBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-// Takes only what Windows-1251 can store: nothing is ever stored as "?".
-class Cp1251Validator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        return toQString(fromQString(input)) == input ? Acceptable : Invalid;
-    }
-};
-
-// The in-place editor: 30 characters of 1251; its text goes to renameGroupItem, never to the model.
+// The in-place editor: 30 characters; its text goes to renameGroupItem (which refuses what 1251
+// cannot hold), never to the model.
 class GroupNameDelegate : public QStyledItemDelegate {
 public:
     explicit GroupNameDelegate(CTreeCtrlGroup* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
@@ -60,8 +51,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* edit = new QLineEdit(parent);
-        edit->setMaxLength(CTreeCtrlGroup::kMaxNameLength);
-        edit->setValidator(newGroupNameValidator(edit));
+        limitEntry(edit, {CTreeCtrlGroup::kMaxNameLength, true});
         return edit;
     }
 
@@ -87,11 +77,6 @@ private:
 };
 
 }  // namespace
-
-QValidator* newGroupNameValidator(QObject* parent)
-{
-    return new Cp1251Validator(parent);
-}
 
 CTreeCtrlGroup::CTreeCtrlGroup(QWidget* parent) : CTreeBase(parent)
 {
@@ -325,15 +310,31 @@ int CTreeCtrlGroup::addGroupItem(bool child, const std::string& displayName)
     return 0;
 }
 
+void CTreeCtrlGroup::editAgain(QTreeWidgetItem* item)
+{
+    setCurrentItem(item);
+    // through the event queue: the editor that was refused may still be closing
+    QMetaObject::invokeMethod(
+        this,
+        [this, item] {
+            if (groupOf(item))
+                editItem(item, 0);
+        },
+        Qt::QueuedConnection);
+}
+
 int CTreeCtrlGroup::renameGroupItem(const QString& newName, QTreeWidgetItem* item)
 {
     if (!item)
         return 2;
+    if (refuseEntryText(newName, {kMaxNameLength, true})) {
+        editAgain(item);
+        return 1;
+    }
     const QString requested = toQString(trimmedRight(fromQString(newName)));
     if (isBlank(requested)) {
         langMessageBox(kTextBlankName, MB_OK | MB_ICONINFORMATION);
-        setCurrentItem(item);
-        editItem(item, 0);
+        editAgain(item);
         return 1;
     }
     const auto bound = m_groupsByItem.find(item);

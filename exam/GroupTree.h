@@ -113,6 +113,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
+    // The in-place editor opens again on the item whose name was refused.
+    void editAgain(QTreeWidgetItem* item);
     QTreeWidgetItem* newItem(QTreeWidgetItem* parent, const QString& caption, int at);
     void setImages(QTreeWidgetItem* item, int normal, int selected);
     void bind(QTreeWidgetItem* item, const CGroup& group);
@@ -123,10 +125,6 @@ private:
     std::map<QString, QTreeWidgetItem*> m_itemsByName;
     std::array<QIcon, 4> m_images;
 };
-
-// The validator of group names: only characters Windows-1251 has.
-class QValidator;
-QValidator* newGroupNameValidator(QObject* parent);
 
 // Registers the tree's class name with the layout loader.
 void registerGroupTreeControl();

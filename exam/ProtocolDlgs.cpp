@@ -286,6 +286,7 @@ bool COcenkaRemarkDlg::OnInitDialog()
     m_report.getControl(result);
     if (auto* mark = control<QLineEdit>(1003))
         mark->setText(QString::number(result.detail.ocenka));
+    guardEntry(1004, kLongTextColumn);
     if (auto* remark = control<QLineEdit>(1004))
         remark->setText(toQString(result.detail.prepod_remark));
     return true;

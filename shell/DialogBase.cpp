@@ -4,8 +4,10 @@
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/SharedControls.h"
+#include "shell/TextEntry.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 
 CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId)
 {
@@ -13,7 +15,7 @@ CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_t
     if (const auto ui = resourceSearch().data(ResourceKind::Dialog, templateId))
         m_loaded = loadLayoutInto(*this, *ui);
     if (auto* ok = control<QAbstractButton>(IDOK))
-        connect(ok, &QAbstractButton::clicked, this, [this] { OnOK(); });
+        connect(ok, &QAbstractButton::clicked, this, [this] { pressOk(); });
     if (auto* cancel = control<QAbstractButton>(IDCANCEL))
         connect(cancel, &QAbstractButton::clicked, this, [this] { OnCancel(); });
 }
@@ -38,4 +40,22 @@ int CDialogBase::DoModal()
     initDialog();
     modal::setIdentity(*this, QString::number(m_templateId), windowTitle());
     return modal::runModal(*this);
+}
+
+void CDialogBase::guardEntry(int id, EntryRule rule)
+{
+    if (auto* edit = control<QLineEdit>(id)) {
+        limitEntry(edit, rule);
+        m_entries.emplace_back(id, rule);
+    }
+}
+
+void CDialogBase::pressOk()
+{
+    for (const auto& [id, rule] : m_entries) {
+        auto* edit = control<QLineEdit>(id);
+        if (edit && edit->isEnabled() && refuseEntryText(edit->text(), rule, edit))
+            return;
+    }
+    OnOK();
 }

@@ -5,9 +5,13 @@
 // c<id>), and runs modally through the modal seam. c1 is OK and c2 Cancel; Esc and the close
 // button cancel. The result is IDOK, IDCANCEL or what a dialog ends with.
 
+#include "platform/qt/EntryCheck.h"
 #include "platform/qt/MessageBoxIds.h"
 
 #include <QDialog>
+
+#include <utility>
+#include <vector>
 
 class CDialogBase : public QDialog {
     Q_OBJECT
@@ -35,10 +39,17 @@ protected:
     virtual void OnOK() { done(IDOK); }
     virtual void OnCancel() { done(IDCANCEL); }
 
-    void accept() override { OnOK(); }
+    void accept() override { pressOk(); }
     void reject() override { OnCancel(); }
 
+    // Control id (a line edit) stops at rule's width and is checked when OK is pressed, before
+    // OnOK: a text that cannot be stored as typed is refused with a message, the dialog stays open.
+    void guardEntry(int id, EntryRule rule);
+
 private:
+    void pressOk();
+
+    std::vector<std::pair<int, EntryRule>> m_entries;
     int m_templateId;
     bool m_loaded = false;
     bool m_initialised = false;

@@ -1,6 +1,7 @@
 #include "shell/FindDialog.h"
 
 #include "shell/LangLibrary.h"
+#include "shell/TextEntry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -66,7 +67,8 @@ CFindDialog::CFindDialog(QWidget* owner, const QString& findWhat, bool searchDow
     m_findNext->setEnabled(!findWhat.isEmpty());
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_findNext->setEnabled(!text.isEmpty()); });
     connect(m_findNext, &QPushButton::clicked, this, [this] {
-        if (!m_edit->text().isEmpty())
+        // a character no stored text can hold is said, never sought as "?"
+        if (!m_edit->text().isEmpty() && !refuseEntryText(m_edit->text(), kSearchText, m_edit))
             emit findNext();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);

@@ -269,6 +269,28 @@ std::string utf16ToCp1251(std::u16string_view text)
     return out;
 }
 
+std::optional<std::string> utf16ToCp1251Exact(std::u16string_view text, std::u16string* lacking)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool exact = true;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t cp = nextUtf16(text, i);
+        const char b = encodeSingleByte(cp, cp1251Reverse());
+        if (b == '?' && cp != U'?') {
+            exact = false;
+            const std::u16string_view ch = text.substr(start, i - start);
+            if (lacking && lacking->find(ch) == std::u16string::npos)
+                lacking->append(ch);
+        }
+        out += b;
+    }
+    if (!exact)
+        return std::nullopt;
+    return out;
+}
+
 std::string cp1251ToUtf8(std::string_view text)
 {
     std::string out;

@@ -3,6 +3,7 @@
 // Text conversion between the single-byte Windows-1251 text the model keeps, UTF-16, UTF-8
 // and DOS code page 866, and case folding of 1251 text. Our own tables: never the C locale.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@
 // so any byte string survives the round trip. A character 1251 lacks becomes '?'.
 std::u16string cp1251ToUtf16(std::string_view text);
 std::string utf16ToCp1251(std::u16string_view text);
+// The checking form: the 1251 text, or nullopt when text holds characters 1251 lacks; those go to
+// lacking (each once, in the order met; a character beyond UTF-16's first plane as its pair).
+std::optional<std::string> utf16ToCp1251Exact(std::u16string_view text, std::u16string* lacking = nullptr);
 
 // Windows-1251 <-> UTF-8. Invalid UTF-8 decodes as U+FFFD, which 1251 lacks, so it becomes '?'.
 std::string cp1251ToUtf8(std::string_view text);

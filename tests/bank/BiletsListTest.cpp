@@ -16,6 +16,7 @@
 #include "shell/VEZAdmin.h"
 #include "support/TestServer.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -721,3 +722,31 @@ TEST_F(BiletsListInFrameTest, RenamingMarkingOrDeletingAKitDeletedElsewhereSaysS
 }
 
 }  // namespace
+
+// A kit's name, typed or pasted into its label, is stored as it stands or refused with a message.
+TEST_F(BiletsListTest, AKitNameIsStoredAsEnteredOrRefusedWithAMessage)
+{
+    open(1);
+    QListWidget* kits = window->kitList();
+    window->show();
+    const int row = kitRow("Plain");
+    for (const vez::test::TypedCase& c : vez::test::typedCases(255, true, QStringLiteral("K"))) {
+        SCOPED_TRACE(c.what);
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last edit's editor
+        kits->setCurrentRow(row);
+        const QString before = kits->item(row)->text();
+        window->runKitCommand(CBiletsList::kRenameKit);
+        auto* editor = kits->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("K"));
+        vez::test::enterCase(editor, c);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        const QString expected = refusedOnOk ? before : c.stored;
+        EXPECT_EQ(kits->item(row)->text(), expected);
+        EXPECT_EQ(toQString(query1("SELECT kit_name FROM kit_rec WHERE kit_id = " + std::to_string(plain))), expected);
+    }
+}

@@ -17,12 +17,15 @@
 #include "shell/DBServerAdressDlg.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
+#include "platform/qt/TextCodec.h"
 #include "support/SwfFiles.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QFileDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <fstream>
 
@@ -418,4 +421,62 @@ TEST_F(QuestEditorSaveTest, LoggingOutRunsTheEditorsClosingRuleFirst)
     }
     // nobody logged in: the editor's save stores nothing
     EXPECT_EQ(CInstructor::getInstance().saveQuestionCount(kNode, 5), RC_NOT_ALLOWED);
+}
+
+// The help tag, typed or pasted, is stored as it stands or refused with a message as it is
+// entered; a character 1251 lacks never reaches the stored tag as "?".
+TEST_F(QuestEditorSaveTest, TheHelpTagIsStoredAsEnteredOrRefusedWithAMessage)
+{
+    editor->form()->selectQuestion(0);
+    for (vez::test::TypedCase c : vez::test::typedCases(255, true, QStringLiteral("K"))) {
+        SCOPED_TRACE(c.what);
+        if (!c.paste && !c.box.isEmpty()) {
+            // typed: refused at the character, which is named; the tag keeps what it held
+            c.text = QString::fromUtf8(u8"Jā");
+            c.box = QString::fromUtf8(u8"\"ā\"");
+            c.stored = QStringLiteral("KJ");
+            modal::queueAnswer(Answer::button(c.box, IDOK));
+        }
+        tag->setFocus();
+        tag->selectAll();
+        QTest::keyClicks(tag, QStringLiteral("K"));
+        vez::test::enterText(tag, c);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(tag->text(), c.stored);
+        ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+        EXPECT_FALSE(editor->document()->IsModified());
+        EXPECT_EQ(toQString(storedTag()), c.stored);
+    }
+}
+
+// A question's rich body keeps characters 1251 lacks through a save and a reload.
+TEST_F(QuestEditorSaveTest, ARichBodyKeepsCharactersTheCodePageLacks)
+{
+    const QString text = QString::fromUtf8(u8"x² ≤ 5 €, Jānis Bērziņš ļ ķ ū");
+    CDocQuest& doc = *editor->document();
+    CQuestClientItem* body = nullptr;
+    for (const auto& item : doc.items())
+        if (item->kind == 0)
+            body = item.get();
+    ASSERT_NE(body, nullptr);
+    auto* rich = dynamic_cast<CRichTextObject*>(body->object());
+    ASSERT_NE(rich, nullptr);
+    rich->setHtml(text.toHtmlEscaped());
+    doc.SetModifiedFlag();
+    editor->form()->selectQuestion(0);
+    tag->setFocus();
+    QTest::keyClicks(tag, QStringLiteral("t"));
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    EXPECT_FALSE(doc.IsModified());
+
+    CDocQuest reloaded;
+    ASSERT_EQ(reloaded.loadFromDb(kNode, 0, nullptr), 0);
+    const CRichTextObject* again = nullptr;
+    for (const auto& item : reloaded.items())
+        if (item->kind == 0)
+            again = dynamic_cast<const CRichTextObject*>(item->object());
+    ASSERT_NE(again, nullptr);
+    QTextDocument shown;
+    shown.setHtml(again->html());
+    EXPECT_EQ(shown.toPlainText(), text);
 }

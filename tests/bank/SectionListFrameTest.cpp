@@ -23,6 +23,8 @@
 #include "shell/SplashWnd.h"
 #include "support/TestServer.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/TypedEntry.h"
+#include "platform/qt/TextCodec.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -363,3 +365,32 @@ TEST_F(SectionListFrameTest, TheEditorsTitleFollowsARenameInTheTree)
 }
 
 }  // namespace
+
+// A node's name, typed or pasted into the item dialog, is stored as it stands or refused with a
+// message: one line of what the column holds in 1251.
+TEST_F(SectionListFrameTest, ANodeNameIsStoredAsEnteredOrRefusedWithAMessage)
+{
+    const auto name = [this] {
+        CRazdelRec rec;
+        EXPECT_EQ(loadSectionById(node, rec), 0);
+        return toQString(rec.razdel);
+    };
+    for (const vez::test::TypedCase& c : vez::test::typedCases(255, true, QStringLiteral("K"))) {
+        SCOPED_TRACE(c.what);
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
+        execStatement("UPDATE razdel_rec SET razdel = 'Node' WHERE id = " + std::to_string(node));
+        CRazdelList* list = openList();
+        ASSERT_NE(list, nullptr);
+        modal::queueAnswer(Answer::action("134", [&c, refusedOnOk](QDialog& d) {
+            auto* edit = d.findChild<QLineEdit*>(QStringLiteral("c1003"));
+            edit->setText(QStringLiteral("K"));
+            vez::test::enterCase(edit, c);
+            d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDOK))->click();
+            if (refusedOnOk)
+                d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDCANCEL))->click();
+        }));
+        ASSERT_TRUE(chooseFromContextMenu(*list->tree(), findItem(*list->tree(), "Node"), treecmd::EditItem));
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(name(), refusedOnOk ? QStringLiteral("Node") : c.stored);
+    }
+}

@@ -1,6 +1,8 @@
 #include "SpecFixture.h"
 
 #include "shell/ComboBox.h"
+#include "platform/qt/TextCodec.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QAbstractButton>
 
@@ -160,6 +162,36 @@ TEST_F(AddSpecialityTest, OkStoresTheNamesAndSectionsWhereTheShortNameSays)
         dbConnection().query("UPDATE spec_rec SET speciality = 'L1', spec_fullname = 'Leaf one' WHERE kod = " +
                              std::to_string(leaf1)).execute();
         ASSERT_EQ(saveSpecialitySections(int(leaf1), {brakes}), 0);
+    }
+}
+
+// Both names are stored as typed or pasted, or refused with a message; nothing is cut.
+TEST_F(AddSpecialityTest, TheNamesAreStoredAsEnteredOrRefusedWithAMessage)
+{
+    const struct {
+        int id, width;
+        const char* other;  // the other name, new
+        int otherId;
+    } entries[] = {{1004, 50, "Full new", 1005}, {1005, 80, "Lnew", 1004}};
+    for (const auto& e : entries) {
+        for (const vez::test::TypedCase& c : vez::test::typedCases(e.width, true, QStringLiteral("K"))) {
+            SCOPED_TRACE(std::to_string(e.id) + ": " + c.what);
+            const bool refusedOnOk = vez::test::refusedOnStore(c);
+            {
+                auto d = open(leaf1);
+                fill(*d, e.otherId, e.other);
+                auto* edit = d->control<QLineEdit>(e.id);
+                edit->setText(QStringLiteral("K"));
+                vez::test::enterCase(edit, c);
+                EXPECT_EQ(pressOk(*d), refusedOnOk ? 0 : IDOK);
+                EXPECT_EQ(modal::queuedAnswers(), 0);
+            }
+            const CSpecRec r = stored(leaf1);
+            EXPECT_EQ(toQString(e.id == 1004 ? r.speciality : r.spec_fullname),
+                      refusedOnOk ? QString::fromUtf8(e.id == 1004 ? "L1" : "Leaf one") : c.stored);
+            dbConnection().query("UPDATE spec_rec SET speciality = 'L1', spec_fullname = 'Leaf one' WHERE kod = " +
+                                 std::to_string(leaf1)).execute();
+        }
     }
 }
 
@@ -407,6 +439,18 @@ TEST_F(SpecialityDlgTest, RenameInPlaceOnF2ChangesTheRecordUnlessCancelled)
     EXPECT_EQ(tree().recordsByItem.at(item(leaf2)).spec_fullname, "Renamed");
     EXPECT_EQ(item(leaf2)->text(0), QStringLiteral("Renamed"));
     EXPECT_EQ(fullOf(leaf2), "Leaf two") << "stored only by a save";
+
+    // what 1251 lacks is named in a box and the name stays
+    edit = editor();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    vez::test::typeText(edit, QString::fromUtf8(u8"Bērziņš"));
+    modal::queueAnswer(Answer::button(QString::fromUtf8(u8"\"ē\", \"ņ\", \"š\""), IDOK));
+    QApplication::sendEvent(edit, &enter);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(tree().recordsByItem.at(item(leaf2)).spec_fullname, "Renamed");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "TicketEditorFixture.h"
 
+#include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "support_qt/TypedEntry.h"
 
 using modal::Answer;
 
@@ -206,3 +208,33 @@ TEST_F(TicketEditorTest, AReopenedTicketKeepsItsRandomSet)
 }
 
 }  // namespace
+
+// The ticket's name, typed or pasted, is stored as it stands or refused with a message before
+// anything is written; a control ticket's prefix keeps its room in the column.
+TEST_F(TicketEditorTest, TheNameIsStoredAsEnteredOrRefusedWithAMessage)
+{
+    check("A");
+    const int width = 255 - int(loadLangString(149).size());
+    auto* edit = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kName));
+    ASSERT_NE(edit, nullptr);
+    for (const vez::test::TypedCase& c : vez::test::typedCases(width, true, QStringLiteral("K"))) {
+        SCOPED_TRACE(c.what);
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
+        setName("K");
+        vez::test::enterText(edit, c);
+        const std::string rows = query1("SELECT COUNT(*) FROM bilet_rec");
+        if (refusedOnOk) {
+            modal::queueAnswer(Answer::button(c.box, IDOK));
+            EXPECT_FALSE(form->saveBilet());
+            EXPECT_EQ(modal::queuedAnswers(), 0);
+            EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec"), rows);
+            continue;
+        }
+        EXPECT_EQ(edit->text(), c.stored);
+        ASSERT_TRUE(form->saveBilet());
+        EXPECT_EQ(toQString(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId()))),
+                  c.stored);
+        // the next case's name is free again
+        execStatement("UPDATE bilet_rec SET card_name = CONCAT('saved ', id)");
+    }
+}

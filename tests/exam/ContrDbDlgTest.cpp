@@ -9,6 +9,7 @@
 #include "shell/PdfText.h"
 #include "shell/SelListCtrl.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -344,4 +345,25 @@ TEST_F(ContrDbDlgTest, TheColumnsFitTheListOnceItIsShown)
     EXPECT_LE(total, list.viewport()->width());
     EXPECT_GT(total, list.viewport()->width() * 9 / 10) << "the width is used";
     EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing past the width";
+}
+
+// The remark put on the lines is taken as typed or pasted, or refused with a message.
+TEST_F(ContrDbDlgTest, TheRemarkIsPutAsEnteredOrRefusedWithAMessage)
+{
+    addRun(1, "Петров", 11, 0, kDay + 300, kDay + 360);
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    auto* edit = d.control<QLineEdit>(1007);
+    for (const vez::test::TypedCase& c : vez::test::typedCases(255, false, QStringLiteral("K"))) {
+        SCOPED_TRACE(c.what);
+        d.list()->selectOnly({0});
+        edit->setText(QStringLiteral("before"));
+        click(d, 1099);
+        edit->setText(QStringLiteral("K"));
+        const bool refusedOnPut = vez::test::refusedOnStore(c);
+        vez::test::enterCase(edit, c);
+        click(d, 1099);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(d.list()->GetItemText(0, 11), refusedOnPut ? QStringLiteral("before") : c.stored);
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/qt/PrintDialog.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,4 +221,27 @@ TEST_F(DatabaseDlgTest, ResultsAndCustomerReportOpenOverTheSelection)
         b->click();
         EXPECT_TRUE(shown) << button;
     }
+}
+
+// A search text with characters no stored name can hold is named in a box, never sought with "?"
+// in their place (which would find a name stored with a real "?").
+TEST_F(DatabaseDlgTest, ASearchTextIsSoughtAsTypedOrRefusedWithAMessage)
+{
+    addStudent("J?nis", "G");
+    addStudent("Abc", "G");
+    open();
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("c%1").arg(CDatabaseDlg::SearchEdit));
+    auto* filter = dialog->findChild<QPushButton*>(QStringLiteral("c%1").arg(CDatabaseDlg::TextFilter));
+    ASSERT_TRUE(edit && filter);
+    edit->setFocus();
+    vez::test::typeText(edit, QString::fromUtf8(u8"Jānis"));
+    modal::queueAnswer(Answer::button(QString::fromUtf8(u8"\"ā\""), IDOK));
+    filter->click();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"Abc", "J?nis"}));
+
+    edit->clear();
+    vez::test::typeText(edit, QStringLiteral("J?n"));
+    filter->click();
+    EXPECT_EQ(surnames(), std::vector<std::string>{"J?nis"});
 }

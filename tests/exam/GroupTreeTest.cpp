@@ -1,4 +1,5 @@
 #include "GroupDbFixture.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -143,10 +144,22 @@ TEST_F(GroupTreeTest, ABlankNameIsRefusedAndTheEditorOpensAgain)
     owner.flags.canEditGroup = true;
     tree.setCurrentItem(g);
     for (const char* blank : {"", "   "}) {
+        SCOPED_TRACE(std::string("\"") + blank + "\"");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last editor
+        tree.editItem(g, 0);
+        QLineEdit* typed = openEditor(tree);
+        ASSERT_NE(typed, nullptr);
+        typed->selectAll();
+        QTest::keyClick(typed, Qt::Key_Delete);
+        QTest::keyClicks(typed, blank);
         modal::queueAnswer(Answer::button(loadLangString(kTextBlankName), IDOK));
-        EXPECT_EQ(tree.renameGroupItem(q(blank), g), 1);
+        QTest::keyClick(typed, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(modal::queuedAnswers(), 0);
         QLineEdit* editor = openEditor(tree);
-        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor, nullptr) << "the editor opens again";
         QTest::keyClick(editor, Qt::Key_Escape);
         QApplication::processEvents();
         EXPECT_EQ(g->text(0), q("G"));
@@ -277,11 +290,20 @@ TEST_F(GroupTreeTest, EditingInPlaceTakesThirtyCharactersWhereTheOwnerAllowsIt)
     editor->selectAll();
     QTest::keyClicks(editor, QString(40, QLatin1Char('x')));
     EXPECT_EQ(editor->text(), QString(30, QLatin1Char('x')));
-    // what 1251 lacks cannot be typed
+    // what 1251 lacks is refused with a message that names it, and the editor opens again
     QTest::keyClick(editor, Qt::Key_Backspace);
-    editor->insert(QString::fromUtf8(u8"€"));
-    editor->insert(QString::fromUtf8(u8"✓"));
-    EXPECT_EQ(editor->text(), QString(29, QLatin1Char('x')) + QString::fromUtf8(u8"€"));
+    vez::test::typeText(editor, QString::fromUtf8(u8"✓"));
+    modal::queueAnswer(Answer::button(QString::fromUtf8(u8"\"✓\""), IDOK));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(storedTree(), (std::vector<std::string>{"G<", unnamedGroupStoredName() + "<"}));
+    editor = openEditor(tree);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    vez::test::typeText(editor, QString(29, QLatin1Char('x')) + QString::fromUtf8(u8"€"));
     // the text goes to the rename, which stores it
     QTest::keyClick(editor, Qt::Key_Return);
     // the commit and the rename each come through the event queue
@@ -391,4 +413,60 @@ TEST_F(GroupTreeTest, ThePropertiesDialogStaysOpenWithARefusedName)
     EXPECT_TRUE(tree.runCommand(groupcmd::Properties));
     ASSERT_NE(item("New"), nullptr);
     EXPECT_EQ(clusterOf(member), "New");
+}
+
+// The group's name, typed or pasted into the properties dialog or the in-place editor, is stored
+// as it stands or refused with a message: one line of at most thirty characters 1251 holds.
+TEST_F(GroupTreeTest, AGroupNameIsStoredAsEnteredOrRefusedWithAMessage)
+{
+    owner.flags.canEditGroup = true;
+    const auto fresh = [this] {
+        execStatement("DELETE FROM groups_rec");
+        addGroup("G");
+        tree.loadGroups();
+        tree.setCurrentItem(item("G"));
+    };
+    const auto storedName = [] {
+        const std::vector<std::string> rows = storedTree();
+        return rows.size() == 1 ? toQString(rows[0].substr(0, rows[0].size() - 1)) : QStringLiteral("?");
+    };
+    for (const vez::test::TypedCase& c : vez::test::typedCases(30, true, QStringLiteral("K"))) {
+        SCOPED_TRACE(c.what);
+        const bool refusedOnOk = vez::test::refusedOnStore(c);
+        fresh();
+        modal::queueAnswer(Answer::action("386", [&c, refusedOnOk](QDialog& d) {
+            auto* name = d.findChild<QLineEdit*>("c1243");
+            name->selectAll();
+            QTest::keyClicks(name, "K");
+            vez::test::enterCase(name, c);
+            d.findChild<QPushButton*>("c1")->click();
+            if (refusedOnOk) {
+                EXPECT_TRUE(d.isVisible() || d.result() != IDOK) << "closed as if renamed";
+                d.findChild<QPushButton*>("c2")->click();
+            }
+        }));
+        EXPECT_TRUE(tree.runCommand(groupcmd::Properties));
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(storedName(), refusedOnOk ? QStringLiteral("G") : c.stored);
+
+        fresh();
+        tree.editItem(item("G"), 0);
+        QLineEdit* editor = openEditor(tree);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "K");
+        vez::test::enterCase(editor, c);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(storedName(), refusedOnOk ? QStringLiteral("G") : c.stored);
+        if (refusedOnOk) {
+            QLineEdit* reopened = openEditor(tree);
+            ASSERT_NE(reopened, nullptr) << "the editor opens again";
+            QTest::keyClick(reopened, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "../shell/PdfText.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/TypedEntry.h"
 
 #include "exam/ProtocolExport.h"
 
@@ -283,4 +284,40 @@ TEST_F(ProtocolDlgTest, FinishedRunPrintsItsRows)
     for (const QString& part : {QStringLiteral("Протокол контрольного тестирования"), QStringLiteral("Инструктор:"),
                                 QStringLiteral("Фамилия"), QStringLiteral("Ivanov"), QStringLiteral("Страница 1 из 1")})
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+}
+
+// The remark takes what its column holds, line breaks included, and refuses what it cannot store
+// as typed with a message; nothing is cut.
+TEST_F(ProtocolDlgTest, TheRemarkStoresWhatWasEnteredOrRefusesItWithAMessage)
+{
+    const int id = attestation("Ticket", false);
+    const auto remark = [id] { return toQString(sesstest::scalar("SELECT prepod_remark FROM kontr_rec WHERE id = " + std::to_string(id))); };
+    for (const vez::test::TypedCase& c : vez::test::typedCases(65535, false, QStringLiteral("K"))) {
+        SCOPED_TRACE(c.what);
+        execStatement("UPDATE kontr_rec SET prepod_remark = 'before' WHERE id = " + std::to_string(id));
+        CReport report;
+        ASSERT_EQ(report.loadPerson(pupil), 0);
+        ASSERT_EQ(report.loadControl(id), 0);
+        CContrDetalDlg dlg(report);
+        ASSERT_TRUE(dlg.initDialog());
+        modal::queueAnswer(Answer::action(QStringLiteral("215"), [&c](QDialog& d) {
+            auto& m = static_cast<CDialogBase&>(d);
+            auto* edit = m.control<QLineEdit>(1004);
+            edit->setText(QStringLiteral("K"));
+            vez::test::enterText(edit, c);
+            if (vez::test::refusedOnStore(c)) {
+                modal::queueAnswer(Answer::button(c.box, IDOK));
+                click(m, IDOK);
+                EXPECT_EQ(modal::queuedAnswers(), 0);
+                EXPECT_FALSE(m.result() == IDOK) << "closed as if stored";
+                click(m, IDCANCEL);
+                return;
+            }
+            EXPECT_EQ(edit->text(), c.stored);
+            click(m, IDOK);
+        }));
+        click(dlg, 1015);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(remark(), vez::test::refusedOnStore(c) ? QStringLiteral("before") : c.stored);
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Globals.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/ComboBox.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +70,12 @@ protected:
     }
 
     static long long users() { return count("SELECT COUNT(*) FROM users"); }
+
+    // A built language library ("rus", "eng", "lat") in use with its dialog layouts.
+    static void useLanguage(const char* name)
+    {
+        ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vez%1.lng").arg(QLatin1String(name)))));
+    }
 
     int kodA = 0, kodB = 0, existing = 0;
 };
@@ -277,5 +284,101 @@ TEST_F(StudentDlgTest, AnUntouchedBirthDateIsStoredAsItWas)
         click(again, IDOK);
         ASSERT_EQ(again.result(), IDOK);
         EXPECT_EQ(birth(), "1979-03-04 00:00:00");
+    }
+}
+
+// Each name entry takes what its column holds and refuses, with a message, what it cannot store
+// as typed; the message names the characters Windows-1251 lacks. Russian and Latvian interfaces.
+TEST_F(StudentDlgTest, NameEntriesStoreWhatWasTypedOrRefuseItWithAMessage)
+{
+    const struct {
+        int id;
+        const char* column;
+    } entries[] = {{1044, "Surname"}, {1045, "Name"}, {1006, "Patronymic"}};
+    for (const char* language : {"rus", "lat"}) {
+        useLanguage(language);
+        setUnnamedGroupDisplayName(loadLangString1251(551));
+        for (const auto& entry : entries) {
+            for (const vez::test::TypedCase& c : vez::test::typedCases(255, true, QStringLiteral("K"))) {
+                SCOPED_TRACE(std::string(language) + " " + entry.column + ": " + c.what);
+                execStatement("DELETE FROM users WHERE Pupil_ID <> " + std::to_string(existing));
+                CAddMenDlg d(true, QString());
+                ASSERT_TRUE(d.initDialog());
+                Input in;
+                in.surname = in.name = in.patronymic = "X";
+                fill(d, in);
+                auto* edit = d.control<QLineEdit>(entry.id);
+                edit->setText(QStringLiteral("K"));
+                const bool refusedOnOk = vez::test::refusedOnStore(c);
+                vez::test::enterCase(edit, c);
+                click(d, IDOK);
+                EXPECT_EQ(modal::queuedAnswers(), 0);
+                if (refusedOnOk) {
+                    EXPECT_NE(d.result(), IDOK);
+                    EXPECT_EQ(users(), 1);
+                    continue;
+                }
+                ASSERT_EQ(d.result(), IDOK);
+                EXPECT_EQ(toQString(column(std::string("SELECT ") + entry.column + " FROM users WHERE Pupil_ID = " +
+                                           std::to_string(d.studentId))),
+                          c.stored);
+            }
+        }
+    }
+}
+
+// The education is stored in one form whatever the interface language, and shows selected in
+// every language; a row stored in an interface's own text still shows in that language.
+TEST_F(StudentDlgTest, TheEducationReadsBackInEveryLanguage)
+{
+    const auto education = [this](int id) {
+        return column("SELECT Education FROM users WHERE Pupil_ID = " + std::to_string(id));
+    };
+    const auto edit = [this](const char* language, int id, int choose) {
+        useLanguage(language);
+        CAddMenDlg d(false, QString());
+        d.studentId = id;
+        EXPECT_TRUE(d.initDialog());
+        auto* combo = d.control<QComboBox>(1136);
+        const int shown = combo->currentIndex();
+        if (choose >= 0)
+            combo->setCurrentIndex(choose);
+        click(d, IDOK);
+        EXPECT_EQ(d.result(), IDOK);
+        return shown;
+    };
+
+    useLanguage("lat");
+    CAddMenDlg d(true, QString());
+    ASSERT_TRUE(d.initDialog());
+    Input in;
+    in.surname = u8"Berzins";
+    fill(d, in);
+    d.control<QComboBox>(1136)->setCurrentIndex(0);
+    click(d, IDOK);
+    ASSERT_EQ(d.result(), IDOK);
+    const int id = d.studentId;
+    EXPECT_EQ(education(id), cp(u8"Высшее"));
+    EXPECT_EQ(edit("rus", id, -1), 0);
+    EXPECT_EQ(edit("lat", id, 3), 0);
+    EXPECT_EQ(education(id), cp(u8"Неполное высшее"));
+    EXPECT_EQ(edit("rus", id, -1), 3);
+    EXPECT_EQ(edit("eng", id, -1), 3);
+
+    // rows stored by earlier versions keep their form and show where they did
+    const struct {
+        const char* language;
+        std::string stored;
+        int shown;
+    } earlier[] = {
+        {"lat", utf8ToCp1251(u8"Augstākā"), 0},  // as "Augst?k?"
+        {"eng", "Vocational secondary", 1},
+        {"rus", cp(u8"Среднее"), 2},
+    };
+    for (const auto& e : earlier) {
+        SCOPED_TRACE(e.language);
+        execStatement("UPDATE users SET Education = " + sqlQuoted(e.stored) + " WHERE Pupil_ID = " + std::to_string(id));
+        EXPECT_EQ(edit(e.language, id, -1), e.shown);
+        EXPECT_EQ(education(id), e.stored);
     }
 }

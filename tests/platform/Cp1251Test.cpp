@@ -93,6 +93,29 @@ TEST(Cp1251Conversion, CharacterOutside1251BecomesQuestionMark)
     EXPECT_EQ(utf16ToCp1251(std::u16string{u'a', char16_t(0xD83D), u'b', char16_t(0xDE00)}), "a?b?");
 }
 
+// The checking conversion stores nothing in place of a character: it names each lacking one once.
+TEST(Cp1251Conversion, TheCheckingFormNamesWhat1251Lacks)
+{
+    const struct {
+        std::u16string text;
+        std::optional<std::string> bytes;
+        std::u16string lacking;
+    } cases[] = {
+        {u"\u0418\u043B\u044C\u0438\u0447 \u20AC \u2116 ?", std::string("\xC8\xEB\xFC\xE8\xF7 \x88 \xB9 ?"), u""},
+        {u"J\u0101nis B\u0113rzi\u0146\u0161 \u0101", std::nullopt, u"\u0101\u0113\u0146\u0161"},
+        {u"\u2265\u00B2a\U0001F600", std::nullopt, u"\u2265\u00B2\U0001F600"},
+        {std::u16string{u'a', char16_t(0xD83D), u'b'}, std::nullopt, std::u16string{char16_t(0xD83D)}},
+        {u"", std::string(), u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string lacking;
+        EXPECT_EQ(utf16ToCp1251Exact(c.text, &lacking), c.bytes);
+        EXPECT_EQ(lacking, c.lacking);
+        if (c.bytes)
+            EXPECT_EQ(*c.bytes, utf16ToCp1251(c.text)) << "the same bytes as the lossy form";
+    }
+}
+
 TEST(Utf8Decoding, InvalidSequencesBecomeReplacementCharacters)
 {
     struct Case {

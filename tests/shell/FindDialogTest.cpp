@@ -2,6 +2,7 @@
 
 #include "DialogFrame.h"
 #include "LangFixture.h"
+#include "support_qt/TypedEntry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -79,4 +80,27 @@ TEST_F(LangTest, FindDialogAsksForTheNextMatchAndTellsOfItsClosing)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dlg.isNull());  // it deletes itself
     EXPECT_EQ(requests, 2);
+}
+
+// A text typed with characters no stored text can hold is not sought as "?": the box names them.
+TEST_F(LangTest, FindDialogNamesCharactersNoStoredTextHolds)
+{
+    useLanguage("lat");
+    QWidget owner;
+    QPointer<CFindDialog> dlg = new CFindDialog(&owner);
+    int requests = 0;
+    QObject::connect(dlg, &CFindDialog::findNext, [&] { ++requests; });
+    auto* edit = part<QLineEdit>(dlg, 1152);
+    edit->setFocus();
+    vez::test::typeText(edit, QString::fromUtf8(u8"Bērziņš"));
+    modal::queueAnswer(modal::Answer::button(QString::fromUtf8(u8"\"ē\", \"ņ\", \"š\""), IDOK));
+    part<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(requests, 0);
+
+    edit->clear();
+    vez::test::typeText(edit, QString::fromUtf8(u8"Иванов €"));
+    part<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(requests, 1);
+    delete dlg;
 }
