@@ -658,6 +658,19 @@ bool CAddBltFormView::saveBilet()
         return false;
     if (m_name && refuseEntryText(m_name->text(), ticketNameRule(), m_name))
         return false;
+    // the time limit as typed, in minutes (nothing for none): never read as another number
+    if (m_time && m_time->isEnabled()) {
+        const QString typed = m_time->text().trimmed();
+        bool ok = typed.isEmpty();
+        const int minutes = ok ? 0 : typed.toInt(&ok, 10);
+        if (!ok || minutes < 0) {
+            constexpr int kTextWholeNumber = 921;
+            messageBox(formatLangText(loadLangString(kTextWholeNumber), 0, 9999), MB_ICONWARNING);
+            m_time->setFocus();
+            m_time->selectAll();
+            return false;
+        }
+    }
     CInstructor& in = CInstructor::getInstance();
     const std::string name = m_name ? fromQString(m_name->text()) : std::string();
     m_questionTotal = m_tree->items().recount(false);

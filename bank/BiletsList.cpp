@@ -55,6 +55,7 @@ constexpr int kTextTicketGone = 2531;  // deleted at another workstation after t
 constexpr int kTextDeleteKit = 132;
 constexpr int kTextDeleteKitItem = 548;
 constexpr int kTextNewKit = 549;
+constexpr int kTextKitNameReserved = 2851;
 constexpr int kKitMenu = 133;
 constexpr int kAccelerators = 128;
 constexpr int kColumnTexts[] = {516, 143, 409, 412, 422};
@@ -786,6 +787,11 @@ bool CBiletsList::renameKit(int row, const QString& text)
     QListWidgetItem* item = kits->item(row);
     if (text.isEmpty() || text == item->text())
         return false;
+    if (isReservedKitName(fromQString(text))) {
+        // said after the label edit has closed: a box inside it would take its focus and commit again
+        QTimer::singleShot(0, this, [this] { langMessageBox(kTextKitNameReserved, MB_OK | MB_ICONWARNING); });
+        return false;
+    }
     const QString name = uniqueKitName(text, row);
     const int rc = CInstructor::getInstance().renameKit(item->data(Qt::UserRole).toInt(), fromQString(name));
     if (rc == RC_NOT_FOUND)

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kTextClipNotStored = 324;
 constexpr int kTextIncomplete = 7003;
+constexpr int kTextItemUnreadable = 2854;
 constexpr std::uint32_t kDefaultDbColor = 0xC0C0C0;
 
 void logUploadError(int rowId)
@@ -84,7 +85,7 @@ int CDocQuest::uploadOleItem(int rowId, bool flash, const std::string& bytes, in
     const compound::ReadStatus status = compound::readContents(bytes, contents);
     if (status == compound::ReadStatus::NotCompound) {
         logUploadError(rowId);
-        messageBox(QStringLiteral("Failure opening storage"));
+        langMessageBox(kTextItemUnreadable, MB_OK | MB_ICONERROR);
         return RC_2;
     }
     if (status != compound::ReadStatus::Ok) {

@@ -63,6 +63,7 @@ constexpr int kReplaceBodyText = 176;
 constexpr int kSaveFailedText = 2304;
 constexpr int kNodeGoneText = 2308;
 constexpr int kIncompleteText = 7003;
+constexpr int kNotReadWholeText = 2853;
 constexpr int kMissingQuestionsText = 2305;
 constexpr int kSaveFirstText = 2306;
 constexpr int kFileWriteText = 2307;
@@ -266,7 +267,9 @@ void CQuestFormView::OnUpdate()
     enable(kProperties, e.properties);
     enable(kDelete, e.deleteQuestion);
     enable(kAttributes, e.attributes);
-    enable(kSaveQst, s.loggedIn && s.hasFile);
+    enable(kSaveQst, s.loggedIn && s.hasFile && s.complete);  // a part is no copy of the node
+    if (m_tagEdit)
+        m_tagEdit->setReadOnly(!s.complete);
     for (int id : {kCopy, kReview})
         enable(id, s.loggedIn && s.hasFile && s.complete);
 }
@@ -339,6 +342,11 @@ void CQuestFormView::reloadQuestionList()
     m_numbersChanged = false;
     d->SetModifiedFlag(false);
     showCurrentQuestion();
+    if (m_tagEdit)
+        m_tagEdit->setReadOnly(d->incomplete);
+    // said now, not first at a save: what shows is only a part of the node
+    if (d->incomplete && !m_reviewing)
+        langMessageBox(kNotReadWholeText, MB_OK | MB_ICONWARNING);
 }
 
 void CQuestFormView::runFormCommand(int id)
@@ -346,7 +354,8 @@ void CQuestFormView::runFormCommand(int id)
     if ((!CInstructor::getInstance().loggedIn || m_reviewing) && id != kClose)
         return;  // editing is the instructor's; the review pass runs alone
     // a node not read whole is shown, never edited: its save would drop the rows not read
-    static const int kEditing[] = {kAddQuestion, kAddVariant, kAddText, kAddHint, kProperties, kDelete, kAttributes, kCopy};
+    static const int kEditing[] = {kAddQuestion, kAddVariant, kAddText, kAddHint, kProperties,
+                                   kDelete,      kAttributes, kCopy,    kSaveQst};
     if (doc() && doc()->incomplete && std::find(std::begin(kEditing), std::end(kEditing), id) != std::end(kEditing))
         return;
     switch (id) {
@@ -872,10 +881,10 @@ bool editCommandEnabled(int id, const EditFocus& f)
 {
     switch (id) {
     case kEditCopy: return f.edit && f.selection;
-    case kEditCut: return f.edit && f.selection && f.loggedIn;
+    case kEditCut: return f.edit && f.selection && !f.readOnly && f.loggedIn;
     case kEditPaste: return f.edit && !f.readOnly && f.clipboardText && f.loggedIn;
     case kEditSelectAll: return true;
-    case kEditUndo: return f.loggedIn;
+    case kEditUndo: return f.loggedIn && !f.readOnly;
     default: return false;
     }
 }

@@ -99,6 +99,16 @@ std::function<bool(CViewQuest&, CQuestClientItem&)>& CViewQuest::propertiesHook(
 
 bool CViewQuest::commandEnabled(int id) const
 {
+    // a document not read whole is shown, never changed
+    const bool whole = !(m_doc && m_doc->incomplete);
+    switch (id) {
+    case kSaveItemFiles:
+    case kZoomIn:
+    case kZoomOut: return true;
+    default: break;
+    }
+    if (!whole)
+        return false;
     switch (id) {
     case kItemProperties: return static_cast<bool>(propertiesHook());
     case kDeleteItem:
@@ -106,9 +116,6 @@ bool CViewQuest::commandEnabled(int id) const
     case kAddHint:
     case kAddText:
     case kEditItem:
-    case kSaveItemFiles:
-    case kZoomIn:
-    case kZoomOut:
     case kReplaceBody: return true;
     default: return false;
     }

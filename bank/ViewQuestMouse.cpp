@@ -67,7 +67,7 @@ void CViewQuest::leftButtonDown(const QPoint& point)
         variantClicked(*hit);
         return;
     }
-    if (!instructor() || !editing())
+    if (!instructor() || !editing() || m_doc->incomplete)
         return;
     setSelection(hit, false);
     CQuestClientItem* item = hitTest(point);

@@ -7,6 +7,7 @@
 #include "data/Rows.h"
 #include "data/TicketSort.h"
 #include "data/detail/KitQuery.h"
+#include "platform/core/Cp1251.h"
 
 #include <mysql++.h>
 
@@ -280,9 +281,23 @@ int deleteKitByName(const std::string& name)
     return checkedCall([&] {
         // Exactly this name: a user's kit spelt in other case or with a trailing blank stays.
         const std::string quoted = sqlQuoted(name);
-        execStatement("DELETE FROM kit_rec WHERE kit_name = " + quoted + " AND BINARY kit_name = " + quoted);
+        const std::string exactly = "kit_name = " + quoted + " AND BINARY kit_name = " + quoted;
+        CDbTransaction transaction;
+        // members first, so that no row is left pointing at a kit that is gone
+        execStatement("DELETE m FROM tickets_kit_rec m JOIN kit_rec k ON m.number_kit = k.kit_id WHERE k." + exactly);
+        execStatement("DELETE FROM kit_rec WHERE " + exactly);
+        transaction.commit();
         return int(RC_OK);
     });
+}
+
+bool isReservedKitName(const std::string& name)
+{
+    const std::string_view trimmed(name.data(), name.find_last_not_of(' ') + 1);  // npos + 1 is 0
+    for (const char* reserved : {kInitialKitName, kObsoleteRussianKitName, kObsoleteEnglishKitName})
+        if (cp1251EqualNoCase(trimmed, reserved))
+            return true;
+    return false;
 }
 
 int insertDefaultKit()

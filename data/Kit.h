@@ -72,6 +72,10 @@ private:
 int loadKits(int marked, std::vector<CKitRec>& kits);
 // The kit's member ticket ids, appended in stored order.
 int loadKitMemberIds(int kitId, std::vector<int>& ids);
+// Deletes the kits of exactly that name and their member rows, in one transaction.
 int deleteKitByName(const std::string& name);
+// A name the program keeps for itself (the initial kit, the obsolete pseudo-kits), compared as
+// the database compares kit names: case-blind, trailing blanks ignored.
+bool isReservedKitName(const std::string& name);
 // Inserts the unmarked initial kit.
 int insertDefaultKit();

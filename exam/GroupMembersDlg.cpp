@@ -15,10 +15,13 @@
 #include <QStyle>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTextDiscardChanges = 183;
 constexpr int kTextNothingStored = 2601;
+constexpr int kTextGroupHasSubgroups = 2852;
 constexpr unsigned kColumnKeys[6] = {0, 3, 1, 2, 4, 5};
 constexpr int kIdRole = Qt::UserRole;
 
@@ -193,7 +196,16 @@ void CGroupMembersDlg::onApply()
     for (int id : m_initialMembers)
         if (std::find(ticked.begin(), ticked.end(), id) == ticked.end())
             removed.push_back(id);
-    if (applyGroupMembers(toStoredGroupName(fromQString(m_groupName)), removed, ticked) != RC_OK) {
+    const std::string stored = toStoredGroupName(fromQString(m_groupName));
+    // a group with subgroups takes no new students (whoever opened this dialog on it); those
+    // already in it may still leave
+    const bool joins = std::any_of(ticked.begin(), ticked.end(), [this](int id) { return !m_initialMembers.count(id); });
+    std::vector<CGroupRec> subtree;
+    if (joins && loadGroupSubtree(stored, subtree) == RC_OK && subtree.size() > 1) {
+        langMessageBox(kTextGroupHasSubgroups, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (applyGroupMembers(stored, removed, ticked) != RC_OK) {
         langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);
         return;  // open with the ticks as they are
     }

@@ -16,6 +16,7 @@ public:
 class CUnnamedWithMemSt final : public CGroupState {
 public:
     int id() const override { return groupstate::UnnamedWithMembers; }
+    bool takesMembers() const override { return true; }
     int addMember(CGroupDlgFSM& c, const std::string& name) const override { return c.addMember(name); }
     int removeMember(CGroupDlgFSM& c, const int* id) const override
     {
@@ -31,6 +32,7 @@ public:
 class CUnnamedNoMemSt final : public CGroupState {
 public:
     int id() const override { return groupstate::UnnamedNoMembers; }
+    bool takesMembers() const override { return true; }
     int addMember(CGroupDlgFSM& c, const std::string& name) const override
     {
         const int r = c.addMember(name);
@@ -44,6 +46,7 @@ public:
 class CNoChildWithMemSt final : public CGroupState {
 public:
     int id() const override { return groupstate::NoChildWithMembers; }
+    bool takesMembers() const override { return true; }
     int addMember(CGroupDlgFSM& c, const std::string& name) const override { return c.addMember(name); }
     int removeMember(CGroupDlgFSM& c, const int* id) const override
     {
@@ -60,6 +63,7 @@ public:
 class CNoChildNoMemSt final : public CGroupState {
 public:
     int id() const override { return groupstate::NoChildNoMembers; }
+    bool takesMembers() const override { return true; }
     int addMember(CGroupDlgFSM& c, const std::string& name) const override
     {
         const int r = c.addMember(name);

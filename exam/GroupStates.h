@@ -19,6 +19,8 @@ public:
     virtual int id() const = 0;
     // Makes the context's command flags those of this state.
     virtual void enter(CGroupDlgFSM& context) const;
+    // Whether students may join the selected node: named or unnamed groups without subgroups only.
+    virtual bool takesMembers() const { return false; }
     // 0 done, 70 not allowed here, 80 declined, else the failing data function's code.
     virtual int addMember(CGroupDlgFSM& context, const std::string& storedGroupName) const;
     virtual int removeMember(CGroupDlgFSM& context, const int* studentId) const;

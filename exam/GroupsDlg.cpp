@@ -191,15 +191,16 @@ void CGroupsDlg::onTreeActive()
     QTreeWidgetItem* item = m_tree->currentItem();
     if (item && item->text(0) != loadLangString(kTextAllStudents)) {
         enable(AddMember, addMemberOffered());
-        enable(Members, true);
+        enable(Members, addMemberOffered());
     }
 }
 
-// Students join groups without subgroups only: the state refuses them elsewhere, so the button says so.
+// Students join groups without subgroups only (the state's rule): neither the add button nor the
+// members dialog is offered elsewhere.
 bool CGroupsDlg::addMemberOffered() const
 {
     QTreeWidgetItem* item = m_tree ? m_tree->currentItem() : nullptr;
-    return item && item->text(0) != loadLangString(kTextAllStudents) && stateId() != groupstate::HasChildren;
+    return item && item->text(0) != loadLangString(kTextAllStudents) && state()->takesMembers();
 }
 
 void CGroupsDlg::onListFocusIn()
@@ -236,9 +237,8 @@ void CGroupsDlg::onTreeSelChanged(QTreeWidgetItem* item)
         if (auto* edit = control<QLineEdit>(DateEdit))
             edit->setText(CGropPropDlg::timeText(created));
     selectGroup(fromQString(item->text(0)), item);
-    const bool allStudents = item->text(0) == loadLangString(kTextAllStudents);
     enable(AddMember, addMemberOffered());
-    enable(Members, !allStudents);
+    enable(Members, addMemberOffered());
     QApplication::restoreOverrideCursor();
 }
 
@@ -362,6 +362,8 @@ void CGroupsDlg::onRemoveMember()
 
 void CGroupsDlg::onGroupMembers()
 {
+    if (!addMemberOffered())
+        return;
     resetFind();
     std::string name;
     m_tree->getSelectedGroupName(name);

@@ -18,11 +18,10 @@
 #include <QLayout>
 #include <QLineEdit>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kTextNothingStored = 2601;
+constexpr int kTextRange = 921;
 
 const QString kMore = QStringLiteral(" >>");
 const QString kLess = QStringLiteral("<< ");
@@ -296,7 +295,19 @@ void COcenkaRemarkDlg::OnOK()
 {
     auto* mark = control<QLineEdit>(1003);
     auto* remark = control<QLineEdit>(1004);
-    const int value = mark ? std::atoi(fromQString(mark->text()).c_str()) : 0;
+    // Empty or 0 keeps the run without a mark, as the dialog shows it; anything else must be a
+    // mark, never wrapped or read as 0.
+    const QString typed = mark ? mark->text().trimmed() : QString();
+    bool ok = typed.isEmpty();
+    const int value = ok ? 0 : typed.toInt(&ok, 10);
+    if (!ok || value < 0 || value > 5) {
+        messageBox(formatLangText(loadLangString(kTextRange), 1, 5), MB_ICONWARNING);
+        if (mark) {
+            mark->setFocus();
+            mark->selectAll();
+        }
+        return;
+    }
     if (m_report.setMark(value, remark ? fromQString(remark->text()) : std::string()) != 0) {
         messageBox(kTextNothingStored, MB_ICONERROR);  // what was typed stays for another try
         return;

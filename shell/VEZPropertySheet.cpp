@@ -424,6 +424,13 @@ bool SetPage5::validate()
     return true;
 }
 
+void SetPage5::keepAsStored()
+{
+    // the day's counters go whenever the limit is confirmed off
+    if (!attestLimit)
+        deleteDailyCounters();
+}
+
 bool SetPage5::apply()
 {
     if (!validate())
@@ -551,11 +558,12 @@ int VEZPropertySheet::DoModal()
 bool VEZPropertySheet::applyAll()
 {
     CSettingsPage* active = activePage();
-    // every shown page is checked, on show, before any is written: a refusal stores nothing and
-    // leaves the refusing page in front
+    // every changed page is checked, on show, before any is written: a refusal stores nothing and
+    // leaves the refusing page in front. A page left as it was stored is neither checked nor
+    // written, so a value stored out of range elsewhere never blocks the change made here.
     for (int i = 0; i < pageCount(); ++i) {
         CSettingsPage* p = page(i);
-        if (!p->isInitialised())
+        if (!p->isInitialised() || !p->isModified())
             continue;
         if (p != activePage() && !setActivePage(i))
             return false;
@@ -577,6 +585,10 @@ bool VEZPropertySheet::applyAll()
         CSettingsPage* p = page(i);
         if (!p->isInitialised())
             continue;  // never shown: never applied
+        if (!p->isModified()) {
+            p->keepAsStored();
+            continue;
+        }
         if (!p->apply()) {
             setActivePage(i);
             return false;

@@ -46,6 +46,8 @@ public:
     virtual bool validate() { return true; }
     // Writes the page's settings; false refuses (nothing of this page written).
     virtual bool apply() { return true; }
+    // OK or Apply on a shown page left as it was stored: nothing is checked or written.
+    virtual void keepAsStored() {}
     // Whether OK or Apply on another page must turn to this page first.
     virtual bool needsOwnPage() const { return false; }
 
@@ -134,6 +136,7 @@ public:
     explicit SetPage5(QWidget* parent = nullptr);
     bool validate() override;
     bool apply() override;
+    void keepAsStored() override;
 
     int controlMode = 0;
     int attestLimit = 0;

@@ -17,6 +17,7 @@
 #include "support/TestServer.h"
 #include "support_qt/MenuChoice.h"
 #include "support_qt/TypedEntry.h"
+#include "support_qt/TypedText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -660,6 +661,38 @@ protected:
     CBiletsList* tickets = nullptr;
     QListWidget* kits = nullptr;
 };
+
+// Names the program keeps for its own kits are refused with a word, compared as the database
+// compares kit names, whether a kit is renamed or a new one is named.
+TEST_F(BiletsListInFrameTest, ANameTheProgramKeepsIsRefusedWithAWord)
+{
+    const char* names[] = {"Все билеты (без учета набора)", "__INITIAL_SET__", "__initial_set__",
+                           "все БИЛЕТЫ (без учета набора) ", "All tickets (without choice of the kit)"};
+    for (bool newKit : {false, true}) {
+        for (const char* typed : names) {
+            SCOPED_TRACE(std::string(typed) + (newKit ? " for a new kit" : " for Plain"));
+            tickets->showDialog();
+            const int row = newKit ? 0 : rowOfKit(plain);
+            kits->setFocus();
+            kits->setCurrentRow(row);
+            ASSERT_TRUE(chooseFromKitMenu(row, newKit ? CBiletsList::kNewKit : CBiletsList::kRenameKit));
+            auto* editor = kits->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            const int kit = kits->currentItem()->data(Qt::UserRole).toInt();
+            const QString before = kits->currentItem()->text();
+            editor->selectAll();
+            vez::test::typeText(editor, QString::fromUtf8(typed));
+            modal::queueAnswer(Answer::button(loadLangString(2851), IDOK));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::qWait(20);  // said once the label edit has closed
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(modal::queuedAnswers(), 0) << "the window said so";
+            EXPECT_EQ(kits->item(kits->currentRow())->text(), before);
+            EXPECT_EQ(toQString(query1("SELECT kit_name FROM kit_rec WHERE kit_id = " + std::to_string(kit))), before);
+            modal::takeUnusedAnswers();
+        }
+    }
+}
 
 // Renaming, marking or deleting a kit that another workstation deleted after the list was filled
 // stores nothing, says so, and the list shows the kits as they are now.

@@ -309,9 +309,9 @@ TEST_F(DocQuestDbTest, AnUnreadableRowGives60LaterRowsLoadAndTheSaveIsRefused)
     EXPECT_EQ(back.saveToDb(kNode), RC_2);
     EXPECT_EQ(storedState(), before);
 
-    // bytes that are no compound file at all give 2, told by the storage's own box
+    // bytes that are no compound file at all give 2, told in the program's language
     CQuestClientItem* none = nullptr;
-    modal::queueAnswer(Answer::button(QStringLiteral("Failure opening storage"), IDOK));
+    modal::queueAnswer(Answer::button(loadLangString(2854), IDOK));
     EXPECT_EQ(back.uploadOleItem(7, false, "garbage", 0, &none), RC_2);
     EXPECT_EQ(none, nullptr);
 }

@@ -49,7 +49,8 @@ TEST(EditCommands, EnablingFollowsTheFocusedEditTheClipboardAndTheLogIn)
         {"edit, nothing selected, empty clipboard", with([](EditFocus&) {}), "00011"},
         {"selection", with([](EditFocus& f) { f.selection = true; }), "11011"},
         {"text to paste", with([](EditFocus& f) { f.clipboardText = true; }), "00111"},
-        {"read-only", with([](EditFocus& f) { f.readOnly = f.clipboardText = f.selection = true; }), "11011"},
+        {"read-only: copied, never changed",
+         with([](EditFocus& f) { f.readOnly = f.clipboardText = f.selection = true; }), "10010"},
         {"logged out", with([](EditFocus& f) { f.selection = f.clipboardText = true; f.loggedIn = false; }), "10010"},
     };
     for (const Case& c : cases) {

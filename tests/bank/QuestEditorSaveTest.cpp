@@ -33,6 +33,8 @@ using modal::Answer;
 
 namespace {
 
+constexpr int kSaveToFile = 1253;
+
 class QuestEditorSaveTest : public EditorInMainFrameTest {
 protected:
     // The editor's window is gone once the events of its close have run.
@@ -127,34 +129,39 @@ TEST_F(QuestEditorSaveTest, ANodeNotReadWholeIsShownReadOnlyAndNeverWrittenOver)
         const char* what;
         const char* damage;
         const char* repair;
+        bool rowSaid;  // the damaged row has its own word
     };
     const Case cases[] = {
         {"a row that cannot be read", "UPDATE vezdm_db.file_data SET data = 'junk' WHERE parent_id = 2",
-         "UPDATE vezdm_db.file_data SET data = %1 WHERE parent_id = 2"},
+         "UPDATE vezdm_db.file_data SET data = %1 WHERE parent_id = 2", true},
         {"the rows' table cannot be read", "RENAME TABLE vezdm_db.file_data TO vezdm_db.file_data_away",
-         "RENAME TABLE vezdm_db.file_data_away TO vezdm_db.file_data"},
+         "RENAME TABLE vezdm_db.file_data_away TO vezdm_db.file_data", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vez::test::TestServer::instance().adminSql(std::string(c.damage) + ";\n");
         {
             vez::test::CerrCapture err;
-            modal::queueAnswer(Answer::button(QStringLiteral("*"), IDOK));  // the reader's word on the row
+            // said in the program's language, and when the node opens, not first at a save
+            if (c.rowSaid)
+                modal::queueAnswer(Answer::button(loadLangString(2854), IDOK));
+            modal::queueAnswer(Answer::button(loadLangString(2853), IDOK));
             editor->form()->reloadQuestionList();  // the section list opens the node again
-            modal::takeUnusedAnswers();
         }
         CDocQuest& doc = *editor->document();
         EXPECT_TRUE(doc.incomplete);
         EXPECT_FALSE(editor->form()->control(CQuestFormView::kAddQuestion)->isEnabled()) << "read-only";
         EXPECT_FALSE(clickButton(CQuestFormView::kAddQuestion));
+        EXPECT_FALSE(clickButton(kSaveToFile)) << "a part is never written out as the node";
 
-        // a change the user makes anyway is refused at the save; No closes without it
+        // every entry is read-only: the help tag takes neither typing nor a paste
+        const QString shown = tag->text();
         typeTag(QStringLiteral("x"));
-        ASSERT_TRUE(doc.IsModified());
-        modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
-        modal::queueAnswer(Answer::button(loadLangString(7003), IDOK));
-        ASSERT_TRUE(clickButton(32900));
-        EXPECT_FALSE(editorClosed());
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClick(tag, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(tag->text(), shown);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_FALSE(editor->form()->control(CQuestFormView::kSave)->isEnabled());
 
         std::string repair = c.repair;
         if (const auto at = repair.find("%1"); at != std::string::npos) {
@@ -171,12 +178,13 @@ TEST_F(QuestEditorSaveTest, ANodeNotReadWholeIsShownReadOnlyAndNeverWrittenOver)
         EXPECT_EQ(itemRows(), rows);
         EXPECT_EQ(countOf("razdel_rec WHERE id = 810 AND numb_vopr = 3"), 1);
 
-        // read whole again: editable
-        modal::queueAnswer(Answer::button(loadLangString(325), IDNO));
+        // read whole again: editable, without a word
         editor->form()->reloadQuestionList();
         EXPECT_FALSE(doc.incomplete);
         EXPECT_EQ(editor->form()->combo()->count(), 3);
         EXPECT_TRUE(editor->form()->control(CQuestFormView::kAddQuestion)->isEnabled());
+        EXPECT_TRUE(editor->form()->control(kSaveToFile)->isEnabled());
+        EXPECT_FALSE(tag->isReadOnly());
     }
 }
 

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include <memory>
-#include "support_qt/Typing.h"
+#include "support_qt/TypedText.h"
 
 class TicketEditorTest : public SectionDbTest {
 protected:

@@ -4,6 +4,8 @@
 #include "shell/LangLibrary.h"
 #include "support_qt/TypedEntry.h"
 
+#include <QTest>
+
 using modal::Answer;
 
 namespace {
@@ -109,6 +111,30 @@ TEST_F(TicketEditorTest, ControlTicketSavesThirtyNoTimeAndThePrefixOnce)
     setName(cp1251ToUtf8(prefixed).c_str());
     ASSERT_TRUE(form->saveBilet());
     EXPECT_EQ(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), prefixed);
+}
+
+// The time limit is stored as typed or refused with a word; nothing is read as "no limit".
+TEST_F(TicketEditorTest, TypedTimeLimitIsStoredOrRefused)
+{
+    const struct {
+        const char* typed;
+        const char* stored;  // null: refused
+    } cases[] = {{"45", "45"}, {"", "0"}, {"abc", nullptr}, {"-5", nullptr}, {"4x", nullptr}};
+    setName("T");
+    check("A");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* time = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kTime));
+        time->clear();
+        QTest::keyClicks(time, QString::fromLatin1(c.typed));
+        if (!c.stored)
+            modal::queueAnswer(Answer::button(QStringLiteral("Введите целое число от 0 до 9999."), IDOK));
+        EXPECT_EQ(form->saveBilet(), c.stored != nullptr);
+        if (c.stored)
+            EXPECT_EQ(query1("SELECT time_limit FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), c.stored);
+        else
+            EXPECT_EQ(query1("SELECT time_limit FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), "0");
+    }
 }
 
 TEST_F(TicketEditorTest, SaveRefusalsShowTheirTextsAndWriteNothing)

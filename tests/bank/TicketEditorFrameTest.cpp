@@ -158,7 +158,7 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QToolBar>
-#include "support_qt/Typing.h"
+#include "support_qt/TypedText.h"
 
 namespace {
 

@@ -327,6 +327,35 @@ TEST_F(GroupMembersTest, AnApplyTheDatabaseRefusesMovesNobodyAndStaysOpen)
     EXPECT_EQ(clusterOf(joins), "H");
 }
 
+// A group that gained a subgroup after its members dialog opened takes no one new; a student
+// already in it may still leave.
+TEST_F(GroupMembersTest, AGroupWithSubgroupsTakesNoNewStudent)
+{
+    const int g = addGroup("G");
+    const int stays = addStudent("A", "G");
+    const int joins = addStudent("C", "H");
+    open("G");
+    addGroup("Sub", g);
+    QTableWidget* list = dialog->list();
+    auto tick = [&](int id) {
+        const QModelIndex at = list->model()->index(dialog->rowOf(id), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+    };
+    tick(joins);
+    ASSERT_EQ(dialog->tickedIds().size(), 2u);
+    modal::queueAnswer(Answer::button(loadLangString(2852), IDOK));
+    dialog->findChild<QPushButton*>("c1241")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(clusterOf(joins), "H");
+
+    tick(joins);
+    tick(stays);
+    dialog->findChild<QPushButton*>("c1241")->click();
+    EXPECT_EQ(dialog->result(), IDOK);
+    EXPECT_EQ(clusterOf(stays), unnamedGroupStoredName());
+    EXPECT_EQ(clusterOf(joins), "H");
+}
+
 TEST_F(GroupMembersTest, ALabelClickTicksEverySelectedRowABoxClickOnlyItsOwn)
 {
     for (const char* s : {"A", "B", "C", "D"})
@@ -464,9 +493,12 @@ TEST_F(GroupsDlgTest, AGroupWithSubgroupsOffersNoStudentAdd)
     select(item("G"));
     EXPECT_EQ(dialog->stateId(), groupstate::HasChildren);
     EXPECT_FALSE(enabled(CGroupsDlg::AddMember));
+    EXPECT_FALSE(enabled(CGroupsDlg::Members));
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, tree().visualItemRect(item("G")).center());
     EXPECT_EQ(tree().currentItem(), item("G"));
     EXPECT_FALSE(enabled(CGroupsDlg::AddMember));
+    EXPECT_FALSE(enabled(CGroupsDlg::Members)) << "nor is its members dialog offered";
+    QTest::mouseClick(dialog->control(CGroupsDlg::Members), Qt::LeftButton);  // opens nothing
     select(item("Sub"));
     EXPECT_TRUE(enabled(CGroupsDlg::AddMember));
     dialog->control<QPushButton>(CGroupsDlg::AddMember)->click();

@@ -6,6 +6,7 @@
 #include "platform/qt/TextCodec.h"
 
 #include "../shell/PdfText.h"
+#include "support_qt/TypedText.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/TypedEntry.h"
@@ -211,26 +212,51 @@ TEST_F(ProtocolDlgTest, BothProtocolsExportTheirRowsAndTellAFailure)
     setProtocolOpener(nullptr);
 }
 
-TEST_F(ProtocolDlgTest, MarkOutsideOneToFiveStoresNoMarkButTheRemark)
+// What is typed as the mark is stored as typed or refused with a word; a mark is never wrapped or
+// read as "no mark".
+TEST_F(ProtocolDlgTest, TypedMarkIsStoredOrRefusedWithNothingStored)
 {
+    const struct {
+        const char* typed;
+        bool refused;
+        int stored;
+    } cases[] = {
+        {"4", false, 4},         {"0", false, 0},  {"", false, 0},      {"4294967296", true, 2},
+        {"7", true, 2},          {"-1", true, 2},  {"4a", true, 2},     {"99999999999999999999", true, 2},
+    };
     const int id = attestation("Ticket", false);
-    CReport report;
-    ASSERT_EQ(report.loadPerson(pupil), 0);
-    ASSERT_EQ(report.loadControl(id), 0);
-    CContrDetalDlg dlg(report);
-    ASSERT_TRUE(dlg.initDialog());
-    modal::queueAnswer(Answer::action(QStringLiteral("215"), [](QDialog& d) {
-        auto& m = static_cast<CDialogBase&>(d);
-        m.control<QLineEdit>(1003)->setText(QStringLiteral("7"));
-        m.control<QLineEdit>(1004)->setText(QStringLiteral("Повторить раздел"));
-        click(m, IDOK);
-    }));
-    click(dlg, 1015);
-    EXPECT_EQ(sesstest::number("SELECT ocenka FROM kontr_rec WHERE id = " + std::to_string(id)), 0);
-    EXPECT_EQ(toQString(sesstest::scalar("SELECT prepod_remark FROM kontr_rec WHERE id = " + std::to_string(id))),
-              QStringLiteral("Повторить раздел"));
-    // the protocol is filled again with what was stored
-    EXPECT_EQ(QString::fromStdString(value(*dlg.list(), QStringLiteral("Замечание"))), QStringLiteral("Повторить раздел"));
+    const std::string where = " FROM kontr_rec WHERE id = " + std::to_string(id);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CReport report;
+        ASSERT_EQ(report.loadPerson(pupil), 0);
+        ASSERT_EQ(report.loadControl(id), 0);
+        ASSERT_EQ(report.setMark(2, fromQString(QStringLiteral("Прежнее"))), 0);
+        CContrDetalDlg dlg(report);
+        ASSERT_TRUE(dlg.initDialog());
+        modal::queueAnswer(Answer::action(QStringLiteral("215"), [&](QDialog& d) {
+            auto& m = static_cast<CDialogBase&>(d);
+            auto* mark = m.control<QLineEdit>(1003);
+            auto* remark = m.control<QLineEdit>(1004);
+            mark->clear();
+            QTest::keyClicks(mark, QString::fromLatin1(c.typed));
+            remark->clear();
+            vez::test::typeText(remark, QStringLiteral("Повторить раздел"));
+            if (c.refused) {
+                modal::queueAnswer(Answer::result(QStringLiteral("Введите целое число от 1 до 5."), IDOK));
+                click(m, IDOK);
+                EXPECT_TRUE(m.isVisible());
+                EXPECT_EQ(mark->text(), QString::fromLatin1(c.typed));  // kept for another try
+                click(m, IDCANCEL);
+            } else {
+                click(m, IDOK);
+            }
+        }));
+        click(dlg, 1015);
+        EXPECT_EQ(sesstest::number("SELECT ocenka" + where), c.stored);
+        EXPECT_EQ(toQString(sesstest::scalar("SELECT prepod_remark" + where)),
+                  c.refused ? QStringLiteral("Прежнее") : QStringLiteral("Повторить раздел"));
+    }
 }
 
 TEST_F(ProtocolDlgTest, CancelShowsTheParentDialogsAndUnregisters)

@@ -19,7 +19,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "support_qt/Typing.h"
+#include "support_qt/TypedText.h"
 
 using modal::Answer;
 

@@ -5,6 +5,7 @@
 #include "data/SettingsStore.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/CommandEnabling.h"
 #include "shell/MainFrame.h"
 #include "shell/VEZPropertySheet.h"
 
@@ -17,7 +18,10 @@
 #include <QTest>
 
 #include <mysql++.h>
-#include "support_qt/Typing.h"
+#include "support_qt/TypedText.h"
+
+#include "support_qt/MenuChoice.h"
+#include "support_qt/TypedText.h"
 
 using modal::Answer;
 
@@ -137,6 +141,9 @@ TEST_F(SettingsSheetTest, EveryPageIsReachedAndEachIsCheckedWhenApplied)
         EXPECT_EQ(sheet->activePage(), sheet->page(p)) << p;
     }
     clickBox(kLimitsPage, 1318);
+    // the marks page, changed, is checked: the bounds read from the store are out of range
+    modal::queueAnswer(Answer::button(rangeText(1, 100), IDOK));
+    clickBox(kMarkPage, 1264);
     for (int button : {int(IDOK), int(VEZPropertySheet::kApplyButton)}) {
         SCOPED_TRACE(button);
         modal::queueAnswer(Answer::button(rangeText(1, 100), IDOK));
@@ -272,7 +279,7 @@ TEST_F(SettingsSheetTest, ShownPagesOnlyAndApplyThenCancel)
     EXPECT_TRUE(getKeyBool("enable_reg"));
 }
 
-TEST_F(SettingsSheetTest, AttestationFeedbackOutOfRangeShowsNoneAndStoresZero)
+TEST_F(SettingsSheetTest, AttestationFeedbackOutOfRangeShowsNoneAndIsKeptUntilAChoice)
 {
     ASSERT_EQ(setKeyInt(5, "attest_mode"), 0);
     open();
@@ -280,7 +287,7 @@ TEST_F(SettingsSheetTest, AttestationFeedbackOutOfRangeShowsNoneAndStoresZero)
     for (int id : {1216, 1217, 1218})
         EXPECT_FALSE(control<QRadioButton>(kFeedbackPage, id)->isChecked()) << id;
     press(IDOK);
-    EXPECT_EQ(getKeyInt("attest_mode"), 0);
+    EXPECT_EQ(getKeyInt("attest_mode"), 5) << "a page left as it was is not written";
 
     // 2 checks 1218; 1216 stores 1
     ASSERT_EQ(setKeyInt(2, "attest_mode"), 0);
@@ -377,5 +384,41 @@ TEST_F(SettingsSheetTest, SheetTextsAndButtons)
         QCoreApplication::processEvents();
         expectFixedFrame(*sheet, QStringLiteral("sheet page %1").arg(i));
         EXPECT_EQ(sheet->size(), size) << i;
+    }
+}
+
+// A database from before the first settings holds bounds 0/0/0: the marks page, left as it was,
+// never blocks the password change the instructor makes on its own page.
+TEST_F(SettingsSheetTest, APageLeftAsStoredDoesNotBlockAChangeOnAnother)
+{
+    deleteKeys("'bound_2', 'bound_3', 'bound_4', 'is_auto_mark'");
+    CMainFrame frame(nullptr, true);
+    ASSERT_TRUE(frame.create());
+    frame.openers().settingsSheet = [] { return runSettingsSheet(); };
+    logInInstructor();
+    frame.updateCommands();
+    for (int button : {int(IDOK), int(VEZPropertySheet::kApplyButton)}) {
+        SCOPED_TRACE(button);
+        execStatement("UPDATE password_rec SET password = " + sqlQuoted(hashPassword("vez")));
+        modal::queueAnswer(Answer::action(QStringLiteral("sheet"), [&](QDialog& d) {
+            auto& shown = static_cast<VEZPropertySheet&>(d);
+            EXPECT_EQ(shown.activePage(), shown.page(kMarkPage));
+            QTabBar* tabs = shown.findChild<QTabBar*>();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kPasswordPage).center());
+            ASSERT_EQ(shown.activePage(), shown.page(kPasswordPage));
+            const std::pair<int, QString> typed[] = {
+                {1033, QStringLiteral("vez")}, {1034, QStringLiteral("Новый 1")}, {1035, QStringLiteral("Новый 1")}};
+            for (const auto& t : typed)
+                vez::test::typeText(shown.page(kPasswordPage)->control<QLineEdit>(t.first), t.second);
+            modal::queueAnswer(Answer::button(loadLangString(345), IDOK));
+            shown.button(button)->click();
+            if (button != IDOK) {
+                EXPECT_FALSE(shown.button(button)->isEnabled());
+                shown.button(IDOK)->click();  // nothing left to store
+            }
+        }));
+        ASSERT_TRUE(vez::test::chooseFromMenu(frame, cmd::SettingsSheet));
+        EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword(fromQString(QStringLiteral("Новый 1"))), 0);
+        EXPECT_FALSE(hasKey("bound_2")) << "the untouched page is not written";
     }
 }

@@ -4,6 +4,7 @@
 
 #include "shell/VEZApp.h"
 
+#include "data/DbConnection.h"
 #include "data/Kit.h"
 #include "data/Records.h"
 #include "support/TestServer.h"
@@ -292,8 +293,16 @@ TEST_F(InitialKit, ObsoleteKitsGoAndTheInitialKitIsMadeOnce)
     TestServer::instance().adminSql(
         "DELETE FROM vezdm_db.kit_rec;"
         "INSERT INTO vezdm_db.kit_rec (kit_name) VALUES ('All tickets (without choice of the kit)'), "
-        "(CONVERT(_utf8mb4'Все билеты (без учета набора)' USING cp1251)), ('__initial_set__');");
+        "(CONVERT(_utf8mb4'Все билеты (без учета набора)' USING cp1251)), ('__initial_set__');"
+        "DELETE FROM vezdm_db.tickets_kit_rec;"
+        "INSERT INTO vezdm_db.tickets_kit_rec (number_kit, bilet_id) SELECT kit_id, 7 FROM vezdm_db.kit_rec;");
     EXPECT_EQ(ensureInitialKit(), 0);
+    // the members of a deleted kit go with it; those of a kit that stays remain
+    auto count = [](const char* sql) { return int(dbConnection().query(sql).store()[0][0]); };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tickets_kit_rec m LEFT JOIN kit_rec k ON k.kit_id = m.number_kit "
+                    "WHERE k.kit_id IS NULL"),
+              0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tickets_kit_rec"), 1);
     EXPECT_EQ(kits(kObsoleteEnglishKitName), 0);
     EXPECT_EQ(kits(kObsoleteRussianKitName), 0);
     EXPECT_EQ(kits("__initial_set__"), 1) << "another name to the program";

@@ -7,6 +7,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "shell/LangLibrary.h"
+#include "support_qt/TypedText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,22 +27,6 @@ struct TypedCase {
     QString box;     // a part of the message expected (answered with OK); empty: none
     QString stored;  // what the entry holds afterwards and is stored
 };
-
-// Types text key by key: a character beyond ASCII comes as the key event of a keyboard layout
-// that has it (its text, no key code), a character beyond UTF-16's first plane as one event.
-inline void typeText(QWidget* widget, const QString& text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch.unicode() >= 0x20 && ch.unicode() < 0x7F) {
-            QTest::keyClick(widget, char(ch.unicode()));
-            continue;
-        }
-        const qsizetype n = ch.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
-        i += n - 1;
-    }
-}
 
 // Types or pastes c.text at the end of the entry; the expected message is answered.
 inline void enterText(QLineEdit* edit, const TypedCase& c)
