@@ -46,10 +46,15 @@ void CPrintStatus::setAborted(bool aborted)
 
 void CPrintStatus::setDocument(const QString& documentName, const QPrinter& printer)
 {
-    setWindowTitle(formatLangText(loadLangString(153), documentName));
     const QString file = printer.outputFileName();
     const QString device = file.isEmpty() ? printer.printerName() : QStringLiteral("PDF");
     const QString output = file.isEmpty() ? QString() : formatLangText(loadLangString(kTextToFile), QDir::toNativeSeparators(file));
+    setDocument(documentName, device, output);
+}
+
+void CPrintStatus::setDocument(const QString& documentName, const QString& device, const QString& output)
+{
+    setWindowTitle(formatLangText(loadLangString(153), documentName));
     if (auto* label = control<QLabel>(kDeviceText))
         label->setText(formatLangText(label->text(), documentName, device, output));
 }

@@ -30,6 +30,8 @@ public:
     // The caption (text 153) and the device text (the template's text) for the document on the
     // printer: a printer by its name, a PDF by its file.
     void setDocument(const QString& documentName, const QPrinter& printer);
+    // Before a printer is known (a layout that runs first): the device and output as given.
+    void setDocument(const QString& documentName, const QString& device, const QString& output);
     // Page count of pages: the page text, the progress bar and the percentage.
     void setPage(int count, int pages);
 
