@@ -130,25 +130,7 @@ int main(int argc, char** argv)
         const BenchSizes sizes = BenchSizes::ofScale(scale);
         BenchServer server(dir);
         server.connectGlobal();
-        const fs::path marker = fs::path(server.base()) / "bench-scale";
-        const std::string scaleText = std::to_string(sizes.sections) + " " + std::to_string(sizes.answers);
-        BenchFacts facts;
-        if (server.reused()) {
-            std::ifstream in(marker);
-            std::string stored;
-            std::getline(in, stored);
-            if (stored != scaleText) {
-                std::fprintf(stderr, "vez_bench: %s holds a database of another size; use another folder\n",
-                             server.base().c_str());
-                return 1;
-            }
-            facts = factsOf(sizes);
-        } else {
-            std::fprintf(stderr, "vez_bench: generating the database (scale %g)\n", scale);
-            const double took = seconds([&] { facts = generateDatabase(sizes, true); });
-            std::ofstream(marker) << scaleText << "\n";
-            std::fprintf(stderr, "vez_bench: generated in %.1f s\n", took);
-        }
+        const BenchFacts facts = prepareDatabase(server, sizes, "vez_bench");
         ensureUnnamedGroup(utf8ToCp1251("Без группы"));
         RawConnection raw(server.port(), server.password());
 
