@@ -11,6 +11,7 @@
 
 #include "bench/BenchServer.h"
 #include "bench/Generator.h"
+#include "bench/Options.h"
 #include "bench/RawFetch.h"
 
 #include "data/Card.h"
@@ -94,37 +95,16 @@ std::string mib(std::size_t bytes)
     return buf;
 }
 
-void usage()
-{
-    std::fprintf(stderr, "usage: vez_bench [--scale S] [--dir FOLDER] [--runs N] [--only TEXT]\n");
-    std::exit(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    double scale = 1.0;
-    std::string dir;
-    int runs = 9;
-    std::string only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc)
-            usage();
-        if (a == "--scale")
-            scale = std::strtod(argv[++i], nullptr);
-        else if (a == "--dir")
-            dir = argv[++i];
-        else if (a == "--runs")
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--only")
-            only = argv[++i];
-        else
-            usage();
-    }
-    if (!(scale > 0))
-        usage();
+    const BenchOptions options =
+        parseBenchOptions(argc, argv, "vez_bench [--scale S] [--dir FOLDER] [--runs N] [--only TEXT]", true);
+    const double scale = options.scale;
+    const std::string& dir = options.dir;
+    const int runs = options.runs;
+    const std::string& only = options.only;
 
     try {
         const BenchSizes sizes = BenchSizes::ofScale(scale);

@@ -11,6 +11,8 @@
 
 #include "bench/BenchServer.h"
 #include "bench/Generator.h"
+#include "bench/Options.h"
+#include "bench/RawFetch.h"
 
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
@@ -47,8 +49,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,25 +77,6 @@ double seconds(const std::function<void()>& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return since(start);
-}
-
-long long statusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::atoll(line.c_str() + key.size());
-    return 0;
-}
-
-// The high-water mark of the resident size starts again at the present size.
-long long resetPeak()
-{
-    malloc_trim(0);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    return statusKiB("VmRSS");
 }
 
 // ---- dialogs ----------------------------------------------------------------------------------
@@ -188,18 +169,12 @@ Row measure(const std::string& name, const std::function<std::size_t()>& wait)
 {
     Row r;
     r.wait = name;
-    const long long before = resetPeak();
+    const long long before = restartPeak();
     const auto start = std::chrono::steady_clock::now();
     r.rows = wait();
     r.seconds = since(start);
-    r.peakKiB = std::max(0LL, statusKiB("VmHWM") - before);
+    r.peakKiB = std::max(0LL, residentKiB("VmHWM") - before);
     return r;
-}
-
-void usage()
-{
-    std::fprintf(stderr, "usage: vez_wait_bench [--scale S] [--dir FOLDER] [--only TEXT]\n");
-    std::exit(2);
 }
 
 int runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder = {})
@@ -225,31 +200,15 @@ void waitUntilServing(BenchServer& server)
 
 int main(int argc, char** argv)
 {
-    double scale = 1.0;
-    std::string dir;
-    std::string only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc)
-            usage();
-        if (a == "--scale")
-            scale = std::strtod(argv[++i], nullptr);
-        else if (a == "--dir")
-            dir = argv[++i];
-        else if (a == "--only")
-            only = argv[++i];
-        else
-            usage();
-    }
-    if (!(scale > 0))
-        usage();
+    const BenchOptions options = parseBenchOptions(argc, argv, "vez_wait_bench [--scale S] [--dir FOLDER] [--only TEXT]", false);
+    const std::string& only = options.only;
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
 
     try {
-        const BenchSizes sizes = BenchSizes::ofScale(scale);
-        BenchServer server(dir);
+        const BenchSizes sizes = BenchSizes::ofScale(options.scale);
+        BenchServer server(options.dir);
         server.connectGlobal();
         prepareDatabase(server, sizes, "vez_wait_bench");
         ensureUnnamedGroup(utf8ToCp1251("Без группы"));
@@ -283,7 +242,8 @@ int main(int argc, char** argv)
 
         QWidget owner;
         CStatReportFrame* frame = nullptr;
-        {
+        if (wanted("statistics report opened") || wanted("statistics export, all rows") ||
+            wanted("statistics print preview")) {
             Row r = measure("statistics report opened", [&] {
                 frame = openStatisticsReport(&owner);
                 QCoreApplication::processEvents();
@@ -293,7 +253,7 @@ int main(int argc, char** argv)
             r.against = statisticsWhat;
             printRow(r);
         }
-        if (frame && wanted("statistics export")) {
+        if (frame && wanted("statistics export, all rows")) {
             const QString path = QString::fromStdString((scratch / "statistics.xls").string());
             saveAs(path);
             Row r = measure("statistics export, all rows", [&] {
@@ -329,7 +289,8 @@ int main(int argc, char** argv)
         frame = nullptr;
 
         // the students database window: the results browser over every attestation, the list printed
-        if (wanted("results browser") || wanted("students list print")) {
+        if (wanted("students database opened") || wanted("results browser, all attestations") ||
+            wanted("students list print")) {
             double listRead = 0;
             {
                 std::vector<CUserRec> out;
@@ -349,7 +310,7 @@ int main(int argc, char** argv)
                 r.against = "loadStudentsOfGroups";
                 printRow(r);
             }
-            if (wanted("results browser")) {
+            if (wanted("results browser, all attestations")) {
                 students.control<QCheckBox>(CDatabaseDlg::AttestationBox)->click();
                 const CReportFilterRec filter = students.filterState().filter();
                 double built = 0;
@@ -400,7 +361,7 @@ int main(int argc, char** argv)
         }
 
         // the database's export and import, against the same tools run one after another by hand
-        if (wanted("database export") || wanted("database import")) {
+        if (wanted("database export (bytes of the folder)") || wanted("database import (bytes unpacked)")) {
             const std::string controller = kBin + "/vezdm_mysql";
             const std::string base = server.base();
             const std::string port = std::to_string(server.port());
@@ -434,18 +395,17 @@ int main(int argc, char** argv)
             env.programFolder = folder;
             env.controller = controller;
             env.port = server.port();
-            if (wanted("database export")) {
-                Row r = measure("database export", [&] {
+            if (wanted("database export (bytes of the folder)")) {
+                Row r = measure("database export (bytes of the folder)", [&] {
                     CDBExportManager manager(env);
                     manager.exportDatabase(ours.string());
                     return std::size_t(bytes);
                 });
-                r.wait = "database export (bytes of the folder)";
                 r.reference = exportByHand;
                 r.against = "stop, 7zz a, start by hand; archive " + megabytes(ours);
                 printRow(r);
             }
-            if (wanted("database import")) {
+            if (wanted("database import (bytes unpacked)")) {
                 const fs::path archive = fs::exists(ours) ? ours : byHand;
                 std::uint64_t unpacked = 0;
                 {
