@@ -177,10 +177,12 @@ Row measure(const std::string& name, const std::function<std::size_t()>& wait)
     return r;
 }
 
-int runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder = {})
+// Runs a step by hand; a step that fails ends the benchmark before anything is moved.
+void runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder = {})
 {
     ProcessRunner runner;
-    return runner.run(program, args, 100, "/dev/null", folder.string());
+    if (runner.run(program, args, 100, "/dev/null", folder.string()) != 0)
+        throw std::runtime_error(program + " " + args.front() + " failed");
 }
 
 // A connection to the server answers (what a user running the tools waits for after the start).
