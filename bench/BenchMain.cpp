@@ -11,6 +11,7 @@
 
 #include "bench/BenchServer.h"
 #include "bench/Generator.h"
+#include "bench/Options.h"
 #include "bench/RawFetch.h"
 
 #include "data/Card.h"
@@ -94,61 +95,22 @@ std::string mib(std::size_t bytes)
     return buf;
 }
 
-void usage()
-{
-    std::fprintf(stderr, "usage: vez_bench [--scale S] [--dir FOLDER] [--runs N] [--only TEXT]\n");
-    std::exit(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    double scale = 1.0;
-    std::string dir;
-    int runs = 9;
-    std::string only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc)
-            usage();
-        if (a == "--scale")
-            scale = std::strtod(argv[++i], nullptr);
-        else if (a == "--dir")
-            dir = argv[++i];
-        else if (a == "--runs")
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--only")
-            only = argv[++i];
-        else
-            usage();
-    }
-    if (!(scale > 0))
-        usage();
+    const BenchOptions options =
+        parseBenchOptions(argc, argv, "vez_bench [--scale S] [--dir FOLDER] [--runs N] [--only TEXT]", true);
+    const double scale = options.scale;
+    const std::string& dir = options.dir;
+    const int runs = options.runs;
+    const std::string& only = options.only;
 
     try {
         const BenchSizes sizes = BenchSizes::ofScale(scale);
         BenchServer server(dir);
         server.connectGlobal();
-        const fs::path marker = fs::path(server.base()) / "bench-scale";
-        const std::string scaleText = std::to_string(sizes.sections) + " " + std::to_string(sizes.answers);
-        BenchFacts facts;
-        if (server.reused()) {
-            std::ifstream in(marker);
-            std::string stored;
-            std::getline(in, stored);
-            if (stored != scaleText) {
-                std::fprintf(stderr, "vez_bench: %s holds a database of another size; use another folder\n",
-                             server.base().c_str());
-                return 1;
-            }
-            facts = factsOf(sizes);
-        } else {
-            std::fprintf(stderr, "vez_bench: generating the database (scale %g)\n", scale);
-            const double took = seconds([&] { facts = generateDatabase(sizes, true); });
-            std::ofstream(marker) << scaleText << "\n";
-            std::fprintf(stderr, "vez_bench: generated in %.1f s\n", took);
-        }
+        const BenchFacts facts = prepareDatabase(server, sizes, "vez_bench");
         ensureUnnamedGroup(utf8ToCp1251("Без группы"));
         RawConnection raw(server.port(), server.password());
 
@@ -337,29 +299,38 @@ int main(int argc, char** argv)
             Operation& op = ops[i];
             if (op.name.find(only) == std::string::npos)
                 continue;
-            // warm: the server's buffers and the program's caches hold what both read
-            op.ours();
-            raw.fetch(op.raw);
+            // Each side's runs as a block, its own warm run first: run in turn, the memory that one
+            // side takes and gives back (the growing of a list, a result held whole) would be paid
+            // by the other, and a side that churns the heap would hide behind a plain fetch slowed
+            // as much. Two rounds; each side's better block counts, so neither pays for what ran
+            // before it.
+            auto timed = [&](const std::function<void()>& work) {
+                work();  // warm: the server's buffers and the program's caches hold what it reads
+                std::vector<double> times;
+                double spent = 0;
+                for (int r = 0; r < runs && (r < 3 || spent < 3); ++r) {
+                    times.push_back(seconds(work));
+                    spent += times.back();
+                }
+                return median(times);
+            };
+            double p = 0;
+            double o = 0;
+            for (int round = 0; round < 2; ++round) {
+                const double rawMedian = timed([&] { raw.fetch(op.raw); });
+                const double oursMedian = timed([&] { op.ours(); });
+                p = round == 0 ? rawMedian : std::min(p, rawMedian);
+                o = round == 0 ? oursMedian : std::min(o, oursMedian);
+            }
             const SentCount before = sentByGlobal();
             const std::size_t rows = op.ours();
             const SentCount after = sentByGlobal();
-            std::vector<double> oursTimes, rawTimes;
-            double spent = 0;
-            for (int r = 0; r < runs && (r < 3 || spent < 10); ++r) {
-                const double a = seconds([&] { op.ours(); });
-                const double b = seconds([&] { raw.fetch(op.raw); });
-                oursTimes.push_back(a);
-                rawTimes.push_back(b);
-                spent += a + b;
-            }
             std::string memory = "-";
             if (i == statisticsOp) {
                 const std::size_t ours = peakGrowth([&] { op.ours(); });
                 const std::size_t plain = peakGrowth([&] { raw.fetch(op.raw); });
                 memory = mib(ours) + " / " + mib(plain);
             }
-            const double o = median(oursTimes);
-            const double p = median(rawTimes);
             std::printf("| %s | %zu | %s | %s | %.2fx | %lld (+%lld) | %s |\n", op.name.c_str(), rows,
                         millis(o).c_str(), millis(p).c_str(), p > 0 ? o / p : 0.0, after.statements - before.statements,
                         after.pings - before.pings, memory.c_str());

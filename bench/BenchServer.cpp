@@ -63,9 +63,9 @@ BenchServer::BenchServer(std::string dir)
         if (!::mkdtemp(tmpl))
             throw std::runtime_error("cannot make a temporary folder");
         tempRoot_ = tmpl;
-        base_ = tempRoot_ + "/srv";
+        base_ = tempRoot_ + "/MySQL_Server";
     } else {
-        base_ = fs::absolute(dir).lexically_normal().string();
+        base_ = (fs::absolute(dir).lexically_normal() / "MySQL_Server").string();
     }
     reused_ = fs::exists(fs::path(base_) / "data" / "vezdm_db");
     // the benchmark's data can always be generated again: durability is traded for speed

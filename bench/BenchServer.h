@@ -6,8 +6,9 @@
 
 class BenchServer {
 public:
-    // dir empty: a temporary folder, removed at the end; else kept, and reused when it already
-    // holds a database.
+    // The server folder is MySQL_Server in dir, as in a program folder (so the database export can
+    // work on it). dir empty: a temporary folder, removed at the end; else kept, and reused when it
+    // already holds a database.
     explicit BenchServer(std::string dir);
     ~BenchServer();
     BenchServer(const BenchServer&) = delete;

@@ -1,5 +1,7 @@
 #include "bench/Generator.h"
 
+#include "bench/BenchServer.h"
+
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
 #include "data/Rating.h"
@@ -12,6 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <random>
 #include <string>
 
@@ -273,23 +278,34 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     {
         BulkInsert ins("INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
                        "sec_uuid, sec_parent_uuid)");
-        // names as a centre writes them: numbered headings of 40 to 150 characters, well past
-        // what a short string holds in place; files under folders named after the subject
+        // rows as a centre's bank holds them: numbered headings of 15 to 80 characters (most past
+        // what a short string holds in place), random 32-digit identifiers, short file names on
+        // the leaves only, and the last top folder's subtree of simulator tasks
         std::vector<std::string> a;
         const auto& subjects = words(kSubjects, std::size(kSubjects), a);
         const std::string folder = utf8ToCp1251("Раздел ");
         const std::string topic = utf8ToCp1251("Тема ");
-        const std::string files = utf8ToCp1251("Вопросы\\");
+        std::vector<std::string> uuids(t.parent.size());
+        for (std::size_t id = 1; id < t.parent.size(); ++id) {
+            static const char hex[] = "0123456789abcdef";
+            for (int k = 0; k < 32; ++k)
+                uuids[id] += hex[uniform(0, 15)];
+        }
+        const int simulatorTop = t.top.size() >= 3 ? t.top.back() : 0;
         for (std::size_t id = 1; id < t.parent.size(); ++id) {
             const bool leaf = t.questions[id] > 0;
-            const std::string uuid = "b" + std::string(31 - n(id).size(), '0') + n(id);
-            const std::string parentUuid =
-                t.parent[id] > 0 ? "b" + std::string(31 - n(t.parent[id]).size(), '0') + n(t.parent[id]) : "";
+            const std::string parentUuid = t.parent[id] > 0 ? uuids[t.parent[id]] : "";
             const std::string& subject = subjects[id % subjects.size()];
-            const std::string name = (leaf ? topic : folder) + n(id) + ". " + subject;
-            const std::string file = leaf ? files + subject.substr(0, 24) + "\\q" + n(id) + ".qst" : "";
-            ins.add(n(id) + "," + q(name) + "," + q(file) + ",0," + n(t.parent[id]) + "," + n(t.level[id]) + "," +
-                    n(t.questions[id]) + "," + q(uuid) + "," + q(parentUuid));
+            std::string name = (leaf ? topic : folder) + n(id) + ". " + subject;
+            const std::size_t length = static_cast<std::size_t>(uniform(15, 80));
+            if (name.size() > length) {
+                const std::size_t blank = name.rfind(' ', length);
+                name.resize(blank != std::string::npos && blank > length / 2 ? blank : length);
+            }
+            const std::string file = leaf ? "q" + n(id) + ".qst" : "";
+            const bool situation = simulatorTop != 0 && topOf(t, static_cast<int>(id)) == simulatorTop;
+            ins.add(n(id) + "," + q(name) + "," + q(file) + "," + (situation ? "1" : "0") + "," + n(t.parent[id]) +
+                    "," + n(t.level[id]) + "," + n(t.questions[id]) + "," + q(uuids[id]) + "," + q(parentUuid));
         }
         ins.flush();
         clock.done("razdel_rec", ins.rows());
@@ -479,4 +495,25 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     dbConnection().query("ANALYZE TABLE razdel_rec, listquest_rec, users, time_rec, kontr_rec, wopr_rec, "
                          "bilet_razdel_rec").store();
     return factsOf(s);
+}
+
+BenchFacts prepareDatabase(const BenchServer& server, const BenchSizes& sizes, const char* program)
+{
+    const std::filesystem::path marker = std::filesystem::path(server.base()).parent_path() / "bench-scale";
+    const std::string scaleText = std::to_string(sizes.sections) + " " + std::to_string(sizes.answers);
+    if (server.reused()) {
+        std::ifstream in(marker);
+        std::string stored;
+        std::getline(in, stored);
+        if (stored != scaleText)
+            throw std::runtime_error(server.base() + " holds a database of another size; use another folder");
+        return factsOf(sizes);
+    }
+    std::fprintf(stderr, "%s: generating the database\n", program);
+    const auto start = std::chrono::steady_clock::now();
+    const BenchFacts facts = generateDatabase(sizes, true);
+    std::ofstream(marker) << scaleText << "\n";
+    std::fprintf(stderr, "%s: generated in %.1f s\n", program,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return facts;
 }

@@ -33,6 +33,13 @@ struct BenchFacts {
     std::vector<int> topFolders;
 };
 
+class BenchServer;
+
+// The server's database of these sizes: generated when the server's folder is new, else reused
+// when it was made for the same sizes; throws std::runtime_error when it holds another size.
+// program names the messages on the standard error.
+BenchFacts prepareDatabase(const BenchServer& server, const BenchSizes& sizes, const char* program);
+
 // Fills the (empty) database; throws the library's exception on a failed statement.
 BenchFacts generateDatabase(const BenchSizes& sizes, bool verbose);
 // The facts of the database that generateDatabase makes of these sizes (it is deterministic).

@@ -73,9 +73,7 @@ SentCount sentByGlobal()
     return c;
 }
 
-namespace {
-
-long long statusKiB(const char* field)
+long long residentKiB(const char* field)
 {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -86,16 +84,18 @@ long long statusKiB(const char* field)
     return 0;
 }
 
-}  // namespace
+long long restartPeak()
+{
+    malloc_trim(0);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    return residentKiB("VmRSS");
+}
 
 std::size_t peakGrowth(const std::function<void()>& work)
 {
-    malloc_trim(0);
-    // resets the high-water mark of the resident size to the present size
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long long before = statusKiB("VmRSS");
+    const long long before = restartPeak();
     work();
-    const long long peak = statusKiB("VmHWM");
+    const long long peak = residentKiB("VmHWM");
     malloc_trim(0);
     return peak > before ? static_cast<std::size_t>(peak - before) * 1024 : 0;
 }

@@ -33,5 +33,11 @@ struct SentCount {
 };
 SentCount sentByGlobal();
 
+// A field of the process's status in KiB ("VmRSS", "VmHWM"); 0 when missing.
+long long residentKiB(const char* field);
+// Starts the high-water mark of the resident size again at the present size, which it returns
+// (KiB), after giving freed memory back.
+long long restartPeak();
+
 // Bytes by which the resident size grew at most while work ran.
 std::size_t peakGrowth(const std::function<void()>& work);

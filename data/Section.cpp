@@ -11,14 +11,23 @@
 #include <mysql++.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace {
 
-// Reads the rows of a select on razdel_rec straight into records, in result order; throws the
-// library's exception.
-void readSections(const std::string& select, std::vector<CRazdelRec>& list)
+// How many nodes the last read of the whole bank gave: the next such read makes room for them at
+// once. A list grown row by row moves every record made so far several times over and touches
+// fresh memory each time, which costs more than reading the rows.
+std::atomic<std::size_t> g_bankNodes{0};
+
+// Reads the rows of a select on razdel_rec straight into records, in result order, room made for
+// expected more; throws the library's exception.
+void readSections(const std::string& select, std::vector<CRazdelRec>& list, std::size_t expected = 0)
 {
+    // a little over, so a bank grown by a few nodes since is not moved at its end
+    if (expected > 0)
+        list.reserve(list.size() + expected + expected / 8 + 16);
     int razdel, id, parent, file, level, count, situation, uuid, parentUuid;
     streamRows(
         select,
@@ -125,15 +134,29 @@ int completeParents(std::vector<CRazdelRec>& list)
     return RC_OK;
 }
 
-// Situation, plus 2 for a node that is some listed node's parent.
+// Situation, plus 2 for a node that is some listed node's parent. The ids are a bank's, dense
+// from 1: a flag per id up to the largest is one pass over the list, not a sort.
 void computeNodeKinds(std::vector<CRazdelRec>& list)
 {
-    std::vector<std::int32_t> parents;
+    std::int32_t largest = 0;
     for (const CRazdelRec& rec : list)
-        parents.push_back(rec.id_parent);
-    normalise(parents);
+        largest = std::max(largest, rec.id);
+    const bool dense = largest >= 0 && static_cast<std::size_t>(largest) <= 4 * list.size() + 64;
+    std::vector<bool> isParent;
+    std::vector<std::int32_t> parents;
+    if (dense) {
+        isParent.assign(static_cast<std::size_t>(largest) + 1, false);
+        for (const CRazdelRec& rec : list)
+            if (rec.id_parent >= 0 && rec.id_parent <= largest)
+                isParent[static_cast<std::size_t>(rec.id_parent)] = true;
+    } else {
+        for (const CRazdelRec& rec : list)
+            parents.push_back(rec.id_parent);
+        normalise(parents);
+    }
     for (CRazdelRec& rec : list) {
-        const bool hasChildren = std::binary_search(parents.begin(), parents.end(), rec.id);
+        const bool hasChildren = dense ? rec.id >= 0 && isParent[static_cast<std::size_t>(rec.id)]
+                                       : std::binary_search(parents.begin(), parents.end(), rec.id);
         rec.nodeKind = (rec.situation ? 1 : 0) + (hasChildren ? 2 : 0);
     }
 }
@@ -161,6 +184,23 @@ int loadSections(const std::string& select, std::vector<CRazdelRec>& list)
     });
 }
 
+namespace {
+
+// Nodes of the whole bank, or a part of it chosen by a condition on the row: room made for the
+// bank's size as last read.
+int loadBankNodes(const std::string& select, bool whole, std::vector<CRazdelRec>& list)
+{
+    return quickCall([&] {
+        const std::size_t before = list.size();
+        readSections(select, list, g_bankNodes);
+        if (whole)
+            g_bankNodes = list.size() - before;
+        return static_cast<int>(RC_OK);
+    });
+}
+
+}  // namespace
+
 int loadSectionList(int type, std::vector<CRazdelRec>& list)
 {
     std::string select = "SELECT * FROM razdel_rec";
@@ -168,7 +208,7 @@ int loadSectionList(int type, std::vector<CRazdelRec>& list)
         select += " WHERE situation = 1 OR (situation = 0 AND numb_vopr = 0 )";
     else if (type == kSectionListOrdinary)
         select += " WHERE situation = 0";
-    return loadSections(select, list);
+    return loadBankNodes(select, type != kSectionListSimulator && type != kSectionListOrdinary, list);
 }
 
 int loadSectionById(int id, CRazdelRec& rec)
@@ -455,7 +495,8 @@ int CSection::selectSections(const CSectionSelectRec& request, std::vector<CRazd
     default:
         return RC_NOT_ALLOWED;
     }
-    int result = loadSections(select, list);
+    const bool whole = request.mode == 1 || request.mode == 4;
+    int result = whole ? loadBankNodes(select, true, list) : loadSections(select, list);
     if (result != RC_OK)
         return result;
     if (request.mode == 5)

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -30,6 +31,41 @@ constexpr int kTextImportDone = 165;
 constexpr int kTextExportFinishedNotice = 2771;
 constexpr int kTextImportFinishedNotice = 2772;
 constexpr const char kServerFolder[] = "MySQL_Server";
+
+// What the steps take, measured on a training centre's database (a 200 MB folder, eight cores);
+// only the shares of the bar depend on them, so on a faster or slower machine the bar still moves
+// evenly enough.
+constexpr double kArchiveBytesPerSecond = 12e6;
+constexpr double kExtractBytesPerSecond = 40e6;
+constexpr double kStopSeconds = 1.0;
+constexpr double kStartSeconds = 2.5;
+constexpr double kSwapSeconds = 0.1;
+
+// A new, empty file named prefix + six random characters inside folder.
+fs::path makeTemporaryFile(const fs::path& folder, const std::string& prefix)
+{
+    std::string pattern = (folder / (prefix + "XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return fs::path();
+    ::close(fd);
+    return fs::path(pattern);
+}
+
+// The last bytes of a file that grows while it is read.
+std::string fileTail(const fs::path& path, std::size_t bytes)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::string();
+    const std::streamoff size = in.tellg();
+    const std::streamoff from = size > std::streamoff(bytes) ? size - std::streamoff(bytes) : 0;
+    in.seekg(from);
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
 
 // A new, empty folder named prefix + six random characters inside folder.
 fs::path makeTemporaryFolder(const fs::path& folder, const std::string& prefix)
@@ -179,6 +215,19 @@ CDBExportManager::CDBExportManager(Environment environment) : m_env(std::move(en
 
 CDBExportManager::~CDBExportManager() = default;
 
+int CDBExportManager::lastPercent(const std::string& output)
+{
+    // "  7% + MySQL_Server/data/ibdata1", each update written over the last with backspaces
+    for (std::size_t at = output.rfind('%'); at != std::string::npos && at > 0; at = output.rfind('%', at - 1)) {
+        std::size_t digits = at;
+        while (digits > 0 && at - digits < 3 && output[digits - 1] >= '0' && output[digits - 1] <= '9')
+            --digits;
+        if (digits < at)
+            return std::min(100, std::stoi(output.substr(digits, at - digits)));
+    }
+    return -1;
+}
+
 std::string CDBExportManager::backupFileName(const std::tm& t)
 {
     return "db_" + std::to_string(t.tm_hour) + "-" + std::to_string(t.tm_min) + "_" + std::to_string(t.tm_mday) +
@@ -280,7 +329,14 @@ int CDBExportManager::importFromArchive(const std::string& archive)
 
 int CDBExportManager::exportDatabase(const std::string& archive)
 {
-    return runOperation(true, archive, [this, archive] { return runExport(archive); });
+    return runOperation(true, archive, [this, archive] {
+        std::uint64_t size = 0;
+        walkDirectory(base().string(), size);
+        planProgress({{Step::Stop, kStopSeconds},
+                      {Step::Archive, size / kArchiveBytesPerSecond},
+                      {Step::Start, kStartSeconds}});
+        return runExport(archive);
+    });
 }
 
 int CDBExportManager::importDatabase(const std::string& archive)
@@ -290,7 +346,16 @@ int CDBExportManager::importDatabase(const std::string& archive)
         showImpExpError(IE_NOT_ARCHIVE);
         return IE_NOT_ARCHIVE;
     }
-    return runOperation(false, archive, [this, archive] { return runImport(archive); });
+    return runOperation(false, archive, [this, archive, unpacked] {
+        std::uint64_t current = 0;
+        walkDirectory(base().string(), current);
+        planProgress({{Step::Extract, unpacked / kExtractBytesPerSecond},
+                      {Step::Stop, kStopSeconds},
+                      {Step::Backup, current / kArchiveBytesPerSecond},
+                      {Step::Swap, kSwapSeconds},
+                      {Step::Start, kStartSeconds}});
+        return runImport(archive);
+    });
 }
 
 int CDBExportManager::runOperation(bool exportIt, const std::string& archive, const std::function<int()>& work)
@@ -382,11 +447,64 @@ bool CDBExportManager::commit()
     return true;
 }
 
+void CDBExportManager::planProgress(const std::vector<std::pair<Step, double>>& steps)
+{
+    m_plan = steps;
+    m_planSeconds = 0;
+    for (const auto& s : steps)
+        m_planSeconds += s.second;
+    m_nextStep = 0;
+    m_stepFrom = 0;
+    m_stepSeconds = 0;
+    m_shownPercent = -1;
+    m_archiverOutput.clear();
+}
+
 void CDBExportManager::enterStep(Step step)
 {
     m_step = step;
+    // the step's place in the plan; a step run again (a roll-back) keeps the bar where it is
+    m_stepSeconds = 0;
+    double from = 0;
+    for (std::size_t i = 0; i < m_plan.size(); ++i) {
+        if (i >= m_nextStep && m_plan[i].first == step) {
+            m_stepFrom = from;
+            m_stepSeconds = m_plan[i].second;
+            m_nextStep = i + 1;
+            break;
+        }
+        from += m_plan[i].second;
+    }
+    m_stepStart = std::chrono::steady_clock::now();
+    reportProgress(0);
     if (m_env.stepEntered)
         m_env.stepEntered(step);
+}
+
+double CDBExportManager::stepFraction()
+{
+    if (!m_archiverOutput.empty()) {
+        const int percent = lastPercent(fileTail(m_archiverOutput, 256));
+        return percent < 0 ? 0.0 : percent / 100.0;
+    }
+    if (m_stepSeconds <= 0)
+        return 0;
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_stepStart).count();
+    // a step by time never claims its end before it has ended
+    return std::min(0.95, spent / m_stepSeconds);
+}
+
+void CDBExportManager::reportProgress(double fraction)
+{
+    if (m_planSeconds <= 0)
+        return;
+    const double done = m_stepFrom + fraction * m_stepSeconds;
+    // full only once everything has run
+    const int percent = std::min(99, static_cast<int>(100 * done / m_planSeconds));
+    if (percent <= m_shownPercent)
+        return;
+    m_shownPercent = percent;
+    post([percent](CExpDBProgDlg& d) { d.setProgress(percent); });
 }
 
 void CDBExportManager::post(std::function<void(CExpDBProgDlg&)> call)
@@ -397,7 +515,8 @@ void CDBExportManager::post(std::function<void(CExpDBProgDlg&)> call)
 
 void CDBExportManager::onProgress(const int& processId)
 {
-    post([](CExpDBProgDlg& d) { d.stepProgress(); });
+    // the runner calls this on the worker
+    reportProgress(stepFraction());
     std::lock_guard<std::mutex> hold(m_lock);
     m_processId = processId;
 }
@@ -435,9 +554,19 @@ int CDBExportManager::runArchiver(const std::vector<std::string>& args)
             return -1;
         m_runningArchiver = true;
     }
+    // the archiver writes its percentage ("-bsp1") into a file of its own, read while it runs
+    m_archiverOutput = makeTemporaryFile(m_env.programFolder, ".vez-progress-");
+    std::vector<std::string> withProgress = args;
+    withProgress.insert(withProgress.begin() + 1, {"-bso0", "-bsp1"});
     ProcessRunner runner;
     runner.attach(this);
-    const int rc = runner.run(m_env.archiver, args, m_env.waitSliceMs, std::string(), m_env.programFolder.string());
+    const int rc = runner.run(m_env.archiver, withProgress, m_env.waitSliceMs,
+                              m_archiverOutput.empty() ? "/dev/null" : m_archiverOutput.string(),
+                              m_env.programFolder.string());
+    if (rc == 0)
+        reportProgress(1);
+    removeQuietly(m_archiverOutput);
+    m_archiverOutput.clear();
     std::lock_guard<std::mutex> hold(m_lock);
     m_runningArchiver = false;
     return rc;
@@ -459,7 +588,8 @@ int CDBExportManager::startAndReconnect()
             break;
         if (std::chrono::steady_clock::now() >= deadline)
             return IE_NO_CONNECTION;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        reportProgress(stepFraction());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return getDbVersion() >= 4 ? IE_OK : IE_OLD_VERSION;
 }
@@ -491,7 +621,7 @@ int CDBExportManager::runExport(const std::string& archive)
     }
     if (result == IE_OK && !cancelled()) {
         enterStep(Step::Archive);
-        const int rc = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", partial.string(), kServerFolder});
+        const int rc = runArchiver({"a", "-t7z", "-y", "--", partial.string(), kServerFolder});
         if (rc != 0 && !cancelled())
             result = IE_STEP_FAILED;
     }
@@ -527,7 +657,7 @@ int CDBExportManager::runImport(const std::string& archive)
     if (cancelled())
         return IE_OK;
     enterStep(Step::Extract);
-    const int rc = runArchiver({"x", "-y", "-bso0", "-bsp0", "-o" + extracted.string(), "--", archive});
+    const int rc = runArchiver({"x", "-y", "-o" + extracted.string(), "--", archive});
     if (cancelled())
         return IE_OK;
     if (rc != 0)
@@ -552,7 +682,7 @@ int CDBExportManager::runImport(const std::string& archive)
 
     enterStep(Step::Backup);
     const fs::path backup = uniqueBackupPath();
-    const int backedUp = runArchiver({"a", "-t7z", "-y", "-bso0", "-bsp0", "--", backup.string(), kServerFolder});
+    const int backedUp = runArchiver({"a", "-t7z", "-y", "--", backup.string(), kServerFolder});
     // Ends the import before the swap: the database was not touched. Space is given back before
     // the server starts (a full disk is a likely cause of a failed backup).
     auto leaveUntouched = [&] {

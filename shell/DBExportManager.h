@@ -13,7 +13,10 @@
 // deadline, or db_version below 4) swaps back and starts the previous folder again.
 //
 // The steps run on one worker thread, to which the connection is lent, under the modal progress
-// dialog. Cancel is read before each step and ends a running archiver (never a controller step);
+// dialog. Each step has a share of the bar by its expected time (the bytes it archives or
+// extracts at the archiver's measured rates, the server's stop and start by their measured
+// times); within an archiver's step the bar follows the archiver's own percentage, within the
+// others the time spent. Cancel is read before each step and ends a running archiver (never a controller step);
 // a stopped server is always started again. The rename of the new archive (export) and the swap
 // of the folders (import) are the point of no return: taken under the lock only when no Cancel
 // came before, and a Cancel after it is refused, so a confirmed Cancel is never lost and never
@@ -60,7 +63,8 @@ public:
         std::function<std::uint64_t(const std::string& path)> freeSpace;
         std::function<std::time_t()> clock;
         std::chrono::milliseconds readyDeadline{60000};
-        unsigned long waitSliceMs = 7000;
+        // how often a running program is looked at: its progress, and a Cancel's target
+        unsigned long waitSliceMs = 200;
         // Called on the worker as it enters a step (tests hold it there); none by default.
         std::function<void(Step)> stepEntered;
     };
@@ -98,6 +102,8 @@ public:
     static bool isDatabaseArchive(const std::vector<ArchiveEntry>& entries, std::uint64_t& unpacked);
     // "db_H-M_D_M_YYYY.7z" of a local time, numbers without leading zeros.
     static std::string backupFileName(const std::tm& local);
+    // The last percentage in an archiver's progress output ("-bsp1"); -1 when there is none.
+    static int lastPercent(const std::string& output);
 
 private:
     bool pointsAtLocalServer();
@@ -109,6 +115,12 @@ private:
     int runImport(const std::string& archive);
     int runController(const std::string& command);
     int runArchiver(const std::vector<std::string>& args);
+    // The shares of the bar: the expected seconds of each step, in the order they run.
+    void planProgress(const std::vector<std::pair<Step, double>>& steps);
+    // Moves the bar within the running step: fraction of it done (0 to 1).
+    void reportProgress(double fraction);
+    // The running step's share done, by the archiver's output or by the time spent.
+    double stepFraction();
     int startAndReconnect();
     void ensureRunning();
     bool cancelled() const { return m_cancelled; }
@@ -129,6 +141,15 @@ private:
     std::atomic<bool> m_errorShown{false};
     std::string m_bindAddress;
     std::filesystem::path m_backup;
+    // progress; only the worker touches these
+    std::vector<std::pair<Step, double>> m_plan;  // step and its expected seconds
+    double m_planSeconds = 0;
+    std::size_t m_nextStep = 0;  // the first entry of the plan not entered yet
+    double m_stepFrom = 0;     // seconds of the plan before the running step
+    double m_stepSeconds = 0;  // its expected seconds
+    std::chrono::steady_clock::time_point m_stepStart;
+    std::filesystem::path m_archiverOutput;  // the running archiver's progress output; empty for others
+    int m_shownPercent = -1;
     CExpDBProgDlg* m_dialog = nullptr;
     std::unique_ptr<CExpDBProgRelay> m_relay;
 };

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBar = 1294;
@@ -42,12 +44,13 @@ bool CExpDBProgDlg::OnInitDialog()
     return true;
 }
 
-void CExpDBProgDlg::stepProgress()
+void CExpDBProgDlg::setProgress(int percent)
 {
-    if (m_steps > kBarEnd || !m_bar || !m_bar->isVisible())
+    if (!m_bar || !m_bar->isVisible())
         return;
-    ++m_steps;
-    m_bar->setValue(std::min(m_steps, kBarEnd));
+    percent = std::min(percent, kBarEnd);
+    if (percent > m_bar->value())
+        m_bar->setValue(percent);
 }
 
 void CExpDBProgDlg::completeProgress()

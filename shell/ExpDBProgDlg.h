@@ -1,7 +1,7 @@
 #pragma once
 
 // The modal dialog shown while a database export or import runs on its worker thread: a bar that
-// advances while a step runs, a status line, OK and Cancel.
+// shows how much of the work is done, a status line, OK and Cancel.
 //
 // Only the user-interface thread touches it. The worker reaches it through a CExpDBProgRelay,
 // which queues each call to the user-interface thread and drops it once the dialog is gone.
@@ -23,8 +23,9 @@ public:
 
     explicit CExpDBProgDlg(bool exportFlag, QWidget* parent = nullptr);
 
-    // One step more on the bar, while the bar is shown and has not been filled by steps.
-    void stepProgress();
+    // The share of the work done, 0 to 100; taken while the bar is shown, and only forward (the
+    // bar never goes back).
+    void setProgress(int percent);
     void completeProgress();
     void setStatusText(const QString& text);
     // The operation has run: OK is the default button and enabled, Cancel disabled; from now on
@@ -43,7 +44,6 @@ public:
     void setFinishedNotice(const QString& text) { m_finishedNotice = text; }
 
     bool isExport() const { return m_export; }
-    int stepCount() const { return m_steps; }
     bool isFinished() const { return m_finished; }
     QProgressBar* progressBar() const { return m_bar; }
     QString statusText() const;
@@ -56,7 +56,6 @@ private:
     QProgressBar* m_bar = nullptr;
     QLabel* m_status = nullptr;
     bool m_export;
-    int m_steps = 0;
     void tellFinished();
 
     bool m_finished = false;

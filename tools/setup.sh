@@ -97,6 +97,8 @@ if [ "$mode" = test ]; then
   bash "$src/tools/fuzz.sh" "${VEZ_FUZZ_SECONDS:-60}"
   # the data layer's benchmark, once at a small size: proves it builds and runs; times are not judged
   "$bin/vez_bench" --scale 0.01 --runs 1
+  # the windows' waits over the same kind of database, once at a small size, offscreen
+  QT_QPA_PLATFORM=offscreen "$bin/vez_wait_bench" --scale 0.01
   cd "$build"
   # the whole suite runs under the comma locale, so a number that follows the locale shows up;
   # one entry per test suite, each with its own time-out

@@ -506,6 +506,23 @@ TEST_F(SectionSelectTest, EveryNodeModesComputeKinds)
     }
 }
 
+// Ids far apart (a bank whose nodes were deleted and added for years) give the same kinds, and a
+// parent id beyond every listed node marks nothing.
+TEST_F(SectionSelectTest, KindsHoldForIdsFarApart)
+{
+    addNode({400000, 31});
+    addNode({400001, 400000, 1, 1});
+    CSection section;
+    std::vector<CRazdelRec> out;
+    ASSERT_EQ(section.selectSections({0, 0, 0, 1}, out), 0);
+    std::vector<std::pair<int, int>> got;
+    for (const CRazdelRec& rec : out)
+        got.emplace_back(rec.id, rec.nodeKind);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{10, 2}, {20, 2}, {30, 0}, {31, 2}, {40, 3}, {41, 1}, {60, 0},
+                                                      {80, 2}, {85, 0}, {86, 0}, {90, 2}, {400000, 2}, {400001, 1}}));
+}
+
 TEST_F(SectionSelectTest, UnsupportedModeLeavesTheListAlone)
 {
     CSection section;

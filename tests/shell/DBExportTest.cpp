@@ -2,6 +2,8 @@
 
 #include "platform/core/ProcessRunner.h"
 
+#include <QProgressBar>
+
 #include <ctime>
 
 using modal::Answer;
@@ -131,6 +133,74 @@ TEST_F(DBExportTest, ExportThenImportBringsTheDataBack)
     modal::queueAnswer(finishes());
     ASSERT_EQ(restorer.importFromArchive(importer.lastBackup().string()), 0);
     EXPECT_EQ(marker(), "two");
+}
+
+// The bar follows the work, not the clock: through a real export and import it moves only
+// forward, through values between its ends, and is full at the end; while the archiver holds at
+// its half (a stand-in that waits for the test) the bar holds too, between where the step began
+// and where the next one begins.
+TEST_F(DBExportTest, TheBarFollowsTheWork)
+{
+    using Step = CDBExportManager::Step;
+    const fs::path go = work / "go";
+    const fs::path held = work / "held-7zz";
+    writeScript(held, "if [ \"$1\" = a ]; then printf ' 50%%'; while [ ! -e '" + go.string() +
+                          "' ]; do sleep 0.05; done; rm -f '" + go.string() + "'; fi\nexec 7zz \"$@\"");
+    const fs::path archive = work / "progress.7z";
+    struct Case {
+        bool exportIt;
+        Step heldAt;
+    };
+    for (const Case& c : {Case{true, Step::Archive}, Case{false, Step::Backup}}) {
+        SCOPED_TRACE(c.exportIt ? "export" : "import");
+        CDBExportManager::Environment env = environment();
+        env.archiver = held.string();
+        CDBExportManager manager(env);
+        std::vector<std::pair<Step, int>> seen;  // each new value of the bar and the step it came in
+        int holding = -1;
+        int stillAfterWaiting = -1;
+        modal::queueAnswer(Answer::action(QStringLiteral("589"), [&](QDialog& d) {
+            auto& dialog = static_cast<CExpDBProgDlg&>(d);
+            QObject::connect(dialog.progressBar(), &QProgressBar::valueChanged,
+                             [&](int value) { seen.emplace_back(manager.currentStep(), value); });
+            ASSERT_TRUE(waitFor([&] { return manager.currentStep() == c.heldAt; }));
+            // the archiver has said its half and the bar has taken it; then many looks at the
+            // archiver later, nothing it says has changed
+            for (int* value : {&holding, &stillAfterWaiting}) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+                *value = dialog.progressBar()->value();
+            }
+            std::ofstream(go) << "";
+            ASSERT_TRUE(waitFor([&] { return dialog.isFinished(); }));
+            d.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+        }));
+        const int rc = c.exportIt ? manager.exportDatabase(archive.string()) : manager.importDatabase(archive.string());
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(stillAfterWaiting, holding) << "the bar waits with the archiver";
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().second, 100);
+        int last = 0;
+        int between = 0;
+        int beforeHeld = 0;  // the highest value before the held step
+        int nextStep = -1;   // the first value after it
+        bool passed = false;
+        for (const auto& [step, value] : seen) {
+            EXPECT_GT(value, last) << "only forward";
+            last = value;
+            between += value > 0 && value < 100 ? 1 : 0;
+            if (step == c.heldAt)
+                passed = true;
+            else if (!passed)
+                beforeHeld = value;
+            else if (nextStep < 0)
+                nextStep = value;
+        }
+        EXPECT_GE(between, 5) << "the bar moves through the work, not in one jump";
+        EXPECT_GT(holding, beforeHeld);
+        EXPECT_LT(holding, nextStep) << "the half of a step is not its end";
+        EXPECT_TRUE(temporaries().empty());
+    }
 }
 
 TEST_F(DBExportTest, ExportReplacesAnArchiveWithOtherEntries)

@@ -21,7 +21,8 @@ protected:
     static QPushButton* button(QDialog& d, int id) { return d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)); }
 };
 
-TEST_F(ExpDBProgDlgTest, StepsFillTheBarOnlyWhileItShows)
+// The bar takes the share of the work done: only forward, at most full, and only while it shows.
+TEST_F(ExpDBProgDlgTest, TheBarMovesOnlyForwardAndOnlyWhileItShows)
 {
     CExpDBProgDlg dialog(true);
     ASSERT_TRUE(dialog.isLoaded());
@@ -32,15 +33,15 @@ TEST_F(ExpDBProgDlgTest, StepsFillTheBarOnlyWhileItShows)
     EXPECT_FALSE(button(dialog, IDOK)->isEnabled()) << "OK waits for the end";
     EXPECT_TRUE(button(dialog, IDCANCEL)->isEnabled());
 
-    dialog.stepProgress();
-    EXPECT_EQ(dialog.progressBar()->value(), 1);
-    for (int i = 1; i < 100; ++i)
-        dialog.stepProgress();
-    EXPECT_EQ(dialog.progressBar()->value(), 100);
-    dialog.stepProgress();
-    dialog.stepProgress();
-    EXPECT_EQ(dialog.progressBar()->value(), 100) << "full stays full";
-    EXPECT_EQ(dialog.stepCount(), 101) << "the counter stops once above 100";
+    struct Case {
+        int given;
+        int shown;
+    };
+    const Case cases[] = {{0, 0}, {7, 7}, {40, 40}, {30, 40}, {99, 99}, {250, 100}, {50, 100}};
+    for (const Case& c : cases) {
+        dialog.setProgress(c.given);
+        EXPECT_EQ(dialog.progressBar()->value(), c.shown) << c.given;
+    }
 
     CExpDBProgDlg hidden(false);
     hidden.initDialog();
@@ -48,8 +49,7 @@ TEST_F(ExpDBProgDlgTest, StepsFillTheBarOnlyWhileItShows)
     EXPECT_EQ(hidden.windowTitle(), loadLangString(167));
     EXPECT_EQ(hidden.statusText(), loadLangString(164));
     hidden.progressBar()->hide();
-    hidden.stepProgress();
-    EXPECT_EQ(hidden.stepCount(), 0);
+    hidden.setProgress(30);
     EXPECT_EQ(hidden.progressBar()->value(), 0);
 }
 
@@ -112,7 +112,8 @@ TEST_F(ExpDBProgDlgTest, WorkerUpdatesWhileItRunsAndAfterItIsGone)
     std::atomic<int> posted{0};
     std::thread worker([&] {
         while (!stop) {
-            relay.post([](CExpDBProgDlg& d) { d.stepProgress(); });
+            const int percent = posted % 100;
+            relay.post([percent](CExpDBProgDlg& d) { d.setProgress(percent); });
             relay.post([](CExpDBProgDlg& d) { d.setStatusText(QStringLiteral("working")); });
             ++posted;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -120,7 +121,7 @@ TEST_F(ExpDBProgDlgTest, WorkerUpdatesWhileItRunsAndAfterItIsGone)
     });
     modal::queueAnswer(Answer::action(QStringLiteral("589"), [&](QDialog& d) {
         auto& dlg = static_cast<CExpDBProgDlg&>(d);
-        while (dlg.stepCount() < 20)
+        while (dlg.progressBar()->value() < 20)
             QCoreApplication::processEvents();
         EXPECT_EQ(dlg.statusText(), QStringLiteral("working"));
         dlg.finishSucceeded(163);

@@ -1,0 +1,460 @@
+// vez_wait_bench: opens the program's own windows offscreen over the benchmark's generated database
+// and times what a user waits for: a window opened over all its rows, an export, a print. Each
+// wait goes through the window's buttons, its dialogs answered through the modal seam as a user
+// would (a file name, a PDF printer), and is set against what the data layer takes for the same
+// rows, or for the database's export and import against the same tools run one after another by
+// hand. One table; it measures, it never judges.
+//
+//   vez_wait_bench [--scale S] [--dir FOLDER] [--only TEXT]
+//
+// The database is vez_bench's (the same --scale and --dir reuse it).
+
+#include "bench/BenchServer.h"
+#include "bench/Generator.h"
+#include "bench/Options.h"
+#include "bench/RawFetch.h"
+
+#include "data/DataCall.h"
+#include "data/DbConnection.h"
+#include "data/Report.h"
+#include "data/Group.h"
+#include "data/Student.h"
+#include "exam/ContrDbDlg.h"
+#include "exam/DatabaseDlg.h"
+#include "exam/StatReport.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/Globals.h"
+#include "platform/core/ProcessRunner.h"
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/ModalSeam.h"
+#include "platform/qt/PrintDialog.h"
+#include "platform/qt/ResourceLibrary.h"
+#include "shell/DBExportManager.h"
+#include "shell/DbReconnect.h"
+#include "shell/ExpDBProgDlg.h"
+#include "shell/LangLibrary.h"
+#include "shell/SelListCtrl.h"
+#include "shell/SettingsFile.h"
+#include "shell/VEZAdmin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using modal::Answer;
+
+namespace {
+
+const std::string kBin = VEZ_BIN_DIR;
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return since(start);
+}
+
+// ---- dialogs ----------------------------------------------------------------------------------
+
+// What the next dialogs of a key get; a dialog without one that ends by itself (a progress window)
+// is waited for, any other is closed as Cancel would.
+std::map<QString, std::function<void(QDialog&)>> g_handlers;
+bool g_failed = false;
+
+void waitForEnd(QDialog& d)
+{
+    QEventLoop loop;
+    QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
+    if (d.isVisible())
+        loop.exec();
+}
+
+Answer responder()
+{
+    return Answer::action(QStringLiteral("*"), [](QDialog& d) {
+        // ready for the next dialog, this one's own included
+        modal::queueAnswer(responder());
+        const QString key = modal::identityKey(d);
+        const auto found = g_handlers.find(key);
+        if (found != g_handlers.end()) {
+            found->second(d);
+        } else if (key == QStringLiteral("box")) {
+            std::fprintf(stderr, "vez_wait_bench: message \"%s\"\n", modal::identityText(d).toUtf8().constData());
+            d.done(IDOK);
+        } else if (key == QStringLiteral("progress") || key == QString::number(CExpDBProgDlg::kTemplate)) {
+            waitForEnd(d);
+        } else {
+            std::fprintf(stderr, "vez_wait_bench: dialog %s closed\n", key.toUtf8().constData());
+            d.reject();
+        }
+    });
+}
+
+// The save dialog writes to path.
+void saveAs(const QString& path)
+{
+    g_handlers[QStringLiteral("file")] = [path](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectFile(path);
+        d.accept();
+    };
+}
+
+// The print dialog prints into a PDF file.
+void printTo(const QString& path)
+{
+    g_handlers[QString::fromLatin1(CPrintDialog::kKey)] = [path](QDialog& d) {
+        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(path);
+        d.done(QDialog::Accepted);
+    };
+}
+
+// ---- the table -------------------------------------------------------------------------------
+
+struct Row {
+    std::string wait;
+    std::size_t rows = 0;
+    double seconds = 0;
+    double reference = 0;
+    std::string against;  // what the reference is
+    long long peakKiB = 0;
+};
+
+std::string megabytes(const fs::path& file)
+{
+    std::error_code ec;
+    const auto bytes = fs::file_size(file, ec);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MB", ec ? 0.0 : bytes / 1048576.0);
+    return buf;
+}
+
+void printRow(const Row& r)
+{
+    std::printf("| %s | %zu | %.0f | %.0f (%s) | %.2fx | %.1f |\n", r.wait.c_str(), r.rows, r.seconds * 1000,
+                r.reference * 1000, r.against.c_str(), r.reference > 0 ? r.seconds / r.reference : 0.0,
+                r.peakKiB / 1024.0);
+    std::fflush(stdout);
+}
+
+// Times a wait and the growth of the resident size's peak over it.
+Row measure(const std::string& name, const std::function<std::size_t()>& wait)
+{
+    Row r;
+    r.wait = name;
+    const long long before = restartPeak();
+    const auto start = std::chrono::steady_clock::now();
+    r.rows = wait();
+    r.seconds = since(start);
+    r.peakKiB = std::max(0LL, residentKiB("VmHWM") - before);
+    return r;
+}
+
+// Runs a step by hand; a step that fails ends the benchmark before anything is moved.
+void runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder = {})
+{
+    ProcessRunner runner;
+    if (runner.run(program, args, 100, "/dev/null", folder.string()) != 0)
+        throw std::runtime_error(program + " " + args.front() + " failed");
+}
+
+// A connection to the server answers (what a user running the tools waits for after the start).
+void waitUntilServing(BenchServer& server)
+{
+    for (int i = 0; i < 600; ++i) {
+        try {
+            server.connectGlobal();
+            return;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const BenchOptions options = parseBenchOptions(argc, argv, "vez_wait_bench [--scale S] [--dir FOLDER] [--only TEXT]", false);
+    const std::string& only = options.only;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    try {
+        const BenchSizes sizes = BenchSizes::ofScale(options.scale);
+        BenchServer server(options.dir);
+        server.connectGlobal();
+        prepareDatabase(server, sizes, "vez_wait_bench");
+        ensureUnnamedGroup(utf8ToCp1251("Без группы"));
+        if (!loadLanguageLibrary(QString::fromStdString(kBin + "/Languages/vezrus.lng")))
+            throw std::runtime_error("the Russian language library is missing");
+        resourceSearch().setResourceLibrary(ResourceLibrary::load(QString::fromStdString(kBin + "/vezres.dll")));
+        modal::enableAnswers([](const QString& message) {
+            std::fprintf(stderr, "vez_wait_bench: %s\n", message.toUtf8().constData());
+            g_failed = true;
+        });
+        modal::queueAnswer(responder());
+
+        const fs::path folder = fs::path(server.base()).parent_path();
+        const fs::path scratch = folder / "waits";
+        fs::create_directories(scratch);
+        auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
+
+        std::printf("| wait | rows | ms | data layer ms (what) | ratio | peak MiB |\n");
+        std::printf("|---|---|---|---|---|---|\n");
+        std::fflush(stdout);
+
+        // the data layer's read of the statistics' rows
+        double statisticsRead = 0;
+        {
+            std::vector<CAnswerStatRow> rows;
+            loadAnswerStatistics(rows);  // warm
+            rows.clear();
+            statisticsRead = seconds([&] { loadAnswerStatistics(rows); });
+        }
+        const std::string statisticsWhat = "loadAnswerStatistics";
+
+        QWidget owner;
+        CStatReportFrame* frame = nullptr;
+        if (wanted("statistics report opened") || wanted("statistics export, all rows") ||
+            wanted("statistics print preview")) {
+            Row r = measure("statistics report opened", [&] {
+                frame = openStatisticsReport(&owner);
+                QCoreApplication::processEvents();
+                return frame ? std::size_t(frame->view()->list()->model()->rowCount()) : 0;
+            });
+            r.reference = statisticsRead;
+            r.against = statisticsWhat;
+            printRow(r);
+        }
+        if (frame && wanted("statistics export, all rows")) {
+            const QString path = QString::fromStdString((scratch / "statistics.xls").string());
+            saveAs(path);
+            Row r = measure("statistics export, all rows", [&] {
+                static_cast<QAbstractButton*>(frame->view()->control(32896))->click();
+                return std::size_t(frame->view()->list()->model()->rowCount());
+            });
+            r.reference = statisticsRead;
+            r.against = statisticsWhat + "; file " + megabytes(path.toStdString());
+            printRow(r);
+            fs::remove(path.toStdString());
+        }
+        if (frame && wanted("statistics print preview")) {
+            int pages = 0;
+            std::chrono::steady_clock::time_point shown;
+            g_handlers[QString::fromLatin1(CPrintPreviewDialog::kKey)] = [&](QDialog& d) {
+                if (auto* widget = d.findChild<QPrintPreviewWidget*>())
+                    pages = widget->pageCount();
+                shown = std::chrono::steady_clock::now();
+                d.done(QDialog::Rejected);
+            };
+            const auto start = std::chrono::steady_clock::now();
+            Row r = measure("statistics print preview", [&] {
+                static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+                return std::size_t(frame->view()->list()->model()->rowCount());
+            });
+            if (shown.time_since_epoch().count() != 0)
+                r.seconds = std::chrono::duration<double>(shown - start).count();
+            r.reference = statisticsRead;
+            r.against = statisticsWhat + "; " + std::to_string(pages) + " pages";
+            printRow(r);
+        }
+        delete frame;
+        frame = nullptr;
+
+        // the students database window: the results browser over every attestation, the list printed
+        if (wanted("students database opened") || wanted("results browser, all attestations") ||
+            wanted("students list print")) {
+            double listRead = 0;
+            {
+                std::vector<CUserRec> out;
+                loadStudentsOfGroups(out, {}, 0);
+                out.clear();
+                listRead = seconds([&] { loadStudentsOfGroups(out, {}, 0); });
+            }
+            CDatabaseDlg students;
+            {
+                Row r = measure("students database opened", [&] {
+                    students.initDialog();
+                    students.show();
+                    QCoreApplication::processEvents();
+                    return std::size_t(students.list()->GetItemCount());
+                });
+                r.reference = listRead;
+                r.against = "loadStudentsOfGroups";
+                printRow(r);
+            }
+            if (wanted("results browser, all attestations")) {
+                students.control<QCheckBox>(CDatabaseDlg::AttestationBox)->click();
+                const CReportFilterRec filter = students.filterState().filter();
+                double built = 0;
+                std::size_t runs = 0;
+                {
+                    CReport report;
+                    report.createFilter();
+                    report.build(filter);  // warm
+                    CReport timed;
+                    timed.createFilter();
+                    built = seconds([&] { timed.build(filter); });
+                    runs = timed.getRows().size();
+                }
+                std::size_t lines = 0;
+                std::chrono::steady_clock::time_point shown;
+                g_handlers[QString::number(CContrDbDlg::kTemplate)] = [&](QDialog& d) {
+                    shown = std::chrono::steady_clock::now();
+                    if (auto* browser = qobject_cast<CContrDbDlg*>(&d))
+                        lines = static_cast<std::size_t>(browser->list()->GetItemCount());
+                    d.reject();
+                };
+                const auto start = std::chrono::steady_clock::now();
+                Row r = measure("results browser, all attestations", [&] {
+                    students.control<QAbstractButton>(CDatabaseDlg::Results)->click();
+                    return lines;
+                });
+                if (shown.time_since_epoch().count() != 0)
+                    r.seconds = std::chrono::duration<double>(shown - start).count();
+                r.reference = built;
+                r.against = "CReport::build, " + std::to_string(runs) + " runs";
+                printRow(r);
+                students.control<QCheckBox>(CDatabaseDlg::AttestationBox)->click();
+            }
+            if (wanted("students list print")) {
+                const fs::path pdf = scratch / "students.pdf";
+                printTo(QString::fromStdString(pdf.string()));
+                Row r = measure("students list print", [&] {
+                    students.control<QAbstractButton>(CDatabaseDlg::Print)->click();
+                    return std::size_t(students.list()->GetItemCount());
+                });
+                r.reference = listRead;
+                r.against = "loadStudentsOfGroups; PDF " + megabytes(pdf);
+                printRow(r);
+                fs::remove(pdf);
+            }
+            students.closeDialog();
+            QCoreApplication::processEvents();
+        }
+
+        // the database's export and import, against the same tools run one after another by hand
+        if (wanted("database export (bytes of the folder)") || wanted("database import (bytes unpacked)")) {
+            const std::string controller = kBin + "/vezdm_mysql";
+            const std::string base = server.base();
+            const std::string port = std::to_string(server.port());
+            appGlobals().dbServerAddress = "127.0.0.1";
+            dbAccountSettings().port = server.port();
+            dbAccountSettings().password = server.password();
+            const fs::path byHand = scratch / "by-hand.7z";
+            const fs::path ours = scratch / "ours.7z";
+            fs::remove(byHand);
+            std::uint64_t bytes = 0;
+            walkDirectory(base, bytes);
+
+            // stop, archive, start and wait for a connection
+            const double exportByHand = seconds([&] {
+                runProgram(controller, {"stop", base});
+                runProgram("7zz", {"a", "-t7z", "-y", "-bso0", "-bsp0", "--", byHand.string(), "MySQL_Server"}, folder);
+                runProgram(controller, {"start", base, port});
+                waitUntilServing(server);
+            });
+            // the progress dialog: OK once it has run
+            g_handlers[QString::number(CExpDBProgDlg::kTemplate)] = [](QDialog& d) {
+                auto& dialog = static_cast<CExpDBProgDlg&>(d);
+                while (!dialog.isFinished() && d.isVisible()) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                if (d.isVisible())
+                    d.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+            };
+            CDBExportManager::Environment env = CDBExportManager::defaultEnvironment();
+            env.programFolder = folder;
+            env.controller = controller;
+            env.port = server.port();
+            if (wanted("database export (bytes of the folder)")) {
+                Row r = measure("database export (bytes of the folder)", [&] {
+                    CDBExportManager manager(env);
+                    manager.exportDatabase(ours.string());
+                    return std::size_t(bytes);
+                });
+                r.reference = exportByHand;
+                r.against = "stop, 7zz a, start by hand; archive " + megabytes(ours);
+                printRow(r);
+            }
+            if (wanted("database import (bytes unpacked)")) {
+                const fs::path archive = fs::exists(ours) ? ours : byHand;
+                std::uint64_t unpacked = 0;
+                {
+                    std::vector<ArchiveEntry> entries;
+                    list7zArchive("7zz", archive.string(), scratch / "listing.txt", entries);
+                    CDBExportManager::isDatabaseArchive(entries, unpacked);
+                }
+                // extract, stop, back up, swap, start and wait for a connection
+                const double importByHand = seconds([&] {
+                    const fs::path into = scratch / "extracted";
+                    fs::remove_all(into);
+                    runProgram("7zz", {"x", "-y", "-bso0", "-bsp0", "-o" + into.string(), "--", archive.string()});
+                    runProgram(controller, {"stop", base});
+                    runProgram("7zz", {"a", "-t7z", "-y", "-bso0", "-bsp0", "--", (scratch / "backup.7z").string(),
+                                       "MySQL_Server"},
+                               folder);
+                    fs::rename(base, scratch / "previous");
+                    fs::rename(into / "MySQL_Server", base);
+                    fs::remove_all(fs::path(base) / "run");
+                    fs::remove(fs::path(base) / "my.cnf");
+                    runProgram(controller, {"start", base, port});
+                    waitUntilServing(server);
+                    fs::remove_all(scratch / "previous");
+                    fs::remove_all(into);
+                    fs::remove(scratch / "backup.7z");
+                });
+                Row r = measure("database import (bytes unpacked)", [&] {
+                    CDBExportManager manager(env);
+                    manager.importDatabase(archive.string());
+                    if (!manager.lastBackup().empty())
+                        fs::remove(manager.lastBackup());
+                    return std::size_t(unpacked);
+                });
+                r.reference = importByHand;
+                r.against = "7zz x, stop, 7zz a, swap, start by hand";
+                printRow(r);
+            }
+            fs::remove(byHand);
+            fs::remove(ours);
+            server.connectGlobal();
+        }
+        fs::remove_all(scratch);
+        modal::takeUnusedAnswers();
+        modal::disableAnswers();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vez_wait_bench: %s\n", e.what());
+        return 1;
+    }
+    return g_failed ? 1 : 0;
+}
