@@ -252,6 +252,16 @@ protected:
             tag->setFocus();
             QTest::keyClicks(tag, QStringLiteral("x"));
         }
+        if (r.kind == Kind::TicketEditor && r.id == 32845) {
+            // a letter typed into the ticket's name, so that the save has something to store
+            auto* name = document->findChild<QLineEdit*>(QStringLiteral("c%1").arg(CAddBltFormView::kName));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            name->end(false);
+            QTest::keyClicks(name, QStringLiteral("x"));
+            ASSERT_EQ(CInstructor::getInstance().getCardEditState(), kCardModified);
+            typedName = fromQString(name->text());
+        }
         if (r.kind != Kind::QuestionEditor || r.id < 57634)
             return;
         auto* tag = document->findChild<QLineEdit*>(QStringLiteral("c1246"));
@@ -357,8 +367,11 @@ protected:
                 if (ran.count() > 0) {
                     EXPECT_EQ(ran.at(0).at(0).toInt(), r.id);
                 }
+                // and did what it does, as the same command from a button does
+                if (hasSeenEffect(r.id))
+                    expectEffect(r, dialogs, zoom);
             } else {
-                expectButtonRan(r, dialogs, zoom);
+                expectEffect(r, dialogs, zoom);
             }
         }
     }
@@ -373,10 +386,28 @@ protected:
         return view ? view->zoom : 0;
     }
 
-    // What a button's command did: the window it closes is gone, a dialog it opens was shown.
-    void expectButtonRan(const Reach& r, int dialogs, double zoomBefore)
+    // Commands whose effect is seen whichever way they are chosen.
+    static bool hasSeenEffect(int id)
+    {
+        for (int seen : {1019, 32845, 32851, 32852, 32881, 32900, 32920})
+            if (id == seen)
+                return true;
+        return false;
+    }
+
+    // What a command did: the window it closes is gone, a save stored, a dialog it opens was shown.
+    void expectEffect(const Reach& r, int dialogs, double zoomBefore)
     {
         switch (r.id) {
+        case 32845: {  // a ticket is stored under the name typed (a renamed ticket is stored as a new one)
+            EXPECT_EQ(CInstructor::getInstance().getCardEditState(), kCardStored);
+            mysqlpp::Query q = dbConnection().query();
+            q << "SELECT COUNT(*) FROM bilet_rec WHERE card_name = " << mysqlpp::quote << typedName;
+            EXPECT_EQ(static_cast<long long>(q.store()[0][0]), 1) << typedName;
+            break;
+        }
+        case 32881:  // the ticket editor closes
+        case 32900:  // the question editor closes
         case 1210:  // the viewer closes
         case 32920:  // the fast ticket is cancelled
         case 57602:  // the run ends (its protocol was shown)
@@ -436,6 +467,7 @@ protected:
     QPrinter printer{QPrinter::HighResolution};
     const std::string helpFile = appGlobals().helpFile;
     std::set<QMenu*> shot;
+    std::string typedName;  // what the ticket's name held when it was saved
 };
 
 }  // namespace
