@@ -211,7 +211,7 @@ CStatReportView::CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow
 bool CStatReportView::printList()
 {
     const bool printed = m_printer.printAll(this, loadLangString(kTextDocumentTitle), false) != 0;
-    if (!printed && !m_printer.cancelled())
+    if (!printed && !m_printer.cancelled() && !m_printer.refused())
         messageBox(QStringLiteral("Failed to print list control contain !"), MB_OK);
     return printed;
 }
@@ -220,7 +220,7 @@ bool CStatReportView::printDirect()
 {
     if (m_printer.printAll(this, m_doc.title(), true) != 0)
         return true;
-    if (m_printer.cancelled())
+    if (m_printer.cancelled() || m_printer.refused())
         return false;
     // without a printer of its own the direct print takes the default one, which may not exist
     if (!m_printer.printer())

@@ -9,6 +9,7 @@
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/StandInPrintSystem.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -204,8 +205,7 @@ TEST_F(StatReportTest, TheDirectPrintShowsItsPageAndStopsOnCancelWithoutAFailure
 // then takes again without asking.
 TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSoAndTheNextPrintStillAsks)
 {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        GTEST_SKIP() << "a default printer is installed here";
+    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull()) << "the tests see a default printer of this machine";
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 3);
     QWidget owner;
     CStatReportFrame* frame = openAfterLoad(owner);
@@ -225,6 +225,53 @@ TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSoAndTheNextPrintStillAs
     QFile::remove(pdf);
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57608));  // no box queued: none may come
     EXPECT_EQ(pdfPages(pdf).join('\f').count("Иванов Иван Петрович"), 3);
+}
+
+// The print system refuses the report: a queue that refuses jobs, one deleted after the print
+// dialog opened, or one deleted between pages. The refusal is said instead of a print, no failure
+// box follows it, and the printer kept for the direct print is dropped.
+TEST_F(StatReportTest, APrintTheQueueRefusesIsSaidAndItsPrinterDropped)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 300);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* what;
+        bool accepting, exists;  // the queue once the dialog closed
+        bool deletedAsSent;
+        int text;
+    };
+    const Case cases[] = {
+        {"the queue refuses jobs", false, true, false, 61703},
+        {"the queue deleted after the dialog opened", true, false, false, 61704},
+        {"the queue deleted between pages", true, true, true, 61704},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInPrintSystem queue;
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("stats.pdf");
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+            QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            queue.accepting = c.accepting;
+            queue.exists = c.exists;
+            if (c.deletedAsSent)
+                QTimer::singleShot(0, [&queue] { queue.exists = false; });
+            d.done(QDialog::Accepted);
+        }));
+        const QString refusal = loadLangString(c.text);
+        ASSERT_TRUE(refusal.contains("%1%"));
+        modal::queueAnswer(Answer::button(refusal.mid(refusal.indexOf("%1%") + 3), IDOK));
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+        EXPECT_EQ(queue.taken, 0);
+        EXPECT_EQ(QFile::exists(pdf), c.deletedAsSent) << "the pages went out only to a queue that took jobs";
+        EXPECT_TRUE(frame->view()->listPrinter().refused());
+        EXPECT_EQ(frame->view()->listPrinter().printer(), nullptr) << "the refused printer is kept";
+    }
 }
 
 TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)
