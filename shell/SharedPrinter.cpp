@@ -35,6 +35,15 @@ void forgetSharedPrinter()
     g_fallback.reset();
 }
 
+bool isSharedPrinter(const QPrinter* printer)
+{
+    if (!printer)
+        return false;
+    if (CVEZApp* app = CVEZApp::instance())
+        return app->printer() == printer;
+    return printer == g_testPrinter || printer == g_fallback.get();
+}
+
 void setSharedPrinterForTests(QPrinter* printer)
 {
     g_testPrinter = printer;

@@ -44,6 +44,7 @@ public:
     QPrinter* setPrinterOrientation(int orientation);
     // The next print starts from a fresh printer (the chosen one was refused).
     void forgetPrinter();
+    const QPrinter* printer() const { return m_printer.get(); }
 
     CMainFrame* mainFrame() const;
     // The framework's main window: set only when the start-up has finished.

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -130,8 +131,10 @@ bool soundControlData(const FileBytes& f, quint64 at, quint64 length)
     return reset % (window / 2) == 0 && quint32(reset / (window / 2) * perReset) != 0;
 }
 
-// The reset table: where each compressed block starts. chmlib reads a block from its start to the
-// next one's, so the starts must rise within the content, and the blocks cover every object.
+// The reset table: where each compressed block starts. chmlib decodes blocks of one LZX frame into
+// buffers of the block length (plus a margin for the compressed bytes) and reads a block from its
+// start to the next one's: the starts must rise within the content, no block may be longer than
+// that buffer, and the blocks cover every object.
 bool soundResetTable(const FileBytes& f, quint64 at, quint64 length, quint64 contentLength, quint64 objectsEnd)
 {
     uchar t[0x28];
@@ -142,7 +145,8 @@ bool soundResetTable(const FileBytes& f, quint64 at, quint64 length, quint64 con
     const quint64 uncompressed = le(t + 0x10, 8);
     const quint64 compressed = le(t + 0x18, 8);
     const quint64 blockLength = le(t + 0x20, 8);
-    if (blockLength == 0 || compressed > contentLength || objectsEnd > uncompressed ||
+    constexpr quint64 kFrame = 0x8000, kMargin = 6144;
+    if (blockLength != kFrame || compressed > contentLength || objectsEnd > uncompressed ||
         !within(length, tableOffset, count * 8) || uncompressed / blockLength + (uncompressed % blockLength != 0) > count)
         return false;
     quint64 previous = 0;
@@ -151,11 +155,11 @@ bool soundResetTable(const FileBytes& f, quint64 at, quint64 length, quint64 con
         if (!f.read(at + tableOffset + i * 8, e, sizeof e))
             return false;
         const quint64 start = le(e, 8);
-        if (start < previous || start > compressed)
+        if (start < previous || start > compressed || (i > 0 && start - previous > kFrame + kMargin))
             return false;
         previous = start;
     }
-    return true;
+    return compressed - previous <= kFrame + kMargin;
 }
 
 // True when the headers, the directory's listing blocks and what the objects point at hold
@@ -196,13 +200,39 @@ bool soundStructure(const std::filesystem::path& file)
     DirEntry control, reset, content;
     quint64 compressedEnd = 0;  // where the objects of the compressed section end
     const quint64 blocks = (dirLength - itspLength) / blockLength;
+    if (blocks > (1u << 16))
+        return false;
+    // chmlib walks the listing blocks from the first one's next to the next, and looks names up
+    // from the index root down through the index blocks: both walks must end
+    std::vector<qint64> next(blocks, -2);           // a listing block's next; -2: not a listing block
+    std::vector<std::vector<quint64>> down(blocks);  // an index block's blocks below
+    std::vector<bool> index(blocks, false);
     QByteArray block(qsizetype(blockLength), Qt::Uninitialized);
     for (quint64 b = 0; b < blocks; ++b) {
         auto* data = reinterpret_cast<uchar*>(block.data());
         if (!f.read(dirOffset + itspLength + b * blockLength, data, std::size_t(blockLength)))
             return false;
+        if (std::memcmp(data, "PMGI", 4) == 0) {
+            index[b] = true;
+            const quint64 freeSpace = le(data + 4, 4);
+            if (freeSpace > blockLength - 8)
+                return false;
+            const uchar* at = data + 8;
+            const uchar* end = data + (blockLength - freeSpace);
+            while (at < end) {
+                quint64 nameLength = 0, below = 0;
+                if (!encint(at, end, nameLength) || nameLength > quint64(end - at))
+                    return false;
+                at += nameLength;
+                if (!encint(at, end, below) || below >= blocks)
+                    return false;
+                down[b].push_back(below);
+            }
+            continue;
+        }
         if (std::memcmp(data, "PMGL", 4) != 0)
-            continue;  // an index block: its names repeat the listing's
+            continue;
+        next[b] = qint32(le(data + 0x10, 4));
         const quint64 freeSpace = le(data + 4, 4);
         if (freeSpace > blockLength - 0x14)
             return false;
@@ -232,6 +262,38 @@ bool soundStructure(const std::filesystem::path& file)
             else if (e.section == 0 && name == kContent)
                 content = e;
         }
+    }
+    const qint64 head = qint32(le(p + 0x20, 4));
+    qint64 root = qint32(le(p + 0x1C, 4));
+    if (root <= -1)
+        root = head;
+    quint64 steps = 0;
+    for (qint64 b = head; b != -1; b = next[std::size_t(b)])
+        if (b < 0 || quint64(b) >= blocks || next[std::size_t(b)] == -2 || ++steps > blocks)
+            return false;
+    if (root >= qint64(blocks))
+        return false;
+    // the index blocks below the root, depth first: a block met again on the way down is a loop
+    std::vector<int> state(blocks, 0);  // 1: on the way down, 2: done
+    std::vector<std::pair<quint64, std::size_t>> path;
+    if (root >= 0 && index[std::size_t(root)]) {
+        path.emplace_back(quint64(root), 0);
+        state[std::size_t(root)] = 1;
+    }
+    while (!path.empty()) {
+        auto& [b, i] = path.back();
+        if (i == down[b].size()) {
+            state[b] = 2;
+            path.pop_back();
+            continue;
+        }
+        const quint64 c = down[b][i++];
+        if (!index[c] || state[c] == 2)
+            continue;
+        if (state[c] == 1)
+            return false;
+        state[c] = 1;
+        path.emplace_back(c, 0);
     }
     // without all three chmlib reads no compressed object
     if (!control.found || !reset.found || !content.found)

@@ -272,6 +272,23 @@ TEST_F(StatReportTest, APrintTheQueueRefusesIsSaidAndItsPrinterDropped)
         EXPECT_TRUE(frame->view()->listPrinter().refused());
         EXPECT_EQ(frame->view()->listPrinter().printer(), nullptr) << "the refused printer is kept";
     }
+
+    // the menu's print, on the program's printer: said, and the printer is no longer the chosen one
+    StandInPrintSystem queue;
+    queue.accepting = false;
+    QTemporaryDir folder;
+    QPrinter shared(QPrinter::HighResolution);
+    shared.setOutputFormat(QPrinter::PdfFormat);
+    shared.setOutputFileName(folder.filePath("menu.pdf"));
+    setSharedPrinterForTests(&shared);
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    const QString refusal = loadLangString(61703);
+    modal::queueAnswer(Answer::button(refusal.mid(refusal.indexOf("%1%") + 3), IDOK));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57607));
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+    EXPECT_FALSE(QFile::exists(folder.filePath("menu.pdf")));
+    EXPECT_NE(sharedPrinter(1), &shared) << "the refused printer is still the one chosen";
+    setSharedPrinterForTests(nullptr);
 }
 
 TEST_F(StatReportTest, PreviewDrawsThePagesThePrintHas)

@@ -218,8 +218,11 @@ TEST(ChmFile, AStructureThatDoesNotHoldTogetherIsRefusedBeforeChmlibSeesIt)
     putLe(freeSpace, listing + 0x04, 0x10000, 4);  // more free space than the block has
     std::string dirOutside = sound;
     putLe(dirOutside, 0x50, 1u << 30, 8);  // a directory larger than the file
+    std::string loop = sound;
+    putLe(loop, listing + 0x10, 0, 4);  // the listing block's next is itself
     const Case cases[] = {
         {"the object runs past the end", pastTheEnd},
+        {"a listing chain that loops", loop},
         {"a listing block of no bytes", noBlock},
         {"free space larger than the block", freeSpace},
         {"a directory larger than the file", dirOutside},
@@ -234,10 +237,12 @@ TEST(ChmFile, AStructureThatDoesNotHoldTogetherIsRefusedBeforeChmlibSeesIt)
         EXPECT_FALSE(CChmFile(file).isOpen());
         EXPECT_EQ(readHelpObjectHere(file, QStringLiteral("/page.html")).status, HelpObject::Damaged);
     }
-    // what chmlib crashed on: zeroed compression settings (a division by zero), a file cut short
-    for (const char* name : {"chm-open-fpe.chm", "chm-heap-overflow.chm"}) {
+    // what chmlib crashed or hung on: zeroed compression settings (a division by zero), a file cut
+    // short, a reset table's block length of 2^47 (a read past a buffer), a listing chain that loops
+    const std::filesystem::path corpus = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/fuzz/fuzz_help_file";
+    for (const char* name : {"chm-open-fpe.chm", "chm-heap-overflow.chm", "chm-reset-block-length.chm", "chm-listing-loop.chm"}) {
         SCOPED_TRACE(name);
-        const std::filesystem::path damaged = kFixtures / "damaged" / name;
+        const std::filesystem::path damaged = corpus / name;
         ASSERT_TRUE(std::filesystem::exists(damaged));
         EXPECT_FALSE(CChmFile(damaged).isOpen());
         EXPECT_EQ(readHelpObjectHere(damaged, QStringLiteral("/nachstr.html")).status, HelpObject::Damaged);
