@@ -84,7 +84,8 @@ void CPrinterJob::print()
     QPrinter& printer = *info.printer;
     // a queue that is gone or refuses jobs is said before anything is laid out for it
     if (!printerTakesJobs(printer)) {
-        forgetSharedPrinter();
+        if (isSharedPrinter(&printer))
+            forgetSharedPrinter();
         return;
     }
     const QString file = printer.outputFileName();
@@ -161,6 +162,6 @@ void CPrinterJob::print()
         return;
     }
     // the document was handed over: the print system may still have refused it
-    if (!printedDocumentTaken(printer))
+    if (!printedDocumentTaken(printer) && isSharedPrinter(&printer))
         forgetSharedPrinter();
 }
