@@ -102,6 +102,28 @@ bool encint(const uchar*& p, const uchar* end, quint64& value)
     return false;
 }
 
+// The entries of a directory block after its header of headerSize bytes: up to its free space.
+bool blockEntries(const uchar* data, quint64 blockLength, quint64 headerSize, const uchar*& at, const uchar*& end)
+{
+    const quint64 freeSpace = le(data + 4, 4);
+    if (freeSpace > blockLength - headerSize)
+        return false;
+    at = data + headerSize;
+    end = data + (blockLength - freeSpace);
+    return true;
+}
+
+// An entry's name: its length, then its bytes.
+bool entryName(const uchar*& at, const uchar* end, QByteArray& name)
+{
+    quint64 length = 0;
+    if (!encint(at, end, length) || length > quint64(end - at))
+        return false;
+    name = QByteArray(reinterpret_cast<const char*>(at), qsizetype(length));
+    at += length;
+    return true;
+}
+
 struct DirEntry {
     quint64 section = 0, offset = 0, length = 0;
     bool found = false;
@@ -214,17 +236,13 @@ bool soundStructure(const std::filesystem::path& file)
             return false;
         if (std::memcmp(data, "PMGI", 4) == 0) {
             index[b] = true;
-            const quint64 freeSpace = le(data + 4, 4);
-            if (freeSpace > blockLength - 8)
+            const uchar *at = nullptr, *end = nullptr;
+            if (!blockEntries(data, blockLength, 8, at, end))
                 return false;
-            const uchar* at = data + 8;
-            const uchar* end = data + (blockLength - freeSpace);
             while (at < end) {
-                quint64 nameLength = 0, below = 0;
-                if (!encint(at, end, nameLength) || nameLength > quint64(end - at))
-                    return false;
-                at += nameLength;
-                if (!encint(at, end, below) || below >= blocks)
+                QByteArray name;
+                quint64 below = 0;
+                if (!entryName(at, end, name) || !encint(at, end, below) || below >= blocks)
                     return false;
                 down[b].push_back(below);
             }
@@ -233,19 +251,14 @@ bool soundStructure(const std::filesystem::path& file)
         if (std::memcmp(data, "PMGL", 4) != 0)
             continue;
         next[b] = qint32(le(data + 0x10, 4));
-        const quint64 freeSpace = le(data + 4, 4);
-        if (freeSpace > blockLength - 0x14)
+        const uchar *at = nullptr, *end = nullptr;
+        if (!blockEntries(data, blockLength, 0x14, at, end))
             return false;
-        const uchar* at = data + 0x14;
-        const uchar* end = data + (blockLength - freeSpace);
         while (at < end) {
-            quint64 nameLength = 0;
+            QByteArray name;
             DirEntry e;
-            if (!encint(at, end, nameLength) || nameLength > quint64(end - at))
-                return false;
-            const QByteArray name(reinterpret_cast<const char*>(at), qsizetype(nameLength));
-            at += nameLength;
-            if (!encint(at, end, e.section) || !encint(at, end, e.offset) || !encint(at, end, e.length))
+            if (!entryName(at, end, name) || !encint(at, end, e.section) || !encint(at, end, e.offset) ||
+                !encint(at, end, e.length))
                 return false;
             e.found = true;
             if (e.section == 0 && !within(f.size - dataOffset, e.offset, e.length))
@@ -255,12 +268,16 @@ bool soundStructure(const std::filesystem::path& file)
                     return false;
                 compressedEnd = std::max(compressedEnd, e.offset + e.length);
             }
-            if (e.section == 0 && name == kControlData)
-                control = e;
-            else if (e.section == 0 && name == kResetTable)
-                reset = e;
-            else if (e.section == 0 && name == kContent)
-                content = e;
+            // chmlib reads these three (looked up without regard to case) as stored bytes while it
+            // opens the file: anywhere else, or twice, they are not the file's own
+            for (auto [wanted, slot] : {std::pair{kControlData, &control}, std::pair{kResetTable, &reset},
+                                        std::pair{kContent, &content}}) {
+                if (name.compare(wanted, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (e.section != 0 || slot->found)
+                    return false;
+                *slot = e;
+            }
         }
     }
     const qint64 head = qint32(le(p + 0x20, 4));
