@@ -10,6 +10,7 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
+#include "shell/PrintRefusal.h"
 #include "shell/SharedPrinter.h"
 
 #include <QPainter>
@@ -241,11 +242,17 @@ void CViewQuest::printAllQuestions(QPrinter* given)
             return;
     }
     QPainter painter;
-    if (!painter.begin(printer)) {
+    if (!printerTakesJobs(*printer)) {
+        if (isSharedPrinter(printer))
+            forgetSharedPrinter();
+    } else if (!painter.begin(printer)) {
         langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
     } else {
         printQuestions(painter, *printer, true);
-        painter.end();
+        if (!painter.end())
+            langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
+        else if (!printedDocumentTaken(*printer) && isSharedPrinter(printer))
+            forgetSharedPrinter();
     }
     if (QWidget* form = paneRegistry().getPane(paneRegistry().formPanes))
         form->update();

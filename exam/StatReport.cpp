@@ -295,7 +295,7 @@ bool CStatReportView::printDirect()
 {
     if (m_printer.printAll(this, m_doc.title(), true) != 0)
         return true;
-    if (m_printer.cancelled())
+    if (m_printer.cancelled() || m_printer.refused())
         return false;
     // without a printer of its own the direct print takes the default one, which may not exist
     if (!m_printer.printer())

@@ -1,8 +1,7 @@
 #pragma once
 
 // What the fuzz targets do with one input, shared with the ordinary tests that replay their seed
-// corpora. Each step is bounded: one child process per help file, a fixed number of library
-// entries read.
+// corpora. Each step is bounded: a fixed number of help objects and library entries read.
 
 #include "platform/qt/ChmFile.h"
 #include "platform/qt/ResourceLibrary.h"
@@ -21,8 +20,9 @@
 
 namespace vezfuzz {
 
-// A help file: written to a scratch file, read by the child-process reader (whose forking is the
-// code under test) at the start page and at a page the file may not hold.
+// A help file: written to a scratch file and read in this process as the reading child reads it
+// (the structure check, chmlib, our reads), at the start page and at every object it lists, up
+// to a fixed number.
 inline void helpFileInput(const std::uint8_t* data, std::size_t size)
 {
     struct Scratch {
@@ -40,9 +40,18 @@ inline void helpFileInput(const std::uint8_t* data, std::size_t size)
         std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    const HelpObject page = readHelpObject(scratch, QStringLiteral("/nachstr.html"), 2000);
+    const HelpObject page = readHelpObjectHere(scratch, QStringLiteral("/nachstr.html"));
     if (page.status != HelpObject::Read && !page.bytes.isEmpty())
         __builtin_trap();  // only a read carries bytes
+    if (page.status == HelpObject::Damaged || page.status == HelpObject::NoFile)
+        return;
+    CChmFile chm(scratch);
+    int budget = 16;
+    for (const QString& object : chm.objects()) {
+        if (--budget < 0)
+            break;
+        chm.read(object);
+    }
 }
 
 // A language or resource library: checked, then every entry read through our reader and, once

@@ -1,14 +1,7 @@
-// The help-file reader: chmlib in a child process, the bytes back over a pipe.
+// The help-file reader: the reading child's work (the structure check, chmlib and our reads)
+// called in the fuzzer's own process, so that its coverage guides the search and a fault in it is
+// a finding rather than a child that reads as "damaged".
 #include "fuzz/FuzzInputs.h"
-
-// The reading child starts this program afresh, outside the fuzzer: a forked copy would carry the
-// fuzzer's memory hooks and crash handler and leave its reports among the findings.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    runHelpReaderChild(*argc, *argv);
-    setHelpReaderProgram("/proc/self/exe");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/PrintRefusal.h"
 #include "shell/PrintStatus.h"
 
 #include <QCoreApplication>
@@ -349,6 +350,7 @@ bool CPrintListCtrl::drawRow(QPainter& painter, int row, int& y, int limit)
 int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefaultPrinter)
 {
     m_cancelled = false;  // a failure of this print is no cancel of the last one
+    m_refused = false;
     if (!m_printer && !choosePrinter(owner, useDefaultPrinter))
         return 0;
     if (!m_list)
@@ -377,6 +379,13 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     if (m_rowCount == 0)
         return 1;  // nothing to print: no document, no page
 
+    auto refuse = [this] {
+        m_refused = true;
+        m_printer.reset();
+        return 0;
+    };
+    if (!printerTakesJobs(*m_printer))
+        return refuse();
     m_printer->setDocName(title);
     QPainter painter;
     if (!painter.begin(m_printer.get()))
@@ -435,7 +444,9 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
             ++row;
         newPage = true;
     }
-    return painter.end() ? 1 : 0;
+    if (!painter.end())
+        return 0;
+    return printedDocumentTaken(*m_printer) ? 1 : refuse();
 }
 
 int CPrintListCtrl::preparePrinting(CPrintInfo& info, const QString& title)

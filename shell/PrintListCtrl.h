@@ -70,6 +70,9 @@ public:
     int printAll(QWidget* owner, const QString& title, bool useDefaultPrinter);
     // The last direct print was stopped by the user.
     bool cancelled() const { return m_cancelled; }
+    // The print system refused the last direct print (the queue refuses jobs or is gone): the user
+    // was told, and the printer kept is dropped.
+    bool refused() const { return m_refused; }
     // The print dialog (no page range, no selection, no file choice), or the default printer without
     // it. 0 when cancelled or when no printer is installed to go without it (nothing kept); 1 with a
     // printer kept for the next direct print.
@@ -135,4 +138,5 @@ private:
     std::vector<Column> m_columns;
     int m_rowCount = 0, m_columnCount = 0, m_rowsPerPage = 1, m_pageHeight = 0, m_pageWidth = 0;
     bool m_cancelled = false;
+    bool m_refused = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/LangLibrary.h"
+#include "shell/PrintRefusal.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "shell/VEZApp.h"
@@ -79,6 +80,12 @@ void CPrinterJob::print()
     if (!onPreparePrinting(info, false) || !info.printer)
         return;
     QPrinter& printer = *info.printer;
+    // a queue that is gone or refuses jobs is said before anything is laid out for it
+    if (!printerTakesJobs(printer)) {
+        if (isSharedPrinter(&printer))
+            forgetSharedPrinter();
+        return;
+    }
     const QString file = printer.outputFileName();
     const QString name = documentName();
     printer.setDocName(name);
@@ -139,9 +146,18 @@ void CPrinterJob::print()
     }
     if (aborted)
         printer.abort();
-    painter.end();
+    const bool ended = painter.end();
     // an aborted document leaves no partial file behind
     if (aborted && !file.isEmpty())
         QFile::remove(file);
     finish();
+    if (aborted)
+        return;
+    if (!ended) {
+        messageBox(kCannotStart, MB_OK);
+        return;
+    }
+    // the document was handed over: the print system may still have refused it
+    if (!printedDocumentTaken(printer) && isSharedPrinter(&printer))
+        forgetSharedPrinter();
 }

@@ -3,7 +3,9 @@
 // A print job run outside any view: the print dialog on the program's shared printer, the document,
 // its pages one after the other with the status window and its Cancel, and the main window disabled
 // meanwhile. Derived jobs draw through the four hooks. Nothing is returned: a print that cannot
-// start shows message 61702, a cancelled one ends quietly.
+// start or end shows message 61702, one the print system refuses (a queue refusing jobs or gone,
+// before or as the document is handed over) says so and forgets the chosen printer, a cancelled
+// one ends quietly.
 
 #include "shell/PrintInfo.h"
 

@@ -9,6 +9,7 @@
 namespace {
 
 QPrinter* g_testPrinter = nullptr;
+std::unique_ptr<QPrinter> g_fallback;
 
 }  // namespace
 
@@ -16,15 +17,31 @@ QPrinter* sharedPrinter(int orientation)
 {
     if (CVEZApp* app = CVEZApp::instance())
         return app->setPrinterOrientation(orientation);
-    static std::unique_ptr<QPrinter> fallback;
     QPrinter* printer = g_testPrinter;
     if (!printer) {
-        if (!fallback)
-            fallback = std::make_unique<QPrinter>();
-        printer = fallback.get();
+        if (!g_fallback)
+            g_fallback = std::make_unique<QPrinter>();
+        printer = g_fallback.get();
     }
     printer->setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
     return printer;
+}
+
+void forgetSharedPrinter()
+{
+    if (CVEZApp* app = CVEZApp::instance())
+        app->forgetPrinter();
+    g_testPrinter = nullptr;
+    g_fallback.reset();
+}
+
+bool isSharedPrinter(const QPrinter* printer)
+{
+    if (!printer)
+        return false;
+    if (CVEZApp* app = CVEZApp::instance())
+        return app->printer() == printer;
+    return printer == g_testPrinter || printer == g_fallback.get();
 }
 
 void setSharedPrinterForTests(QPrinter* printer)

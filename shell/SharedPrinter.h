@@ -10,6 +10,12 @@ class QPrinter;
 // set for tests; without that one made on first use.
 QPrinter* sharedPrinter(int orientation);
 
+// Forgets the printer chosen for the shared printer (a print system refused it): the next print
+// starts from a fresh one, and its dialog from the default printer. A test's printer is let go.
+void forgetSharedPrinter();
+// Whether printer is the shared one (whichever of the above).
+bool isSharedPrinter(const QPrinter* printer);
+
 // Test programs: the printer sharedPrinter gives while there is no CVEZApp (not owned; null to go
 // back to the default one).
 void setSharedPrinterForTests(QPrinter* printer);

@@ -181,6 +181,11 @@ QPrinter* CVEZApp::setPrinterOrientation(int orientation)
     return m_printer.get();
 }
 
+void CVEZApp::forgetPrinter()
+{
+    m_printer.reset();
+}
+
 std::string getProgramDir()
 {
     std::string folder = getExeFolder();

@@ -42,6 +42,9 @@ public:
 
     // The shared printer, its orientation set: 1 portrait, 2 landscape.
     QPrinter* setPrinterOrientation(int orientation);
+    // The next print starts from a fresh printer (the chosen one was refused).
+    void forgetPrinter();
+    const QPrinter* printer() const { return m_printer.get(); }
 
     CMainFrame* mainFrame() const;
     // The framework's main window: set only when the start-up has finished.

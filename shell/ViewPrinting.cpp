@@ -1,6 +1,8 @@
 #include "shell/ViewPrinting.h"
 
 #include "platform/qt/PrintDialog.h"
+#include "shell/PrintRefusal.h"
+#include "shell/SharedPrinter.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -59,6 +61,17 @@ int print(IViewPrinting& view, QPrinter& printer)
     info.printer = &printer;
     if (!view.OnPreparePrinting(info))
         return 0;
+    // a refused printer is not kept as the program's choice
+    auto refused = [&printer] {
+        if (isSharedPrinter(&printer))
+            forgetSharedPrinter();
+        return 0;
+    };
+    if (!printerTakesJobs(printer)) {
+        QPainter none;
+        view.OnEndPrinting(none, info);
+        return refused();
+    }
     QPainter painter;
     if (!painter.begin(&printer)) {
         view.OnEndPrinting(painter, info);
@@ -70,7 +83,9 @@ int print(IViewPrinting& view, QPrinter& printer)
         painter.end();
         return 0;
     }
-    return painter.end() ? pages : 0;
+    if (!painter.end())
+        return 0;
+    return printedDocumentTaken(printer) ? pages : refused();
 }
 
 int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QString& title)

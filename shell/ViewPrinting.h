@@ -30,8 +30,9 @@ namespace viewprint {
 // info.printer with the document's pages. False when the user cancels.
 bool doPreparePrinting(CPrintInfo& info, QWidget* parent);
 
-// Prints the view on printer. The number of pages printed; 0 when cancelled or when the document
-// or a page could not be started or ended.
+// Prints the view on printer. The number of pages printed; 0 when cancelled, when the document
+// or a page could not be started or ended, or when the print system refused it (said, and the
+// shared printer forgotten when it was that one).
 int print(IViewPrinting& view, QPrinter& printer);
 
 // Shows the print preview of the view, captioned title unless it is empty. The number of pages the

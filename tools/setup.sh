@@ -19,7 +19,33 @@ desktop_user() { # checkout
     id -un
   fi
 }
-# sourced (by the tests of the choice above), it defines and does nothing more
+# Sets a key of section DBServer in a settings file. A file that holds a password ends readable by
+# its owner alone, whatever mode it had: it is made so before the password goes in, and the new text
+# is written from a file only the owner can read.
+set_db_key() { # file key value always(0/1)
+  local new="$1.new"
+  (umask 077 && rm -f -- "$new" && KEY=$2 VALUE=$3 ALWAYS=$4 awk '
+    function put() { print ENVIRON["KEY"] "=" ENVIRON["VALUE"]; done = 1 }
+    /^[[:space:]]*\[/ {
+      if (inDb && !done) put()
+      inDb = tolower($0) ~ /^[[:space:]]*\[[[:space:]]*dbserver[[:space:]]*\][[:space:]]*$/
+      if (inDb) seen = 1
+      print; next
+    }
+    inDb && !done && tolower($0) ~ ("^[[:space:]]*" tolower(ENVIRON["KEY"]) "[[:space:]]*=") {
+      v = $0; sub(/^[^=]*=[[:space:]]*/, "", v); sub(/[[:space:]\r]+$/, "", v); gsub(/"/, "", v)
+      if (ENVIRON["ALWAYS"] == 1 || v == "" || toupper(v) == "NOT_SET") put(); else { print; done = 1 }
+      next
+    }
+    { print }
+    END { if (!done) { if (!seen) print "[DBServer]"; put() } }
+  ' "$1" >"$new") || { rm -f -- "$new"; return 1; }
+  if grep -qi '^[[:space:]]*password[[:space:]]*=[[:space:]]*[^[:space:]]' -- "$new"; then
+    chmod 600 -- "$1" || { rm -f -- "$new"; return 1; }
+  fi
+  cat -- "$new" >"$1" && rm -f -- "$new"
+}
+# sourced (by the tests of the functions above), it defines and does nothing more
 [ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 set -euo pipefail
@@ -35,6 +61,8 @@ sudo_cmd=()
 packages=(cmake g++ make ninja-build pkg-config libgtest-dev mariadb-server mariadb-client libmysql++-dev libmariadb-dev
   libboost-all-dev qt6-base-dev qt6-tools-dev qt6-translations-l10n libqt6opengl6-dev libgsf-1-dev libchm-dev fp-utils-3.2.2 7zip libsodium-dev
   fonts-liberation poppler-utils locales clang libclang-rt-14-dev zlib1g-dev)
+# the print system's library: whether a printer takes the program's documents
+packages+=(libcups2-dev)
 
 # the tests read the report files back through a spreadsheet program
 [ "$mode" = test ] && packages+=(libreoffice-calc-nogui)
@@ -137,24 +165,6 @@ fi
 # the settings file points at the local server: written when missing, and its address set when it
 # has none or still "NOT_SET" (what the program writes when it makes the file itself), or always when
 # the server was given an address; the file can hold the database password, so it stays the owner's
-set_db_key() { # file key value always(0/1)
-  KEY=$2 VALUE=$3 ALWAYS=$4 awk '
-    function put() { print ENVIRON["KEY"] "=" ENVIRON["VALUE"]; done = 1 }
-    /^[[:space:]]*\[/ {
-      if (inDb && !done) put()
-      inDb = tolower($0) ~ /^[[:space:]]*\[[[:space:]]*dbserver[[:space:]]*\][[:space:]]*$/
-      if (inDb) seen = 1
-      print; next
-    }
-    inDb && !done && tolower($0) ~ ("^[[:space:]]*" tolower(ENVIRON["KEY"]) "[[:space:]]*=") {
-      v = $0; sub(/^[^=]*=[[:space:]]*/, "", v); sub(/[[:space:]\r]+$/, "", v); gsub(/"/, "", v)
-      if (ENVIRON["ALWAYS"] == 1 || v == "" || toupper(v) == "NOT_SET") put(); else { print; done = 1 }
-      next
-    }
-    { print }
-    END { if (!done) { if (!seen) print "[DBServer]"; put() } }
-  ' "$1" >"$1.new" && cat "$1.new" >"$1" && rm -f "$1.new"
-}
 case "$bind" in 0.0.0.0) address=127.0.0.1 ;; ::) address=::1 ;; *) address=$bind ;; esac
 (
   umask 077

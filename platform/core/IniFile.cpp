@@ -195,8 +195,9 @@ bool writeAll(int fd, const std::string& data)
 }
 
 // Replaces the file by the text in one step. A new file gets mode 0600, an existing one keeps its
-// mode; a symbolic link keeps pointing at the file it named.
-bool replaceFile(const fs::path& given, const std::string& text)
+// mode, less what others could read when the text holds a secret; a symbolic link keeps pointing at
+// the file it named.
+bool replaceFile(const fs::path& given, const std::string& text, bool secret)
 {
     std::error_code ec;
     fs::path path = given;
@@ -209,6 +210,8 @@ bool replaceFile(const fs::path& given, const std::string& text)
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
+    if (secret)
+        mode &= S_IRWXU;
 
     std::string tmp = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
@@ -291,7 +294,10 @@ bool IniFile::setString(std::string_view section, std::string_view key, std::str
             text += eol;
         text += '[' + std::string(section) + ']' + eol + std::string(key) + '=' + written + eol;
     }
-    return replaceFile(m_path, text);
+    // the database password, whoever writes it, is for the file's owner alone
+    const Lookup password = find(text, "DBServer", "Password");
+    const bool secret = password.key && password.key->valueEnd > password.key->valueBegin;
+    return replaceFile(m_path, text, secret);
 }
 
 bool IniFile::setInt(std::string_view section, std::string_view key, int value)

@@ -7,7 +7,8 @@
 //
 // Every read parses the file anew; a write changes only its own key and replaces the file in one
 // step (temporary file and rename), so a crash never leaves half a file. A new file is created
-// readable by its owner alone (it may hold the database password); a rewrite keeps the mode.
+// readable by its owner alone; a rewrite keeps the mode, except that a file holding the database
+// password (DBServer/Password) becomes its owner's alone.
 
 #include <filesystem>
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,10 +12,12 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +41,282 @@ int collectObject(chmFile*, chmUnitInfo* ui, void* context)
 bool resolve(chmFile* h, const QString& objectPath, chmUnitInfo& ui)
 {
     return h && chm_resolve_object(h, normalisedPath(objectPath).constData(), &ui) == CHM_RESOLVE_SUCCESS;
+}
+
+// ---- the structure chmlib trusts ----
+
+// Little-endian numbers of the file's headers.
+quint64 le(const uchar* p, int bytes)
+{
+    quint64 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// [offset, offset + length) inside [0, size)?
+bool within(quint64 size, quint64 offset, quint64 length)
+{
+    return offset <= size && length <= size - offset;
+}
+
+struct FileBytes {
+    int fd = -1;
+    quint64 size = 0;
+    ~FileBytes()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool read(quint64 offset, void* to, std::size_t length) const
+    {
+        if (!within(size, offset, length))
+            return false;
+        auto* out = static_cast<char*>(to);
+        while (length > 0) {
+            const ssize_t n = ::pread(fd, out, length, off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            out += n;
+            offset += quint64(n);
+            length -= std::size_t(n);
+        }
+        return true;
+    }
+};
+
+// A number of the directory: seven bits a byte, the high bit on all but the last.
+bool encint(const uchar*& p, const uchar* end, quint64& value)
+{
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p >= end)
+            return false;
+        const uchar b = *p++;
+        value = (value << 7) | (b & 0x7F);
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The entries of a directory block after its header of headerSize bytes: up to its free space.
+bool blockEntries(const uchar* data, quint64 blockLength, quint64 headerSize, const uchar*& at, const uchar*& end)
+{
+    const quint64 freeSpace = le(data + 4, 4);
+    if (freeSpace > blockLength - headerSize)
+        return false;
+    at = data + headerSize;
+    end = data + (blockLength - freeSpace);
+    return true;
+}
+
+// An entry's name: its length, then its bytes.
+bool entryName(const uchar*& at, const uchar* end, QByteArray& name)
+{
+    quint64 length = 0;
+    if (!encint(at, end, length) || length > quint64(end - at))
+        return false;
+    name = QByteArray(reinterpret_cast<const char*>(at), qsizetype(length));
+    at += length;
+    return true;
+}
+
+struct DirEntry {
+    quint64 section = 0, offset = 0, length = 0;
+    bool found = false;
+};
+
+constexpr char kControlData[] = "::DataSpace/Storage/MSCompressed/ControlData";
+constexpr char kResetTable[] =
+    "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+constexpr char kContent[] = "::DataSpace/Storage/MSCompressed/Content";
+
+// The compression's settings as chmlib takes them: it divides by the window and the blocks per
+// reset, and its decoder knows windows of 2^15 to 2^21 bytes only.
+bool soundControlData(const FileBytes& f, quint64 at, quint64 length)
+{
+    uchar c[0x18];
+    if (length < sizeof c || !f.read(at, c, sizeof c) || std::memcmp(c + 4, "LZXC", 4) != 0)
+        return false;
+    quint32 reset = quint32(le(c + 0x0C, 4));
+    quint32 window = quint32(le(c + 0x10, 4));
+    const quint32 perReset = quint32(le(c + 0x14, 4));
+    if (le(c + 0x08, 4) == 2) {
+        reset *= 0x8000;
+        window *= 0x8000;
+    }
+    if (window < (1u << 15) || window > (1u << 21) || (window & (window - 1)) != 0 || reset == 0 || perReset == 0)
+        return false;
+    return reset % (window / 2) == 0 && quint32(reset / (window / 2) * perReset) != 0;
+}
+
+// The reset table: where each compressed block starts. chmlib decodes blocks of one LZX frame into
+// buffers of the block length (plus a margin for the compressed bytes) and reads a block from its
+// start to the next one's: the starts must rise within the content, no block may be longer than
+// that buffer, and the blocks cover every object.
+bool soundResetTable(const FileBytes& f, quint64 at, quint64 length, quint64 contentLength, quint64 objectsEnd)
+{
+    uchar t[0x28];
+    if (length < sizeof t || !f.read(at, t, sizeof t))
+        return false;
+    const quint64 count = le(t + 0x04, 4);
+    const quint64 tableOffset = le(t + 0x0C, 4);
+    const quint64 uncompressed = le(t + 0x10, 8);
+    const quint64 compressed = le(t + 0x18, 8);
+    const quint64 blockLength = le(t + 0x20, 8);
+    constexpr quint64 kFrame = 0x8000, kMargin = 6144;
+    if (blockLength != kFrame || compressed > contentLength || objectsEnd > uncompressed ||
+        !within(length, tableOffset, count * 8) || uncompressed / blockLength + (uncompressed % blockLength != 0) > count)
+        return false;
+    quint64 previous = 0;
+    uchar e[8];
+    for (quint64 i = 0; i < count; ++i) {
+        if (!f.read(at + tableOffset + i * 8, e, sizeof e))
+            return false;
+        const quint64 start = le(e, 8);
+        if (start < previous || start > compressed || (i > 0 && start - previous > kFrame + kMargin))
+            return false;
+        previous = start;
+    }
+    return compressed - previous <= kFrame + kMargin;
+}
+
+// True when the headers, the directory's listing blocks and what the objects point at hold
+// together: what chmlib would divide by is not zero, and nothing it is pointed at lies outside the
+// file. A file that fails is no help file: chmlib is never given it.
+bool soundStructure(const std::filesystem::path& file)
+{
+    FileBytes f;
+    f.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    f.size = quint64(st.st_size);
+
+    uchar h[0x60];
+    if (!f.read(0, h, 0x58) || std::memcmp(h, "ITSF", 4) != 0)
+        return false;
+    const quint64 version = le(h + 0x04, 4);
+    if (version < 2 || version > 3)
+        return false;
+    const quint64 dirOffset = le(h + 0x48, 8);
+    const quint64 dirLength = le(h + 0x50, 8);
+    quint64 dataOffset = dirOffset + dirLength;
+    if (version == 3) {
+        if (!f.read(0x58, h + 0x58, 8))
+            return false;
+        dataOffset = le(h + 0x58, 8);
+    }
+    uchar p[0x54];
+    if (!within(f.size, dirOffset, dirLength) || dataOffset > f.size || !f.read(dirOffset, p, sizeof p) ||
+        std::memcmp(p, "ITSP", 4) != 0)
+        return false;
+    const quint64 itspLength = le(p + 0x08, 4);
+    const quint64 blockLength = le(p + 0x10, 4);
+    if (itspLength < sizeof p || itspLength > dirLength || blockLength <= 0x14 || blockLength > (1u << 20))
+        return false;
+
+    DirEntry control, reset, content;
+    quint64 compressedEnd = 0;  // where the objects of the compressed section end
+    const quint64 blocks = (dirLength - itspLength) / blockLength;
+    if (blocks > (1u << 16))
+        return false;
+    // chmlib walks the listing blocks from the first one's next to the next, and looks names up
+    // from the index root down through the index blocks: both walks must end
+    std::vector<qint64> next(blocks, -2);           // a listing block's next; -2: not a listing block
+    std::vector<std::vector<quint64>> down(blocks);  // an index block's blocks below
+    std::vector<bool> index(blocks, false);
+    QByteArray block(qsizetype(blockLength), Qt::Uninitialized);
+    for (quint64 b = 0; b < blocks; ++b) {
+        auto* data = reinterpret_cast<uchar*>(block.data());
+        if (!f.read(dirOffset + itspLength + b * blockLength, data, std::size_t(blockLength)))
+            return false;
+        if (std::memcmp(data, "PMGI", 4) == 0) {
+            index[b] = true;
+            const uchar *at = nullptr, *end = nullptr;
+            if (!blockEntries(data, blockLength, 8, at, end))
+                return false;
+            while (at < end) {
+                QByteArray name;
+                quint64 below = 0;
+                if (!entryName(at, end, name) || !encint(at, end, below) || below >= blocks)
+                    return false;
+                down[b].push_back(below);
+            }
+            continue;
+        }
+        if (std::memcmp(data, "PMGL", 4) != 0)
+            continue;
+        next[b] = qint32(le(data + 0x10, 4));
+        const uchar *at = nullptr, *end = nullptr;
+        if (!blockEntries(data, blockLength, 0x14, at, end))
+            return false;
+        while (at < end) {
+            QByteArray name;
+            DirEntry e;
+            if (!entryName(at, end, name) || !encint(at, end, e.section) || !encint(at, end, e.offset) ||
+                !encint(at, end, e.length))
+                return false;
+            e.found = true;
+            if (e.section == 0 && !within(f.size - dataOffset, e.offset, e.length))
+                return false;
+            if (e.section == 1) {
+                if (e.offset + e.length < e.offset)
+                    return false;
+                compressedEnd = std::max(compressedEnd, e.offset + e.length);
+            }
+            // chmlib reads these three (looked up without regard to case) as stored bytes while it
+            // opens the file: anywhere else, or twice, they are not the file's own
+            for (auto [wanted, slot] : {std::pair{kControlData, &control}, std::pair{kResetTable, &reset},
+                                        std::pair{kContent, &content}}) {
+                if (name.compare(wanted, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (e.section != 0 || slot->found)
+                    return false;
+                *slot = e;
+            }
+        }
+    }
+    const qint64 head = qint32(le(p + 0x20, 4));
+    qint64 root = qint32(le(p + 0x1C, 4));
+    if (root <= -1)
+        root = head;
+    quint64 steps = 0;
+    for (qint64 b = head; b != -1; b = next[std::size_t(b)])
+        if (b < 0 || quint64(b) >= blocks || next[std::size_t(b)] == -2 || ++steps > blocks)
+            return false;
+    if (root >= qint64(blocks))
+        return false;
+    // the index blocks below the root, depth first: a block met again on the way down is a loop
+    std::vector<int> state(blocks, 0);  // 1: on the way down, 2: done
+    std::vector<std::pair<quint64, std::size_t>> path;
+    if (root >= 0 && index[std::size_t(root)]) {
+        path.emplace_back(quint64(root), 0);
+        state[std::size_t(root)] = 1;
+    }
+    while (!path.empty()) {
+        auto& [b, i] = path.back();
+        if (i == down[b].size()) {
+            state[b] = 2;
+            path.pop_back();
+            continue;
+        }
+        const quint64 c = down[b][i++];
+        if (!index[c] || state[c] == 2)
+            continue;
+        if (state[c] == 1)
+            return false;
+        state[c] = 1;
+        path.emplace_back(c, 0);
+    }
+    // without all three chmlib reads no compressed object
+    if (!control.found || !reset.found || !content.found)
+        return true;
+    return soundControlData(f, dataOffset + control.offset, control.length) &&
+           soundResetTable(f, dataOffset + reset.offset, reset.length, content.length, compressedEnd);
 }
 
 }  // namespace
@@ -67,7 +346,7 @@ bool CChmFile::open(const std::filesystem::path& file)
 {
     close();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
+    if (!std::filesystem::is_regular_file(file, ec) || !soundStructure(file))
         return false;
     m_handle = chm_open(file.c_str());
     return m_handle != nullptr;
@@ -189,24 +468,10 @@ bool writeAll(int fd, const char* data, std::size_t size)
     // the limit) would otherwise unwind into the copy of the caller and run on as the program
     bool sent = false;
     try {
-        HelpObject::Status status = HelpObject::Damaged;
-        QByteArray bytes;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) {
-            status = HelpObject::NoFile;
-        } else {
-            CChmFile chm;
-            if (chm.open(file)) {
-                if (!chm.contains(objectPath)) {
-                    status = HelpObject::NoObject;
-                } else if (auto read = chm.read(objectPath)) {
-                    status = HelpObject::Read;
-                    bytes = std::move(*read);
-                }
-            }
-        }
+        const HelpObject read = readHelpObjectHere(file, objectPath);
+        const QByteArray& bytes = read.bytes;
         char header[kHeaderSize];
-        header[0] = char(status);
+        header[0] = char(read.status);
         const quint64 length = quint64(bytes.size());
         for (int i = 0; i < 8; ++i)
             header[1 + i] = char((length >> (8 * i)) & 0xFF);
@@ -244,6 +509,26 @@ constexpr char kReaderArgument[] = "--vez-help-reader";
 }
 
 }  // namespace
+
+HelpObject readHelpObjectHere(const std::filesystem::path& file, const QString& objectPath)
+{
+    HelpObject result;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        result.status = HelpObject::NoFile;
+        return result;
+    }
+    CChmFile chm;
+    if (!chm.open(file))
+        return result;
+    if (!chm.contains(objectPath)) {
+        result.status = HelpObject::NoObject;
+    } else if (auto read = chm.read(objectPath)) {
+        result.status = HelpObject::Read;
+        result.bytes = std::move(*read);
+    }
+    return result;
+}
 
 void setHelpReaderProgram(const std::string& program)
 {

@@ -2,8 +2,9 @@
 
 // Read-only access to a compiled help file (.chm) over chmlib. Object paths are absolute
 // within the file ("/page.html", "/images/pic.png"; a missing leading slash is added) and
-// compare without regard to ASCII case, as chmlib looks them up. chmlib trusts the file: the
-// program reads help files only through readHelpObject below, which runs this class in a child.
+// compare without regard to ASCII case, as chmlib looks them up. chmlib trusts the file: open
+// checks first that what chmlib divides by and reads at holds together, and the program reads
+// help files only through readHelpObject below, which runs this class in a child.
 
 #include <QByteArray>
 #include <QString>
@@ -66,6 +67,12 @@ inline constexpr std::size_t kHelpReadMemoryLimit = std::size_t(4 * CChmFile::kM
 
 HelpObject readHelpObject(const std::filesystem::path& file, const QString& objectPath,
                           int timeLimitMs = kHelpReadTimeLimitMs, std::size_t memoryLimit = kHelpReadMemoryLimit);
+
+// What the reading child does, in the calling process: the file opened (its structure checked
+// before chmlib is given it), the object looked up and read. chmlib may still fail on a file that
+// passed the check, so the program calls this only through readHelpObject; the fuzz target calls it
+// directly, so that a fault in it is the fuzzer's finding.
+HelpObject readHelpObjectHere(const std::filesystem::path& file, const QString& objectPath);
 
 // The child runs this program rather than a copy of the caller when it is set: a copy of a fuzzer
 // would carry the fuzzer's hooks, and its out-of-memory and crash reports would count as findings.

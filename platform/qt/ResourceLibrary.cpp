@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QResource>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -16,10 +19,13 @@ constexpr quint16 kCompressed = 0x01;
 constexpr quint16 kDirectory = 0x02;
 constexpr qsizetype kMaxLibrarySize = 256 * 1024 * 1024;
 // A compressed entry states the size it unpacks to, and the reader (ours and Qt's) allocates that
-// much up front: a damaged file could claim gigabytes. Nothing we build comes near this, and zlib
-// cannot expand more than about 1032 times.
+// much up front: a damaged file could claim gigabytes. Our largest entry is a few tens of
+// kilobytes, and zlib cannot expand more than about 1032 times.
 constexpr quint64 kMaxEntrySize = 16 * 1024 * 1024;
 constexpr quint64 kMaxZlibRatio = 1032;
+// What the library's compressed entries may unpack to in all: each is inflated once when the
+// library is loaded, so this bounds the work a loaded file can cause.
+constexpr quint64 kMaxInflatedTotal = 64 * 1024 * 1024;
 // Deeper than any library we build; it keeps a hostile file from exhausting the stack.
 constexpr int kMaxDepth = 64;
 
@@ -39,6 +45,52 @@ quint16 be16(const QByteArray& d, qsizetype at)
 bool inside(qsizetype size, quint64 offset, quint64 length)
 {
     return offset <= quint64(size) && length <= quint64(size) - offset;
+}
+
+// Inflates a compressed entry (the size it claims, 4 bytes, then a zlib stream) as a stream into
+// out, or only counts it when out is null. The real output may not pass the claim: a stream that
+// would, or that ends before it, is damaged, and inflating stops at the claim.
+bool inflateEntry(const uchar* packed, quint64 size, QByteArray* out)
+{
+    if (size < 4)
+        return false;
+    const quint32 claimed = (quint32(packed[0]) << 24) | (quint32(packed[1]) << 16) | (quint32(packed[2]) << 8) |
+                            quint32(packed[3]);
+    if (claimed > kMaxEntrySize)
+        return false;
+    if (claimed == 0 && size == 4)
+        return true;  // an empty file is its claim alone
+    z_stream z{};
+    if (::inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<uchar*>(packed + 4);
+    z.avail_in = uInt(size - 4);
+    if (out)
+        out->resize(qsizetype(claimed));
+    uchar scratch[16384];
+    quint64 done = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        // into out up to the claim (or counted in scratch), then one byte of room that shows a
+        // stream going on past it
+        uchar* to = scratch;
+        quint64 room = 1;
+        if (done < claimed) {
+            room = claimed - done;
+            if (out)
+                to = reinterpret_cast<uchar*>(out->data()) + done;
+            else
+                room = std::min<quint64>(room, sizeof scratch);
+        }
+        z.next_out = to;
+        z.avail_out = uInt(room);
+        rc = ::inflate(&z, Z_NO_FLUSH);
+        done += room - z.avail_out;
+        if (done > claimed)
+            break;
+    }
+    ::inflateEnd(&z);
+    return rc == Z_STREAM_END && done == claimed;
 }
 
 }  // namespace
@@ -118,6 +170,8 @@ bool ResourceLibrary::parse()
 
     std::set<quint32> seen;
     std::vector<std::pair<quint32, int>> pending{{0, 0}};
+    std::vector<quint64> compressed;  // where each compressed entry's block starts
+    quint64 inflatedTotal = 0;
     Node root;
     if (!readNode(0, root) || !(root.flags & kDirectory))
         return false;
@@ -148,11 +202,20 @@ bool ResourceLibrary::parse()
                 if (packed < 4)
                     return false;
                 const quint64 claimed = be32(d, at + 4);
-                if (claimed > kMaxEntrySize || claimed > (quint64(packed) - 4) * kMaxZlibRatio + 64)
+                inflatedTotal += claimed;
+                if (claimed > kMaxEntrySize || claimed > (quint64(packed) - 4) * kMaxZlibRatio + 64 ||
+                    inflatedTotal > kMaxInflatedTotal)
                     return false;
+                compressed.push_back(at);
             }
         }
     }
+    // every compressed entry unpacks to exactly what it claims: Qt's reader, which trusts the
+    // claim, then reads nothing else either
+    const auto* bytes = reinterpret_cast<const uchar*>(d.constData());
+    for (const quint64 at : compressed)
+        if (!inflateEntry(bytes + at + 4, be32(d, at), nullptr))
+            return false;
     return true;
 }
 
@@ -185,11 +248,11 @@ std::optional<QByteArray> ResourceLibrary::file(const QString& path) const
     if (index < 0 || !readNode(quint32(index), n) || (n.flags & kDirectory))
         return std::nullopt;
     const quint64 at = quint64(m_payload) + n.dataOffset;
-    const QByteArray bytes = m_data.mid(qsizetype(at + 4), qsizetype(be32(m_data, at)));
+    const quint32 size = be32(m_data, at);
     if (!(n.flags & kCompressed))
-        return bytes;
-    const QByteArray plain = qUncompress(bytes);
-    if (plain.isEmpty() && be32(bytes, 0) != 0)
+        return m_data.mid(qsizetype(at + 4), qsizetype(size));
+    QByteArray plain;
+    if (!inflateEntry(reinterpret_cast<const uchar*>(m_data.constData()) + at + 4, size, &plain))
         return std::nullopt;
     return plain;
 }

@@ -3,7 +3,10 @@
 // Libraries of texts, layouts, menus and pictures: Qt binary resource files ("*.lng", "vezres.dll",
 // "vezrtm.dll"). A library is data only. Its file is read whole and its structure checked before
 // anything reads it, so an empty, truncated or foreign file is refused and nothing reads past its
-// end; a compressed entry that claims more than a sane size is refused before anything unpacks it. Each library in use is registered under a root of its own (":/lng/...", ":/res/...").
+// end; a compressed entry that claims more than a sane size is refused before anything unpacks it,
+// and one that unpacks to anything but its claim is refused as the library is loaded (inflated as
+// a stream that stops at the claim). Each library in use is registered under a root of its own
+// (":/lng/...", ":/res/...").
 
 #include <QByteArray>
 #include <QCursor>

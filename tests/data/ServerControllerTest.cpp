@@ -367,6 +367,45 @@ TEST_F(ServerControllerTest, AnInitKilledHalfWayIsMadeAnewAndTheBrokenFolderKept
     EXPECT_EQ(run({"ready", base.string()}), 0);
 }
 
+// An init killed with its whole process group (its installer with it) leaves a folder without the
+// program's account: start refuses it rather than serve it, and the next start removes the dead
+// init's folder of links in /tmp, never a living one's. The installer here makes the system
+// tables' folder and waits, so the kill comes at once.
+TEST_F(ServerControllerTest, StartRefusesAFolderOfAnInitKilledWithItsGroup)
+{
+    const fs::path tools = root / "tools";
+    fs::create_directories(tools);
+    std::ofstream(tools / "mariadb-install-db")
+        << "#!/bin/sh\nfor a; do case $a in --datadir=*) mkdir -p \"${a#--datadir=}/mysql\" ;; esac; done\nexec sleep 60\n";
+    fs::permissions(tools / "mariadb-install-db", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    const fs::path base = root / "MySQL_Server";
+    const fs::path data = base / "data";
+    bases.push_back(base);
+    std::string out;
+    {
+        ::setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+        GroupRun init({kController, "init", base.string(), kSqlDir}, root / "init.out");
+        ::setenv("PATH", path.c_str(), 1);
+        ASSERT_TRUE(waitUntil([&] { return !linkFoldersFor(data).empty() && fs::exists(data / "mysql"); }))
+            << readFile(init.output);
+        // a start elsewhere while this init lives leaves its folder alone
+        EXPECT_EQ(run({"start", (root / "nothing").string(), std::to_string(freePort())}, &out), 1) << out;
+        EXPECT_FALSE(linkFoldersFor(data).empty()) << "a living init's folder was removed";
+        init.signalGroup(SIGKILL);
+        EXPECT_EQ(init.wait(), -1);
+    }
+    ASSERT_FALSE(linkFoldersFor(data).empty());
+    EXPECT_EQ(run({"ready", base.string()}), 1);
+
+    EXPECT_EQ(run({"start", base.string(), std::to_string(freePort())}, &out), 1) << out;
+    EXPECT_NE(out.find("left unfinished by an interrupted init"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_TRUE(serversOn(data).empty()) << "a folder without the program's account is served";
+    EXPECT_EQ(run({"status", base.string()}), 1);
+    EXPECT_TRUE(linkFoldersFor(data).empty()) << "the dead init's folder of links is left in /tmp";
+}
+
 TEST_F(ServerControllerTest, StartRefusesASecondServerAndAnUninitialisedFolder)
 {
     std::string out;
@@ -607,4 +646,48 @@ TEST(SetUpScriptTest, TheDesktopUserIsTheCallerOfSudoWhoOwnsTheCheckout)
     }
     ::unsetenv("SUDO_USER");
     fs::remove(checkout);
+}
+
+// The set-up writes the address and the database password into an existing settings file: a file
+// that then holds the password is its owner's alone, whatever mode it had.
+TEST(SetUpScriptTest, ASettingsFileHoldingThePasswordEndsTheOwnersAlone)
+{
+    char tmpl[] = "/tmp/vezs-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const fs::path ini = dir / "vez.ini";
+    const std::string script = std::string(VEZ_SOURCE_DIR) + "/tools/setup.sh";
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* key;
+        const char* value;
+        const char* after;
+        fs::perms mode;
+    };
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms readable = ownerOnly | fs::perms::group_read | fs::perms::others_read;
+    const Case cases[] = {
+        {"password written", "[Paths]\nLearn=x\n[DBServer]\nAddress=1.2.3.4\n", "Password", "s3 cret",
+         "[Paths]\nLearn=x\n[DBServer]\nAddress=1.2.3.4\nPassword=s3 cret\n", ownerOnly},
+        {"address written beside a password", "[DBServer]\nPassword=old\nAddress=NOT_SET\n", "Address", "10.0.0.2",
+         "[DBServer]\nPassword=old\nAddress=10.0.0.2\n", ownerOnly},
+        {"address alone", "[DBServer]\nAddress=NOT_SET\n", "Address", "10.0.0.2", "[DBServer]\nAddress=10.0.0.2\n",
+         readable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(ini, std::ios::trunc) << c.before;
+        fs::permissions(ini, readable);
+        std::string out;
+        EXPECT_EQ(runProgram({"bash", "-c", "umask 022 && source \"$1\" && set_db_key \"$2\" \"$3\" \"$4\" 1", "set",
+                              script, ini.string(), c.key, c.value},
+                             &out),
+                  0)
+            << out;
+        EXPECT_EQ(readFile(ini), c.after);
+        EXPECT_EQ(fs::status(ini).permissions(), c.mode);
+        EXPECT_FALSE(fs::exists(dir / "vez.ini.new"));
+    }
+    fs::remove_all(dir);
 }

@@ -8,12 +8,14 @@
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/TypedEntry.h"
+#include "support_qt/StandInPrintSystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QFile>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -193,6 +195,58 @@ TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
     static const QRegularExpression whole(QStringLiteral("Группа\\s+повышения\\s+квалификации\\s+машинистов\\s+№\\s+\\d+"));
     EXPECT_EQ(text.count(whole), 40) << text.toStdString();
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b03123456\\d\\d\\b"))), 40);
+}
+
+// The print system refuses the list: a queue that refuses jobs, one deleted after the print dialog
+// opened, or one deleted as the document goes. The refusal is said, and the printer chosen is
+// forgotten, so the next print starts from the default one. A queue that takes it: nothing said.
+TEST_F(DatabaseDlgTest, APrintTheQueueRefusesIsSaidAndItsPrinterForgotten)
+{
+    addStudent("Ivanov", "G");
+    struct Case {
+        const char* what;
+        bool accepting, exists;  // the queue once the dialog closed
+        bool deletedAsSent;
+        int refusal;  // the text said; 0: printed
+    };
+    const Case cases[] = {
+        {"the queue refuses jobs", false, true, false, 61703},
+        {"the queue deleted after the dialog opened", true, false, false, 61704},
+        {"the queue deleted as the document goes", true, true, true, 61704},
+        {"the queue takes the document", true, true, false, 0},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInPrintSystem queue;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("students.pdf");
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        setSharedPrinterForTests(&printer);
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+            queue.accepting = c.accepting;
+            queue.exists = c.exists;
+            if (c.deletedAsSent)
+                QTimer::singleShot(0, [&queue] { queue.exists = false; });
+            d.done(QDialog::Accepted);
+        }));
+        if (c.refusal) {
+            const QString refusal = loadLangString(c.refusal);
+            ASSERT_TRUE(refusal.contains("%1%"));
+            modal::queueAnswer(Answer::button(refusal.mid(refusal.indexOf("%1%") + 3), IDOK));
+        }
+        dialog->findChild<QPushButton*>(QStringLiteral("c%1").arg(int(CDatabaseDlg::Print)))->click();
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+        EXPECT_EQ(queue.taken, c.refusal ? 0 : 1);
+        EXPECT_EQ(QFile::exists(pdf), c.deletedAsSent || !c.refusal)
+            << "a document is made only for a queue that took jobs when it started";
+        EXPECT_EQ(sharedPrinter(1) == &printer, !c.refusal) << "a refused printer is still the one chosen";
+        if (!c.refusal)
+            EXPECT_TRUE(pdfPages(pdf).join('\n').contains("Ivanov"));
+        setSharedPrinterForTests(nullptr);
+    }
 }
 
 // The results browser and the customer report open over the report's rows of the filter.

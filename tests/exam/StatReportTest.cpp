@@ -13,6 +13,7 @@
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/StandInPrintSystem.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -259,8 +260,7 @@ TEST_F(StatReportTest, ThePrintShowsItsLayoutAndPagesAndStopsOnCancel)
 // told so and nothing is kept.
 TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSo)
 {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        GTEST_SKIP() << "a default printer is installed here";
+    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull()) << "the tests see a default printer of this machine";
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 3);
     QWidget owner;
     CStatReportFrame* frame = openAfterLoad(owner);
@@ -270,6 +270,70 @@ TEST_F(StatReportTest, TheDirectPrintWithoutAPrinterSaysSo)
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57608));
     EXPECT_EQ(modal::queuedAnswers(), 0) << "the box was shown";
     EXPECT_EQ(frame->view()->listPrinter().printer(), nullptr) << "no printer kept";
+}
+
+// The print system refuses the report: a queue that refuses jobs, one deleted after the print
+// dialog opened, or one deleted between pages. The refusal is said instead of a print, no failure
+// box follows it, and the printer kept for the direct print is dropped.
+TEST_F(StatReportTest, APrintTheQueueRefusesIsSaidAndItsPrinterDropped)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 300);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* what;
+        bool accepting, exists;  // the queue once the dialog closed
+        bool deletedAsSent;
+        int text;
+    };
+    const Case cases[] = {
+        {"the queue refuses jobs", false, true, false, 61703},
+        {"the queue deleted after the dialog opened", true, false, false, 61704},
+        {"the queue deleted between pages", true, true, true, 61704},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInPrintSystem queue;
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("stats.pdf");
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+            QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            queue.accepting = c.accepting;
+            queue.exists = c.exists;
+            if (c.deletedAsSent)
+                QTimer::singleShot(0, [&queue] { queue.exists = false; });
+            d.done(QDialog::Accepted);
+        }));
+        const QString refusal = loadLangString(c.text);
+        ASSERT_TRUE(refusal.contains("%1%"));
+        modal::queueAnswer(Answer::button(refusal.mid(refusal.indexOf("%1%") + 3), IDOK));
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+        EXPECT_EQ(queue.taken, 0);
+        EXPECT_EQ(QFile::exists(pdf), c.deletedAsSent) << "the pages went out only to a queue that took jobs";
+        EXPECT_TRUE(frame->view()->listPrinter().refused());
+        EXPECT_EQ(frame->view()->listPrinter().printer(), nullptr) << "the refused printer is kept";
+    }
+
+    // the menu's print, on the program's printer: said, and the printer is no longer the chosen one
+    StandInPrintSystem queue;
+    queue.accepting = false;
+    QTemporaryDir folder;
+    QPrinter shared(QPrinter::HighResolution);
+    shared.setOutputFormat(QPrinter::PdfFormat);
+    shared.setOutputFileName(folder.filePath("menu.pdf"));
+    setSharedPrinterForTests(&shared);
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    const QString refusal = loadLangString(61703);
+    modal::queueAnswer(Answer::button(refusal.mid(refusal.indexOf("%1%") + 3), IDOK));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57607));
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+    EXPECT_FALSE(QFile::exists(folder.filePath("menu.pdf")));
+    EXPECT_NE(sharedPrinter(1), &shared) << "the refused printer is still the one chosen";
+    setSharedPrinterForTests(nullptr);
 }
 
 TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitle)

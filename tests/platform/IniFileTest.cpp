@@ -220,6 +220,31 @@ TEST_F(IniFileTest, RewriteKeepsModeAndLink)
     EXPECT_EQ(fileCount(), 2u);
 }
 
+// Whatever key is written, a file that then holds the database password is its owner's alone.
+TEST_F(IniFileTest, AFileHoldingThePasswordBecomesTheOwnersAlone)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        const char* key;
+        const char* value;
+        unsigned after;
+    } cases[] = {
+        {"password written", "[DBServer]\nAddress=1.2.3.4\n", "Password", "s3cret", 0600},
+        {"address written beside a password", "[dbserver]\nPassword = s3cret\n", "Address", "5.6.7.8", 0600},
+        {"no password", "[DBServer]\nAddress=1.2.3.4\n", "Address", "5.6.7.8", 0644},
+        {"empty password", "[DBServer]\nPassword=\n", "Address", "5.6.7.8", 0644},
+        {"a password key of another section", "[Other]\nPassword=x\n", "Address", "5.6.7.8", 0644},
+    };
+    for (const auto& c : cases) {
+        write(c.before);
+        ASSERT_EQ(::chmod((dir / "vez.ini").c_str(), 0644), 0);
+        ASSERT_TRUE(ini.setString("DBServer", c.key, c.value)) << c.name;
+        EXPECT_EQ(mode(), c.after) << c.name;
+        EXPECT_EQ(ini.getString("DBServer", c.key, ""), c.value) << c.name;
+    }
+}
+
 TEST_F(IniFileTest, RefusesTextThatWouldBreakTheFile)
 {
     write("[DBServer]\nAddress=1\n");

@@ -197,3 +197,54 @@ TEST(HelpObjectReader, TheChildsAddressSpaceIsLimited)
         EXPECT_EQ(o.bytes.size(), c.status == HelpObject::Read ? qsizetype(object.size()) : 0);
     }
 }
+
+// chmlib divides by the compression's settings and reads where the directory points: a file whose
+// structure does not hold together is refused before chmlib is given it, so that reading it in this
+// process (as the reading child does) neither crashes nor reads out of bounds.
+TEST(ChmFile, AStructureThatDoesNotHoldTogetherIsRefusedBeforeChmlibSeesIt)
+{
+    QTemporaryDir dir;
+    const std::string sound = helpFileWith("/page.html", "<html>x</html>");
+    const std::size_t listing = 0x60 + 0x54;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string pastTheEnd = sound;
+    pastTheEnd.resize(sound.size() - 4);  // the object runs past the file's end
+    std::string noBlock = sound;
+    putLe(noBlock, 0x60 + 0x10, 0, 4);  // a listing block of no bytes
+    std::string freeSpace = sound;
+    putLe(freeSpace, listing + 0x04, 0x10000, 4);  // more free space than the block has
+    std::string dirOutside = sound;
+    putLe(dirOutside, 0x50, 1u << 30, 8);  // a directory larger than the file
+    std::string loop = sound;
+    putLe(loop, listing + 0x10, 0, 4);  // the listing block's next is itself
+    const Case cases[] = {
+        {"the object runs past the end", pastTheEnd},
+        {"a listing chain that loops", loop},
+        {"a listing block of no bytes", noBlock},
+        {"free space larger than the block", freeSpace},
+        {"a directory larger than the file", dirOutside},
+    };
+    const std::filesystem::path file = dir.filePath("help.chm").toStdString();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << sound;
+    EXPECT_TRUE(CChmFile(file).isOpen());
+    EXPECT_EQ(readHelpObjectHere(file, QStringLiteral("/page.html")).bytes, QByteArray("<html>x</html>"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_FALSE(CChmFile(file).isOpen());
+        EXPECT_EQ(readHelpObjectHere(file, QStringLiteral("/page.html")).status, HelpObject::Damaged);
+    }
+    // what chmlib crashed or hung on: zeroed compression settings (a division by zero), a file cut
+    // short, a reset table's block length of 2^47 (a read past a buffer), a listing chain that loops
+    const std::filesystem::path corpus = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/fuzz/fuzz_help_file";
+    for (const char* name : {"chm-open-fpe.chm", "chm-heap-overflow.chm", "chm-reset-block-length.chm", "chm-listing-loop.chm"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path damaged = corpus / name;
+        ASSERT_TRUE(std::filesystem::exists(damaged));
+        EXPECT_FALSE(CChmFile(damaged).isOpen());
+        EXPECT_EQ(readHelpObjectHere(damaged, QStringLiteral("/nachstr.html")).status, HelpObject::Damaged);
+    }
+}

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 #include <sys/resource.h>
 
 namespace {
@@ -30,6 +32,30 @@ QByteArray pngPixel()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return data;
+}
+
+// A compressed entry as a library stores it: the size it claims, then a zlib stream of times
+// copies of the text, made a piece at a time so that a large one costs no memory here.
+QByteArray packedEntry(quint32 claimed, const QByteArray& text, int times = 1)
+{
+    QByteArray out;
+    rccwriter::putBe32(out, claimed);
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    char buf[65536];
+    for (int i = 0; i < times; ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+        z.avail_in = uInt(text.size());
+        const int flush = i + 1 == times ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, qsizetype(sizeof buf - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
 }
 
 class ResourceSearchTest : public ::testing::Test {
@@ -111,6 +137,47 @@ TEST(ResourceLibrary, RefusesAnEntryClaimingAHugeSize)
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes of peak growth";
+}
+
+// A compressed entry must unpack to exactly the size it claims. A small library whose entry claims
+// a few kilobytes and inflates to 64 MiB is refused as it is loaded, without unpacking the 64 MiB.
+TEST(ResourceLibrary, RefusesAnEntryThatUnpacksToOtherThanItsClaim)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    const QByteArray bomb = rccwriter::makeRcc({{"menu/128.json", packedEntry(4096, zeros, 64)}}, {"menu/128.json"});
+    ASSERT_LT(bomb.size(), 128 * 1024);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(ResourceLibrary::fromData(bomb));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes of peak growth";
+
+    const QByteArray text = "{\"menu\": \"\xD4\xE0\xE9\xEB\"}";
+    QByteArray truncated = packedEntry(quint32(text.size()), text);
+    truncated.chop(3);
+    const struct {
+        const char* what;
+        QByteArray stored;
+    } damaged[] = {
+        {"one byte more than claimed", packedEntry(quint32(text.size()) - 1, text)},
+        {"less than claimed", packedEntry(quint32(text.size()) + 1, text)},
+        {"a stream cut short", truncated},
+        {"no stream", QByteArray("\0\0\0\x10not zlib at all", 20)},
+    };
+    for (const auto& c : damaged)
+        EXPECT_FALSE(ResourceLibrary::fromData(rccwriter::makeRcc({{"menu/1.json", c.stored}}, {"menu/1.json"})))
+            << c.what;
+
+    // an entry that keeps its claim reads back, through us and through Qt
+    auto lib = ResourceLibrary::fromData(
+        rccwriter::makeRcc({{"menu/1.json", packedEntry(quint32(text.size()), text)}, {"menu/2.json", qCompress("")}},
+                           {"menu/1.json", "menu/2.json"}));
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->file("menu/1.json"), text);
+    EXPECT_EQ(lib->file("menu/2.json"), QByteArray());
+    ASSERT_TRUE(lib->registerAt("/packed"));
+    EXPECT_EQ(readAll(":/packed/menu/1.json"), text);
 }
 
 TEST(ResourceLibrary, RegistersUnderItsOwnRoot)

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace rccwriter {
@@ -38,11 +39,13 @@ inline void putBe16(QByteArray& out, quint16 v)
     out.append(static_cast<char>(v & 0xff));
 }
 
-// files: path inside the library ("string/300") -> content.
-inline QByteArray makeRcc(const std::map<QString, QByteArray>& files)
+// files: path inside the library ("string/300") -> content. The files named in packed are stored
+// as compressed entries: their content is given as stored (the size claimed, then a zlib stream).
+inline QByteArray makeRcc(const std::map<QString, QByteArray>& files, const std::set<QString>& packed = {})
 {
     struct Node {
         QString name;
+        QString path;
         QByteArray data;
         bool dir = true;
         std::map<QString, std::unique_ptr<Node>> children;
@@ -62,6 +65,7 @@ inline QByteArray makeRcc(const std::map<QString, QByteArray>& files)
             at = slot.get();
         }
         at->dir = false;
+        at->path = path;
         at->data = data;
     }
     // Breadth first: a folder's children get consecutive indices, ordered by hash as Qt searches them.
@@ -92,7 +96,7 @@ inline QByteArray makeRcc(const std::map<QString, QByteArray>& files)
             putBe32(tree, static_cast<quint32>(n->ordered.size()));
             putBe32(tree, n->ordered.empty() ? 0 : n->ordered.front()->index);
         } else {
-            putBe16(tree, 0);
+            putBe16(tree, packed.count(n->path) ? 1 : 0);  // flags: compressed
             putBe16(tree, 0);  // territory: any
             putBe16(tree, 1);  // language: C
             putBe32(tree, static_cast<quint32>(data.size()));
