@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLineEdit;
+class QObject;
 class QWidget;
 
 // The edit stops at rule's width; a paste that would not fit or breaks the rule is refused with
