@@ -19,9 +19,20 @@ namespace {
 
 // Strict on every link, the client's own reconnections included: a text longer than its column
 // or a number out of its column's range is refused, never cut. The rest of the server's mode is
-// kept.
-constexpr const char kSessionMode[] =
-    "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), 'STRICT_TRANS_TABLES')";
+// kept. The idle limit ends the link of a workstation that stopped answering, and with it the
+// student locks it held.
+std::string sessionSetup()
+{
+    return "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), 'STRICT_TRANS_TABLES'), "
+           "SESSION wait_timeout = " +
+           std::to_string(dbIdleLimitSeconds());
+}
+
+unsigned& idleLimit()
+{
+    static unsigned seconds = kDbIdleLimitSeconds;
+    return seconds;
+}
 
 // When the server itself started, by its own clock; 0 when it cannot be read.
 std::int64_t readServerStart(mysqlpp::Connection& c)
@@ -50,6 +61,16 @@ public:
 
 }  // namespace
 
+unsigned dbIdleLimitSeconds()
+{
+    return idleLimit();
+}
+
+void setDbIdleLimitSeconds(unsigned seconds)
+{
+    idleLimit() = seconds ? seconds : kDbIdleLimitSeconds;
+}
+
 CDbSettings::CDbSettings() : server(appGlobals().dbServerAddress) {}
 
 CDbSettings& CDbSettings::getInstance()
@@ -72,7 +93,7 @@ bool CDbConnection::connect(const char* database, const char* server, const char
     close();
     conn_ = std::make_unique<mysqlpp::Connection>(true);
     conn_->set_option(new mysqlpp::SetCharsetNameOption("cp1251"));
-    conn_->set_option(new mysqlpp::InitCommandOption(kSessionMode));
+    conn_->set_option(new mysqlpp::InitCommandOption(sessionSetup()));
     // the client reconnects by itself on ping after an idle time-out or a server restart
     conn_->set_option(new mysqlpp::ReconnectOption(true));
     // always the configured port: for "localhost" the client would otherwise take its default

@@ -13,10 +13,14 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QPointer>
+#include <QTimer>
+
 
 namespace {
 
 constexpr int kTextDbTooOld = 208;
+constexpr int kTextRowsNotRead = 2811;
 
 ConnectionCheckHooks& hooks()
 {
@@ -94,6 +98,11 @@ bool serverGivenUp()
     return g_givenUp;
 }
 
+void programCloseRefused()
+{
+    g_givenUp = false;
+}
+
 bool checkDbConnection(bool quiet)
 {
     // lent to a worker: the worker's own checks decide; nothing here may touch it
@@ -105,6 +114,13 @@ bool checkDbConnection(bool quiet)
     const ConnectionCheckHooks& h = hooks();
     if (alive || g_givenUp || !h.mainWindowExists || !h.mainWindowExists())
         return true;
+    // a link whose last connect failed never comes back by a ping: it is connected again first
+    if (dbConnection().connection() && !dbConnection().isConnected() &&
+        !CDbSettings::getInstance().server.empty() && connectDb(dbConnection()) == 0) {
+        if (h.connectionRestored)
+            h.connectionRestored();
+        return true;
+    }
 
     if (h.connectionLost)
         h.connectionLost();
@@ -128,9 +144,41 @@ bool checkDbConnection(bool quiet)
     return true;
 }
 
+bool rowsNotRead(int rc)
+{
+    return rc == RC_DB_ERROR || rc == RC_NO_CONNECTION;
+}
+
+void tellRowsNotRead(bool checked)
+{
+    if (!checked)
+        dataHooks().checkDbConnection(false);
+    langMessageBox(kTextRowsNotRead, MB_OK | MB_ICONERROR);
+}
+
+void startConnectionKeepAlive()
+{
+    static QPointer<QTimer> timer;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (!timer) {
+        timer = new QTimer(app);
+        // quiet: a lost server is asked about when the user next needs it, not by this timer; a
+        // link ended meanwhile is made again by the client, which retakes the held locks
+        QObject::connect(timer, &QTimer::timeout, app, [] {
+            if (!connectionLentAway() && dbConnection().connection())
+                dbConnection().ping();
+        });
+    }
+    // three pings within the limit: one late timer tick never costs the link
+    timer->start(static_cast<int>(dbIdleLimitSeconds() * 1000 / 3));
+}
+
 void installConnectionCheck()
 {
     DataHooks h = dataHooks();
     h.checkDbConnection = [](bool quiet) { return checkDbConnection(quiet); };
     installDataHooks(h);
+    startConnectionKeepAlive();
 }
