@@ -238,6 +238,17 @@ void CRegDlg::OnOK()
             return;
         }
     }
+    // the lock first: a refused student must leave no session row behind, and the lock alone
+    // decides (asking first and taking later would let two workstations both pass)
+    CUserRec student;
+    student.Pupil_ID = pupilId;
+    CStudentLock lock;
+    const bool heldBefore = lock.holds(student);
+    if (!lock.lock(student)) {
+        enableControls(true);
+        langMessageBox(kTextLocked, MB_OK);
+        return;
+    }
     VEZAdmin& admin = VEZAdmin::getInstance();
     bool opened = false;
     for (int attempt = 0; attempt < kSessionTries && !opened; ++attempt) {
@@ -246,14 +257,9 @@ void CRegDlg::OnOK()
         opened = admin.openSession(pupilId) == 0;
     }
     enableControls(true);
-    if (!opened)
-        return;
-    CUserRec student;
-    admin.getStudentData(student);
-    // the lock alone decides: asking first and taking later would let two workstations both pass
-    if (!CStudentLock().lock(student)) {
-        langMessageBox(kTextLocked, MB_OK);
-        admin.closeSession();
+    if (!opened) {
+        if (!heldBefore)
+            lock.unlock(student);
         return;
     }
     done(IDOK);
