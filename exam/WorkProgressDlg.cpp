@@ -3,6 +3,7 @@
 #include "data/ConnectionLending.h"
 #include "data/ResultCode.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
 #include <QEventLoop>
@@ -52,6 +53,11 @@ CWorkProgressDlg::~CWorkProgressDlg() = default;
 QString CWorkProgressDlg::countText() const
 {
     return formatLangText(loadLangString(m_countText), static_cast<unsigned long long>(m_count.load()));
+}
+
+bool CWorkProgressDlg::workFailed() const
+{
+    return !m_cancelled && rowsNotRead(workResult);
 }
 
 void CWorkProgressDlg::showCount()
@@ -110,5 +116,11 @@ void CWorkProgressDlg::run()
     }
     m_running = false;
     showCount();
+    if (workFailed()) {
+        // the worker's checks were quiet: the question and the word come here, and nothing
+        // read in part is shown as the result
+        hide();
+        tellRowsNotRead(false);
+    }
     done(workDone() ? IDOK : IDCANCEL);
 }
