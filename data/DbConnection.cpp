@@ -135,6 +135,9 @@ mysqlpp::Query CDbConnection::query(const char* statement)
         throw mysqlpp::ConnectionFailed("the connection is in use by another thread");
     if (!conn_)
         throw mysqlpp::ConnectionFailed("no connection to the database server");
+    // as for a ping: a link whose last connect failed is tried again before its statement
+    if (!conn_->connected())
+        reconnectFailedLink();
     observe(statement ? statement : "");
     if (pinned_ && !announcing_ && (generation_ != pinGeneration_ || conn_->thread_id() != pinThread_))
         throw mysqlpp::BadQuery("the connection was re-established inside a transaction; the statement is refused");
@@ -151,6 +154,10 @@ bool CDbConnection::ping()
     if (!conn_ || connectionLentAway())
         return false;
     observe(nullptr);
+    // a link whose last connect failed is connected again, as the client does for a dropped one:
+    // otherwise it stays down after the server is back
+    if (!conn_->connected())
+        return reconnectFailedLink();
     bool ok = false;
     try {
         ok = conn_->ping();
@@ -160,6 +167,19 @@ bool CDbConnection::ping()
     if (ok)
         noteThreadId();
     return ok;
+}
+
+bool CDbConnection::reconnectFailedLink()
+{
+    const CDbSettings& s = CDbSettings::getInstance();
+    if (s.server.empty())
+        return false;
+    try {
+        return connect(s.database.c_str(), s.server.c_str(), s.user.c_str(), s.password.c_str(),
+                       static_cast<unsigned>(s.port));
+    } catch (const mysqlpp::Exception&) {
+        return false;
+    }
 }
 
 int CDbConnection::isConnected()

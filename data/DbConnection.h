@@ -70,7 +70,8 @@ public:
     // connection object exists.
     mysqlpp::Query query(const char* statement = nullptr);
     mysqlpp::Query query(const std::string& statement);
-    // Pings with the client's automatic reconnect; a reconnect is announced to the listeners.
+    // Pings with the client's automatic reconnect; a reconnect is announced to the listeners. A
+    // link whose last connect failed is connected again with the connection settings.
     bool ping();
     int isConnected();
 
@@ -118,6 +119,7 @@ public:
     void removeReconnectListener(int token);
 
 private:
+    bool reconnectFailedLink();
     void announce();
     void linkChanged(unsigned long newThread, const LinkId& before);
     void observe(const char* statement);

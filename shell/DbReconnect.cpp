@@ -114,13 +114,6 @@ bool checkDbConnection(bool quiet)
     const ConnectionCheckHooks& h = hooks();
     if (alive || g_givenUp || !h.mainWindowExists || !h.mainWindowExists())
         return true;
-    // a link whose last connect failed never comes back by a ping: it is connected again first
-    if (dbConnection().connection() && !dbConnection().isConnected() &&
-        !CDbSettings::getInstance().server.empty() && connectDb(dbConnection()) == 0) {
-        if (h.connectionRestored)
-            h.connectionRestored();
-        return true;
-    }
 
     if (h.connectionLost)
         h.connectionLost();

@@ -51,8 +51,7 @@ bool serverGivenUp();
 void programCloseRefused();
 
 // The connection check. Pings; quiet gives the ping's result. Otherwise true when the ping
-// answers or before the main window exists; a link whose last connect failed is connected again
-// (true when that works); else the server-address dialog (asking before it
+// answers or before the main window exists; else the server-address dialog (asking before it
 // closes the program): Cancel closes the program and gives false, any other end true.
 // Off the user-interface thread the check is always quiet; while its dialog is open a nested
 // check gives the ping's result without a second dialog. While the connection is lent to another

@@ -9,7 +9,6 @@
 #include "bank/SpecialityCommon.h"
 #include "bank/SpecialityDlg.h"
 #include "bank/TreeCtrlBase.h"
-#include "data/DataHooks.h"
 #include "data/Instructor.h"
 #include "exam/DatabaseDlg.h"
 #include "exam/GroupMembersDlg.h"
@@ -17,6 +16,7 @@
 #include "exam/StatReport.h"
 #include "exam/TimeDbDlg.h"
 #include "shell/LangLibrary.h"
+#include "support/CheckCount.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -25,26 +25,12 @@
 #include <memory>
 
 using modal::Answer;
+using vez::test::CheckCount;
 using vez::test::TestServer;
 
 namespace {
 
 constexpr int kTextRowsNotRead = 2811;
-
-// The connection checks the data model asks for while one lives: the lost-server question as the
-// test answers it (the server stays lost).
-struct CheckCount {
-    int calls = 0;
-    CheckCount()
-    {
-        DataHooks h = dataHooks();
-        h.checkDbConnection = [this](bool) {
-            ++calls;
-            return dbConnection().ping();
-        };
-        installDataHooks(h);
-    }
-};
 
 class RowsNotReadTest : public ReportsDbTest {
 public:
