@@ -1,5 +1,6 @@
 #include "exam/RegDlg.h"
 
+#include "data/DbConnection.h"
 #include "data/Group.h"
 #include "data/PersonnelNumber.h"
 #include "data/SettingsStore.h"
@@ -246,7 +247,9 @@ void CRegDlg::OnOK()
     const bool heldBefore = lock.holds(student);
     if (!lock.lock(student)) {
         enableControls(true);
-        langMessageBox(kTextLocked, MB_OK);
+        // a lost server is no other workstation: the lock's call has asked about it already
+        if (dbConnection().ping())
+            langMessageBox(kTextLocked, MB_OK);
         return;
     }
     VEZAdmin& admin = VEZAdmin::getInstance();
