@@ -12,10 +12,9 @@
 #include "shell/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
-
 
 namespace {
 
