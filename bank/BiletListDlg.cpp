@@ -8,6 +8,7 @@
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
 #include "shell/BiletCtrl.h"
+#include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
@@ -45,7 +46,12 @@ CBiletListDlg* CBiletListDlg::create(QWidget* parent, int runKind)
 {
     auto* dialog = new CBiletListDlg(runKind, parent);
     dialog->move(300, 200);
-    dialog->fetch();
+    if (rowsNotRead(dialog->fetch())) {
+        // not "no tickets for you": the list was not read (the read asked about the server)
+        delete dialog;
+        tellRowsNotRead(true);
+        return nullptr;
+    }
     if (dialog->m_tickets.empty()) {
         delete dialog;
         langMessageBox(kTextNoTickets, MB_OK | MB_ICONINFORMATION);
@@ -124,11 +130,12 @@ void CBiletListDlg::sizeColumns()
         list->SetColumnWidth(c, std::max(1, width * kColumnWidths[c] / 24));
 }
 
-void CBiletListDlg::fetch()
+int CBiletListDlg::fetch()
 {
     const bool excludeControl = m_runKind == kRunControl || m_runKind == kRunSimulator;
-    VEZAdmin::getInstance().getAvailableCards(sortMode(), excludeControl, m_tickets);
+    const int rc = VEZAdmin::getInstance().getAvailableCards(sortMode(), excludeControl, m_tickets);
     sort(m_tickets);
+    return rc;
 }
 
 void CBiletListDlg::fill()

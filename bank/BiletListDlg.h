@@ -45,7 +45,8 @@ protected:
 
 private:
     void fill();
-    void fetch();
+    // Reads the tickets open to the student; the read's result code.
+    int fetch();
     void onColumnClick(int column);
     void onFastTicket();
     // After a begin that gave rc: the message and the list again for a refusal; true for 0.

@@ -13,6 +13,7 @@
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
 #include "shell/ComboBox.h"
+#include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/MainFrame.h"
@@ -142,7 +143,9 @@ void CRazdelList::loadSections()
         return;
     WaitCursor wait;
     std::vector<CRazdelRec> sections;
-    loadSectionList(m_listMode, sections);
+    // the list's read does not ask about the server itself
+    if (rowsNotRead(loadSectionList(m_listMode, sections)))
+        tellRowsNotRead(false);
     m_tree->fillFromSections(sections);
 }
 

@@ -19,9 +19,20 @@ namespace {
 
 // Strict on every link, the client's own reconnections included: a text longer than its column
 // or a number out of its column's range is refused, never cut. The rest of the server's mode is
-// kept.
-constexpr const char kSessionMode[] =
-    "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), 'STRICT_TRANS_TABLES')";
+// kept. The idle limit ends the link of a workstation that stopped answering, and with it the
+// student locks it held.
+std::string sessionSetup()
+{
+    return "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), 'STRICT_TRANS_TABLES'), "
+           "SESSION wait_timeout = " +
+           std::to_string(dbIdleLimitSeconds());
+}
+
+unsigned& idleLimit()
+{
+    static unsigned seconds = kDbIdleLimitSeconds;
+    return seconds;
+}
 
 // When the server itself started, by its own clock; 0 when it cannot be read.
 std::int64_t readServerStart(mysqlpp::Connection& c)
@@ -50,6 +61,16 @@ public:
 
 }  // namespace
 
+unsigned dbIdleLimitSeconds()
+{
+    return idleLimit();
+}
+
+void setDbIdleLimitSeconds(unsigned seconds)
+{
+    idleLimit() = seconds ? seconds : kDbIdleLimitSeconds;
+}
+
 CDbSettings::CDbSettings() : server(appGlobals().dbServerAddress) {}
 
 CDbSettings& CDbSettings::getInstance()
@@ -72,7 +93,7 @@ bool CDbConnection::connect(const char* database, const char* server, const char
     close();
     conn_ = std::make_unique<mysqlpp::Connection>(true);
     conn_->set_option(new mysqlpp::SetCharsetNameOption("cp1251"));
-    conn_->set_option(new mysqlpp::InitCommandOption(kSessionMode));
+    conn_->set_option(new mysqlpp::InitCommandOption(sessionSetup()));
     // the client reconnects by itself on ping after an idle time-out or a server restart
     conn_->set_option(new mysqlpp::ReconnectOption(true));
     // always the configured port: for "localhost" the client would otherwise take its default
@@ -114,6 +135,9 @@ mysqlpp::Query CDbConnection::query(const char* statement)
         throw mysqlpp::ConnectionFailed("the connection is in use by another thread");
     if (!conn_)
         throw mysqlpp::ConnectionFailed("no connection to the database server");
+    // as for a ping: a link whose last connect failed is tried again before its statement
+    if (!conn_->connected())
+        reconnectFailedLink();
     observe(statement ? statement : "");
     if (pinned_ && !announcing_ && (generation_ != pinGeneration_ || conn_->thread_id() != pinThread_))
         throw mysqlpp::BadQuery("the connection was re-established inside a transaction; the statement is refused");
@@ -130,6 +154,10 @@ bool CDbConnection::ping()
     if (!conn_ || connectionLentAway())
         return false;
     observe(nullptr);
+    // a link whose last connect failed is connected again, as the client does for a dropped one:
+    // otherwise it stays down after the server is back
+    if (!conn_->connected())
+        return reconnectFailedLink();
     bool ok = false;
     try {
         ok = conn_->ping();
@@ -139,6 +167,19 @@ bool CDbConnection::ping()
     if (ok)
         noteThreadId();
     return ok;
+}
+
+bool CDbConnection::reconnectFailedLink()
+{
+    const CDbSettings& s = CDbSettings::getInstance();
+    if (s.server.empty())
+        return false;
+    try {
+        return connect(s.database.c_str(), s.server.c_str(), s.user.c_str(), s.password.c_str(),
+                       static_cast<unsigned>(s.port));
+    } catch (const mysqlpp::Exception&) {
+        return false;
+    }
 }
 
 int CDbConnection::isConnected()

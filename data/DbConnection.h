@@ -42,6 +42,14 @@ private:
 // Seconds a connection attempt may take before it fails.
 inline constexpr unsigned kDbConnectTimeoutSeconds = 4;
 
+// Seconds a link may stay silent before the server ends it, freeing its student locks: a frozen
+// or unplugged workstation loses its locks within this time. A living program pings well within
+// it (shell/DbReconnect.h), however long its user is idle.
+inline constexpr unsigned kDbIdleLimitSeconds = 180;
+// The limit set on links made from now on; 0 restores the default (tests shorten it).
+unsigned dbIdleLimitSeconds();
+void setDbIdleLimitSeconds(unsigned seconds);
+
 // Holder of the database library's connection. One global instance serves the whole program.
 class CDbConnection {
 public:
@@ -62,7 +70,8 @@ public:
     // connection object exists.
     mysqlpp::Query query(const char* statement = nullptr);
     mysqlpp::Query query(const std::string& statement);
-    // Pings with the client's automatic reconnect; a reconnect is announced to the listeners.
+    // Pings with the client's automatic reconnect; a reconnect is announced to the listeners. A
+    // link whose last connect failed is connected again with the connection settings.
     bool ping();
     int isConnected();
 
@@ -110,6 +119,7 @@ public:
     void removeReconnectListener(int token);
 
 private:
+    bool reconnectFailedLink();
     void announce();
     void linkChanged(unsigned long newThread, const LinkId& before);
     void observe(const char* statement);

@@ -175,6 +175,11 @@ bool CStudentLock::lock(const CUserRec& student)
     return true;
 }
 
+bool CStudentLock::holds(const CUserRec& student) const
+{
+    return held().ids.count(student.Pupil_ID) > 0;
+}
+
 void CStudentLock::unlock(const CUserRec& student)
 {
     const int id = student.Pupil_ID;

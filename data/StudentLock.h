@@ -17,6 +17,8 @@ public:
     // when it held it already); false when another workstation holds it, for an id below 1, and
     // when the server cannot be reached.
     bool lock(const CUserRec& student);
+    // True when this program holds the student's lock (no statement).
+    bool holds(const CUserRec& student) const;
     // Releases the student's lock; nothing for an id below 1.
     void unlock(const CUserRec& student);
     // True when the lock is not free (whoever holds it), for an id below 1, and on any failure.

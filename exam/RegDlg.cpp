@@ -1,5 +1,6 @@
 #include "exam/RegDlg.h"
 
+#include "data/DbConnection.h"
 #include "data/Group.h"
 #include "data/PersonnelNumber.h"
 #include "data/SettingsStore.h"
@@ -238,6 +239,19 @@ void CRegDlg::OnOK()
             return;
         }
     }
+    // the lock first: a refused student must leave no session row behind, and the lock alone
+    // decides (asking first and taking later would let two workstations both pass)
+    CUserRec student;
+    student.Pupil_ID = pupilId;
+    CStudentLock lock;
+    const bool heldBefore = lock.holds(student);
+    if (!lock.lock(student)) {
+        enableControls(true);
+        // a lost server is no other workstation: the lock's call has asked about it already
+        if (dbConnection().ping())
+            langMessageBox(kTextLocked, MB_OK);
+        return;
+    }
     VEZAdmin& admin = VEZAdmin::getInstance();
     bool opened = false;
     for (int attempt = 0; attempt < kSessionTries && !opened; ++attempt) {
@@ -246,14 +260,9 @@ void CRegDlg::OnOK()
         opened = admin.openSession(pupilId) == 0;
     }
     enableControls(true);
-    if (!opened)
-        return;
-    CUserRec student;
-    admin.getStudentData(student);
-    // the lock alone decides: asking first and taking later would let two workstations both pass
-    if (!CStudentLock().lock(student)) {
-        langMessageBox(kTextLocked, MB_OK);
-        admin.closeSession();
+    if (!opened) {
+        if (!heldBefore)
+            lock.unlock(student);
         return;
     }
     done(IDOK);

@@ -69,7 +69,7 @@ using StatisticsLoader = std::function<int(std::vector<CAnswerStatRow>& rows, co
 void setStatisticsLoader(StatisticsLoader loader);
 
 // The modal progress dialog of the load: the count of rows read and Cancel. It starts the load when
-// shown and ends with IDOK when the rows are in, IDCANCEL when cancelled.
+// shown and ends with IDOK when the rows are in, IDCANCEL when cancelled or not read.
 class CStatLoadDlg : public CWorkProgressDlg {
     Q_OBJECT
 public:
@@ -78,11 +78,11 @@ public:
     std::vector<CAnswerStatRow> rows;
 
 protected:
-    // Unless cancelled the window shows what was read (nothing after a failed load).
-    bool workDone() const override { return !cancelled(); }
+    // Unless cancelled or failed the window shows what was read (nothing in an empty database).
+    bool workDone() const override { return !cancelled() && !workFailed(); }
 };
 
-// Loads the rows behind the progress dialog; false when the user cancelled.
+// Loads the rows behind the progress dialog; false when the user cancelled or they were not read.
 bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& rows);
 
 // The statistics list on paper as the other lists print: columns fitted to the page (landscape when

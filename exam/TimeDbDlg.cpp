@@ -9,6 +9,7 @@
 #include "exam/SessionRuns.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
 
@@ -233,7 +234,11 @@ void CTimeDbDlg::openProtocol()
     if (resultId < 1)
         return;  // nothing selected, or a learning run
     if (CReport* report = CInstructor::getInstance().getReport())
-        report->loadControl(resultId);
+        if (rowsNotRead(report->loadControl(resultId))) {
+            // the load asked about the server already; no protocol of nothing read is shown
+            tellRowsNotRead(true);
+            return;
+        }
     // the window shown before is replaced
     if (m_protocol)
         delete m_protocol.data();

@@ -3,6 +3,7 @@
 #include "data/ConnectionLending.h"
 #include "data/ResultCode.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
 #include <QEventLoop>
@@ -82,6 +83,11 @@ void CWorkProgressDlg::setTotal(std::size_t total)
     showCount();
 }
 
+bool CWorkProgressDlg::workFailed() const
+{
+    return !m_cancelled && rowsNotRead(workResult);
+}
+
 void CWorkProgressDlg::showCount()
 {
     m_label->setText(countText());
@@ -154,6 +160,12 @@ void CWorkProgressDlg::run()
     }
     m_running = false;
     showCount();
+    if (workFailed()) {
+        // the worker's checks were quiet: the question and the word come here, and nothing
+        // read in part is shown as the result
+        hide();
+        tellRowsNotRead(false);
+    }
     done(workDone() ? IDOK : IDCANCEL);
 }
 

@@ -3,7 +3,8 @@
 // The modal window shown while long database work runs: the count done so far and Cancel. The work
 // runs on a worker thread that borrows the connection while this thread keeps the windows alive
 // (a database call of this thread meanwhile fails at once). It starts when the window shows; the
-// window ends with IDOK when the work is done, IDCANCEL when it was cancelled or failed.
+// window ends with IDOK when the work is done, IDCANCEL when it was cancelled or failed; a work that
+// could not read the database runs the lost-server question and says so before the window ends.
 
 #include <QDialog>
 
@@ -49,6 +50,8 @@ protected:
     // Whether the ended work counts as done; by default, when not cancelled and its result is 0.
     virtual bool workDone() const { return !m_cancelled && workResult == 0; }
     bool cancelled() const { return m_cancelled; }
+    // The database could not be read (10 or 20): the window has asked about the server and said so.
+    bool workFailed() const;
 
     void showEvent(QShowEvent* event) override;
     void reject() override;

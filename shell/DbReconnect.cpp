@@ -12,11 +12,14 @@
 #include "shell/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
 constexpr int kTextDbTooOld = 208;
+constexpr int kTextRowsNotRead = 2811;
 
 ConnectionCheckHooks& hooks()
 {
@@ -94,6 +97,11 @@ bool serverGivenUp()
     return g_givenUp;
 }
 
+void programCloseRefused()
+{
+    g_givenUp = false;
+}
+
 bool checkDbConnection(bool quiet)
 {
     // lent to a worker: the worker's own checks decide; nothing here may touch it
@@ -128,9 +136,41 @@ bool checkDbConnection(bool quiet)
     return true;
 }
 
+bool rowsNotRead(int rc)
+{
+    return rc == RC_DB_ERROR || rc == RC_NO_CONNECTION;
+}
+
+void tellRowsNotRead(bool checked)
+{
+    if (!checked)
+        dataHooks().checkDbConnection(false);
+    langMessageBox(kTextRowsNotRead, MB_OK | MB_ICONERROR);
+}
+
+void startConnectionKeepAlive()
+{
+    static QPointer<QTimer> timer;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (!timer) {
+        timer = new QTimer(app);
+        // quiet: a lost server is asked about when the user next needs it, not by this timer; a
+        // link ended meanwhile is made again by the client, which retakes the held locks
+        QObject::connect(timer, &QTimer::timeout, app, [] {
+            if (!connectionLentAway() && dbConnection().connection())
+                dbConnection().ping();
+        });
+    }
+    // three pings within the limit: one late timer tick never costs the link
+    timer->start(static_cast<int>(dbIdleLimitSeconds() * 1000 / 3));
+}
+
 void installConnectionCheck()
 {
     DataHooks h = dataHooks();
     h.checkDbConnection = [](bool quiet) { return checkDbConnection(quiet); };
     installDataHooks(h);
+    startConnectionKeepAlive();
 }

@@ -46,6 +46,9 @@ void resetConnectionCheckHooks();
 // The user chose to close the program in the connection check: the main window counts as gone
 // and every later check answers without a dialog.
 bool serverGivenUp();
+// The close that followed was refused (a document kept the program open): the program runs on as
+// before, and the next check tries the server again and asks as usual.
+void programCloseRefused();
 
 // The connection check. Pings; quiet gives the ping's result. Otherwise true when the ping
 // answers or before the main window exists; else the server-address dialog (asking before it
@@ -55,5 +58,18 @@ bool serverGivenUp();
 // thread (data/ConnectionLending.h) it answers false at once and touches nothing.
 bool checkDbConnection(bool quiet);
 
-// Makes checkDbConnection the data model's connection-check hook (other hooks stay).
+// Pings the global connection on the user-interface thread, three times within the links' idle
+// limit (dbIdleLimitSeconds), so that the server keeps a living program's link and its student
+// locks however long the user is idle. Started again, it takes a changed limit.
+void startConnectionKeepAlive();
+
+// A data function's result telling that its rows were not read: 10 (database error) or 20 (no
+// connection). Its window must not show an empty list as the result.
+bool rowsNotRead(int rc);
+// After rows were not read: the connection check (the lost-server question) unless the data call
+// ran it already, then the failure box (text 2811).
+void tellRowsNotRead(bool checked);
+
+// Makes checkDbConnection the data model's connection-check hook (other hooks stay) and starts
+// the keep-alive.
 void installConnectionCheck();

@@ -12,6 +12,7 @@
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/TimeChangeNotice.h"
 #include "shell/CommandTarget.h"
+#include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameMenus.h"
 #include "shell/LangLibrary.h"
@@ -479,8 +480,17 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     m_client->closeAllSubWindows();
     m_closingProgram = false;
     if (!m_client->subWindowList().isEmpty()) {
+        // the program runs on as before: the instructor stays, the server is asked for again
+        m_logoutOnClose = false;
+        programCloseRefused();
         e->ignore();
         return;
+    }
+    if (m_logoutOnClose) {
+        m_logoutOnClose = false;
+        VEZAdmin& admin = VEZAdmin::getInstance();
+        if (!admin.hasSession() && admin.isInstructorLoggedIn())
+            admin.logoutInstructor();
     }
     m_timer1.stop();
     m_slot4.stop();
@@ -490,9 +500,9 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 
 void CMainFrame::closeProgram()
 {
-    VEZAdmin& admin = VEZAdmin::getInstance();
-    if (!admin.hasSession() && admin.isInstructorLoggedIn())
-        admin.logoutInstructor();
+    // the logout waits for the close itself: a document that keeps the program open keeps its
+    // instructor, and its edits can still be stored
+    m_logoutOnClose = true;
     scheduleClose();
 }
 

@@ -54,8 +54,9 @@ public:
     void hideTicketsList();
     void onQuestionEditorClosed();
     void returnToSectionList();
-    // The connection check's forced close: logs a logged-in instructor out (outside a session) and
-    // closes the frame after 300 ms; nothing is destroyed under the caller.
+    // The connection check's forced close: closes the frame after 300 ms, logging a logged-in
+    // instructor out (outside a session) when it closes; nothing is destroyed under the caller. A
+    // document that refuses the close keeps the program as it was.
     void closeProgram();
     void closeModelessWindows();
     // The current session's start as the server recorded it; 0 without a session.
@@ -197,6 +198,7 @@ private:
     bool m_closeAllowed = false;
     bool m_closeScheduled = false;
     bool m_closingProgram = false;
+    bool m_logoutOnClose = false;
 };
 
 // "%H:%M:%S" of a span of seconds, hours within the day (a negative span reads 00:00:00).

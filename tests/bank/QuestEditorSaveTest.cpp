@@ -316,6 +316,50 @@ TEST_F(QuestEditorSaveTest, AnItemOfAnotherBuildGoesToAQstFileThatReadsBack)
     EXPECT_EQ(again.kind, 1);
 }
 
+// The server lost under an edit and given up in its dialog: a document that then keeps the program
+// open keeps it as it was, and the edit stores once the server is back.
+TEST_F(QuestEditorSaveTest, GivingUpTheServerWhileAnEditKeepsTheProgramLeavesAWayToStoreIt)
+{
+    installConnectionCheck();
+    ConnectionCheckHooks hooks;
+    hooks.mainWindowExists = [] { return true; };
+    hooks.closeProgram = [this] { main->closeProgram(); };
+    installConnectionCheckHooks(hooks);
+    const QString program = QStringLiteral("Program will be closed, Y/N?");
+
+    typeTag(QStringLiteral("given"));
+    vez::test::TestServer::instance().stop();
+    {
+        vez::test::CerrCapture err;
+        // the editor's close: save, the server dialog given up, and the program's close
+        modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
+        modal::queueAnswer(Answer::action(QStringLiteral("390"), [&](QDialog& d) {
+            static_cast<CDBServerAdressDlg&>(d).control<QAbstractButton>(IDCANCEL)->click();
+        }));
+        modal::queueAnswer(Answer::button(program, IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(2304), IDOK));
+        ASSERT_TRUE(clickButton(32900));
+        // the program's close asks the editor again; its save fails as well and it stays
+        modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
+        modal::queueAnswer(Answer::button(loadLangString(2304), IDOK));
+        QTest::qWait(500);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+    }
+    ASSERT_FALSE(editorClosed());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(editor->document()->IsModified());
+    EXPECT_TRUE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    EXPECT_FALSE(serverGivenUp());
+    // while the database is out of reach the edit can still go to a file
+    EXPECT_TRUE(editor->form()->control(1253)->isEnabled());
+
+    // the server back: the save button stores the edit, no question asked
+    vez::test::TestServer::instance().start();
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    EXPECT_EQ(storedTag(), "given");
+    EXPECT_FALSE(editor->document()->IsModified());
+}
+
 TEST_F(QuestEditorSaveTest, ANewClipEnablesTheSave)
 {
     QTemporaryDir dir;

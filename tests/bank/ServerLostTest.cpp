@@ -4,6 +4,7 @@
 
 #include "BankFixture.h"
 #include "TicketEditorFixture.h"
+#include "support/CheckCount.h"
 
 #include "bank/LayoutDlgs.h"
 #include "bank/QuestFrame.h"
@@ -23,6 +24,7 @@
 #include <functional>
 
 using modal::Answer;
+using vez::test::CheckCount;
 using vez::test::TestServer;
 
 namespace {
@@ -30,20 +32,6 @@ namespace {
 constexpr int kNode = 820;
 constexpr int kEditorSaveFailed = 2304;
 constexpr int kSaveChanges = 325;
-
-// The connection checks the data model asks for while one lives.
-struct CheckCount {
-    int calls = 0;
-    CheckCount()
-    {
-        DataHooks h = dataHooks();
-        h.checkDbConnection = [this](bool) {
-            ++calls;
-            return dbConnection().ping();
-        };
-        installDataHooks(h);
-    }
-};
 
 // The server is stopped for the object's life and started again after.
 struct StoppedServer {

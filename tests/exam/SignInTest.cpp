@@ -116,7 +116,7 @@ TEST_F(SignInTest, ARefusedNumberKeepsItsDialogAndCancelLeavesNoSession)
     EXPECT_EQ(count("SELECT COUNT(*) FROM time_rec"), 0);
 }
 
-TEST_F(SignInTest, AStudentLockedElsewhereIsShownApartAndRefusedWithHisSessionEnded)
+TEST_F(SignInTest, AStudentLockedElsewhereIsShownApartAndRefusedWithoutASession)
 {
     const int kod = speciality("SP");
     const int free = student(cp(u8"Иванов"), kod);
@@ -131,13 +131,16 @@ TEST_F(SignInTest, AStudentLockedElsewhereIsShownApartAndRefusedWithHisSessionEn
     EXPECT_EQ(d.studentList()->rowState(1), 1);
     EXPECT_EQ(d.studentList()->GetItemData(0), free);
 
-    d.studentList()->selectRow(1);
-    modal::queueAnswer(Answer::button(text(125), IDOK));
-    click(d, IDOK);
-    EXPECT_NE(d.result(), IDOK);
-    EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM time_rec WHERE tcon < tnach + 3600 AND man_id = " + std::to_string(busy)), 1);
-    EXPECT_TRUE(enabled(d, IDOK));
+    // every refused attempt: the message, and no session row, not even a closed one
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        d.studentList()->selectRow(1);
+        modal::queueAnswer(Answer::button(text(125), IDOK));
+        click(d, IDOK);
+        EXPECT_NE(d.result(), IDOK);
+        EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM time_rec"), 0) << attempt;
+        EXPECT_TRUE(enabled(d, IDOK));
+    }
     // the other workstation lets go (explicitly: a closed link frees its locks only some time
     // later on the server): then the lock is free, so this one held nothing
     other->query("SELECT RELEASE_LOCK(" + sqlQuoted(studentLockName(busy)) + ")").store();

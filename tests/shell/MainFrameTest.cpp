@@ -417,10 +417,10 @@ TEST_F(MainFrameTest, ForcedCloseLogsTheInstructorOutWithoutAsking)
     int closed = 0;
     QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
     frame->closeProgram();
-    EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
     EXPECT_EQ(closed, 0) << "nothing is closed under the caller";
     pumpFor(400);
     EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
 }
 
 TEST_F(MainFrameTest, TimerSlotIsHandedOverOnReconnection)
