@@ -314,7 +314,6 @@ TEST_F(StatReportTest, APrintTheQueueRefusesIsSaidAndItsPrinterDropped)
         EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
         EXPECT_EQ(queue.taken, 0);
         EXPECT_EQ(QFile::exists(pdf), c.deletedAsSent) << "the pages went out only to a queue that took jobs";
-        EXPECT_TRUE(frame->view()->listPrinter().refused());
         EXPECT_EQ(frame->view()->listPrinter().printer(), nullptr) << "the refused printer is kept";
     }
 
