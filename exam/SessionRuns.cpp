@@ -81,6 +81,17 @@ void sortSessionRuns(std::vector<CSessionRun>& runs, int key, bool descending)
         stableMergeSort(runs.begin(), runs.end(), less);
 }
 
+int sessionKindTextId(int kind)
+{
+    switch (kind) {
+    case kRunKindControl: return kTextControl;
+    case kRunKindAttestation: return kTextAttestation;
+    case kRunKindSimulator: return kTextSimulator;
+    case kSessionRunLearning: return kTextLearning;
+    default: return 0;
+    }
+}
+
 std::array<std::string, 7> sessionRunCells(const CSessionRun& run, const SessionText& text)
 {
     std::array<std::string, 7> cells;
@@ -93,22 +104,8 @@ std::array<std::string, 7> sessionRunCells(const CSessionRun& run, const Session
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     cells[1] = buf;
     cells[2] = protocolDuration(run.start, run.end);
-    switch (run.kind) {
-    case kRunKindControl:
-        cells[3] = text(kTextControl);
-        break;
-    case kRunKindAttestation:
-        cells[3] = text(kTextAttestation);
-        break;
-    case kRunKindSimulator:
-        cells[3] = text(kTextSimulator);
-        break;
-    case kSessionRunLearning:
-        cells[3] = text(kTextLearning);
-        break;
-    default:
-        break;
-    }
+    if (const int kind = sessionKindTextId(run.kind))
+        cells[3] = text(kind);
     if (run.mark > 0)
         cells[4] = std::to_string(run.mark);
     if (!run.controlTicket)

@@ -54,4 +54,6 @@ void sortSessionRuns(std::vector<CSessionRun>& runs, int key, bool descending);
 using SessionText = std::function<std::string(int textId)>;
 // The texts naming the kinds in the kind column: control test, attestation, simulator run, learning.
 inline constexpr int kSessionKindTexts[] = {443, 427, 428, 136};
+// The text naming a run's kind (one of kSessionKindTexts); 0 for none.
+int sessionKindTextId(int kind);
 std::array<std::string, 7> sessionRunCells(const CSessionRun& run, const SessionText& text);

@@ -192,6 +192,9 @@ void CTimeDbDlg::fillList()
         row.data = it->resultId;
         for (const std::string& cell : sessionRunCells(*it, text1251))
             row.texts << toQString(cell);
+        // the kind in the interface's own letters (a Latvian text has letters 1251 lacks)
+        if (const int kind = sessionKindTextId(it->kind))
+            row.texts[3] = loadLangString(kind);
         rows.push_back(std::move(row));
     }
     m_list->listModel()->setRows(std::move(rows));

@@ -1,3 +1,4 @@
+#include "exam/SessionRuns.h"
 #include "exam/TimeDbDlg.h"
 
 #include "ReportsFixture.h"
@@ -285,6 +286,9 @@ TEST_F(TimeDbDlgTest, TheKindColumnAndTheMarkButtonShowTheirWholeText)
         const int width = d->list()->columnWidth(3);
         for (const QString& kind : column(*d, 3))
             EXPECT_GT(width, metrics.horizontalAdvance(kind)) << kind.toStdString();
+        // in the library's own letters (Latvian ones included), not as 1251 kept them
+        EXPECT_TRUE(column(*d, 3).contains(loadLangString(kSessionKindTexts[1])))
+            << loadLangString(kSessionKindTexts[1]).toStdString();
 
         QAbstractItemView* view = d->list();
         const QRect cell = view->visualRect(view->model()->index(1, 0));
