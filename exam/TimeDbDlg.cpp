@@ -103,8 +103,8 @@ bool CTimeDbDlg::OnInitDialog()
     CUserRec person;
     if (CReport* report = CInstructor::getInstance().getReport())
         report->getPerson(person);
-    setWindowTitle(toQString(text1251(kTextCaption) + " " + person.Surname + "  " + person.speciality + "  " +
-                             toDisplayGroupName(person.Cluster)));
+    setWindowTitle(loadLangString(kTextCaption) + toQString(" " + person.Surname + "  " + person.speciality + "  " +
+                                                            toDisplayGroupName(person.Cluster)));
     if (m_list) {
         const std::vector<int> widths = columnWidths();
         const int titles[] = {408, 483, 500, 425, 415, 501, 426};
