@@ -19,8 +19,10 @@
 #include <QDir>
 #include <QAction>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTest>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPrinterInfo>
 #include <QFile>
 #include <QLabel>
@@ -368,9 +370,19 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     int shown = -1;
     QString caption;
     bool landscape = false;
+    int drawn = -1;
     auto readPreview = [&](QDialog& d) {
-        if (auto* widget = d.findChild<QPrintPreviewWidget*>())
-            shown = widget->pageCount();
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        shown = preview.pageCount();
+        // to the last page by its number; only that page is drawn
+        if (auto* number = d.findChild<QSpinBox*>()) {
+            if (auto* edit = number->findChild<QLineEdit*>())
+                edit->selectAll();
+            QTest::keyClicks(number, QString::number(shown));
+            QTest::keyClick(number, Qt::Key_Return);
+        }
+        preview.grab();
+        drawn = preview.pagesDrawn();
         caption = d.windowTitle();
         landscape = pdfPrinter.pageLayout().orientation() == QPageLayout::Landscape;
         d.done(QDialog::Rejected);
@@ -379,6 +391,7 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
     poll.stop();
     EXPECT_EQ(shown, printedPages);
+    EXPECT_EQ(drawn, 1);
     EXPECT_EQ(caption, "Статистика ответов");
     EXPECT_TRUE(landscape);
     EXPECT_TRUE(statusTexts.contains(QString("Страница %1 из %1").arg(printedPages))) << statusTexts.join('|').toStdString();
@@ -605,8 +618,7 @@ TEST_F(StatReportScale, DISABLED_ScaleOpensExportsAndCloses)
     if (std::getenv("VEZ_SCALE_PREVIEW")) {
         int shown = -1;
         modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&shown](QDialog& d) {
-            if (auto* widget = d.findChild<QPrintPreviewWidget*>())
-                shown = widget->pageCount();
+            shown = static_cast<CPrintPreviewDialog&>(d).pageCount();
             d.done(QDialog::Rejected);
         }));
         t.start();
