@@ -19,9 +19,11 @@
 #include <QDir>
 #include <QAction>
 #include <QPrintDialog>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QTest>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QPrinterInfo>
 #include <QFile>
@@ -402,6 +404,45 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, readPreview));
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57609));
     EXPECT_EQ(shown, printedPages);
+    setSharedPrinterForTests(nullptr);
+}
+
+TEST_F(StatReportTest, PreviewShowsThePrintedPageAndPrintsEveryPageThroughThePrintDialog)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
+    QTemporaryDir folder;
+    QPrinter pdfPrinter(QPrinter::HighResolution);
+    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter.setOutputFileName(folder.filePath("preview.pdf"));
+    setSharedPrinterForTests(&pdfPrinter);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+
+    int shown = -1;
+    QImage first;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        shown = preview.pageCount();
+        first = preview.pageImage(1, QSize(1000, qRound(1000.0 * pdfPrinter.height() / pdfPrinter.width())));
+        for (auto* button : d.findChildren<QPushButton*>())
+            if (button->text() == "Печать...")
+                button->click();
+    }));
+    const QString printed = folder.filePath("printed.pdf");
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [printed](QDialog& d) {
+        static_cast<QPrintDialog&>(d).printer()->setOutputFileName(printed);
+        d.done(QDialog::Accepted);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    ASSERT_GT(shown, 1);
+    EXPECT_EQ(pdfPageCount(printed), shown);
+    // the previewed page shows the printed page's words in their places
+    const auto words = pdfWords(printed);
+    ASSERT_FALSE(words.empty());
+    const QStringList faults = wordsOutOfPlace(first, words[0], pdfPrinter.pageLayout().paintRect(QPageLayout::Point));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
     setSharedPrinterForTests(nullptr);
 }
 

@@ -9,12 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QFile>
-#include <QImage>
 #include <QPageLayout>
-#include <QProcess>
 #include <QToolButton>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -208,25 +204,6 @@ TEST_F(PrintListCtrlTest, PreviewHasThePrintsPageCount)
     EXPECT_EQ(shown, printed);
 }
 
-// The words of a printed page with their boxes, in points from the paper's corner.
-static std::vector<std::pair<QString, QRectF>> pdfWords(const QString& pdf, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    std::vector<std::pair<QString, QRectF>> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words.emplace_back(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                                 QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
-    }
-    return words;
-}
-
 TEST_F(PrintListCtrlTest, PreviewDrawsOnlyThePagesShownAsTheyPrint)
 {
     // the view that notes the pages it draws
@@ -269,41 +246,12 @@ TEST_F(PrintListCtrlTest, PreviewDrawsOnlyThePagesShownAsTheyPrint)
     EXPECT_EQ(afterFirst, std::vector<int>{1});
     EXPECT_EQ(afterNext, (std::vector<int>{1, 2}));
 
-    // the previewed page has the printed page's words in their places: ink across each word's
-    // box, and no text outside them
-    const auto words = pdfWords(pdf(), 2);
-    ASSERT_GT(words.size(), 10u);
-    const QRectF area = pdfPrinter.pageLayout().paintRect(QPageLayout::Point);
-    const double scale = shown.width() / area.width();
-    const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
-    auto dark = [&grey](int x, int y) { return grey.constScanLine(y)[x] < 128; };
-    std::vector<QRect> boxes;
-    for (const auto& [text, box] : words) {
-        const QRect r = QRectF((box.left() - area.left()) * scale, (box.top() - area.top()) * scale,
-                               box.width() * scale, box.height() * scale)
-                            .toAlignedRect()
-                            .adjusted(-1, -1, 1, 1) & grey.rect();
-        boxes.push_back(r);
-        int inked = 0;
-        for (int x = r.left(); x <= r.right(); ++x)
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                if (dark(x, y)) {
-                    ++inked;
-                    break;
-                }
-        if (text.size() >= 3)  // (a stroke or two does not span its box)
-            EXPECT_GE(inked, r.width() / 2) << text.toStdString() << " at " << r.x() << "," << r.y();
-    }
-    int outside = 0;
-    int all = 0;
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < grey.width(); ++x)
-            if (dark(x, y)) {
-                ++all;
-                outside += std::none_of(boxes.begin(), boxes.end(), [&](const QRect& r) { return r.contains(x, y); });
-            }
-    EXPECT_GT(all, 0);
-    EXPECT_LE(outside, all / 50);
+    // the previewed page has the printed page's words in their places
+    const auto printedWords = pdfWords(pdf());
+    ASSERT_GT(printedWords.size(), 1u);
+    ASSERT_GT(printedWords[1].size(), 10u);
+    const QStringList faults = wordsOutOfPlace(shown, printedWords[1], pdfPrinter.pageLayout().paintRect(QPageLayout::Point));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(PrintListCtrlTest, DirectPrintAsksOnceAndKeepsThePrinter)
