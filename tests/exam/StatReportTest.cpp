@@ -45,6 +45,19 @@ using modal::Answer;
 
 namespace {
 
+// The program's printer for a test's time: PDF at a printer's resolution, into a folder of its own.
+struct SharedPdfPrinter {
+    QTemporaryDir folder;
+    QPrinter printer{QPrinter::HighResolution};
+    SharedPdfPrinter()
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath("preview.pdf"));
+        setSharedPrinterForTests(&printer);
+    }
+    ~SharedPdfPrinter() { setSharedPrinterForTests(nullptr); }
+};
+
 class StatReportTest : public ReportsDbTest {
 protected:
     // The report opened over owner once its load has run to the end.
@@ -342,17 +355,13 @@ TEST_F(StatReportTest, APrintTheQueueRefusesIsSaidAndItsPrinterDropped)
 TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitle)
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
-    QTemporaryDir folder;
-    QPrinter pdfPrinter(QPrinter::HighResolution);
-    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
-    pdfPrinter.setOutputFileName(folder.filePath("preview.pdf"));
-    setSharedPrinterForTests(&pdfPrinter);
+    SharedPdfPrinter shared;
     QWidget owner;
     CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
 
     // the print of the same list, for its pages
-    const QString printed = folder.filePath("printed.pdf");
+    const QString printed = shared.folder.filePath("printed.pdf");
     modal::queueAnswer(Answer::action(CPrintDialog::kKey, [printed](QDialog& d) {
         static_cast<QPrintDialog&>(d).printer()->setOutputFileName(printed);
         d.done(QDialog::Accepted);
@@ -386,7 +395,7 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
         preview.grab();
         drawn = preview.pagesDrawn();
         caption = d.windowTitle();
-        landscape = pdfPrinter.pageLayout().orientation() == QPageLayout::Landscape;
+        landscape = shared.printer.pageLayout().orientation() == QPageLayout::Landscape;
         d.done(QDialog::Rejected);
     };
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, readPreview));
@@ -404,17 +413,12 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, readPreview));
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57609));
     EXPECT_EQ(shown, printedPages);
-    setSharedPrinterForTests(nullptr);
 }
 
 TEST_F(StatReportTest, PreviewShowsThePrintedPageAndPrintsEveryPageThroughThePrintDialog)
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
-    QTemporaryDir folder;
-    QPrinter pdfPrinter(QPrinter::HighResolution);
-    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
-    pdfPrinter.setOutputFileName(folder.filePath("preview.pdf"));
-    setSharedPrinterForTests(&pdfPrinter);
+    SharedPdfPrinter shared;
     QWidget owner;
     CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
@@ -424,12 +428,12 @@ TEST_F(StatReportTest, PreviewShowsThePrintedPageAndPrintsEveryPageThroughThePri
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
         auto& preview = static_cast<CPrintPreviewDialog&>(d);
         shown = preview.pageCount();
-        first = preview.pageImage(1, QSize(1000, qRound(1000.0 * pdfPrinter.height() / pdfPrinter.width())));
+        first = preview.pageImage(1, QSize(1000, qRound(1000.0 * shared.printer.height() / shared.printer.width())));
         for (auto* button : d.findChildren<QPushButton*>())
             if (button->text() == "Печать...")
                 button->click();
     }));
-    const QString printed = folder.filePath("printed.pdf");
+    const QString printed = shared.folder.filePath("printed.pdf");
     modal::queueAnswer(Answer::action(CPrintDialog::kKey, [printed](QDialog& d) {
         static_cast<QPrintDialog&>(d).printer()->setOutputFileName(printed);
         d.done(QDialog::Accepted);
@@ -441,9 +445,8 @@ TEST_F(StatReportTest, PreviewShowsThePrintedPageAndPrintsEveryPageThroughThePri
     // the previewed page shows the printed page's words in their places
     const auto words = pdfWords(printed);
     ASSERT_FALSE(words.empty());
-    const QStringList faults = wordsOutOfPlace(first, words[0], pdfPrinter.pageLayout().paintRect(QPageLayout::Point));
+    const QStringList faults = wordsOutOfPlace(first, words[0], shared.printer.pageLayout().paintRect(QPageLayout::Point));
     EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
-    setSharedPrinterForTests(nullptr);
 }
 
 TEST_F(StatReportTest, TheDialogFormFillsTheSameColumnsAndPrintsThroughAPrintJob)
