@@ -43,7 +43,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
@@ -271,8 +270,7 @@ int main(int argc, char** argv)
             int pages = 0;
             std::chrono::steady_clock::time_point shown;
             g_handlers[QString::fromLatin1(CPrintPreviewDialog::kKey)] = [&](QDialog& d) {
-                if (auto* widget = d.findChild<QPrintPreviewWidget*>())
-                    pages = widget->pageCount();
+                pages = static_cast<CPrintPreviewDialog&>(d).pageCount();
                 shown = std::chrono::steady_clock::now();
                 d.done(QDialog::Rejected);
             };

@@ -317,7 +317,7 @@ int CStatReportView::previewList()
         return 0;
     printer->setDocName(window()->windowTitle());
     m_previewReady = true;
-    const int pages = viewprint::preview(*this, *printer, this, window()->windowTitle());
+    const int pages = viewprint::preview(*this, *printer, this, window()->windowTitle(), [this] { printList(); });
     m_previewReady = false;
     m_job.closeStatus();
     return pages;

@@ -1,9 +1,11 @@
 #include "shell/ViewPrinting.h"
 
 #include "platform/qt/PrintDialog.h"
+#include "shell/LangLibrary.h"
 #include "shell/PrintRefusal.h"
 #include "shell/SharedPrinter.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 
@@ -12,6 +14,9 @@
 namespace viewprint {
 
 namespace {
+
+constexpr int kTextPrint = 2890;
+constexpr int kTextClose = 2891;
 
 // Begin, the pages, end, on a painter already drawing on info.printer. Pages drawn, or -1 when a
 // new page could not be started.
@@ -88,24 +93,42 @@ int print(IViewPrinting& view, QPrinter& printer)
     return printedDocumentTaken(printer) ? pages : refused();
 }
 
-int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QString& title)
+int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QString& title,
+            const std::function<void()>& printAll)
 {
-    int drawn = 0;
+    // the layout once; each page drawn when it shows
+    CPrintInfo info;
+    info.printer = &printer;
+    info.preview = true;
+    if (!view.OnPreparePrinting(info))
+        return 0;
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter layout(&probe);
+    info.drawRect = QRect(0, 0, printer.width(), printer.height());
+    view.OnBeginPrinting(layout, info);
+    const int last = std::max(info.minPage - 1, std::min(info.maxPage, info.toPage));
     CPrintPreviewDialog dialog(&printer, parent);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        CPrintInfo info;
-        info.printer = target;
-        info.preview = true;
-        drawn = 0;
-        if (!view.OnPreparePrinting(info))
-            return;
-        QPainter painter(target);
-        drawn = std::max(0, runPages(view, painter, info));
+    dialog.setButtonTexts(loadLangString(kTextPrint), loadLangString(kTextClose));
+    dialog.setPages(info.minPage, last, [&view, &info](QPainter& painter, int page) {
+        info.currentPage = page;
+        info.continuePrinting = true;
+        painter.save();
+        view.OnPrint(painter, info);
+        painter.restore();
     });
-    dialog.DoModal();
-    return drawn;
+    const int answer = dialog.DoModal();
+    view.OnEndPrinting(layout, info);
+    layout.end();
+    // printing from the preview is the usual print, with its dialog
+    if (answer == CPrintPreviewDialog::kPrint) {
+        if (printAll)
+            printAll();
+        else
+            print(view, printer);
+    }
+    return dialog.pageCount();
 }
 
 }  // namespace viewprint

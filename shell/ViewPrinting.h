@@ -2,12 +2,15 @@
 
 // Printing and print preview of a view, in place of the framework's: the view gives four hooks
 // (prepare, begin, page, end); print runs the print dialog (from the prepare hook, through
-// doPreparePrinting) and then the pages on the printer; preview shows Qt's preview dialog through
-// the modal seam, whose page drawing runs the same hooks, so what is previewed is what prints.
+// doPreparePrinting) and then the pages on the printer; preview lays the pages out once and shows
+// the preview dialog through the modal seam, which draws a page through the same hooks when it is
+// shown, so what is previewed is what prints.
 
 #include "shell/PrintInfo.h"
 
 #include <QString>
+
+#include <functional>
 
 class QPainter;
 class QPrinter;
@@ -36,7 +39,8 @@ bool doPreparePrinting(CPrintInfo& info, QWidget* parent);
 int print(IViewPrinting& view, QPrinter& printer);
 
 // Shows the print preview of the view, captioned title unless it is empty. The number of pages the
-// preview drew (0 when none).
-int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QString& title = QString());
+// preview holds (0 when none). Its print button runs printAll when given, else print.
+int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QString& title = QString(),
+            const std::function<void()>& printAll = {});
 
 }  // namespace viewprint

@@ -19,8 +19,12 @@
 #include <QDir>
 #include <QAction>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
+#include <QPageLayout>
 #include <QPrinter>
+#include <QTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QPrinterInfo>
 #include <QFile>
 #include <QLabel>
@@ -40,6 +44,19 @@
 using modal::Answer;
 
 namespace {
+
+// The program's printer for a test's time: PDF at a printer's resolution, into a folder of its own.
+struct SharedPdfPrinter {
+    QTemporaryDir folder;
+    QPrinter printer{QPrinter::HighResolution};
+    SharedPdfPrinter()
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath("preview.pdf"));
+        setSharedPrinterForTests(&printer);
+    }
+    ~SharedPdfPrinter() { setSharedPrinterForTests(nullptr); }
+};
 
 class StatReportTest : public ReportsDbTest {
 protected:
@@ -338,17 +355,13 @@ TEST_F(StatReportTest, APrintTheQueueRefusesIsSaidAndItsPrinterDropped)
 TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitle)
 {
     addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
-    QTemporaryDir folder;
-    QPrinter pdfPrinter(QPrinter::HighResolution);
-    pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
-    pdfPrinter.setOutputFileName(folder.filePath("preview.pdf"));
-    setSharedPrinterForTests(&pdfPrinter);
+    SharedPdfPrinter shared;
     QWidget owner;
     CStatReportFrame* frame = openAfterLoad(owner);
     ASSERT_NE(frame, nullptr);
 
     // the print of the same list, for its pages
-    const QString printed = folder.filePath("printed.pdf");
+    const QString printed = shared.folder.filePath("printed.pdf");
     modal::queueAnswer(Answer::action(CPrintDialog::kKey, [printed](QDialog& d) {
         static_cast<QPrintDialog&>(d).printer()->setOutputFileName(printed);
         d.done(QDialog::Accepted);
@@ -368,17 +381,28 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     int shown = -1;
     QString caption;
     bool landscape = false;
+    int drawn = -1;
     auto readPreview = [&](QDialog& d) {
-        if (auto* widget = d.findChild<QPrintPreviewWidget*>())
-            shown = widget->pageCount();
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        shown = preview.pageCount();
+        // to the last page by its number; only that page is drawn
+        if (auto* number = d.findChild<QSpinBox*>()) {
+            if (auto* edit = number->findChild<QLineEdit*>())
+                edit->selectAll();
+            QTest::keyClicks(number, QString::number(shown));
+            QTest::keyClick(number, Qt::Key_Return);
+        }
+        preview.grab();
+        drawn = preview.pagesDrawn();
         caption = d.windowTitle();
-        landscape = pdfPrinter.pageLayout().orientation() == QPageLayout::Landscape;
+        landscape = shared.printer.pageLayout().orientation() == QPageLayout::Landscape;
         d.done(QDialog::Rejected);
     };
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, readPreview));
     static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
     poll.stop();
     EXPECT_EQ(shown, printedPages);
+    EXPECT_EQ(drawn, 1);
     EXPECT_EQ(caption, "Статистика ответов");
     EXPECT_TRUE(landscape);
     EXPECT_TRUE(statusTexts.contains(QString("Страница %1 из %1").arg(printedPages))) << statusTexts.join('|').toStdString();
@@ -389,7 +413,40 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, readPreview));
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, 57609));
     EXPECT_EQ(shown, printedPages);
-    setSharedPrinterForTests(nullptr);
+}
+
+TEST_F(StatReportTest, PreviewShowsThePrintedPageAndPrintsEveryPageThroughThePrintDialog)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
+    SharedPdfPrinter shared;
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+
+    int shown = -1;
+    QImage first;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        shown = preview.pageCount();
+        first = preview.pageImage(1, QSize(1000, qRound(1000.0 * shared.printer.height() / shared.printer.width())));
+        for (auto* button : d.findChildren<QPushButton*>())
+            if (button->text() == "Печать...")
+                button->click();
+    }));
+    const QString printed = shared.folder.filePath("printed.pdf");
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [printed](QDialog& d) {
+        static_cast<QPrintDialog&>(d).printer()->setOutputFileName(printed);
+        d.done(QDialog::Accepted);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    ASSERT_GT(shown, 1);
+    EXPECT_EQ(pdfPageCount(printed), shown);
+    // the previewed page shows the printed page's words in their places
+    const auto words = pdfWords(printed);
+    ASSERT_FALSE(words.empty());
+    const QStringList faults = wordsOutOfPlace(first, words[0], shared.printer.pageLayout().paintRect(QPageLayout::Point));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
 }
 
 TEST_F(StatReportTest, TheDialogFormFillsTheSameColumnsAndPrintsThroughAPrintJob)
@@ -605,8 +662,7 @@ TEST_F(StatReportScale, DISABLED_ScaleOpensExportsAndCloses)
     if (std::getenv("VEZ_SCALE_PREVIEW")) {
         int shown = -1;
         modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&shown](QDialog& d) {
-            if (auto* widget = d.findChild<QPrintPreviewWidget*>())
-                shown = widget->pageCount();
+            shown = static_cast<CPrintPreviewDialog&>(d).pageCount();
             d.done(QDialog::Rejected);
         }));
         t.start();

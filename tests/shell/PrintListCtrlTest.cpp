@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QPrintPreviewWidget>
+#include <QPageLayout>
+#include <QToolButton>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -195,13 +196,62 @@ TEST_F(PrintListCtrlTest, PreviewHasThePrintsPageCount)
     ASSERT_GT(printed, 1);
     int shown = -1;
     modal::queueAnswer(modal::Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
-        if (auto* widget = d.findChild<QPrintPreviewWidget*>())
-            shown = widget->pageCount();
+        shown = static_cast<CPrintPreviewDialog&>(d).pageCount();
         d.done(QDialog::Rejected);
     }));
     View view(printer);
     EXPECT_EQ(viewprint::preview(view, pdfPrinter, nullptr), printed);
     EXPECT_EQ(shown, printed);
+}
+
+TEST_F(PrintListCtrlTest, PreviewDrawsOnlyThePagesShownAsTheyPrint)
+{
+    // the view that notes the pages it draws
+    class Counting : public View {
+    public:
+        using View::View;
+        void OnPrint(QPainter& p, CPrintInfo& info) override
+        {
+            drawn.push_back(info.currentPage);
+            View::OnPrint(p, info);
+        }
+        std::vector<int> drawn;
+    };
+    fill(400);
+    pdfPrinter.setResolution(600);  // far from the screen's
+    const int printed = printView();
+    ASSERT_GT(printed, 2);
+
+    Counting view(printer);
+    std::vector<int> atOpen{-1};
+    std::vector<int> afterFirst, afterNext;
+    QImage shown;
+    modal::queueAnswer(modal::Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        atOpen = view.drawn;
+        preview.grab();
+        afterFirst = view.drawn;
+        for (auto* button : d.findChildren<QToolButton*>())
+            if (button->arrowType() == Qt::RightArrow)
+                button->click();
+        preview.grab();
+        preview.grab();  // a page kept is not drawn again
+        afterNext = view.drawn;
+        const QSize size(800, qRound(800.0 * pdfPrinter.height() / pdfPrinter.width()));
+        shown = preview.pageImage(2, size);
+        d.done(QDialog::Rejected);
+    }));
+    EXPECT_EQ(viewprint::preview(view, pdfPrinter, nullptr), printed);
+    EXPECT_TRUE(atOpen.empty());
+    EXPECT_EQ(afterFirst, std::vector<int>{1});
+    EXPECT_EQ(afterNext, (std::vector<int>{1, 2}));
+
+    // the previewed page has the printed page's words in their places
+    const auto printedWords = pdfWords(pdf());
+    ASSERT_GT(printedWords.size(), 1u);
+    ASSERT_GT(printedWords[1].size(), 10u);
+    const QStringList faults = wordsOutOfPlace(shown, printedWords[1], pdfPrinter.pageLayout().paintRect(QPageLayout::Point));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(PrintListCtrlTest, DirectPrintAsksOnceAndKeepsThePrinter)
