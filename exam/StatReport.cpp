@@ -57,6 +57,17 @@ constexpr int kTextLoaded = 2703;
 
 int loadFromDatabase(std::vector<CAnswerStatRow>& rows, const StatisticsProgress& progress)
 {
+    // room for all the rows at once: growing to a million rows step by step moves them again and
+    // again and costs the load a third more; the estimate may be short, and room beyond the rows
+    // read is never touched
+    if (rows.empty()) {
+        const std::size_t estimate = estimateAnswerStatisticsRows();
+        try {
+            rows.reserve(estimate + estimate / 2);
+        } catch (const std::exception&) {
+            // more than memory holds: the rows grow as they come
+        }
+    }
     return loadAnswerStatistics(rows, progress);
 }
 
