@@ -130,15 +130,16 @@ void CStatsCtrl::registerClass()
 
 void setUpStatisticsList(QTableView& list, CStatisticsModel* model)
 {
+    // fixed row heights: the view never measures the rows of a long list; set before the model
+    // comes, its rows are made so, not each row changed after
+    list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 4);
     list.setModel(model);
     list.setShowGrid(true);
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setWordWrap(false);
     list.verticalHeader()->hide();
-    // fixed row heights: the view never measures the rows of a long list
-    list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 4);
     // each column as wide as its texts (the first thousand rows tell), never below its set width
     for (int c = 0; c < kStatisticsColumns; ++c) {
         list.resizeColumnToContents(c);
