@@ -178,6 +178,22 @@ struct AttributeKeyHash {
 
 }  // namespace
 
+std::size_t estimateAnswerStatisticsRows()
+{
+    long long estimate = 0;
+    // a figure the server keeps of the table, not a count of its rows
+    guardedQuick([&] {
+        mysqlpp::StoreQueryResult r = dbConnection()
+                                          .query("SELECT TABLE_ROWS FROM information_schema.TABLES WHERE "
+                                                 "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'wopr_rec'")
+                                          .store();
+        if (!r.empty() && !r[0][0].is_null())
+            estimate = r[0][0].conv<long long>(0);
+        return int(RC_OK);
+    });
+    return estimate > 0 ? static_cast<std::size_t>(estimate) : 0;
+}
+
 // The look-up tables are read first, each once and whole, so what a row gets is what its own
 // statements would have given; then the answers stream once, each row completed as it arrives.
 // A student's texts are shared by his rows, not copied into each.

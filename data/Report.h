@@ -115,3 +115,7 @@ struct CAnswerStatRow {
 // end; answering false stops the reading: 80, the rows read so far stay.
 using AnswerStatisticsProgress = std::function<bool(std::size_t rowsSoFar)>;
 int loadAnswerStatistics(std::vector<CAnswerStatRow>& rows, const AnswerStatisticsProgress& progress = {});
+// The server's own estimate of the stored answers (of every run, live or not; it may be off either
+// way), read at once whatever their number: room for the rows above before they are read. 0 when
+// not known.
+std::size_t estimateAnswerStatisticsRows();

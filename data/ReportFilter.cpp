@@ -51,9 +51,11 @@ std::string personConditions(const CReportFilterRec& rec)
 // The persons select over users and spec_rec, with the session tables joined when runTable is given.
 std::string personsBase(const char* runTable)
 {
-    std::string select =
-        "SELECT DISTINCT m.Surname, m.Name, m.Patronymic, m.Pupil_ID, m.Cluster, m.kod_spec, m.Sex, "
-        "m.Birth_time, m.Education, spec_rec.speciality, m.Inn FROM users m, spec_rec";
+    // a student's runs repeat him; without them each student comes once (both keys are unique)
+    // and the server spares itself the distinct pass over the whole list
+    std::string select = runTable ? "SELECT DISTINCT" : "SELECT";
+    select += " m.Surname, m.Name, m.Patronymic, m.Pupil_ID, m.Cluster, m.kod_spec, m.Sex, "
+              "m.Birth_time, m.Education, spec_rec.speciality, m.Inn FROM users m, spec_rec";
     if (runTable)
         select += std::string(", time_rec, ") + runTable;
     return select + " WHERE m.is_deleted = 0 AND m.kod_spec = spec_rec.kod";

@@ -57,6 +57,17 @@ constexpr int kTextLoaded = 2703;
 
 int loadFromDatabase(std::vector<CAnswerStatRow>& rows, const StatisticsProgress& progress)
 {
+    // room for all the rows at once: growing to a million rows step by step moves them again and
+    // again and costs the load a third more; the estimate may be short, and room beyond the rows
+    // read is never touched
+    if (rows.empty()) {
+        const std::size_t estimate = estimateAnswerStatisticsRows();
+        try {
+            rows.reserve(estimate + estimate / 2);
+        } catch (const std::exception&) {
+            // more than memory holds: the rows grow as they come
+        }
+    }
     return loadAnswerStatistics(rows, progress);
 }
 
@@ -119,15 +130,16 @@ void CStatsCtrl::registerClass()
 
 void setUpStatisticsList(QTableView& list, CStatisticsModel* model)
 {
+    // fixed row heights: the view never measures the rows of a long list; set before the model
+    // comes, its rows are made so, not each row changed after
+    list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 4);
     list.setModel(model);
     list.setShowGrid(true);
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setWordWrap(false);
     list.verticalHeader()->hide();
-    // fixed row heights: the view never measures the rows of a long list
-    list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 4);
     // each column as wide as its texts (the first thousand rows tell), never below its set width
     for (int c = 0; c < kStatisticsColumns; ++c) {
         list.resizeColumnToContents(c);

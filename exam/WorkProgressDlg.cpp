@@ -126,6 +126,7 @@ void CWorkProgressDlg::run()
     m_running = true;
     std::atomic<bool> finished{false};
     {
+        QEventLoop wait;
         std::optional<CConnectionLending> lending;
         if (m_lends)
             lending.emplace();
@@ -145,8 +146,9 @@ void CWorkProgressDlg::run()
                 workResult = RC_NO_MEMORY;  // more than memory holds: nothing is shown
             }
             finished = true;
+            // the window ends at once, not at the next look of the timer
+            QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        QEventLoop wait;
         QTimer poll;
         connect(&poll, &QTimer::timeout, &wait, [&] {
             showCount();

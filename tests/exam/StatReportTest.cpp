@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QFileDialog>
 #include <QPointer>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -529,6 +530,11 @@ TEST_F(StatReportTest, ColumnsFitTheirTextsWithTheSetWidthsAsTheLeast)
     QTableView& list = *frame->view()->list();
     const QAbstractItemModel& model = *list.model();
     ASSERT_EQ(model.rowCount(), 3);
+    // the rows of one fixed height, never measured
+    for (int r = 0; r < model.rowCount(); ++r) {
+        EXPECT_EQ(list.verticalHeader()->sectionResizeMode(r), QHeaderView::Fixed);
+        EXPECT_EQ(list.rowHeight(r), list.fontMetrics().height() + 4);
+    }
     for (int c = 0; c < model.columnCount(); ++c) {
         SCOPED_TRACE(c);
         const QString heading = model.headerData(c, Qt::Horizontal).toString();
