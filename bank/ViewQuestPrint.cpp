@@ -243,16 +243,15 @@ void CViewQuest::printAllQuestions(QPrinter* given)
     }
     QPainter painter;
     if (!printerTakesJobs(*printer)) {
-        if (isSharedPrinter(printer))
-            forgetSharedPrinter();
+        forgetIfShared(printer);
     } else if (!painter.begin(printer)) {
         langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
     } else {
         printQuestions(painter, *printer, true);
         if (!painter.end())
             langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
-        else if (!printedDocumentTaken(*printer) && isSharedPrinter(printer))
-            forgetSharedPrinter();
+        else if (!printedDocumentTaken(*printer))
+            forgetIfShared(printer);
     }
     if (QWidget* form = paneRegistry().getPane(paneRegistry().formPanes))
         form->update();

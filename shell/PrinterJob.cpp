@@ -82,8 +82,7 @@ void CPrinterJob::print()
     QPrinter& printer = *info.printer;
     // a queue that is gone or refuses jobs is said before anything is laid out for it
     if (!printerTakesJobs(printer)) {
-        if (isSharedPrinter(&printer))
-            forgetSharedPrinter();
+        forgetIfShared(&printer);
         return;
     }
     const QString file = printer.outputFileName();
@@ -158,6 +157,6 @@ void CPrinterJob::print()
         return;
     }
     // the document was handed over: the print system may still have refused it
-    if (!printedDocumentTaken(printer) && isSharedPrinter(&printer))
-        forgetSharedPrinter();
+    if (!printedDocumentTaken(printer))
+        forgetIfShared(&printer);
 }

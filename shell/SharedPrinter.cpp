@@ -44,6 +44,12 @@ bool isSharedPrinter(const QPrinter* printer)
     return printer == g_testPrinter || printer == g_fallback.get();
 }
 
+void forgetIfShared(const QPrinter* printer)
+{
+    if (isSharedPrinter(printer))
+        forgetSharedPrinter();
+}
+
 void setSharedPrinterForTests(QPrinter* printer)
 {
     g_testPrinter = printer;

@@ -15,6 +15,9 @@ QPrinter* sharedPrinter(int orientation);
 void forgetSharedPrinter();
 // Whether printer is the shared one (whichever of the above).
 bool isSharedPrinter(const QPrinter* printer);
+// A printer the print system refused is not kept as the program's choice: forgets the shared
+// printer when printer is that one (printer is gone afterwards).
+void forgetIfShared(const QPrinter* printer);
 
 // Test programs: the printer sharedPrinter gives while there is no CVEZApp (not owned; null to go
 // back to the default one).

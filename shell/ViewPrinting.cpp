@@ -68,8 +68,7 @@ int print(IViewPrinting& view, QPrinter& printer)
         return 0;
     // a refused printer is not kept as the program's choice
     auto refused = [&printer] {
-        if (isSharedPrinter(&printer))
-            forgetSharedPrinter();
+        forgetIfShared(&printer);
         return 0;
     };
     if (!printerTakesJobs(printer)) {
