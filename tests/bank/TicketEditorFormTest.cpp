@@ -1,5 +1,6 @@
 #include "TicketEditorFixture.h"
 
+#include "data/DataCall.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 #include "support_qt/TypedEntry.h"

@@ -1,4 +1,5 @@
 #include "GroupDbFixture.h"
+#include "data/DataCall.h"
 #include "support_qt/TypedEntry.h"
 
 #include <QAbstractItemView>
