@@ -731,6 +731,9 @@ bool CAddBltFormView::saveBilet()
     case SaveVerdict::NoSections:
         messageBox(plan.textId, MB_ICONERROR);
         return false;
+    case SaveVerdict::NoTree:
+        langMessageBox(plan.textId, MB_OK | MB_ICONWARNING);
+        return false;
     case SaveVerdict::Save:
         break;
     }

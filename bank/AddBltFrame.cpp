@@ -61,6 +61,7 @@ CAddBltFrame::CAddBltFrame(bool withView, QWidget* parent) : QMdiSubWindow(paren
     m_form->frameCommand = [this](int id) { runCommand(id); };
     m_form->titleChanged = [this] { showTitle(); };
 
+    CMainFrame::markToolBarHider(this);
     if (CMainFrame* frame = CMainFrame::instance())
         frame->showToolBar(false);
     VEZAdmin::getInstance().hideParentDialogs();
@@ -82,7 +83,7 @@ CAddBltFrame::~CAddBltFrame()
     if (panes.currentMode() == CPaneRegistry::kTickets)
         panes.setCurrentMode(CPaneRegistry::kMainWindow);
     if (CMainFrame* frame = CMainFrame::instance()) {
-        frame->showToolBar(true);
+        frame->updateToolBar(this);
         frame->updateCommands();
     }
     VEZAdmin::getInstance().showParentDialogs();

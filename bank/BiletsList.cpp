@@ -259,15 +259,17 @@ void CBiletsList::selectOpenSpeciality()
     int index = 0;
     if (named)
         for (std::size_t i = 0; i < m_specialities.size(); ++i)
-            if (m_specialities[i].speciality == open.speciality)
+            if (m_specialities[i].kod == open.kod)
                 index = static_cast<int>(i) + 1;
     if (combo) {
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(index);
     }
-    m_specialityId = named ? open.kod : -1;
+    // what the choice says is what the list shows: a speciality it does not offer (one that has
+    // got sub-specialities since its tickets were made) shows every speciality's tickets
+    m_specialityId = index > 0 ? open.kod : -1;
     if (auto* create = control<QWidget>(kNew))
-        create->setEnabled(named);
+        create->setEnabled(index > 0);
     reload();
 }
 

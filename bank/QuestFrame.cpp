@@ -864,7 +864,7 @@ void CQuestFormView::openSectionList(int command)
 void CQuestFormView::showHelpTopic()
 {
     const std::string text = m_tagEdit ? fromQString(m_tagEdit->text()) : std::string();
-    CStudyBook book;
+    CStudyBook book(studyBookFile());
     book.showTopic(m_section.id, currentNumber(), text);
 }
 
@@ -1041,6 +1041,7 @@ CQuestFrame::CQuestFrame(QWidget* parent)
 {
     m_form = new CQuestFormView(view());
     installForm(m_form);
+    CMainFrame::markToolBarHider(this);
     if (CMainFrame* main = CMainFrame::instance())
         main->showToolBar(false);
     m_form->OnInitialUpdate();
@@ -1053,10 +1054,7 @@ CQuestFrame::~CQuestFrame()
     releasePanes();
     if (CMainFrame* main = CMainFrame::instance()) {
         // an editor that replaced this one, or a ticket editor still open, keeps the tool bar hidden
-        const auto& forms = paneRegistry().formPanes;
-        if (!CPaneRegistry::getPaneForMode(forms, CPaneRegistry::kQuestionEditing) &&
-            !CPaneRegistry::getPaneForMode(forms, CPaneRegistry::kTickets))
-            main->showToolBar(true);
+        main->updateToolBar(this);
         main->updateCommands();
     }
 }

@@ -16,6 +16,7 @@
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneRegistry.h"
 #include "shell/TcxMsgBox.h"
@@ -186,17 +187,26 @@ void CRazdelList::onTreeSelectionChanged()
 void CRazdelList::onItemsEdited()
 {
     onTreeSelectionChanged();
-    // a rename of the node open in the editor renames its window
-    CTreeItem record;
-    auto* editor = qobject_cast<CQuestFrame*>(m_editor.data());
-    if (!editor || !m_tree || m_tree->items().findById(m_openedId, &record) < 0 || !editor->document())
+    // a rename of the node open in an editor renames its window, whichever list opened it (a list
+    // opened again from the menu did not)
+    CMainFrame* frame = CMainFrame::instance();
+    if (!m_tree || !frame || !frame->client())
         return;
-    const QString name = toQString(record.name);
-    if (editor->windowTitle() == name)
-        return;
-    editor->document()->title = record.name;
-    editor->setWindowTitle(name);
-    if (CMainFrame* frame = CMainFrame::instance())
+    bool renamed = false;
+    for (QMdiSubWindow* sub : frame->client()->subWindowList()) {
+        auto* editor = qobject_cast<CQuestFrame*>(sub);
+        CTreeItem record;
+        if (!editor || !editor->form() || !editor->document() ||
+            m_tree->items().findById(editor->form()->section().id, &record) < 0)
+            continue;
+        const QString name = toQString(record.name);
+        if (editor->windowTitle() == name)
+            continue;
+        editor->document()->title = record.name;
+        editor->setWindowTitle(name);
+        renamed = true;
+    }
+    if (renamed)
         frame->updateFrameTitle();
 }
 
@@ -294,8 +304,6 @@ void CRazdelList::OnOK()
     panes.setCurrentMode(CPaneRegistry::kQuestionEditing);
     CDocTemplate* editorKind = getDocTemplate(doctemplate::QuestionEditor);
     QWidget* opened = editorKind ? editorKind->openDocumentFile() : nullptr;
-    m_editor = opened;
-    m_openedId = id;
     if (frame)
         frame->update();
     if (auto* form = dynamic_cast<IQuestListForm*>(panes.getPane(panes.formPanes))) {

@@ -68,8 +68,6 @@ private:
     std::vector<CSpecRec> m_specialities;
     int m_specialityCode = -1;
     int m_lastOpenedId = -1;
-    QPointer<QWidget> m_editor;  // the editor opened last, while it lives
-    int m_openedId = 0;          // its section
     bool m_inFront = false;      // activated and not sent behind an editor since
 };
 

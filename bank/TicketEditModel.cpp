@@ -120,8 +120,11 @@ TicketSavePlan planTicketSave(const TicketSaveInput& in, const std::function<boo
     const std::function<bool(const std::string&)>& nameFree)
 {
     TicketSavePlan plan;
-    if (in.treeItems <= 0)
+    if (in.treeItems <= 0) {
+        plan.verdict = SaveVerdict::NoTree;
+        plan.textId = 3040;
         return plan;
+    }
     if (in.name.empty()) {
         plan.verdict = SaveVerdict::EmptyName;
         plan.textId = 141;

@@ -81,7 +81,8 @@ struct TicketSaveInput {
 };
 
 enum class SaveVerdict {
-    Silent,         // an empty tree: false, no message
+    Silent,         // nothing to say
+    NoTree,         // 3040: the speciality has no sections, nothing to make the ticket of
     EmptyName,      // 141
     OverFifty,      // 158 answered anything but Yes
     ControlUnder,   // 115

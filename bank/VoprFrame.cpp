@@ -196,6 +196,7 @@ CVoprFrame::CVoprFrame(QWidget* parent)
 {
     m_form = new CVoprForm(view());
     installForm(m_form);
+    CMainFrame::markToolBarHider(this);
     if (CMainFrame* frame = CMainFrame::instance()) {
         m_menuWasShown = frame->menuBar()->isVisible();
         frame->menuBar()->setVisible(false);
@@ -210,7 +211,7 @@ CVoprFrame::~CVoprFrame()
     releasePanes();
     if (CMainFrame* frame = CMainFrame::instance()) {
         frame->menuBar()->setVisible(m_menuWasShown);
-        frame->showToolBar(true);
+        frame->updateToolBar(this);
     }
     VEZAdmin::getInstance().showParentDialogs();
 }

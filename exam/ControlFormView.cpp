@@ -197,14 +197,14 @@ void CControlFormView::closeHelp()
     closeAllHelpWindows();
 }
 
-int CControlFormView::notice(int textId, bool error, const QString& caption, const QString& extra)
+int CControlFormView::notice(int textId, StandardIcon icon, const QString& caption, const QString& extra)
 {
     Busy busy(*this);
     CTcxMsgBox box(CMainFrame::instance());
     if (!caption.isNull())
         box.setCaption(caption);
     box.setText(loadLangString(textId) + extra);
-    box.setStandardIcon(error ? StandardIcon::Error : StandardIcon::Warning);
+    box.setStandardIcon(icon);
     box.addButton(IDOK, true, true);
     return box.DoModal();
 }
@@ -402,7 +402,7 @@ bool CControlFormView::showQuestion(int index)
             for (int id : {kCheck, kCode, kHint, kText, kBook})
                 enableControl(id, false);
         } else {
-            enableControl(kBook, true);
+            enableControl(kBook, studyBookPresent());
             m_doc->displayMode = 1;
         }
         if (runMode == kRunKindSimulator && index == 0)
@@ -595,14 +595,16 @@ void CControlFormView::OnOpenStudyBook()
 {
     if (current < 0 || current >= getQuestionCount())
         return;
+    // counted only when the book opened: a missing or damaged file costs the student nothing
+    studyBook = std::make_shared<CStudyBook>(studyBookFile());
+    const CRunQuestionRec& q = questions[std::size_t(current)];
+    if (!studyBook->showTopic(q.sectionId, q.questNum, std::string()))
+        return;
     CQuestAnswerInfo& s = answerStates[std::size_t(current)];
     if (!s.bookUsed) {
         s.bookUsed = true;
         ++bookCount;
     }
-    studyBook = std::make_shared<CStudyBook>();
-    const CRunQuestionRec& q = questions[std::size_t(current)];
-    studyBook->showTopic(q.sectionId, q.questNum, std::string());
 }
 
 void CControlFormView::OnShowSituation()
@@ -681,7 +683,7 @@ bool CControlFormView::checkAnswer()
         return false;
     const QString text = answerText();
     if (text.isEmpty() || text == QLatin1String(" ")) {
-        notice(367, false, toQString(std::string(noticeCaption())));
+        notice(367, StandardIcon::Warning, toQString(std::string(noticeCaption())));
         return false;
     }
     if (questions.empty() || current < 0 || current >= getQuestionCount()) {
@@ -734,7 +736,7 @@ bool CControlFormView::onRightAnswer(int index, int sectionId, int questNum, con
         return true;
     questions[std::size_t(index)].answered = true;
     if (runMode != kRunKindAttestation || attestMode() == 1)
-        notice(368, false, toQString(std::string(noticeCaption())));
+        notice(368, StandardIcon::Information, toQString(std::string(noticeCaption())));
     endTime = m_clock.now();
     return timeOutCheck();
 }
@@ -748,12 +750,12 @@ bool CControlFormView::onWrongAnswer(int index, int sectionId, int questNum, con
     endTime = m_clock.now();
     const QString caption = toQString(std::string(noticeCaption()));
     if (runMode != kRunKindAttestation) {
-        notice(369, false, caption);
+        notice(369, StandardIcon::Warning, caption);
         return timeOutCheck();
     }
     const int mode = attestMode();
     if (mode == 1)
-        notice(369, false, caption);
+        notice(369, StandardIcon::Warning, caption);
     bool fired = timeOutCheck();
     questions[std::size_t(index)].answered = true;
     if (mode != 0 && mode != 1) {
@@ -762,7 +764,7 @@ bool CControlFormView::onWrongAnswer(int index, int sectionId, int questNum, con
         const QString shown = answerText();
         showAnswerText(own);
         OnShowText();
-        notice(378, true, QStringLiteral("VEZ"), shown);
+        notice(378, StandardIcon::Error, QStringLiteral("VEZ"), shown);
         fired = timeOutCheck() || fired;
     }
     return fired;
@@ -819,7 +821,7 @@ bool CControlFormView::timeOutCheck()
     if (ticket.time_limit <= 0 || timerId != 0)
         return false;
     endTime = startTime + std::int64_t(ticket.time_limit) * 60;
-    notice(365, true, QString());
+    notice(365, StandardIcon::Error, QString());
     return true;
 }
 
@@ -854,7 +856,7 @@ void CControlFormView::timeOut()
     Busy busy(*this);
     recordUnansweredAsWrong();
     endTime = startTime + std::int64_t(ticket.time_limit) * 60;
-    notice(365, true, QString());
+    notice(365, StandardIcon::Error, QString());
     finishTest();
     closeTest();
 }

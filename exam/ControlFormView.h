@@ -10,6 +10,7 @@
 #include "bank/QuestForms.h"
 #include "data/Records.h"
 #include "data/ResultPredictor.h"
+#include "shell/TcxMsgBox.h"
 
 #include <QString>
 #include <QTimer>
@@ -179,7 +180,8 @@ private:
     void setFlashBitmap(int id, int bitmap);
     void redraw();
     // A box over the main window; caption null: the application's.
-    int notice(int textId, bool error, const QString& caption, const QString& extra = QString());
+    // A right answer is good news, not a warning.
+    int notice(int textId, StandardIcon icon, const QString& caption, const QString& extra = QString());
     void closeHelp();
 
     struct Busy;

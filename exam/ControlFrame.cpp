@@ -39,6 +39,7 @@ CControlFrame::CControlFrame(CMainFrame& frame)
     CPaneRegistry& panes = paneRegistry();
     panes.setPane(panes.viewPanes, m_view);
     panes.setPane(panes.formPanes, m_form);
+    CMainFrame::markToolBarHider(this);
     frame.showToolBar(false);
     qApp->installEventFilter(this);
     frame.updateCommands();
@@ -54,7 +55,7 @@ CControlFrame::~CControlFrame()
     m_view = nullptr;
     setExamFrameExists(false);
     if (m_frame) {
-        m_frame->showToolBar(true);
+        m_frame->updateToolBar(this);
         m_frame->updateCommands();
     }
 }

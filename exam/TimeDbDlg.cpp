@@ -19,7 +19,9 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,7 @@ enum : int { kList = 1001, kPrint = 1098, kHidden1 = 1015, kHidden2 = 1204 };
 
 constexpr int kTextCaption = 499;
 constexpr int kTextKindColumn = 425;
+constexpr int kColumnTitles[] = {408, 483, 500, 425, 415, 501, 426};
 constexpr int kCellPadding = 16;  // the cell's margins and the header's sort mark
 
 int g_sortKey = kSortByStart;
@@ -107,9 +110,8 @@ bool CTimeDbDlg::OnInitDialog()
                                                             toDisplayGroupName(person.Cluster)));
     if (m_list) {
         const std::vector<int> widths = columnWidths();
-        const int titles[] = {408, 483, 500, 425, 415, 501, 426};
         for (int c = 0; c < 7; ++c)
-            m_list->InsertColumn(c, loadLangString(titles[c]), LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
+            m_list->InsertColumn(c, loadLangString(kColumnTitles[c]), LVCFMT_LEFT, std::max(widths[static_cast<std::size_t>(c)], 10));
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     }
     g_descending = true;
@@ -139,6 +141,36 @@ std::vector<int> CTimeDbDlg::columnWidths() const
     const int extra = std::max(0, kind - widths[3]);
     widths[3] += extra;
     widths[6] = std::max(widths[6] - extra, w / 14);
+
+    // Every heading stays whole (the remark's was cut to "Примеча..."): a column below its heading
+    // grows, and the room comes from the columns with the most to spare, as long as there is any.
+    const QHeaderView* header = m_list->horizontalHeader();
+    const QFontMetrics headerMetrics(header->font());
+    std::vector<int> least(widths.size());
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        least[c] = headerMetrics.horizontalAdvance(loadLangString(kColumnTitles[c])) + kCellPadding;
+        if (int(c) < header->count())
+            least[c] = std::max(least[c], header->sectionSizeHint(int(c)));
+        if (c == 3)
+            least[c] = std::max(least[c], kind);
+        widths[c] = std::max(widths[c], least[c]);
+    }
+    int over = 0;
+    for (int width : widths)
+        over += width;
+    over -= w;
+    while (over > 0) {
+        std::size_t roomiest = 0;
+        for (std::size_t c = 1; c < widths.size(); ++c)
+            if (widths[c] - least[c] > widths[roomiest] - least[roomiest])
+                roomiest = c;
+        const int spare = widths[roomiest] - least[roomiest];
+        if (spare <= 0)
+            break;
+        const int taken = std::min(spare, std::max(1, std::min(over, spare / 2 + 1)));
+        widths[roomiest] -= taken;
+        over -= taken;
+    }
     return widths;
 }
 

@@ -90,8 +90,12 @@ CommandState commandState(int id, const CommandContext& c, bool wired)
     case cmd::InstructorLogIn:
         enabled = !c.instructor;
         break;
+    // no book, no command: a use is counted only for a book that opened
     case cmd::StudyBook:
-        enabled = c.instructor || c.session;
+        enabled = (c.instructor || c.session) && c.studyBook;
+        break;
+    case cmd::StudyBookFile:
+        enabled = c.studyBook;
         break;
     case cmd::InstructorLogOut:
     case cmd::SectionList:
@@ -120,7 +124,7 @@ CommandState commandState(int id, const CommandContext& c, bool wired)
     case cmd::FastTicketCancel:
         enabled = c.fastTicket;
         break;
-    default:  // 32887, help, about, language, exit, study-book file: always
+    default:  // 32887, help, about, language, exit: always
         break;
     }
     return enabled ? CommandState::Enabled : CommandState::Disabled;

@@ -56,6 +56,7 @@ struct CommandContext {
     bool fastTicket = false;          // a fast-ticket frame is open
     bool fastTicketConfirmable = false;  // and some section of it is chosen
     bool ticketEditor = false;        // the ticket editor is the document window in front
+    bool studyBook = false;           // the training centre's study book file is there
 };
 
 enum class CommandState {

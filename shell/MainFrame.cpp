@@ -21,9 +21,11 @@
 #include "shell/PaneRegistry.h"
 #include "shell/SplashWnd.h"
 #include "shell/StudyBook.h"
+#include "shell/TcxMsgBox.h"
 #include "shell/VEZAdmin.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -269,6 +271,7 @@ CommandContext CMainFrame::context(bool readControlMode)
     c.examWindow = examFrameExists();
     c.fastTicket = m_fastTicket;
     c.fastTicketConfirmable = m_fastTicketConfirmable;
+    c.studyBook = studyBookPresent();
     const ICommandTarget* front = documentTarget();
     const CDocTemplate* editor = getDocTemplate(doctemplate::TicketEditor);
     c.ticketEditor = front && editor && front->menuResource() == editor->resourceId();
@@ -459,11 +462,20 @@ void CMainFrame::scheduleClose()
     if (m_closeScheduled)
         return;
     m_closeScheduled = true;
-    QTimer::singleShot(kCloseDelayMs, this, [this] {
-        m_closeScheduled = false;
-        m_closeAllowed = true;
-        close();
-    });
+    QTimer::singleShot(kCloseDelayMs, this, [this] { closeScheduled(); });
+}
+
+void CMainFrame::closeScheduled()
+{
+    // a message box still being read (a save's failure under the server given up) is read first:
+    // the windows' save questions must not come over it
+    if (qobject_cast<CTcxMsgBox*>(QApplication::activeModalWidget())) {
+        QTimer::singleShot(kCloseDelayMs, this, [this] { closeScheduled(); });
+        return;
+    }
+    m_closeScheduled = false;
+    m_closeAllowed = true;
+    close();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

@@ -51,6 +51,10 @@ public:
 
     // ---- operations other windows call ----
     void showToolBar(bool show);
+    // The one rule for the tool bar: hidden while a document window that hides it remains (one
+    // marked by markToolBarHider), whichever closes first; leaving is the window on its way out.
+    void updateToolBar(const QWidget* leaving = nullptr);
+    static void markToolBarHider(QWidget* subWindow);
     void hideTicketsList();
     void onQuestionEditorClosed();
     void returnToSectionList();
@@ -162,6 +166,7 @@ private:
     void buildMenusAndBars();
     void setFrameTitle(const QString& title);
     void scheduleClose();
+    void closeScheduled();
     void onAdminEvent(int event);
     // Releases the window held in slot and keeps window in its place.
     static void hold(QPointer<QWidget>& slot, QWidget* window);

@@ -240,7 +240,7 @@ void CMainFrame::openStudyBook()
 {
     if (VEZAdmin::getInstance().getAssesmentMode() == Attestation)
         return;
-    m_studyBook = std::make_unique<CStudyBook>();
+    m_studyBook = std::make_unique<CStudyBook>(studyBookFile());
     m_studyBook->showTopic(0, 0, std::string());
 }
 
@@ -253,7 +253,7 @@ void CMainFrame::openHelpFile()
 
 void CMainFrame::openStudyBookFile()
 {
-    CStudyBook(appGlobals().studybookFile).showTopic(0, 0, std::string());
+    CStudyBook(studyBookFile()).showTopic(0, 0, std::string());
 }
 
 void CMainFrame::openSettingsSheet()
@@ -321,6 +321,26 @@ void CMainFrame::showToolBar(bool show)
         m_toolBar->setVisible(show);
 }
 
+namespace {
+constexpr char kHidesToolBar[] = "vezHidesToolBar";
+}
+
+void CMainFrame::markToolBarHider(QWidget* subWindow)
+{
+    subWindow->setProperty(kHidesToolBar, true);
+}
+
+void CMainFrame::updateToolBar(const QWidget* leaving)
+{
+    bool hidden = false;
+    if (m_client)
+        for (QMdiSubWindow* w : m_client->subWindowList())
+            // a closed window waiting for its deletion is gone already
+            if (w != leaving && !w->isHidden() && w->property(kHidesToolBar).toBool())
+                hidden = true;
+    showToolBar(!hidden);
+}
+
 void CMainFrame::hideTicketsList()
 {
     if (m_ticketsList)
@@ -329,8 +349,7 @@ void CMainFrame::hideTicketsList()
 
 void CMainFrame::onQuestionEditorClosed()
 {
-    if (!CPaneRegistry::getPaneForMode(paneRegistry().formPanes, CPaneRegistry::kTickets))
-        showToolBar(true);
+    updateToolBar();
     returnToSectionList();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/StudyBook.h"
 
 #include "data/QuestAttributes.h"
+#include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/ChmFile.h"
 #include "platform/qt/MessageBoxIds.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -31,7 +33,7 @@ CStudyBook::CStudyBook() : m_helpFile(getExeFolder() + "studybook.chm") {}
 
 CStudyBook::CStudyBook(std::filesystem::path helpFile) : m_helpFile(std::move(helpFile)) {}
 
-void CStudyBook::showTopic(int sectionId, int questionId, const std::string& topic)
+bool CStudyBook::showTopic(int sectionId, int questionId, const std::string& topic)
 {
     std::string page = topic;
     if (page.empty() && sectionId >= 1 && questionId >= 1)
@@ -48,10 +50,25 @@ void CStudyBook::showTopic(int sectionId, int questionId, const std::string& top
         const StudyBookText text =
             status == HelpObject::NoFile ? StudyBookText::HelpFileMissing : StudyBookText::HelpFileDamaged;
         messageBox(studyBookText(text, file), MB_OK | MB_ICONERROR);
-        return;
+        return false;
     }
     CHelpWindow* window = CHelpWindow::windowFor(m_helpFile, ownerWindow());
     window->showTopic(toQString(page));
+    return true;
+}
+
+std::filesystem::path studyBookFile()
+{
+    const std::filesystem::path set = appGlobals().studybookFile;
+    if (set.empty() || set.filename() == "NOT_SET")
+        return CStudyBook().helpFile();
+    return set.is_absolute() ? set : std::filesystem::path(getExeFolder()) / set;
+}
+
+bool studyBookPresent()
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(studyBookFile(), ec);
 }
 
 void closeAllHelpWindows()

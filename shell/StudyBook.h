@@ -16,14 +16,21 @@ public:
     // Opens the help file's window, owned by the active window, at the topic (1251 text:
     // "page.html" or "page.html#anchor"). An empty topic takes the question's stored help tag
     // (ids of 1 and more), else the start page. A missing or damaged file is said in a message
-    // box and opens no window.
-    void showTopic(int sectionId, int questionId, const std::string& topic);
+    // box and opens no window. Whether the window opened.
+    bool showTopic(int sectionId, int questionId, const std::string& topic);
 
     const std::filesystem::path& helpFile() const { return m_helpFile; }
 
 private:
     std::filesystem::path m_helpFile;
 };
+
+// The study book of the training centre, which the program does not ship: the file that the setting
+// Paths/Studybook names (a relative name lies in the program folder), or "studybook.chm" in the
+// program folder while the setting names none (empty or "NOT_SET").
+std::filesystem::path studyBookFile();
+// Whether that file is there; its commands are offered only then.
+bool studyBookPresent();
 
 // Closes every help window of the program.
 void closeAllHelpWindows();

@@ -10,6 +10,7 @@
 #include "data/SettingsStore.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "shell/TcxMsgBox.h"
 
 #include <QComboBox>
 #include <QTextDocument>
@@ -395,6 +396,17 @@ TEST_F(QuestEditorTest, TheReviewPassShowsEveryNodeOnceAndLeavesTheWindowsOwn)
                   "(803, 'c', 'c.qst', 800)");
     makeNode(2);
     CQuestFormView::reviewInterval() = 1;
+    // the question says what the pass does and what No does: nothing
+    modal::queueAnswer(Answer::action(loadLangString(343), [](QDialog& d) {
+        const QString text = static_cast<CTcxMsgBox&>(d).text();
+        EXPECT_TRUE(text.contains(QStringLiteral("первый вопрос каждого раздела"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("«Нет» — остаться в этом разделе"))) << text.toStdString();
+        d.done(IDNO);
+    }));
+    press(1203);
+    EXPECT_FALSE(form->reviewing());
+    EXPECT_TRUE(form->reviewedNodes().empty());
+    EXPECT_TRUE(form->control(CQuestFormView::kAddQuestion)->isEnabled());
     modal::queueAnswer(Answer::button(loadLangString(343), IDYES));
     press(1203);
     EXPECT_TRUE(form->reviewing());

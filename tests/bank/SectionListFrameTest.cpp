@@ -340,7 +340,8 @@ TEST_F(SectionListFrameTest, TheListComesBackInFrontAndKeepsTheEditorsCommandsFr
     editor->document()->SetModifiedFlag(false);
 }
 
-// A rename in the list's tree of the node open in the editor renames the editor's window.
+// A rename in the list's tree of the node open in the editor renames the editor's window, also from
+// a list opened again from the menu.
 TEST_F(SectionListFrameTest, TheEditorsTitleFollowsARenameInTheTree)
 {
     CRazdelList* list = openList();
@@ -362,6 +363,16 @@ TEST_F(SectionListFrameTest, TheEditorsTitleFollowsARenameInTheTree)
     answerItemDialog("Иные");
     ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Другие"), treecmd::EditItem));
     EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Лист ПТЭ"));
+
+    // the list reached again from the menu did not open the editor, and finds it all the same
+    CRazdelList* again = openList();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(editor);
+    answerItemDialog("Лист 3");
+    ASSERT_TRUE(chooseFromContextMenu(*again->tree(), findItem(*again->tree(), "Лист ПТЭ"), treecmd::EditItem));
+    EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Лист 3"));
+    EXPECT_EQ(editor->document()->title, fromQString(QString::fromUtf8("Лист 3")));
+    EXPECT_EQ(main->windowTitle(), QString::fromUtf8("Лист 3"));
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_P(SavePlanTable, DecidesInTheEditorsOrder)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavePlanTable,
     ::testing::Values(
-        SaveCase{"empty tree", input(0, "A", "A", false, 5, 1), true, true, SaveVerdict::Silent, 0, false, ""},
+        SaveCase{"empty tree", input(0, "A", "A", false, 5, 1), true, true, SaveVerdict::NoTree, 3040, false, ""},
         SaveCase{"empty name", input(3, "", "A", false, 5, 1), true, true, SaveVerdict::EmptyName, 141, false, ""},
         SaveCase{"no section", input(3, "A", "A", false, 0, 0), true, true, SaveVerdict::NoSections, 151, false, ""},
         SaveCase{"over 50, No", input(3, "A", "A", false, 51, 1), false, true, SaveVerdict::OverFifty, 0, false, ""},

@@ -5,6 +5,7 @@
 #include "bank/BiletsList.h"
 #include "shell/BiletCtrl.h"
 #include "shell/DBServerAdressDlg.h"
+#include "shell/DbReconnect.h"
 #include "bank/DocQuest.h"
 #include "bank/ViewQuest.h"
 #include "platform/core/Globals.h"
@@ -13,6 +14,7 @@
 #include "shell/VEZAdmin.h"
 
 #include <QPointer>
+#include <QTest>
 
 using modal::Answer;
 
@@ -469,6 +471,51 @@ TEST_F(TicketEditorInFrameTest, TheServerAddressDialogRunsTheTicketEditorsClosin
     appGlobals().dbServerAddress = storedAddress;
 }
 
+// The server given up while a changed ticket is saved on closing: the save's failure box is read
+// before the program's close asks about the ticket again, and each save says its failure once.
+TEST_F(TicketEditorInFrameTest, GivingUpTheServerShowsOneBoxAtATime)
+{
+    installConnectionCheck();
+    ConnectionCheckHooks hooks;
+    hooks.mainWindowExists = [] { return true; };
+    hooks.closeProgram = [this] { main->closeProgram(); };
+    installConnectionCheckHooks(hooks);
+    main->show();
+    auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(form, nullptr);
+    QTreeWidgetItem* i = findItem(*form->tree(), "A");
+    form->tree()->setCurrentItem(i);
+    form->tree()->clickCheck(i, false);
+    main->updateCommands();
+
+    const QString failed = loadLangString(CAddBltFormView::kTextSaveFailed);
+    vez::test::TestServer::instance().stop();
+    {
+        vez::test::CerrCapture err;
+        modal::queueAnswer(Answer::button(QStringLiteral("box"), IDYES));  // save the ticket?
+        modal::queueAnswer(Answer::action(QStringLiteral("390"), [](QDialog& d) {
+            static_cast<CDBServerAdressDlg&>(d).control<QAbstractButton>(IDCANCEL)->click();
+        }));
+        modal::queueAnswer(Answer::button(QStringLiteral("Program will be closed"), IDYES));
+        modal::queueAnswer(Answer::action(failed, [](QDialog& d) {
+            // read slowly: the program's close is due meanwhile, and waits
+            QTest::qWait(3 * CMainFrame::kCloseDelayMs);
+            d.done(IDOK);
+        }));
+        ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketClose));
+        // then the program's close asks again; that save fails as well, said once, and it stays
+        modal::queueAnswer(Answer::button(QStringLiteral("box"), IDYES));
+        modal::queueAnswer(Answer::button(failed, IDOK));
+        QTest::qWait(3 * CMainFrame::kCloseDelayMs);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+    }
+    EXPECT_EQ(main->client()->subWindowList().size(), 1);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(serverGivenUp());
+    vez::test::TestServer::instance().start();
+    vez::test::TestServer::instance().connectGlobal();
+}
+
 TEST_F(TicketEditorInFrameTest, LoggingOutRunsTheTicketEditorsClosingRuleFirst)
 {
     struct Case {
@@ -513,8 +560,11 @@ TEST_F(TicketEditorInFrameTest, LoggingOutRunsTheTicketEditorsClosingRuleFirst)
 #include "bank/QuestFrame.h"
 #include "bank/RazdelList.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
+
+#include <set>
 
 namespace {
 
@@ -563,6 +613,140 @@ TEST_F(TicketEditorInFrameTest, ANewTicketsCaptionFollowsItsSaveAndTheToolBarSta
     EXPECT_TRUE(questions.isNull());
     EXPECT_TRUE(appGlobals().ticketEditorOpen);
     EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get())) << "the ticket editor is still open";
+}
+
+// The other order: with the question editor opened over a new ticket, Ctrl+Tab brings the ticket
+// editor in front and Ctrl+F4 closes it; the question editor remains and so does the hidden tool
+// bar, which comes back only when the last of them closes.
+TEST_F(TicketEditorInFrameTest, TheToolBarFollowsTheWindowsThatRemainWhicheverClosesFirst)
+{
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));
+    auto* tickets = qobject_cast<CBiletsList*>(main->ticketsListWindow());
+    ASSERT_NE(tickets, nullptr);
+    QTest::keyClick(tickets->specialityCombo(), Qt::Key_Down);
+    QTest::mouseClick(tickets->control<QAbstractButton>(CBiletsList::kNew), Qt::LeftButton);
+    ASSERT_EQ(main->client()->subWindowList().size(), 1);
+    QPointer<QMdiSubWindow> ticketEditor = main->client()->subWindowList().front();
+
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::SectionList));
+    auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+    ASSERT_NE(list, nullptr);
+    list->tree()->setCurrentItem(findItem(*list->tree(), "A"));
+    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    QPointer<CQuestFrame> questions;
+    for (QMdiSubWindow* sub : main->client()->subWindowList())
+        if (auto* q = qobject_cast<CQuestFrame*>(sub))
+            questions = q;
+    ASSERT_TRUE(questions);
+    EXPECT_EQ(main->client()->activeSubWindow(), questions.data());
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));
+
+    // Ctrl+Tab, as the document area switches its windows
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : questions->form();
+    QTest::keyPress(focus, Qt::Key_Control);
+    QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(focus, Qt::Key_Control);
+    ASSERT_EQ(main->client()->activeSubWindow(), ticketEditor.data());
+
+    // Ctrl+F4 closes the new, unsaved ticket: its question first, answered No
+    modal::queueAnswer(modal::Answer::result(loadLangString(304), IDNO));
+    focus = QApplication::focusWidget() ? QApplication::focusWidget() : ticketEditor->widget();
+    QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(ticketEditor.isNull());
+    ASSERT_TRUE(questions);
+    EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get())) << "the question editor is still open";
+
+    QTest::mouseClick(questions->form()->control(32900), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(questions.isNull());
+    EXPECT_TRUE(main->toolBar()->isVisibleTo(main.get())) << "no window that hides it remains";
+}
+
+// A ticket of a speciality without sections has nothing to be made of: its save, from the menu bar
+// and by Ctrl+S, says so and stores nothing.
+TEST_F(TicketEditorInFrameTest, SavingATicketOfASpecialityWithoutSectionsSaysWhy)
+{
+    dbConnection().query("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (2, 'T2', 'Bare')").execute();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));
+    auto* tickets = qobject_cast<CBiletsList*>(main->ticketsListWindow());
+    ASSERT_NE(tickets, nullptr);
+    QComboBox* combo = tickets->specialityCombo();
+    const int bare = combo->findText(QStringLiteral("T2"));
+    ASSERT_GT(bare, 0);
+    for (int k = 0; k < bare; ++k)
+        QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentIndex(), bare);
+    QTest::mouseClick(tickets->control<QAbstractButton>(CBiletsList::kNew), Qt::LeftButton);
+    auto* form = qobject_cast<CAddBltFormView*>(paneRegistry().getPane(paneRegistry().formPanes));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->tree()->topLevelItemCount(), 0);
+    auto* name = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kName));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Bare 1"));
+
+    const QString why = loadLangString(3040);
+    ASSERT_FALSE(why.isEmpty());
+    modal::queueAnswer(Answer::button(why, IDOK));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketSave));
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    modal::queueAnswer(Answer::button(why, IDOK));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec WHERE card_name = 'Bare 1'"), "0");
+    EXPECT_NE(editState(), kCardStored);
+}
+
+// The tickets list shows what its speciality choice says when a ticket editor opened from it
+// closes: every speciality with their column, or the one chosen without it. The ticket opened
+// belongs to a speciality that has since got a sub-speciality, so the choice does not offer it.
+TEST_F(TicketEditorInFrameTest, TheTicketsListAgreesWithItsChoiceAfterTheEditorCloses)
+{
+    dbConnection()
+        .query("INSERT INTO spec_rec (kod, speciality, spec_fullname, parent_id) VALUES (3, 'P3', 'Upper', 0), "
+               "(2, 'T2', 'Lower', 3)")
+        .execute();
+    ASSERT_EQ(CInstructor::getInstance().createCard("U", 3, false), 0);
+    CInstructor::getInstance().setCardEditState(kCardStored);
+    CInstructor::getInstance().openSpeciality(-1);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketsList));
+    auto* tickets = qobject_cast<CBiletsList*>(main->ticketsListWindow());
+    ASSERT_NE(tickets, nullptr);
+    QComboBox* combo = tickets->specialityCombo();
+    CBiletCtrl* list = tickets->ticketList();
+    const auto expectAgreement = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const bool all = combo->currentIndex() == 0;
+        EXPECT_EQ(list->isColumnHidden(4), !all);
+        std::set<QString> specialities;
+        for (const CBiletRec& t : tickets->tickets())
+            specialities.insert(toQString(t.speciality));
+        if (all)
+            EXPECT_EQ(specialities.size(), 2u) << combo->currentText().toStdString();
+        else
+            EXPECT_EQ(specialities, std::set<QString>{combo->currentText()});
+    };
+    expectAgreement("opened");
+    ASSERT_EQ(combo->currentIndex(), 0);
+    int upper = -1;
+    for (std::size_t r = 0; r < tickets->tickets().size(); ++r)
+        if (tickets->tickets()[r].card_name == "U")
+            upper = int(r);
+    ASSERT_GE(upper, 0);
+    list->selectRow(upper);
+    QTest::mouseClick(tickets->control<QAbstractButton>(CBiletsList::kOpen), Qt::LeftButton);
+    ASSERT_EQ(main->client()->subWindowList().size(), 1);
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::TicketClose));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(main->client()->subWindowList().isEmpty());
+    ASSERT_TRUE(tickets->isVisible());
+    expectAgreement("after the editor closed");
 }
 
 }  // namespace

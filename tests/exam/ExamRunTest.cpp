@@ -2,6 +2,7 @@
 
 #include "data/ServerTime.h"
 #include "exam/ProtocolRows.h"
+#include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/CommandEnabling.h"
@@ -250,6 +251,8 @@ TEST_F(ExamTest, ARunThatCannotBeTakenIsRefusedBeforeTheWindowOpens)
 
 TEST_F(ExamTest, TheWindowClosesOnlyWithTheRun)
 {
+    const std::string keptBook = appGlobals().studybookFile;
+    appGlobals().studybookFile = std::string(VEZ_SOURCE_DIR) + "/tests/shell/fixtures/studybook.chm";
     const auto rows = makeTicket(2, 2);
     ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
     const std::filesystem::path dummy = std::filesystem::path(getExeFolder()) / "dummy.swf";
@@ -290,6 +293,7 @@ TEST_F(ExamTest, TheWindowClosesOnlyWithTheRun)
     EXPECT_FALSE(std::filesystem::exists(dummy));
     EXPECT_TRUE(frame->toolBar()->isVisibleTo(frame.get()));
     EXPECT_TRUE(frame->action(cmd::StudyBook)->isEnabled());
+    appGlobals().studybookFile = keptBook;
 }
 
 TEST_F(ExamTest, ControlTicketEndsWhenThePredictorFixesTheGrade)
@@ -637,4 +641,89 @@ TEST_F(ExamTest, TheRealClockKeepsTheServersTimeThroughALostLink)
     }
     setLocalClock({});
     vez::test::TestServer::instance().connectGlobal();
+}
+
+// The study book button counts a use only when the book opened: without the training centre's
+// file it is off, a damaged file says so and costs nothing, and two right answers keep 5.00.
+TEST_F(ExamTest, TheStudyBookButtonCountsOnlyABookThatOpened)
+{
+    const std::filesystem::path fixtures = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures";
+    struct Case {
+        const char* name;
+        std::filesystem::path book;
+        bool enabled;
+        QString box;  // said when pressed
+        bool opened;
+    };
+    const Case cases[] = {
+        {"none configured, none in the program folder", "NOT_SET", false, QString(), false},
+        {"configured but missing", fixtures / "absent.chm", false, QString(), false},
+        {"damaged", fixtures / "damaged/chm-open-fpe.chm", true, QStringLiteral("повреждён"), false},
+        {"there", fixtures / "studybook.chm", true, QString(), true},
+    };
+    const std::string kept = appGlobals().studybookFile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sesstest::emptyTables();
+        appGlobals().studybookFile = c.book.string();
+        frame->updateCommands();
+        const auto rows = makeTicket(2, 2);
+        ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+        auto* book = qobject_cast<QAbstractButton*>(form().control(CControlFormView::kBook));
+        ASSERT_NE(book, nullptr);
+        EXPECT_EQ(book->isEnabled(), c.enabled);
+        if (!c.box.isNull())
+            modal::queueAnswer(Answer::result(c.box, IDOK));
+        QTest::mouseClick(book, Qt::LeftButton);
+        EXPECT_EQ(CHelpWindow::openWindows().size(), c.opened ? 1 : 0);
+        EXPECT_EQ(form().bookCount, c.opened ? 1 : 0);
+        modal::queueAnswer(Answer::result(kRight, IDOK));
+        answer(key());
+        modal::queueAnswer(Answer::result(kRight, IDOK));
+        expectProtocol();
+        answer(key());
+        flush();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(kontrValue("use_book"), c.opened ? 1 : 0);
+        EXPECT_EQ(count("wopr_rec WHERE book_used = 1"), c.opened ? 1 : 0);
+        // the book's factor weighs only a use that happened
+        if (c.opened)
+            EXPECT_NE(protocolRow(QStringLiteral("Рейтинг")), "5.00");
+        else
+            EXPECT_EQ(protocolRow(QStringLiteral("Рейтинг")), "5.00");
+        EXPECT_EQ(protocolRow(QStringLiteral("Обращений к учебнику")), c.opened ? "1" : "0");
+        closeAllHelpWindows();
+        VEZAdmin::getInstance().closeSession();
+    }
+    appGlobals().studybookFile = kept;
+}
+
+// A right answer is told as good news (the information icon), a wrong one as a warning.
+TEST_F(ExamTest, TheRightAnswersNoticeIsNoWarning)
+{
+    const auto iconOf = [](StandardIcon kind) {
+        CTcxMsgBox reference;
+        reference.setStandardIcon(kind);
+        return reference.icon().toImage();
+    };
+    ASSERT_NE(iconOf(StandardIcon::Information), iconOf(StandardIcon::Warning));
+    const auto rows = makeTicket(2, 2);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    const auto expectIcon = [&](const QString& text, StandardIcon kind) {
+        modal::queueAnswer(Answer::action(text, [&, kind](QDialog& d) {
+            auto* box = qobject_cast<CTcxMsgBox*>(&d);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->icon().toImage(), iconOf(kind)) << text.toStdString();
+            d.done(IDOK);
+        }));
+    };
+    expectIcon(kWrong, StandardIcon::Warning);
+    answer("9");
+    expectIcon(kRight, StandardIcon::Information);
+    answer(key());
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    expectProtocol();
+    answer(key());
+    flush();
+    EXPECT_TRUE(window.isNull());
 }

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QTest>
 #include <QPointer>
 
@@ -286,6 +287,15 @@ TEST_F(TimeDbDlgTest, TheKindColumnAndTheMarkButtonShowTheirWholeText)
         const int width = d->list()->columnWidth(3);
         for (const QString& kind : column(*d, 3))
             EXPECT_GT(width, metrics.horizontalAdvance(kind)) << kind.toStdString();
+        // every heading whole, the remark's last one included, and all of them within the list
+        const QHeaderView* header = d->list()->horizontalHeader();
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            EXPECT_GE(d->list()->columnWidth(c), header->sectionSizeHint(c))
+                << d->list()->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            total += d->list()->columnWidth(c);
+        }
+        EXPECT_LE(total, d->list()->viewport()->width());
         // in the library's own letters (Latvian ones included), not as 1251 kept them
         EXPECT_TRUE(column(*d, 3).contains(loadLangString(kSessionKindTexts[1])))
             << loadLangString(kSessionKindTexts[1]).toStdString();

@@ -35,6 +35,7 @@ CommandContext situation(int index)
     c.instructor = index == 1;
     c.session = index >= 2;
     c.controlMode = index == 3;
+    c.studyBook = true;
     return c;
 }
 
@@ -56,6 +57,19 @@ TEST(CommandEnabling, EveryCommandOfTheTableFollowsItsRule)
         covered.insert(row.id);
     }
     EXPECT_EQ(covered, std::set<int>(frameCommands().begin(), frameCommands().end()));
+}
+
+// Without the training centre's book file its commands are off in every situation: a student is
+// never counted for a book that did not open.
+TEST(CommandEnabling, StudyBookCommandsNeedTheBookFile)
+{
+    for (int i = 0; i < 4; ++i) {
+        CommandContext c = situation(i);
+        c.studyBook = false;
+        for (int id : {static_cast<int>(cmd::StudyBook), static_cast<int>(cmd::StudyBookFile)})
+            EXPECT_EQ(commandState(id, c, true), CommandState::Disabled) << id << " in situation " << i;
+        EXPECT_EQ(commandState(cmd::HelpFile, c, true), CommandState::Enabled);
+    }
 }
 
 TEST(CommandEnabling, ControlModeAloneOpensNothingWithoutASession)

@@ -701,14 +701,16 @@ TEST_F(MainFrameSessionTest, ControlTestSettingIsReadWhenItsMenuOpens)
 
 TEST_F(MainFrameSessionTest, StudyBookDoesNothingDuringAnAttestation)
 {
+    appGlobals().studybookFile = std::string(VEZ_SOURCE_DIR) + "/tests/shell/fixtures/studybook.chm";
     openers.studentTicketList = [](QWidget*, int) -> QWidget* { return nullptr; };
     makeFrame();
     EXPECT_FALSE(enabled(cmd::StudyBook));
     signIn();
     EXPECT_TRUE(enabled(cmd::StudyBook));
-    modal::queueAnswer(Answer::button("studybook.chm", IDOK));  // no help file in the build folder
     EXPECT_TRUE(frame->runCommand(cmd::StudyBook));
     EXPECT_NE(frame->studyBook(), nullptr);
+    EXPECT_EQ(CHelpWindow::openWindows().size(), 1);
+    closeAllHelpWindows();
 
     EXPECT_TRUE(frame->runCommand(cmd::Attestation));
     EXPECT_EQ(VEZAdmin::getInstance().getAssesmentMode(), 1);
@@ -717,6 +719,49 @@ TEST_F(MainFrameSessionTest, StudyBookDoesNothingDuringAnAttestation)
     EXPECT_TRUE(frame->runCommand(cmd::StudyBook));
     EXPECT_EQ(frame->studyBook(), nullptr);
     closeAllHelpWindows();
+}
+
+// The program ships no study book: while the training centre has put none where the setting or the
+// program folder names it, the toolbar button, Студент -> Учебник and Справка -> Учебное пособие are
+// off (no box naming "NOT_SET"); once the file is there they open it at its start page.
+TEST_F(MainFrameSessionTest, StudyBookCommandsFollowTheBookFile)
+{
+    const std::string book = std::string(VEZ_SOURCE_DIR) + "/tests/shell/fixtures/studybook.chm";
+    struct Case {
+        const char* name;
+        std::string setting;
+        bool present;
+    };
+    const Case cases[] = {
+        {"as a new settings file writes it", getExeFolder() + "help/NOT_SET", false},
+        {"empty", "", false},
+        {"a file that is not there", book + ".gone", false},
+        {"the book", book, true},
+    };
+    makeFrame();
+    frame->show();
+    signIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appGlobals().studybookFile = c.setting;
+        frame->updateCommands();
+        QAction* button = frame->action(cmd::StudyBook);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(frame->toolBar()->actions().contains(button));
+        EXPECT_EQ(button->isEnabled(), c.present);
+        for (int id : {int(cmd::StudyBook), int(cmd::StudyBookFile)}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(vez::test::chooseFromMenu(*frame, id), c.present);
+            const QList<CHelpWindow*> windows = CHelpWindow::openWindows();
+            ASSERT_EQ(windows.size(), c.present ? 1 : 0);
+            if (c.present) {
+                EXPECT_EQ(windows.front()->file(), std::filesystem::path(book));
+                EXPECT_EQ(windows.front()->source().path(), "/nachstr.html");
+            }
+            closeAllHelpWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST(MainFrameClock, HoursWithinTheDay)
