@@ -17,6 +17,7 @@
 #include "shell/DbReconnect.h"
 #include "shell/FindDialog.h"
 #include "shell/LangLibrary.h"
+#include "shell/PrintRefusal.h"
 #include "shell/SharedPrinter.h"
 #include "shell/VEZFileDlg.h"
 
@@ -82,10 +83,16 @@ bool printSections(QWidget* owner, const std::vector<int>& sectionIds)
     if (!pagePrinter())
         return false;
     QPrinter* printer = sharedPrinter(1);
+    // named before the dialog: its file proposal is the job's own name
+    printer->setDocName(loadLangString(kTextPrintJob));
     CPrintDialog dialog(printer, owner);
     if (dialog.DoModal() != QDialog::Accepted)
         return false;
-    printer->setDocName(loadLangString(kTextPrintJob));
+    // a queue that is gone or refuses jobs is said before any section is read for it
+    if (!printerTakesJobs(*printer)) {
+        forgetIfShared(printer);
+        return false;
+    }
     QPainter painter;
     if (!painter.begin(printer)) {
         // no job, so nothing can be printed into it
@@ -96,7 +103,15 @@ bool printSections(QWidget* owner, const std::vector<int>& sectionIds)
     for (int id : sectionIds)
         if (pagePrinter()(id, painter, *printer, first))
             first = false;
-    painter.end();
+    if (!painter.end()) {
+        langMessageBox(kTextPrintFailed, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // handed over: the print system may still have refused it, or keep it waiting
+    if (!printedDocumentTaken(*printer)) {
+        forgetIfShared(printer);
+        return false;
+    }
     return true;
 }
 

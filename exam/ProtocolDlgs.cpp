@@ -159,6 +159,9 @@ void CContrOtchetDlg::print()
     const int titles[] = {474, 473, 475};
     if (m_runMode >= 0 && m_runMode <= 2)
         job.title = loadLangString(titles[m_runMode]);
+    // the spooler's job and the PDF are the protocol's, not "NVD"
+    job.setParentWindow(this);
+    job.setDocumentName(job.title.isEmpty() ? windowTitle() : job.title);
     job.pageHeader = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy HH:mm:ss")) +
                      QStringLiteral("\r\n") + loadLangString(433);
     job.pageFormat = loadLangString(152);
@@ -252,6 +255,12 @@ void CContrDetalDlg::print()
     job.setList(list());
     job.title = loadLangString(434) + QStringLiteral("\n\n\r") + loadLangString(433);
     job.pageFormat = loadLangString(152);
+    // the spooler's job and the PDF are the student's protocol, not "NVD"
+    CUserRec person;
+    m_report.getPerson(person);
+    const QString surname = toQString(person.Surname).trimmed();
+    job.setParentWindow(this);
+    job.setDocumentName(loadLangString(434) + (surname.isEmpty() ? QString() : QStringLiteral(" ") + surname));
     job.print();
 }
 

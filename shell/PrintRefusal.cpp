@@ -10,11 +10,22 @@ namespace {
 
 constexpr int kTextRefusesJobs = 61703;
 constexpr int kTextNoSuchPrinter = 61704;
+constexpr int kTextPaused = 3041;
+constexpr int kTextPausedBecause = 3042;
 
 bool told(const QPrinter& printer, PrintSystem::Verdict verdict)
 {
     if (verdict == PrintSystem::Verdict::Accepted)
         return true;
+    if (verdict == PrintSystem::Verdict::Paused) {
+        // taken, but nothing comes out until the printer is started again
+        const QString why = printSystem().stateMessage(printer);
+        const QString text = why.isEmpty()
+                                 ? formatLangText(loadLangString(kTextPaused), printer.printerName())
+                                 : formatLangText(loadLangString(kTextPausedBecause), printer.printerName(), why);
+        messageBox(text, MB_OK | MB_ICONINFORMATION);
+        return true;
+    }
     const int id = verdict == PrintSystem::Verdict::NoPrinter ? kTextNoSuchPrinter : kTextRefusesJobs;
     messageBox(formatLangText(loadLangString(id), printer.printerName()), MB_OK | MB_ICONWARNING);
     return false;

@@ -7,6 +7,6 @@
 class QPrinter;
 
 // False after saying the refusal; the caller then drops the printer it remembers, so that the next
-// print asks for one again.
+// print asks for one again. A paused printer took the document: said, and true.
 bool printerTakesJobs(const QPrinter& printer);
 bool printedDocumentTaken(const QPrinter& printer);

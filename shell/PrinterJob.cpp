@@ -45,6 +45,8 @@ bool CPrinterJob::onPreparePrinting(CPrintInfo& info, bool setupOnly)
     info.fromPage = info.minPage;
     info.toPage = info.maxPage;
     info.printer->setPrintRange(QPrinter::AllPages);
+    // named before the dialog: print to file proposes the document's own name
+    info.printer->setDocName(documentName());
     CPrintDialog dialog(info.printer, m_parent ? m_parent.data() : mainWindow());
     dialog.setMinMax(info.minPage, info.maxPage);
     if (dialog.DoModal() != QDialog::Accepted)

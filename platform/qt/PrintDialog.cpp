@@ -2,11 +2,15 @@
 
 #include "platform/qt/ModalSeam.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStandardPaths>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +26,28 @@ CPrintDialog::CPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(pr
 int CPrintDialog::DoModal()
 {
     return modal::runModal(*this);
+}
+
+void CPrintDialog::showEvent(QShowEvent* event)
+{
+    QPrintDialog::showEvent(event);
+    // the file field of Qt's own dialog: it showed the last file printed to, or the home folder
+    if (auto* file = findChild<QLineEdit*>(QStringLiteral("filename")))
+        file->setText(proposedPrintFile(printer()->docName()));
+}
+
+QString proposedPrintFile(const QString& documentName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    // a name, not a path: no folder separators, nothing a file name cannot hold
+    QString name;
+    for (const QChar c : documentName.simplified())
+        name += c.isPrint() && !QStringLiteral("/\\:*?\"<>|").contains(c) ? c : QChar(u'_');
+    if (name.isEmpty())
+        name = QStringLiteral("print");
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 namespace {

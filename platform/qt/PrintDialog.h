@@ -28,7 +28,15 @@ public:
 
     // QDialog::Accepted when the user chose to print; the printer then holds the choices.
     int DoModal();
+
+protected:
+    // Print to file proposes the document's own name (the printer's document name, set before the
+    // dialog) in the user's documents folder, never an earlier document's file.
+    void showEvent(QShowEvent* event) override;
 };
+
+// The file print to file proposes for a document of that name.
+QString proposedPrintFile(const QString& documentName);
 
 // The preview draws a page only when it is shown, and keeps only the last few drawn: a document
 // of any length costs its layout and a few pages. A page is drawn on a picture with the printer's

@@ -58,7 +58,31 @@ public:
     {
         if (toFile(printer) || printer.printerName().isEmpty())
             return Verdict::Accepted;
-        return verdictOf(cupsLastError());
+        const Verdict v = verdictOf(cupsLastError());
+        // a stopped printer (cupsdisable) still takes jobs: they wait in its queue
+        if (v == Verdict::Accepted && option(printer, "printer-state") == "5")
+            return Verdict::Paused;
+        return v;
+    }
+    QString stateMessage(const QPrinter& printer) override
+    {
+        if (toFile(printer) || printer.printerName().isEmpty())
+            return QString();
+        return QString::fromUtf8(option(printer, "printer-state-message")).trimmed();
+    }
+
+private:
+    // One attribute of the printer as the print system has it now; empty when it has none.
+    static QByteArray option(const QPrinter& printer, const char* name)
+    {
+        const Destination d = destinationOf(printer);
+        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, d.name.constData(),
+                                             d.instance.isEmpty() ? nullptr : d.instance.constData());
+        if (!dest)
+            return QByteArray();
+        const QByteArray value(cupsGetOption(name, dest->num_options, dest->options));
+        cupsFreeDests(1, dest);
+        return value;
     }
 };
 

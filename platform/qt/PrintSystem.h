@@ -6,12 +6,15 @@
 // closed, ends the painter without a word. The program asks through this interface; tests put in
 // a stand-in that answers as the print system would.
 
+#include <QString>
+
 class QPrinter;
 
 class PrintSystem {
 public:
     enum class Verdict {
         Accepted,      // the printer takes jobs (or the document goes to a file)
+        Paused,        // the queue took the document, but its printer is stopped: it waits there
         NotAccepting,  // the queue exists but refuses jobs
         NoPrinter,     // no such queue (deleted, or the print system cannot be reached)
     };
@@ -20,6 +23,8 @@ public:
     virtual Verdict beforeJob(const QPrinter& printer) = 0;
     // Right after the painter on printer ended: what the print system answered to the document.
     virtual Verdict afterJob(const QPrinter& printer) = 0;
+    // The print system's own words on the printer's state (why it is stopped); empty when none.
+    virtual QString stateMessage(const QPrinter& printer) = 0;
 };
 
 // The program's print system: the real one unless a test set another.

@@ -17,7 +17,10 @@
 #include "shell/MainFrame.h"
 #include "bank/RazdelList.h"
 #include "bank/TreeCtrlBase.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/SharedPrinter.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/PrintQueueCases.h"
 
 #include <QAbstractButton>
 
@@ -27,6 +30,9 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using modal::Answer;
@@ -225,4 +231,31 @@ TEST_F(EditorInMainFrameTest, ARefusedInsertClassStoreKeepsTheDialogOpenAndSaysS
     EXPECT_EQ(getKeyInt("nInsertFlashObject"), 1) << "stored at the second OK";
     EXPECT_TRUE(doc->insertFlash);
     modal::takeUnusedAnswers();
+}
+
+// The question editor's "print all questions", chosen from the menu bar, says what the print system
+// did with the document: refused before it was laid out or as it was handed over (the printer then
+// asked for again), or taken by a paused printer where it waits.
+TEST_F(EditorInMainFrameTest, PrintingAllQuestionsSaysWhatBecameOfIt)
+{
+    constexpr int kPrintAllQuestions = 32850;
+    QTemporaryDir dir;
+    for (const printcases::QueueCase& c : printcases::queueCases()) {
+        SCOPED_TRACE(c.what);
+        StandInPrintSystem queue;
+        printcases::setUp(queue, c);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".pdf"));
+        printer.setOutputFileName(pdf);
+        setSharedPrinterForTests(&printer);
+        modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+        printcases::expectBox(c);
+        ASSERT_TRUE(chooseFromMenu(kPrintAllQuestions));
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "what became of the print was not said";
+        EXPECT_EQ(queue.taken, c.taken ? 1 : 0);
+        EXPECT_EQ(QFile::exists(pdf), c.exists && c.accepting);
+        EXPECT_EQ(sharedPrinter(1) == &printer, c.keptPrinter);
+        setSharedPrinterForTests(nullptr);
+    }
 }

@@ -22,11 +22,18 @@
 #include "shell/PaneRegistry.h"
 #include "shell/SplashWnd.h"
 #include "support/TestServer.h"
+#include "platform/qt/PrintDialog.h"
+#include "shell/SharedPrinter.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/PrintQueueCases.h"
 #include "support_qt/TypedEntry.h"
 #include "platform/qt/TextCodec.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -338,6 +345,43 @@ TEST_F(SectionListFrameTest, TheListComesBackInFrontAndKeepsTheEditorsCommandsFr
         << "the editor's menu is not on the bar";
     EXPECT_TRUE(vez::test::menuHolding(main->menuBar()->actions(), cmd::SectionList).second);
     editor->document()->SetModifiedFlag(false);
+}
+
+// The tree's "Печать..." says what the print system did with the document, as every print does: a
+// refusal before anything is laid out (the printer then asked for again), a refusal as it is handed
+// over, a paused printer where the job waits.
+TEST_F(SectionListFrameTest, ThePrintSaysWhatBecameOfIt)
+{
+    CRazdelList* list = openList();
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->tree();
+    setSectionPagePrinter([](int id, QPainter& painter, QPrinter& printer, bool firstInJob) {
+        if (!firstInJob)
+            printer.newPage();
+        painter.drawText(QPointF(100, 100), QStringLiteral("section %1").arg(id));
+        return true;
+    });
+    QTemporaryDir dir;
+    for (const printcases::QueueCase& c : printcases::queueCases()) {
+        SCOPED_TRACE(c.what);
+        StandInPrintSystem queue;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".pdf"));
+        printer.setOutputFileName(pdf);
+        setSharedPrinterForTests(&printer);
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+            printcases::setUp(queue, c);
+            d.done(QDialog::Accepted);
+        }));
+        printcases::expectBox(c);
+        ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Глава 1"), treecmd::Print));
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "what became of the print was not said";
+        EXPECT_EQ(queue.taken, c.taken ? 1 : 0);
+        EXPECT_EQ(QFile::exists(pdf), c.exists && c.accepting) << "laid out only for a queue that takes jobs";
+        EXPECT_EQ(sharedPrinter(1) == &printer, c.keptPrinter);
+        setSharedPrinterForTests(nullptr);
+    }
 }
 
 // A rename in the list's tree of the node open in the editor renames the editor's window, also from

@@ -9,13 +9,17 @@
 #include "support_qt/TypedText.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/PrintQueueCases.h"
 #include "support_qt/TypedEntry.h"
 
 #include "exam/ProtocolExport.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -310,6 +314,73 @@ TEST_F(ProtocolDlgTest, FinishedRunPrintsItsRows)
     for (const QString& part : {QStringLiteral("Протокол контрольного тестирования"), QStringLiteral("Инструктор:"),
                                 QStringLiteral("Фамилия"), QStringLiteral("Ivanov"), QStringLiteral("Страница 1 из 1")})
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    // the job and the file are the protocol's, not "NVD"
+    EXPECT_EQ(printer.docName(), QStringLiteral("Протокол контрольного тестирования"));
+    EXPECT_EQ(pdfInfoField(dir.filePath("protocol.pdf"), QStringLiteral("Title")),
+              QStringLiteral("Протокол контрольного тестирования"));
+}
+
+// A stored run's protocol printed by its button says what the print system did with it, and the
+// job is named after the student's protocol.
+TEST_F(ProtocolDlgTest, AStoredRunsPrintSaysWhatBecameOfIt)
+{
+    const int id = attestation("Ticket", false);
+    CReport report;
+    ASSERT_EQ(report.loadPerson(pupil), 0);
+    ASSERT_EQ(report.loadControl(id), 0);
+    CContrDetalDlg dlg(report);
+    ASSERT_TRUE(dlg.initDialog());
+    QTemporaryDir dir;
+    for (const printcases::QueueCase& c : printcases::queueCases()) {
+        SCOPED_TRACE(c.what);
+        StandInPrintSystem queue;
+        printcases::setUp(queue, c);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".pdf"));
+        printer.setOutputFileName(pdf);
+        setSharedPrinterForTests(&printer);
+        modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+        printcases::expectBox(c);
+        click(dlg, 1098);
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "what became of the print was not said";
+        EXPECT_EQ(queue.taken, c.taken ? 1 : 0);
+        EXPECT_EQ(QFile::exists(pdf), c.exists && c.accepting);
+        EXPECT_EQ(sharedPrinter(1) == &printer, c.keptPrinter);
+        if (c.taken)
+            EXPECT_EQ(printer.docName(), QStringLiteral("Протокол тестирования Ivanov"));
+        setSharedPrinterForTests(nullptr);
+    }
+}
+
+// Print to file proposes the protocol's own name in the user's documents folder, not the file of
+// the document printed before, nor "print.pdf".
+TEST_F(ProtocolDlgTest, PrintToFileProposesTheProtocolsOwnName)
+{
+    const int id = attestation("Ticket", false);
+    CReport report;
+    ASSERT_EQ(report.loadPerson(pupil), 0);
+    ASSERT_EQ(report.loadControl(id), 0);
+    CContrDetalDlg dlg(report);
+    ASSERT_TRUE(dlg.initDialog());
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("Students.pdf"));  // the print before went to this file
+    printer.setDocName(QStringLiteral("Students"));
+    setSharedPrinterForTests(&printer);
+    QString proposed;
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&proposed](QDialog& d) {
+        if (auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename")))
+            proposed = file->text();
+        d.done(QDialog::Rejected);
+    }));
+    click(dlg, 1098);
+    setSharedPrinterForTests(nullptr);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    EXPECT_EQ(proposed, QDir(folder).filePath(QStringLiteral("Протокол тестирования Ivanov.pdf")));
 }
 
 // The remark takes what its column holds, line breaks included, and refuses what it cannot store
