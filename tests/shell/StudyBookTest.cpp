@@ -87,6 +87,33 @@ TEST_F(StudyBookTest, DefaultBookLiesInTheProgramFolderAsNamed)
     EXPECT_EQ(CStudyBook().helpFile(), std::filesystem::path(getExeFolder() + "studybook.chm"));
 }
 
+// The training centre's book: the file Paths/Studybook names (in the program folder when it names no
+// folder), else studybook.chm in the program folder; present only when that file is there.
+TEST_F(StudyBookTest, TheBookIsTheSettingsFileElseTheProgramFolders)
+{
+    const std::string folder = getExeFolder();
+    const struct {
+        std::string setting;
+        std::filesystem::path expected;
+    } cases[] = {
+        {"NOT_SET", folder + "studybook.chm"},
+        {folder + "help/NOT_SET", folder + "studybook.chm"},
+        {"", folder + "studybook.chm"},
+        {"books/centre.chm", folder + "books/centre.chm"},
+        {kBook.string(), kBook},
+    };
+    const std::string kept = appGlobals().studybookFile;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        appGlobals().studybookFile = c.setting;
+        EXPECT_EQ(studyBookFile(), c.expected);
+        EXPECT_EQ(studyBookPresent(), std::filesystem::is_regular_file(c.expected));
+    }
+    appGlobals().studybookFile = kBook.parent_path().string();  // a folder is no book
+    EXPECT_FALSE(studyBookPresent());
+    appGlobals().studybookFile = kept;
+}
+
 TEST_F(StudyBookTest, EmptyTopicOpensTheStartPage)
 {
     CStudyBook(kBook).showTopic(0, 0, "");
