@@ -13,6 +13,7 @@
 #include "shell/HelpWindow.h"
 #include "shell/MFrameClient.h"
 #include "shell/StudyBook.h"
+#include "shell/TcxMsgBox.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -5,6 +5,7 @@
 #include "data/Group.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/MessageBoxIds.h"
