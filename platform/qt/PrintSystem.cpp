@@ -68,7 +68,10 @@ public:
     {
         if (toFile(printer) || printer.printerName().isEmpty())
             return QString();
-        return QString::fromUtf8(option(printer, "printer-state-message")).trimmed();
+        QByteArray message = option(printer, "printer-state-message");
+        if (message.isEmpty())
+            message = askedStateMessage(option(printer, "printer-uri-supported"));
+        return QString::fromUtf8(message).trimmed();
     }
 
 private:
@@ -83,6 +86,23 @@ private:
         const QByteArray value(cupsGetOption(name, dest->num_options, dest->options));
         cupsFreeDests(1, dest);
         return value;
+    }
+    // The reason a stopped printer was given (cupsdisable -r), asked of the printer itself: the list
+    // of destinations does not carry it.
+    static QByteArray askedStateMessage(const QByteArray& uri)
+    {
+        if (uri.isEmpty())
+            return QByteArray();
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        static const char* const wanted[] = {"printer-state-message"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");  // takes the request
+        QByteArray message;
+        if (ipp_attribute_t* a = response ? ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT) : nullptr)
+            message = ippGetString(a, 0, nullptr);
+        ippDelete(response);
+        return message;
     }
 };
 
