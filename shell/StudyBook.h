@@ -25,7 +25,10 @@ private:
     std::filesystem::path m_helpFile;
 };
 
-// Closes every help window of the program.
+// The help file about the program: help/vezhelp.chm in the program folder.
+std::filesystem::path programHelpFile();
+
+// Closes every help window of the program but the one of the help file about the program.
 void closeAllHelpWindows();
 
 // Texts the help window shows, from the language library in use.

@@ -511,7 +511,7 @@ TEST_F(MainFrameTest, HelpCommandOpensTheBuiltHelpFile)
         }
     }
     EXPECT_GE(pages, 10);
-    closeAllHelpWindows();
+    CHelpWindow::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
