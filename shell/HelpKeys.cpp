@@ -102,7 +102,14 @@ protected:
         QWidget* window = widget->window();
         if (qobject_cast<CHelpWindow*>(window) || window->windowType() == Qt::Popup)
             return false;
-        showProgramHelp(helpTopicOf(window));
+        // a dialog keeps the keyboard and stays in front: the reader goes on typing into it
+        const bool dialog = window->isModal();
+        const CHelpWindow* before = CHelpWindow::openWindowOf(programHelpFile());
+        const bool shown = before && before->isVisible();
+        showProgramHelp(helpTopicOf(window), !dialog);
+        // a new help window comes up over the dialog: the dialog goes back in front
+        if (dialog && !shown)
+            window->raise();
         return true;
     }
 };
@@ -133,10 +140,10 @@ QString helpTopicOf(QWidget* window)
     return topic.isEmpty() ? topicOfMode(paneRegistry().currentMode()) : topic;
 }
 
-void showProgramHelp(const QString& topic)
+void showProgramHelp(const QString& topic, bool activate)
 {
     const std::filesystem::path file = programHelpFile();
     // the question windows' help command opens the same file from now on
     appGlobals().helpFile = file.string();
-    CStudyBook(file).showTopic(0, 0, topic.toStdString());
+    CStudyBook(file).showTopic(0, 0, topic.toStdString(), activate);
 }

@@ -17,5 +17,5 @@ void installHelpKey();
 QString helpTopicOf(QWidget* window);
 
 // Opens the help about the program at the topic ("page.html"), the start page when it is empty;
-// a missing file is said in a box.
-void showProgramHelp(const QString& topic);
+// a missing file is said in a box. Without activate the window in front keeps the keyboard.
+void showProgramHelp(const QString& topic, bool activate = true);

@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QToolBar>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -22,6 +24,8 @@ namespace {
 const QString kScheme = QStringLiteral("chm");
 constexpr int kTextBack = 3020;
 constexpr int kTextForward = 3021;
+// Narrower than this the help window is not squeezed beside a dialog.
+constexpr int kNarrowestBeside = 360;
 
 // Windows keyed by the help file's full path; a closed or destroyed window reads null.
 std::map<QString, QPointer<CHelpWindow>>& registry()
@@ -234,6 +238,35 @@ void CHelpWindow::followModal()
     // a window that belongs to the modal one in front is not shut out by it
     if (handle->transientParent() != to)
         handle->setTransientParent(to);
+    if (!modal && m_appearsAgain && isVisible()) {
+        // the window manager keeps the owner it read when the window appeared
+        m_appearsAgain = false;
+        const QPoint at = pos();
+        hide();
+        move(at);
+        show();
+    }
+}
+
+void CHelpWindow::placeBeside(const QWidget& modal)
+{
+    const QScreen* screen = modal.screen();
+    if (!screen)
+        return;
+    const QRect avoid = modal.frameGeometry();
+    const QRect room = screen->availableGeometry();
+    const int left = avoid.left() - room.left();
+    const int right = room.right() - avoid.right();
+    if (std::max(left, right) < kNarrowestBeside)
+        return;
+    // framed as the dialog is
+    const QSize frame = avoid.size() - modal.size();
+    const int width = std::min(this->width() + frame.width(), std::max(left, right));
+    const int height = std::min(this->height() + frame.height(), room.height());
+    const int x = right >= left ? avoid.right() + 1 : avoid.left() - width;
+    const int y = std::clamp(avoid.center().y() - height / 2, room.top(), room.bottom() + 1 - height);
+    resize(width - frame.width(), height - frame.height());
+    move(x, y);
 }
 
 void CHelpWindow::followModalAll()
@@ -242,7 +275,7 @@ void CHelpWindow::followModalAll()
         window->followModal();
 }
 
-void CHelpWindow::showTopic(const QString& topic)
+void CHelpWindow::showTopic(const QString& topic, bool activate)
 {
     QString path = topic;
     QString anchor;
@@ -260,15 +293,28 @@ void CHelpWindow::showTopic(const QString& topic)
         url.setFragment(anchor);
 
     if (!isVisible()) {
-        // shown as its owner's: the window manager reads the owner when the window appears
+        // read when the native window is made, as is the owner: the window manager reads both when
+        // the window appears
+        setAttribute(Qt::WA_ShowWithoutActivating, !activate);
         winId();
+        // Whether a modal dialog shuts the window out is settled when it appears: one that appears
+        // during a dialog is the dialog's from the start, beside it so that neither hides the
+        // other, and appears again as its owner's once the dialog is gone.
+        QWidget* modal = topModalWindow();
+        QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QWidget* target = modal ? modal : owner;
         if (QWindow* handle = windowHandle())
-            handle->setTransientParent(parentWidget() ? parentWidget()->window()->windowHandle() : nullptr);
+            handle->setTransientParent(target ? target->windowHandle() : nullptr);
+        m_appearsAgain = modal != nullptr;
+        if (modal)
+            placeBeside(*modal);
     }
     show();
     followModal();
-    raise();
-    activateWindow();
+    if (activate) {
+        raise();
+        activateWindow();
+    }
     setSource(url, QTextDocument::HtmlResource);
 }
 

@@ -31,8 +31,9 @@ public:
     static QList<CHelpWindow*> openWindows();
     static void closeAll();
 
-    // topic: "page.html" or "folder/page.html#anchor", from the root of the file.
-    void showTopic(const QString& topic);
+    // topic: "page.html" or "folder/page.html#anchor", from the root of the file. The window comes
+    // to the front and takes the keyboard, or without activate stays behind the active window.
+    void showTopic(const QString& topic, bool activate = true);
 
     const std::filesystem::path& file() const { return m_file; }
     QToolBar* navigationBar() const { return m_bar; }
@@ -59,6 +60,7 @@ private:
     // Answers beside the modal window in front, or belongs to its owner again when none is shown.
     void followModal();
     static void followModalAll();
+    void placeBeside(const QWidget& modal);
     friend class HelpModalWatch;
 
     std::filesystem::path m_file;
@@ -66,6 +68,8 @@ private:
     QToolBar* m_bar = nullptr;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
+    // Appeared during a modal dialog: appears again as its owner's window once no dialog is shown.
+    bool m_appearsAgain = false;
 };
 
 // Text of a page by the charset its meta tag declares; Windows-1251 when none is declared or

@@ -40,7 +40,7 @@ CStudyBook::CStudyBook() : m_helpFile(getExeFolder() + "studybook.chm") {}
 
 CStudyBook::CStudyBook(std::filesystem::path helpFile) : m_helpFile(std::move(helpFile)) {}
 
-void CStudyBook::showTopic(int sectionId, int questionId, const std::string& topic)
+void CStudyBook::showTopic(int sectionId, int questionId, const std::string& topic, bool activate)
 {
     std::string page = topic;
     if (page.empty() && sectionId >= 1 && questionId >= 1)
@@ -60,7 +60,7 @@ void CStudyBook::showTopic(int sectionId, int questionId, const std::string& top
         return;
     }
     CHelpWindow* window = CHelpWindow::windowFor(m_helpFile, ownerWindow());
-    window->showTopic(toQString(page));
+    window->showTopic(toQString(page), activate);
 }
 
 std::filesystem::path programHelpFile()

@@ -151,6 +151,7 @@ TEST_F(HelpWhereNeededTest, HelpAnswersBesideTheLogInDialog)
     struct Seen {
         std::string afterLink, afterF1, afterBack, afterForward, overBox;
         bool backEnabled = false;
+        bool dialogKeepsKeys = false;
     } seen;
     modal::queueAnswer(Answer::action("212", [&](QDialog& dialog) {
         ASSERT_TRUE(help);
@@ -159,6 +160,8 @@ TEST_F(HelpWhereNeededTest, HelpAnswersBesideTheLogInDialog)
 
         pressF1(dialog);
         seen.afterF1 = help->source().path().toStdString();
+        QCoreApplication::processEvents();
+        seen.dialogKeepsKeys = QApplication::activeWindow() == &dialog;
         seen.backEnabled = help->backAction()->isEnabled();
         clickBarButton(*help, help->backAction());
         seen.afterBack = help->source().path().toStdString();
@@ -182,6 +185,7 @@ TEST_F(HelpWhereNeededTest, HelpAnswersBesideTheLogInDialog)
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::InstructorLogIn));
     EXPECT_EQ(seen.afterLink, "/razdely.html") << "a link clicked beside the dialog";
     EXPECT_EQ(seen.afterF1, "/vhod.html") << "F1 over the log-in dialog";
+    EXPECT_TRUE(seen.dialogKeepsKeys) << "the password is typed on after F1";
     EXPECT_TRUE(seen.backEnabled);
     EXPECT_EQ(seen.afterBack, "/razdely.html") << "the Back button";
     EXPECT_EQ(seen.afterForward, "/vhod.html") << "the Forward button";
@@ -207,20 +211,27 @@ TEST_F(HelpWhereNeededTest, HelpAnswersBesideTheLogInDialog)
 TEST_F(HelpWhereNeededTest, F1OverADialogOpensItsPage)
 {
     makeFrame();
-    std::string shown;
+    std::string shown, afterLink;
     modal::queueAnswer(Answer::action("377", [&](QDialog& dialog) {
         pressF1(dialog);
-        if (CHelpWindow* help = programHelp())
-            shown = help->source().path().toStdString();
+        CHelpWindow* help = programHelp();
+        ASSERT_TRUE(help);
+        shown = help->source().path().toStdString();
+        // the window that came up during the dialog answers too
+        clickLink(*help, "vhod.html");
+        afterLink = help->source().path().toStdString();
         dialog.done(IDCANCEL);
     }));
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::InterfaceLanguage));
     EXPECT_EQ(shown, "/nastroiki.html");
+    EXPECT_EQ(afterLink, "/vhod.html");
     flushDeletes();
     CHelpWindow* help = programHelp();
     ASSERT_TRUE(help) << "the help outlives the dialog";
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->parentWidget(), frame.get());
+    ASSERT_TRUE(help->windowHandle());
+    EXPECT_EQ(help->windowHandle()->transientParent(), frame->windowHandle()) << "the main window's again";
 }
 
 // The help about the program stays open when the instructor logs out and when a student signs in.
