@@ -1,19 +1,31 @@
 #include "shell/HelpWindow.h"
 
 #include "platform/core/Cp1251.h"
+#include "shell/LangLibrary.h"
 #include "shell/StudyBook.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringDecoder>
+#include <QStyle>
+#include <QToolBar>
+#include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 namespace {
 
 const QString kScheme = QStringLiteral("chm");
+constexpr int kTextBack = 3020;
+constexpr int kTextForward = 3021;
+// Narrower than this the help window is not squeezed beside a dialog.
+constexpr int kNarrowestBeside = 360;
 
 // Windows keyed by the help file's full path; a closed or destroyed window reads null.
 std::map<QString, QPointer<CHelpWindow>>& registry()
@@ -43,6 +55,52 @@ bool isCp1251Name(const QString& name)
 }
 
 }  // namespace
+
+// Follows the modal windows of the program: their order, and every help window answers beside
+// the one in front.
+class HelpModalWatch : public QObject {
+public:
+    static HelpModalWatch& instance()
+    {
+        static HelpModalWatch* watch = [] {
+            auto* w = new HelpModalWatch;
+            qApp->installEventFilter(w);
+            return w;
+        }();
+        return *watch;
+    }
+
+    QList<QWidget*> shown()
+    {
+        QList<QWidget*> windows;
+        for (const QPointer<QWidget>& w : m_modals)
+            if (w && w->isVisible())
+                windows.append(w);
+        return windows;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWindow() || qobject_cast<CHelpWindow*>(widget))
+            return false;
+        if (!widget->isModal() && !m_modals.contains(widget))
+            return false;
+        m_modals.removeIf([widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
+        if (type == QEvent::Show)
+            m_modals.append(widget);
+        CHelpWindow::followModalAll();
+        return false;
+    }
+
+private:
+    HelpModalWatch() : QObject(qApp) {}
+    QList<QPointer<QWidget>> m_modals;
+};
 
 QString decodeHelpPage(const QByteArray& bytes)
 {
@@ -75,6 +133,12 @@ CHelpWindow* CHelpWindow::windowFor(const std::filesystem::path& file, QWidget* 
     return slot;
 }
 
+CHelpWindow* CHelpWindow::openWindowOf(const std::filesystem::path& file)
+{
+    const auto it = registry().find(keyOf(file));
+    return it != registry().end() ? it->second.data() : nullptr;
+}
+
 QList<CHelpWindow*> CHelpWindow::openWindows()
 {
     QList<CHelpWindow*> windows;
@@ -91,17 +155,127 @@ void CHelpWindow::closeAll()
         window->close();
 }
 
+QWidget* CHelpWindow::topModalWindow()
+{
+    const QList<QWidget*> windows = modalWindows();
+    return windows.isEmpty() ? nullptr : windows.back();
+}
+
+QList<QWidget*> CHelpWindow::modalWindows()
+{
+    return HelpModalWatch::instance().shown();
+}
+
 CHelpWindow::CHelpWindow(const std::filesystem::path& file, QString key, QWidget* parent)
     : QTextBrowser(parent), m_file(file), m_key(std::move(key))
 {
-    setWindowFlags(Qt::Window);
+    HelpModalWatch::instance();
+    // a dialog-type window is kept in front of its owner by the window manager; a plain one
+    // drops behind it at the owner's first click
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(800, 600);
+
+    m_bar = new QToolBar(this);
+    m_bar->setObjectName(QStringLiteral("navigation"));
+    m_bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_bar->setMovable(false);
+    m_back = m_bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QString(), this, &QTextBrowser::backward);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_forward = m_bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QString(), this, &QTextBrowser::forward);
+    m_forward->setObjectName(QStringLiteral("forward"));
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+    // the keys stay with the page: Alt+Left and Alt+Right go back and forward there
+    for (QWidget* button : m_bar->findChildren<QWidget*>())
+        button->setFocusPolicy(Qt::NoFocus);
+    connect(this, &QTextBrowser::backwardAvailable, m_back, &QAction::setEnabled);
+    connect(this, &QTextBrowser::forwardAvailable, m_forward, &QAction::setEnabled);
+    updateTexts();
+    placeBar();
+
     connect(this, &QTextBrowser::sourceChanged, this, &CHelpWindow::updateTitle);
     updateTitle();
 }
 
-void CHelpWindow::showTopic(const QString& topic)
+void CHelpWindow::updateTexts()
+{
+    m_back->setText(loadLangString(kTextBack));
+    m_forward->setText(loadLangString(kTextForward));
+}
+
+void CHelpWindow::placeBar()
+{
+    const int height = m_bar->sizeHint().height();
+    setViewportMargins(0, height, 0, 0);
+    const QRect inside = contentsRect();
+    m_bar->setGeometry(inside.left(), inside.top(), inside.width(), height);
+}
+
+void CHelpWindow::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    placeBar();
+}
+
+void CHelpWindow::changeEvent(QEvent* event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        updateTexts();
+}
+
+void CHelpWindow::followModal()
+{
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    QWidget* modal = topModalWindow();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* target = modal ? modal : owner;
+    QWindow* to = target ? target->windowHandle() : nullptr;
+    // a window that belongs to the modal one in front is not shut out by it
+    if (handle->transientParent() != to)
+        handle->setTransientParent(to);
+    if (!modal && m_appearsAgain && isVisible()) {
+        // the window manager keeps the owner it read when the window appeared
+        m_appearsAgain = false;
+        const QPoint at = pos();
+        hide();
+        move(at);
+        show();
+    }
+}
+
+void CHelpWindow::placeBeside(const QWidget& modal)
+{
+    const QScreen* screen = modal.screen();
+    if (!screen)
+        return;
+    const QRect avoid = modal.frameGeometry();
+    const QRect room = screen->availableGeometry();
+    const int left = avoid.left() - room.left();
+    const int right = room.right() - avoid.right();
+    if (std::max(left, right) < kNarrowestBeside)
+        return;
+    // framed as the dialog is
+    const QSize frame = avoid.size() - modal.size();
+    const int width = std::min(this->width() + frame.width(), std::max(left, right));
+    const int height = std::min(this->height() + frame.height(), room.height());
+    const int x = right >= left ? avoid.right() + 1 : avoid.left() - width;
+    const int y = std::clamp(avoid.center().y() - height / 2, room.top(), room.bottom() + 1 - height);
+    resize(width - frame.width(), height - frame.height());
+    move(x, y);
+}
+
+void CHelpWindow::followModalAll()
+{
+    for (CHelpWindow* window : openWindows())
+        window->followModal();
+}
+
+void CHelpWindow::showTopic(const QString& topic, bool activate)
 {
     QString path = topic;
     QString anchor;
@@ -118,9 +292,29 @@ void CHelpWindow::showTopic(const QString& topic)
     if (!anchor.isEmpty())
         url.setFragment(anchor);
 
+    if (!isVisible()) {
+        // read when the native window is made, as is the owner: the window manager reads both when
+        // the window appears
+        setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+        winId();
+        // Whether a modal dialog shuts the window out is settled when it appears: one that appears
+        // during a dialog is the dialog's from the start, beside it so that neither hides the
+        // other, and appears again as its owner's once the dialog is gone.
+        QWidget* modal = topModalWindow();
+        QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QWidget* target = modal ? modal : owner;
+        if (QWindow* handle = windowHandle())
+            handle->setTransientParent(target ? target->windowHandle() : nullptr);
+        m_appearsAgain = modal != nullptr;
+        if (modal)
+            placeBeside(*modal);
+    }
     show();
-    raise();
-    activateWindow();
+    followModal();
+    if (activate) {
+        raise();
+        activateWindow();
+    }
     setSource(url, QTextDocument::HtmlResource);
 }
 

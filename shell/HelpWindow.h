@@ -5,6 +5,10 @@
 // same file reuses it. Pages are addressed as chm:/path#anchor, so relative links resolve as
 // they did inside the file. Every object is read in a child process (readHelpObject): a damaged
 // file gives a message page, never the program's crash.
+//
+// The window stays in front of the window that owns it, and a modal dialog shown meanwhile does
+// not shut it out: while one is shown the help window counts as the dialog's own, so its links,
+// its Back and Forward buttons and its keys keep working beside the dialog.
 
 #include "platform/qt/ChmFile.h"
 
@@ -14,30 +18,58 @@
 
 #include <filesystem>
 
+class QAction;
+class QToolBar;
+
 class CHelpWindow : public QTextBrowser {
     Q_OBJECT
 public:
     // The open window of that file, or a new one owned by parent (hidden until a topic shows).
     static CHelpWindow* windowFor(const std::filesystem::path& file, QWidget* parent);
+    // The open window of that file; null when none is open.
+    static CHelpWindow* openWindowOf(const std::filesystem::path& file);
     static QList<CHelpWindow*> openWindows();
     static void closeAll();
 
-    // topic: "page.html" or "folder/page.html#anchor", from the root of the file.
-    void showTopic(const QString& topic);
+    // topic: "page.html" or "folder/page.html#anchor", from the root of the file. The window comes
+    // to the front and takes the keyboard, or without activate stays behind the active window.
+    void showTopic(const QString& topic, bool activate = true);
 
     const std::filesystem::path& file() const { return m_file; }
+    QToolBar* navigationBar() const { return m_bar; }
+    QAction* backAction() const { return m_back; }
+    QAction* forwardAction() const { return m_forward; }
+
+    // The modal window in front of every other one that is shown (the last shown), or null.
+    static QWidget* topModalWindow();
+    // The modal windows shown, the first shown first.
+    static QList<QWidget*> modalWindows();
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     CHelpWindow(const std::filesystem::path& file, QString key, QWidget* parent);
     QString messagePage(const QString& text) const;
     void updateTitle();
+    void updateTexts();
+    void placeBar();
+    // Answers beside the modal window in front, or belongs to its owner again when none is shown.
+    void followModal();
+    static void followModalAll();
+    void placeBeside(const QWidget& modal);
+    friend class HelpModalWatch;
 
     std::filesystem::path m_file;
     QString m_key;
+    QToolBar* m_bar = nullptr;
+    QAction* m_back = nullptr;
+    QAction* m_forward = nullptr;
+    // Appeared during a modal dialog: appears again as its owner's window once no dialog is shown.
+    bool m_appearsAgain = false;
 };
 
 // Text of a page by the charset its meta tag declares; Windows-1251 when none is declared or

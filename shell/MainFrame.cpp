@@ -15,6 +15,7 @@
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameMenus.h"
+#include "shell/HelpKeys.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainMenu.h"
@@ -163,6 +164,7 @@ bool CMainFrame::create()
 
     buildMenusAndBars();
     updateFrameTitle();
+    installHelpKey();
 
     connect(m_client, &QMdiArea::subWindowActivated, this, [this] {
         updateCommands();

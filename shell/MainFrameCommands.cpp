@@ -10,6 +10,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/DBServerAdressDlg.h"
 #include "shell/DocTemplates.h"
+#include "shell/HelpKeys.h"
 #include "shell/InstallCheck.h"
 #include "shell/InstructorEditor.h"
 #include "shell/LangDlg.h"
@@ -246,9 +247,7 @@ void CMainFrame::openStudyBook()
 
 void CMainFrame::openHelpFile()
 {
-    const std::string path = getExeFolder() + "help/vezhelp.chm";
-    appGlobals().helpFile = path;
-    CStudyBook(path).showTopic(0, 0, std::string());
+    showProgramHelp(QString());
 }
 
 void CMainFrame::openStudyBookFile()

@@ -10,6 +10,8 @@
 #include "shell/LangLibrary.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 
 #include <system_error>
 #include <utility>
@@ -18,13 +20,20 @@ namespace {
 
 constexpr char kStartPage[] = "nachstr.html";
 
-// A help window never owns another: closing the first would take the second with it.
+// The window a help window belongs to: the outermost window of the active one. A help window
+// never owns another (closing the first would take the second with it), and a dialog never owns
+// one while the program's main window is there: the dialog's end would take the help with it.
 QWidget* ownerWindow()
 {
-    QWidget* active = QApplication::activeWindow();
-    while (qobject_cast<CHelpWindow*>(active))
-        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
-    return active;
+    QWidget* owner = QApplication::activeWindow();
+    while (owner && (qobject_cast<CHelpWindow*>(owner) || owner->parentWidget()))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    if (owner && !qobject_cast<QDialog*>(owner))
+        return owner;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible())
+            return top;
+    return owner;
 }
 
 }  // namespace
@@ -33,7 +42,7 @@ CStudyBook::CStudyBook() : m_helpFile(getExeFolder() + "studybook.chm") {}
 
 CStudyBook::CStudyBook(std::filesystem::path helpFile) : m_helpFile(std::move(helpFile)) {}
 
-bool CStudyBook::showTopic(int sectionId, int questionId, const std::string& topic)
+bool CStudyBook::showTopic(int sectionId, int questionId, const std::string& topic, bool activate)
 {
     std::string page = topic;
     if (page.empty() && sectionId >= 1 && questionId >= 1)
@@ -53,7 +62,7 @@ bool CStudyBook::showTopic(int sectionId, int questionId, const std::string& top
         return false;
     }
     CHelpWindow* window = CHelpWindow::windowFor(m_helpFile, ownerWindow());
-    window->showTopic(toQString(page));
+    window->showTopic(toQString(page), activate);
     return true;
 }
 
@@ -71,9 +80,18 @@ bool studyBookPresent()
     return std::filesystem::is_regular_file(studyBookFile(), ec);
 }
 
+std::filesystem::path programHelpFile()
+{
+    return getExeFolder() + "help/vezhelp.chm";
+}
+
 void closeAllHelpWindows()
 {
-    CHelpWindow::closeAll();
+    // the help about the program itself is no study book: it stays open
+    const CHelpWindow* program = CHelpWindow::openWindowOf(programHelpFile());
+    for (CHelpWindow* window : CHelpWindow::openWindows())
+        if (window != program)
+            window->close();
 }
 
 QString studyBookText(StudyBookText id, const QString& first, const QString& second)

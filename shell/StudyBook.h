@@ -16,8 +16,9 @@ public:
     // Opens the help file's window, owned by the active window, at the topic (1251 text:
     // "page.html" or "page.html#anchor"). An empty topic takes the question's stored help tag
     // (ids of 1 and more), else the start page. A missing or damaged file is said in a message
-    // box and opens no window. Whether the window opened.
-    bool showTopic(int sectionId, int questionId, const std::string& topic);
+    // box and opens no window. Without activate the window comes up behind the active one, which
+    // keeps the keyboard. Whether the window opened.
+    bool showTopic(int sectionId, int questionId, const std::string& topic, bool activate = true);
 
     const std::filesystem::path& helpFile() const { return m_helpFile; }
 
@@ -32,7 +33,10 @@ std::filesystem::path studyBookFile();
 // Whether that file is there; its commands are offered only then.
 bool studyBookPresent();
 
-// Closes every help window of the program.
+// The help file about the program: help/vezhelp.chm in the program folder.
+std::filesystem::path programHelpFile();
+
+// Closes every help window of the program but the one of the help file about the program.
 void closeAllHelpWindows();
 
 // Texts the help window shows, from the language library in use.

@@ -512,7 +512,7 @@ TEST_F(MainFrameTest, HelpCommandOpensTheBuiltHelpFile)
         }
     }
     EXPECT_GE(pages, 10);
-    closeAllHelpWindows();
+    CHelpWindow::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
