@@ -75,14 +75,21 @@ public:
     }
 
     // True when result may enter; otherwise the refusal has been shown.
-    bool admits(const QString& result) const
+    bool admits(const QString& result)
     {
         const QString message = entryProblemText(result, m_rule);
         if (message.isEmpty())
             return true;
         const QString field = fieldName(*m_edit);
+        // the box takes the focus: an in-place editor would take that for the end of the edit and
+        // store what it holds, so the focus leaving for the box is kept from the edit's other
+        // filters (put first to see it before them)
+        m_edit->removeEventFilter(this);
+        m_edit->installEventFilter(this);
+        m_refusing = true;
         messageBox(field.isEmpty() ? message : formatLangText(loadLangString(kTextInField), field, message),
                    MB_OK | MB_ICONWARNING);
+        m_refusing = false;
         return false;
     }
 
@@ -97,7 +104,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_edit || m_edit->isReadOnly())
+        if (watched != m_edit)
+            return false;
+        if (m_refusing && event->type() == QEvent::FocusOut)
+            return true;
+        if (m_edit->isReadOnly())
             return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -148,9 +159,11 @@ private:
         QMenu* menu = m_edit->createStandardContextMenu();
         if (!menu)
             return;
+        // through the event queue: a refusal's box must not run while the menu that is being
+        // closed (and deleted) is still sending the command
         for (QAction* action : menu->actions()) {
             if (QObject::disconnect(action, SIGNAL(triggered()), m_edit, SLOT(paste())))
-                connect(action, &QAction::triggered, this, [this] { guardedPaste(); });
+                connect(action, &QAction::triggered, this, [this] { guardedPaste(); }, Qt::QueuedConnection);
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
@@ -158,6 +171,7 @@ private:
 
     QLineEdit* m_edit;
     EntryRule m_rule;
+    bool m_refusing = false;  // the refusal's box is showing
 };
 
 }  // namespace

@@ -546,3 +546,43 @@ TEST_F(GroupTreeTest, ANameStoredLongerThanTheLimitIsKeptWholeAndAChangeRefused)
     EXPECT_EQ(modal::queuedAnswers(), 0);
     EXPECT_EQ(storedTree(), stored);
 }
+
+// A paste refused in the in-place editor leaves the edit open as it was: the refusal's box taking
+// the focus does not end the edit and store what the editor held.
+TEST_F(GroupTreeTest, ARefusedPasteInTheEditorNeitherEndsTheEditNorStores)
+{
+    owner.flags.canEditGroup = true;
+    addGroup("G");
+    tree.loadGroups();
+    for (const vez::test::Way way : vez::test::pasteWays()) {
+        SCOPED_TRACE(vez::test::wayName(way));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tree.setCurrentItem(item("G"));
+        tree.editItem(item("G"), 0);
+        QLineEdit* editor = openEditor(tree);
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, "K");
+        editor->end(false);
+        QWidget* window = tree.window();
+        // the box becomes the active window while it shows, as the window system makes it
+        modal::queueAnswer(Answer::action(QString::fromUtf8(u8"\"ā\""), [window](QDialog& box) {
+            QApplication::setActiveWindow(&box);
+            QApplication::processEvents();
+            box.done(IDOK);
+            QApplication::setActiveWindow(window);
+        }));
+        vez::test::pasteInto(editor, QString::fromUtf8(u8"Jānis"), way);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
+        QLineEdit* still = openEditor(tree);
+        ASSERT_NE(still, nullptr) << "the edit goes on";
+        EXPECT_EQ(still->text(), QStringLiteral("K"));
+        QTest::keyClick(still, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
+    }
+}
