@@ -317,7 +317,8 @@ void COcenkaRemarkDlg::OnOK()
     }
     // a stored mark goes only when the user says so
     if (value == 0 && m_storedMark > 0 &&
-        messageBox(formatLangText(loadLangString(kTextRemoveMark), m_storedMark), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        messageBox(formatLangText(loadLangString(kTextRemoveMark), m_storedMark), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES) {
         backToMark();
         return;
     }

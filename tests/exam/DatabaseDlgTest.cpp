@@ -292,7 +292,8 @@ TEST_F(DatabaseDlgTest, ASearchTextIsSoughtAsTypedOrRefusedWithAMessage)
     // a search stores nothing: the box says the characters cannot be sought, not saved
     modal::queueAnswer(Answer::action(QString::fromUtf8(u8"\"ā\""), [](QDialog& box) {
         const QString text = modal::identityText(box);
-        EXPECT_TRUE(text.contains(formatLangText(loadLangString(3000), QString::fromUtf8(u8"\"ā\"")))) << text.toStdString();
+        const QString sought = formatLangText(loadLangString(3000), QString::fromUtf8(u8"\"ā\""));
+        EXPECT_TRUE(text.contains(sought)) << text.toStdString();
         EXPECT_FALSE(text.contains(loadLangString(2842).section(QLatin1Char(':'), 0, 0))) << text.toStdString();
         box.done(IDOK);
     }));

@@ -187,6 +187,8 @@ TEST_F(SettingsSheetTest, PasswordChanges)
         bool changed;
     };
     const QString checkOld = loadLangString(344);
+    const QString latvian = QString::fromUtf8(u8"pārole");
+    const QString latvianTwo = QString::fromUtf8(u8"pārole šī");
     // letters the stored password cannot hold are named, the old password not blamed
     const QString foreign = formatLangText(loadLangString(3001), QString::fromUtf8(u8"\"ā\""));
     const QString foreignTwo = formatLangText(loadLangString(3001), QString::fromUtf8(u8"\"ā\", \"š\", \"ī\""));
@@ -198,8 +200,8 @@ TEST_F(SettingsSheetTest, PasswordChanges)
         {"empty new", "hash:vez", "vez", "", "", QString(), false},
         {"success", "hash:vez", "vez", "Новый 1", "Новый 1", QString(), true},
         {"plain stored row", "plain", "plain", "new1", "new1", QString(), true},
-        {"a Latvian letter", "hash:vez", "vez", QString::fromUtf8(u8"pārole"), QString::fromUtf8(u8"pārole"), foreign, false},
-        {"Latvian letters", "hash:vez", "vez", QString::fromUtf8(u8"pārole šī"), QString::fromUtf8(u8"pārole šī"), foreignTwo, false},
+        {"a Latvian letter", "hash:vez", "vez", latvian, latvian, foreign, false},
+        {"Latvian letters", "hash:vez", "vez", latvianTwo, latvianTwo, foreignTwo, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
