@@ -81,7 +81,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
         auto* line = qobject_cast<QLineEdit*>(editor);
-        if (line && !refuseEditedText(line->text(), kNameColumn, m_window))
+        if (line && !refuseEditedText(line, kNameColumn, index))
             m_window->renameKit(index.row(), line->text());
     }
 

@@ -61,7 +61,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
         auto* line = qobject_cast<QLineEdit*>(editor);
-        if (line && !refuseEditedText(line->text(), kRule, m_tree))
+        if (line && !refuseEditedText(line, kRule, index))
             m_tree->renameItem(m_tree->itemFromIndex(index), line->text());
     }
 

@@ -42,8 +42,9 @@ bool isBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-// The in-place editor: 30 characters; its text goes to renameGroupItem (which refuses what 1251
-// cannot hold), never to the model.
+// The in-place editor: 30 characters, a longer stored name shown whole; its text goes to
+// renameGroupItem (which refuses what 1251 cannot hold and a changed name over the limit), never
+// to the model.
 class GroupNameDelegate : public QStyledItemDelegate {
 public:
     explicit GroupNameDelegate(CTreeCtrlGroup* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
@@ -53,6 +54,12 @@ public:
         auto* edit = new QLineEdit(parent);
         limitEntry(edit, {CTreeCtrlGroup::kMaxNameLength, true});
         return edit;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            showEntryText(edit, index.data(Qt::EditRole).toString());
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
@@ -310,15 +317,16 @@ int CTreeCtrlGroup::addGroupItem(bool child, const std::string& displayName)
     return 0;
 }
 
-void CTreeCtrlGroup::editAgain(QTreeWidgetItem* item)
+void CTreeCtrlGroup::editAgain(QTreeWidgetItem* item, const QString& typed)
 {
     setCurrentItem(item);
-    // through the event queue: the editor that was refused may still be closing
+    // through the event queue: the editor that was refused may still be closing; it opens with
+    // what was typed, for the user to correct it
     QMetaObject::invokeMethod(
         this,
-        [this, item] {
+        [this, item, typed] {
             if (groupOf(item))
-                editItem(item, 0);
+                editAgainWith(this, indexFromItem(item), typed);
         },
         Qt::QueuedConnection);
 }
@@ -327,14 +335,17 @@ int CTreeCtrlGroup::renameGroupItem(const QString& newName, QTreeWidgetItem* ite
 {
     if (!item)
         return 2;
+    // left as it stands: nothing to store, also for a name longer than the limit stored before it
+    if (newName == item->text(0) && groupOf(item))
+        return 0;
     if (refuseEntryText(newName, {kMaxNameLength, true})) {
-        editAgain(item);
+        editAgain(item, newName);
         return 1;
     }
     const QString requested = toQString(trimmedRight(fromQString(newName)));
     if (isBlank(requested)) {
         langMessageBox(kTextBlankName, MB_OK | MB_ICONINFORMATION);
-        editAgain(item);
+        editAgain(item, newName);
         return 1;
     }
     const auto bound = m_groupsByItem.find(item);

@@ -113,8 +113,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
-    // The in-place editor opens again on the item whose name was refused.
-    void editAgain(QTreeWidgetItem* item);
+    // The in-place editor opens again on the item whose name was refused, holding typed.
+    void editAgain(QTreeWidgetItem* item, const QString& typed);
     QTreeWidgetItem* newItem(QTreeWidgetItem* parent, const QString& caption, int at);
     void setImages(QTreeWidgetItem* item, int normal, int selected);
     void bind(QTreeWidgetItem* item, const CGroup& group);

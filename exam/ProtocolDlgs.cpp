@@ -6,6 +6,7 @@
 #include "exam/ProtocolRows.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/ListCtrl.h"
+#include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
@@ -21,7 +22,8 @@
 namespace {
 
 constexpr int kTextNothingStored = 2601;
-constexpr int kTextRange = 921;
+constexpr int kTextMarkRange = 3004;
+constexpr int kTextRemoveMark = 3003;
 
 const QString kMore = QStringLiteral(" >>");
 const QString kLess = QStringLiteral("<< ");
@@ -292,8 +294,10 @@ bool COcenkaRemarkDlg::OnInitDialog()
 {
     CKontrRec result;
     m_report.getControl(result);
+    m_storedMark = result.detail.ocenka;
+    // a run without a mark shows nothing, as the protocol and the lists show it
     if (auto* mark = control<QLineEdit>(1003))
-        mark->setText(QString::number(result.detail.ocenka));
+        mark->setText(m_storedMark > 0 ? QString::number(m_storedMark) : QString());
     guardEntry(1004, kLongTextColumn);
     if (auto* remark = control<QLineEdit>(1004))
         remark->setText(toQString(result.detail.prepod_remark));
@@ -304,17 +308,27 @@ void COcenkaRemarkDlg::OnOK()
 {
     auto* mark = control<QLineEdit>(1003);
     auto* remark = control<QLineEdit>(1004);
-    // Empty or 0 keeps the run without a mark, as the dialog shows it; anything else must be a
-    // mark, never wrapped or read as 0.
+    // An empty field leaves the run without a mark; anything else must be a mark from 1 to 5,
+    // never wrapped or read as 0 (a "0" would erase a stored mark without a word).
     const QString typed = mark ? mark->text().trimmed() : QString();
     bool ok = typed.isEmpty();
     const int value = ok ? 0 : typed.toInt(&ok, 10);
-    if (!ok || value < 0 || value > 5) {
-        messageBox(formatLangText(loadLangString(kTextRange), 1, 5), MB_ICONWARNING);
+    const auto backToMark = [mark] {
         if (mark) {
             mark->setFocus();
             mark->selectAll();
         }
+    };
+    if (!ok || (!typed.isEmpty() && (value < 1 || value > 5))) {
+        messageBox(kTextMarkRange, MB_ICONWARNING);
+        backToMark();
+        return;
+    }
+    // a stored mark goes only when the user says so
+    if (value == 0 && m_storedMark > 0 &&
+        messageBox(formatLangText(loadLangString(kTextRemoveMark), m_storedMark), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES) {
+        backToMark();
         return;
     }
     if (m_report.setMark(value, remark ? fromQString(remark->text()) : std::string()) != 0) {

@@ -95,4 +95,5 @@ protected:
 
 private:
     CReport& m_report;
+    int m_storedMark = 0;  // the mark the run had when the dialog opened
 };

@@ -163,7 +163,7 @@ std::vector<CProtocolRow> storedRunRows(const CUserRec& student, const CKontrRec
         notAnsweredRow(rows, r, text);
     if (r.regim == kAttestation) {
         rows.push_back({text(kTextRemark), r.detail.prepod_remark});
-        rows.push_back({text(kTextMarkStored), number(r.detail.ocenka)});
+        rows.push_back({text(kTextMarkStored), r.detail.ocenka > 0 ? number(r.detail.ocenka) : std::string()});
     } else {
         rows.push_back({text(kTextCodeUses), number(r.detail.kod_ot)});
         rows.push_back({text(kTextHintUses), number(r.detail.help)});

@@ -164,6 +164,9 @@ std::string registerResult(const std::string& resultText, RegisterAddition add, 
 {
     std::string prefix;
     if (add == RegisterAddition::Mark) {
+        // a run without a mark shows none, as every other list shows it (never "0")
+        if (mark <= 0)
+            return resultText;
         prefix = std::to_string(mark);
     } else if (add == RegisterAddition::Rating) {
         char buf[32];

@@ -1,13 +1,16 @@
 #include "shell/DialogBase.h"
 
 #include "platform/qt/ControlLoader.h"
+#include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
+#include "shell/LangLibrary.h"
 #include "shell/SharedControls.h"
 #include "shell/TextEntry.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QStringList>
 
 CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId)
 {
@@ -52,10 +55,25 @@ void CDialogBase::guardEntry(int id, EntryRule rule)
 
 void CDialogBase::pressOk()
 {
+    // every refused field at once, each named; the first gets the focus
+    QStringList problems;
+    QLineEdit* first = nullptr;
     for (const auto& [id, rule] : m_entries) {
         auto* edit = control<QLineEdit>(id);
-        if (edit && edit->isEnabled() && refuseEntryText(edit->text(), rule, edit))
-            return;
+        if (!edit || !edit->isEnabled())
+            continue;
+        const QString problem = entryProblemText(*edit, rule);
+        if (problem.isEmpty())
+            continue;
+        problems << problem;
+        if (!first)
+            first = edit;
+    }
+    if (first) {
+        messageBox(problems.join(QLatin1Char('\n')), MB_OK | MB_ICONWARNING);
+        first->setFocus();
+        first->selectAll();
+        return;
     }
     OnOK();
 }

@@ -8,21 +8,40 @@
 
 #include <QString>
 
+class QAbstractItemView;
 class QLineEdit;
+class QModelIndex;
 class QObject;
 class QWidget;
 
-// The edit stops at rule's width; a paste that would not fit or breaks the rule is refused with
-// the message, so nothing pasted is cut.
+// The edit stops at rule's width (or at the length of a longer text it already holds, which is
+// never cut); text that enters it any other way than typed key by key (the paste keys, the
+// context menu's paste, a middle click, a drop) is refused with the message when it would not
+// fit or breaks the rule, so nothing that enters is cut.
 void limitEntry(QLineEdit* edit, EntryRule rule);
+
+// Puts text into an edit limited by limitEntry without cutting it: a stored text longer than the
+// rule shows whole (a change to it is refused when stored).
+void showEntryText(QLineEdit* edit, const QString& text);
 
 // The message for text's problem under rule; empty when it can be stored as typed.
 QString entryProblemText(const QString& text, EntryRule rule);
 
-// Shows the problem of text under rule (the entry, when given, then has the focus with its text
-// selected); true when the text was refused.
+// messageId formatted with the characters of text that 1251 lacks, each once ("ā", "š");
+// empty when it has none.
+QString foreignCharactersText(const QString& text, int messageId);
+
+// The same for a dialog's entry: the message names the field by its label.
+QString entryProblemText(const QLineEdit& edit, EntryRule rule);
+
+// Shows the problem of text under rule (the entry, when given, is named by its label and then has
+// the focus with its text selected); true when the text was refused.
 bool refuseEntryText(const QString& text, EntryRule rule, QWidget* entry = nullptr);
 
 // The same for an in-place editor being committed: the message comes through the event queue,
-// after the editor has closed (a box shown during the commit would commit it again).
-bool refuseEditedText(const QString& text, EntryRule rule, QObject* context);
+// after the editor has closed (a box shown during the commit would commit it again); then the
+// editor opens again on index holding the refused text, for the user to correct it.
+bool refuseEditedText(QLineEdit* editor, EntryRule rule, const QModelIndex& index);
+
+// Opens view's in-place editor on index holding text (shown whole); the editor, or null.
+QLineEdit* editAgainWith(QAbstractItemView* view, const QModelIndex& index, const QString& text);

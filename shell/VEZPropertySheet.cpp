@@ -13,6 +13,7 @@
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 #include "shell/MainFrame.h"
+#include "shell/TextEntry.h"
 #include "shell/VEZAdmin.h"
 
 #include <QAbstractButton>
@@ -40,6 +41,7 @@ constexpr int kTextOk = 563;
 constexpr int kTextApply = 572;
 constexpr int kTextRange = 921;
 constexpr int kTextPasswordRefused = 344;
+constexpr int kTextPasswordForeign = 3001;
 constexpr int kTextPasswordChanged = 345;
 
 // The typed text in Windows-1251; false when it holds a character 1251 lacks.
@@ -332,6 +334,15 @@ bool CSetPage2::changePassword()
             return true;  // nothing to change, nothing to say
         std::string fresh;
         auto* newField = control<QLineEdit>(kPasswordFields[1]);
+        // a letter the stored password cannot hold is named, not blamed on the old password
+        if (const QString foreign = newField ? foreignCharactersText(newField->text(), kTextPasswordForeign)
+                                             : QString();
+            !foreign.isEmpty()) {
+            messageBox(foreign, MB_OK | MB_ICONERROR);
+            newField->setFocus();
+            newField->selectAll();
+            return false;
+        }
         if (rows.front().password.empty() || newPassword.empty() || newPassword != confirmation ||
             !newField || !toPasswordBytes(newField->text(), fresh))
             return refuse();

@@ -781,5 +781,18 @@ TEST_F(BiletsListTest, AKitNameIsStoredAsEnteredOrRefusedWithAMessage)
         const QString expected = refusedOnOk ? before : c.stored;
         EXPECT_EQ(kits->item(row)->text(), expected);
         EXPECT_EQ(toQString(query1("SELECT kit_name FROM kit_rec WHERE kit_id = " + std::to_string(plain))), expected);
+        if (refusedOnOk) {
+            // the editor opens again holding what was typed, for the user to correct it
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QLineEdit* again = nullptr;
+            for (QLineEdit* e : kits->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    again = e;
+            ASSERT_NE(again, nullptr) << "the editor opens again";
+            EXPECT_EQ(again->text(), QStringLiteral("K") + c.text);
+            QTest::keyClick(again, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
     }
 }

@@ -482,7 +482,7 @@ TEST_F(QuestEditorSaveTest, TheHelpTagIsStoredAsEnteredOrRefusedWithAMessage)
     editor->form()->selectQuestion(0);
     for (vez::test::TypedCase c : vez::test::typedCases(255, true, QStringLiteral("K"))) {
         SCOPED_TRACE(c.what);
-        if (!c.paste && !c.box.isEmpty()) {
+        if (!c.pasted() && !c.box.isEmpty()) {
             // typed: refused at the character, which is named; the tag keeps what it held
             c.text = QString::fromUtf8(u8"Jā");
             c.box = QString::fromUtf8(u8"\"ā\"");

@@ -4,9 +4,13 @@
 #include "bank/TreeCtrlBase.h"
 #include "platform/core/TextOrder.h"
 #include "shell/FindDialog.h"
+#include "support_qt/TypedText.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include <algorithm>
 #include <random>
@@ -408,3 +412,39 @@ TEST_F(SpecTreeTest, AnAddWhoseSaveFailsKeepsTheTreeAsItIs)
 }
 
 }  // namespace
+
+// A full name refused in the in-place editor (F2) stores nothing, and the editor opens again
+// holding what was typed, for the user to correct it.
+TEST_F(SpecTreeTest, ARefusedInPlaceNameOpensTheEditorAgainHoldingIt)
+{
+    const unsigned a = addSpec("A", "Alpha");
+    CTreeCtrlSpec tree;
+    tree.init();
+    tree.resize(300, 300);
+    tree.show();
+    const auto editor = [&tree]() -> QLineEdit* {
+        for (QLineEdit* e : tree.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    tree.setCurrentItem(tree.itemsByKod.at(a));
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_F2);
+    QLineEdit* typed = editor();
+    ASSERT_NE(typed, nullptr);
+    vez::test::typeInto(*typed, QString::fromUtf8(u8"Jānis"));
+    modal::queueAnswer(Answer::button(QString::fromUtf8(u8"\"ā\""), IDOK));
+    QTest::keyClick(typed, Qt::Key_Return);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(stored(a).spec_fullname, "Alpha");
+    QLineEdit* again = editor();
+    ASSERT_NE(again, nullptr) << "the editor opens again";
+    EXPECT_EQ(again->text(), QString::fromUtf8(u8"Jānis"));
+    QTest::keyClick(again, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree.itemsByKod.at(a)->text(0), QStringLiteral("Alpha"));
+    EXPECT_EQ(stored(a).spec_fullname, "Alpha");
+}

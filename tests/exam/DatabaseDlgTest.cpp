@@ -289,7 +289,14 @@ TEST_F(DatabaseDlgTest, ASearchTextIsSoughtAsTypedOrRefusedWithAMessage)
     ASSERT_TRUE(edit && filter);
     edit->setFocus();
     vez::test::typeText(edit, QString::fromUtf8(u8"Jānis"));
-    modal::queueAnswer(Answer::button(QString::fromUtf8(u8"\"ā\""), IDOK));
+    // a search stores nothing: the box says the characters cannot be sought, not saved
+    modal::queueAnswer(Answer::action(QString::fromUtf8(u8"\"ā\""), [](QDialog& box) {
+        const QString text = modal::identityText(box);
+        const QString sought = formatLangText(loadLangString(3000), QString::fromUtf8(u8"\"ā\""));
+        EXPECT_TRUE(text.contains(sought)) << text.toStdString();
+        EXPECT_FALSE(text.contains(loadLangString(2842).section(QLatin1Char(':'), 0, 0))) << text.toStdString();
+        box.done(IDOK);
+    }));
     filter->click();
     EXPECT_EQ(modal::queuedAnswers(), 0);
     EXPECT_EQ(surnames(), (std::vector<std::string>{"Abc", "J?nis"}));

@@ -466,8 +466,123 @@ TEST_F(GroupTreeTest, AGroupNameIsStoredAsEnteredOrRefusedWithAMessage)
         if (refusedOnOk) {
             QLineEdit* reopened = openEditor(tree);
             ASSERT_NE(reopened, nullptr) << "the editor opens again";
+            EXPECT_EQ(reopened->text(), QStringLiteral("K") + c.text) << "holding what was typed";
             QTest::keyClick(reopened, Qt::Key_Escape);
             QApplication::processEvents();
         }
+    }
+}
+
+// A name stored longer than the editors' thirty characters (by an earlier version or another
+// program) is shown whole and kept whole when left as it is; a change to it is refused with the
+// limit's message and stores nothing, and the in-place editor opens again holding the change.
+TEST_F(GroupTreeTest, ANameStoredLongerThanTheLimitIsKeptWholeAndAChangeRefused)
+{
+    const std::string longName = "Depot group of the northern region, shift 12";
+    ASSERT_EQ(longName.size(), 44u);
+    const QString shown = QString::fromStdString(longName);
+    const int member = addGroup(longName);
+    (void)member;
+    owner.flags.canEditGroup = true;
+    tree.loadGroups();
+    const std::vector<std::string> stored = storedTree();
+    ASSERT_EQ(stored, std::vector<std::string>{longName + "<"});
+    const QString tooLong = formatLangText(loadLangString(2841), CTreeCtrlGroup::kMaxNameLength);
+    const auto openWithF2 = [this, &shown] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tree.setCurrentItem(tree.itemByName(shown));
+        tree.setFocus();
+        QTest::keyClick(&tree, Qt::Key_F2);
+        return openEditor(tree);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+
+    // F2 then Enter: shown whole, nothing stored, nothing said
+    QLineEdit* editor = openWithF2();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), shown);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(storedTree(), stored);
+    EXPECT_EQ(tree.itemByName(shown) ? tree.itemByName(shown)->text(0) : QString(), shown);
+
+    // a change: refused with the limit, the editor back with the change
+    editor = openWithF2();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "x");
+    EXPECT_EQ(editor->text(), shown + "x");
+    modal::queueAnswer(Answer::button(tooLong, IDOK));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(storedTree(), stored);
+    QLineEdit* again = openEditor(tree);
+    ASSERT_NE(again, nullptr) << "the editor opens again";
+    EXPECT_EQ(again->text(), shown + "x");
+    QTest::keyClick(again, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(storedTree(), stored);
+
+    // the properties dialog: shown whole; a change refused with the limit and the dialog kept open
+    tree.setCurrentItem(tree.itemByName(shown));
+    modal::queueAnswer(Answer::action("386", [&](QDialog& d) {
+        auto* name = d.findChild<QLineEdit*>("c1243");
+        EXPECT_EQ(name->text(), shown);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        modal::queueAnswer(Answer::button(tooLong, IDOK));
+        d.findChild<QPushButton*>("c1")->click();
+        EXPECT_TRUE(d.isVisible()) << "closed as if renamed";
+        EXPECT_EQ(name->text(), shown.left(43));
+        d.findChild<QPushButton*>("c2")->click();
+    }));
+    EXPECT_TRUE(tree.runCommand(groupcmd::Properties));
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(storedTree(), stored);
+}
+
+// A paste refused in the in-place editor leaves the edit open as it was: the refusal's box taking
+// the focus does not end the edit and store what the editor held.
+TEST_F(GroupTreeTest, ARefusedPasteInTheEditorNeitherEndsTheEditNorStores)
+{
+    owner.flags.canEditGroup = true;
+    addGroup("G");
+    tree.loadGroups();
+    for (const vez::test::Way way : vez::test::pasteWays()) {
+        SCOPED_TRACE(vez::test::wayName(way));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tree.setCurrentItem(item("G"));
+        tree.editItem(item("G"), 0);
+        QLineEdit* editor = openEditor(tree);
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, "K");
+        editor->end(false);
+        QWidget* window = tree.window();
+        // the box becomes the active window while it shows, as the window system makes it
+        modal::queueAnswer(Answer::action(QString::fromUtf8(u8"\"ā\""), [window](QDialog& box) {
+            QApplication::setActiveWindow(&box);
+            QApplication::processEvents();
+            box.done(IDOK);
+            QApplication::setActiveWindow(window);
+        }));
+        vez::test::pasteInto(editor, QString::fromUtf8(u8"Jānis"), way);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
+        QLineEdit* still = openEditor(tree);
+        ASSERT_NE(still, nullptr) << "the edit goes on";
+        EXPECT_EQ(still->text(), QStringLiteral("K"));
+        QTest::keyClick(still, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(storedTree(), std::vector<std::string>{"G<"});
     }
 }

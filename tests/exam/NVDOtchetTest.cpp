@@ -67,7 +67,8 @@ TEST_F(NVDOtchetTest, EmployeeBlocksAndTheRemovalThatCarriesThePerson)
 TEST_F(NVDOtchetTest, TheResultIsComposedFromTheLinesOwnMarkAndRating)
 {
     std::vector<CUserResultRec> rows = {row(1, "Петров", 11, 0, kDay + 100, 4, 4.5f), row(1, "Петров", 12, 0, kDay + 200, 2, 1.25f),
-                                        row(1, "Петров", 13, 0, kDay + 300, 5, 3.0f)};
+                                        row(1, "Петров", 13, 0, kDay + 300, 5, 3.0f),
+                                        row(1, "Петров", 14, 0, kDay + 400, 0, 2.0f)};  // no mark
     CNVDOtchet d(selection(), rows);
     ASSERT_TRUE(d.initDialog());
     d.control<QCheckBox>(1006)->click();
@@ -90,9 +91,10 @@ TEST_F(NVDOtchetTest, TheResultIsComposedFromTheLinesOwnMarkAndRating)
     d.popup()->findChild<QAction*>("c32783")->trigger();
     d.control<QCheckBox>(1006)->click();
     d.control<QRadioButton>(1021)->click();
-    EXPECT_EQ(column(d, 9), QStringList({"1.25 сдал", "3.00 сдал"}));
+    EXPECT_EQ(column(d, 9), QStringList({"1.25 сдал", "3.00 сдал", "2.00 сдал"}));
     d.control<QRadioButton>(1020)->click();
-    EXPECT_EQ(column(d, 9), QStringList({"2 сдал", "5 сдал"}));
+    // a run without a mark shows none, as every list shows it (never "0")
+    EXPECT_EQ(column(d, 9), QStringList({"2 сдал", "5 сдал", "сдал"}));
 }
 
 TEST_F(NVDOtchetTest, TheLeaderGoesOnAllOrSelectedLinesAndIsCleared)

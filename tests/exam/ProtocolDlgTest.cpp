@@ -217,50 +217,88 @@ TEST_F(ProtocolDlgTest, BothProtocolsExportTheirRowsAndTellAFailure)
 }
 
 // What is typed as the mark is stored as typed or refused with a word; a mark is never wrapped or
-// read as "no mark".
+// read as "no mark", and a stored mark is removed only when the user says so: "0" is refused like
+// any number outside 1-5, a cleared field asks first.
 TEST_F(ProtocolDlgTest, TypedMarkIsStoredOrRefusedWithNothingStored)
 {
+    enum Asked { NotAsked, AnsweredYes, AnsweredNo };
     const struct {
         const char* typed;
         bool refused;
+        Asked asked;
         int stored;
     } cases[] = {
-        {"4", false, 4},         {"0", false, 0},  {"", false, 0},      {"4294967296", true, 2},
-        {"7", true, 2},          {"-1", true, 2},  {"4a", true, 2},     {"99999999999999999999", true, 2},
+        {"4", false, NotAsked, 4},     {"0", true, NotAsked, 2},     {"", false, AnsweredYes, 0},
+        {"", false, AnsweredNo, 2},    {"00", true, NotAsked, 2},    {"4294967296", true, NotAsked, 2},
+        {"7", true, NotAsked, 2},      {"-1", true, NotAsked, 2},    {"4a", true, NotAsked, 2},
+        {"99999999999999999999", true, NotAsked, 2},
     };
     const int id = attestation("Ticket", false);
     const std::string where = " FROM kontr_rec WHERE id = " + std::to_string(id);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string("\"") + c.typed + "\" answered " + std::to_string(c.asked));
         CReport report;
         ASSERT_EQ(report.loadPerson(pupil), 0);
         ASSERT_EQ(report.loadControl(id), 0);
         ASSERT_EQ(report.setMark(2, fromQString(QStringLiteral("Прежнее"))), 0);
         CContrDetalDlg dlg(report);
         ASSERT_TRUE(dlg.initDialog());
+        const bool kept = c.refused || c.asked == AnsweredNo;
         modal::queueAnswer(Answer::action(QStringLiteral("215"), [&](QDialog& d) {
             auto& m = static_cast<CDialogBase&>(d);
             auto* mark = m.control<QLineEdit>(1003);
             auto* remark = m.control<QLineEdit>(1004);
-            mark->clear();
-            QTest::keyClicks(mark, QString::fromLatin1(c.typed));
-            remark->clear();
-            vez::test::typeText(remark, QStringLiteral("Повторить раздел"));
-            if (c.refused) {
-                modal::queueAnswer(Answer::result(QStringLiteral("Введите целое число от 1 до 5."), IDOK));
-                click(m, IDOK);
+            EXPECT_EQ(mark->text(), QStringLiteral("2"));
+            vez::test::typeInto(*mark, QString::fromLatin1(c.typed));
+            vez::test::typeInto(*remark, QStringLiteral("Повторить раздел"));
+            if (c.refused)
+                modal::queueAnswer(Answer::result(loadLangString(3004), IDOK));
+            if (c.asked != NotAsked)
+                modal::queueAnswer(Answer::result(formatLangText(loadLangString(3003), 2),
+                                                  c.asked == AnsweredYes ? IDYES : IDNO));
+            click(m, IDOK);
+            EXPECT_EQ(modal::queuedAnswers(), 0);
+            if (kept) {
                 EXPECT_TRUE(m.isVisible());
                 EXPECT_EQ(mark->text(), QString::fromLatin1(c.typed));  // kept for another try
                 click(m, IDCANCEL);
-            } else {
-                click(m, IDOK);
             }
         }));
         click(dlg, 1015);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
         EXPECT_EQ(sesstest::number("SELECT ocenka" + where), c.stored);
         EXPECT_EQ(toQString(sesstest::scalar("SELECT prepod_remark" + where)),
-                  c.refused ? QStringLiteral("Прежнее") : QStringLiteral("Повторить раздел"));
+                  kept ? QStringLiteral("Прежнее") : QStringLiteral("Повторить раздел"));
+        // the protocol shows the stored mark, and nothing for none (never "0")
+        EXPECT_EQ(value(*dlg.list(), loadLangString(458)), c.stored > 0 ? std::to_string(c.stored) : std::string());
     }
+}
+
+// A run without a mark shows an empty mark in the dialog, and leaving it so stores nothing and
+// asks nothing.
+TEST_F(ProtocolDlgTest, AnUnmarkedRunShowsNoMarkAndStaysUnmarked)
+{
+    const int id = attestation("Ticket", false);
+    const std::string where = " FROM kontr_rec WHERE id = " + std::to_string(id);
+    CReport report;
+    ASSERT_EQ(report.loadPerson(pupil), 0);
+    ASSERT_EQ(report.loadControl(id), 0);
+    ASSERT_EQ(report.setMark(0, std::string()), 0);
+    CContrDetalDlg dlg(report);
+    ASSERT_TRUE(dlg.initDialog());
+    EXPECT_EQ(value(*dlg.list(), loadLangString(458)), "");
+    modal::queueAnswer(Answer::action(QStringLiteral("215"), [](QDialog& d) {
+        auto& m = static_cast<CDialogBase&>(d);
+        EXPECT_EQ(m.control<QLineEdit>(1003)->text(), QString());
+        vez::test::typeInto(*m.control<QLineEdit>(1004), QStringLiteral("Без оценки"));
+        click(m, IDOK);
+        EXPECT_FALSE(m.isVisible());
+    }));
+    click(dlg, 1015);
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(sesstest::number("SELECT ocenka" + where), 0);
+    EXPECT_EQ(toQString(sesstest::scalar("SELECT prepod_remark" + where)), QStringLiteral("Без оценки"));
+    EXPECT_EQ(value(*dlg.list(), loadLangString(458)), "");
 }
 
 TEST_F(ProtocolDlgTest, CancelShowsTheParentDialogsAndUnregisters)

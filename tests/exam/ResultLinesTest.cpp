@@ -139,7 +139,8 @@ TEST_F(ResultLines, RegisterResult)
         {"", A::None, 4, 4.5f, ""},
         {"passed", A::Rating, 4, 4.5f, "4.50 passed"},
         {"", A::Rating, 0, 3.0f, "3.00"},
-        {"passed", A::Mark, 0, 0.0f, "0 passed"},
+        {"passed", A::Mark, 0, 0.0f, "passed"},  // no mark: none written, never "0"
+        {"", A::Mark, 0, 0.0f, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(registerResult(c.text, c.add, c.mark, c.rating), c.result) << c.text;

@@ -382,3 +382,41 @@ TEST_F(StudentDlgTest, TheEducationReadsBackInEveryLanguage)
         EXPECT_EQ(education(id), e.stored);
     }
 }
+
+// "Jānis Bērziņš" is refused in one box, in the user's language, that names each field with the
+// characters it cannot store; the first such field gets the focus and nothing is stored.
+TEST_F(StudentDlgTest, LettersTheCodePageLacksAreNamedWithTheirFields)
+{
+    const struct {
+        const char* language;
+        const char* surname;
+        const char* name;
+    } languages[] = {{"rus", u8"Фамилия", u8"Имя"}, {"lat", u8"Uzvārds", u8"Vārds"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        useLanguage(l.language);
+        setUnnamedGroupDisplayName(loadLangString1251(551));
+        CAddMenDlg d(true, QString());
+        ASSERT_TRUE(d.initDialog());
+        fill(d, Input());
+        auto* surname = d.control<QLineEdit>(1044);
+        vez::test::typeInto(*d.control<QLineEdit>(1045), QString::fromUtf8(u8"Jānis"));
+        vez::test::typeInto(*surname, QString::fromUtf8(u8"Bērziņš"));
+        const QString field = loadLangString(3002);
+        const QString foreign = loadLangString(2842);
+        const QString surnameLine = formatLangText(
+            field, QString::fromUtf8(l.surname), formatLangText(foreign, QString::fromUtf8(u8"\"ē\", \"ņ\", \"š\"")));
+        const QString nameLine =
+            formatLangText(field, QString::fromUtf8(l.name), formatLangText(foreign, QString::fromUtf8(u8"\"ā\"")));
+        modal::queueAnswer(Answer::action(surnameLine, [&nameLine](QDialog& box) {
+            EXPECT_TRUE(modal::identityText(box).contains(nameLine)) << modal::identityText(box).toStdString();
+            box.done(IDOK);
+        }));
+        click(d, IDOK);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_NE(d.result(), IDOK);
+        EXPECT_EQ(users(), 1);
+        EXPECT_EQ(d.focusWidget(), surname);
+        EXPECT_EQ(surname->selectedText(), surname->text());
+    }
+}

@@ -183,17 +183,25 @@ TEST_F(SettingsSheetTest, PasswordChanges)
         const char* name;
         std::string stored;  // empty: the row holds an empty text; "hash:" + text: its hash
         QString oldText, newText, confirmText;
-        bool refused;      // message 344
+        QString refused;  // the message; empty: none
         bool changed;
     };
+    const QString checkOld = loadLangString(344);
+    const QString latvian = QString::fromUtf8(u8"pārole");
+    const QString latvianTwo = QString::fromUtf8(u8"pārole šī");
+    // letters the stored password cannot hold are named, the old password not blamed
+    const QString foreign = formatLangText(loadLangString(3001), QString::fromUtf8(u8"\"ā\""));
+    const QString foreignTwo = formatLangText(loadLangString(3001), QString::fromUtf8(u8"\"ā\", \"š\", \"ī\""));
     const Case cases[] = {
-        {"wrong old", "hash:vez", "wrong", "new1", "new1", true, false},
-        {"empty stored", "", "", "new1", "new1", false, false},  // the old field is empty: no change, no word
-        {"empty stored, old typed", "", "x", "new1", "new1", true, false},
-        {"confirmation differs", "hash:vez", "vez", "new1", "new2", true, false},
-        {"empty new", "hash:vez", "vez", "", "", false, false},
-        {"success", "hash:vez", "vez", "Новый 1", "Новый 1", false, true},
-        {"plain stored row", "plain", "plain", "new1", "new1", false, true},
+        {"wrong old", "hash:vez", "wrong", "new1", "new1", checkOld, false},
+        {"empty stored", "", "", "new1", "new1", QString(), false},  // the old field is empty: no change, no word
+        {"empty stored, old typed", "", "x", "new1", "new1", checkOld, false},
+        {"confirmation differs", "hash:vez", "vez", "new1", "new2", checkOld, false},
+        {"empty new", "hash:vez", "vez", "", "", QString(), false},
+        {"success", "hash:vez", "vez", "Новый 1", "Новый 1", QString(), true},
+        {"plain stored row", "plain", "plain", "new1", "new1", QString(), true},
+        {"a Latvian letter", "hash:vez", "vez", latvian, latvian, foreign, false},
+        {"Latvian letters", "hash:vez", "vez", latvianTwo, latvianTwo, foreignTwo, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,11 +215,17 @@ TEST_F(SettingsSheetTest, PasswordChanges)
         type(1033, c.oldText);
         type(1034, c.newText);
         type(1035, c.confirmText);
-        if (c.refused)
-            modal::queueAnswer(Answer::button(loadLangString(344), IDOK));
+        if (!c.refused.isEmpty())
+            modal::queueAnswer(Answer::button(c.refused, IDOK));
         if (c.changed)  // the change is said
             modal::queueAnswer(Answer::button(loadLangString(345), IDOK));
         press(VEZPropertySheet::kApplyButton);
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        if (c.refused == foreign) {
+            auto* fresh = control<QLineEdit>(kPasswordPage, 1034);
+            EXPECT_EQ(fresh->window()->focusWidget(), fresh) << "the new password to correct";
+            EXPECT_EQ(control<QLineEdit>(kPasswordPage, 1034)->text(), c.newText);
+        }
         if (c.changed) {
             EXPECT_TRUE(isPasswordHash(storedPassword()));
             EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword(fromQString(c.newText)), 0);
