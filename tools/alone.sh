@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compiles every source file that a unity build puts in a batch on its own, syntax only, with the
 # flags of its batch: a file that compiles only because an earlier file of its batch brought an
-# include fails here at once, not in a plain build elsewhere. Files outside batches are compiled
-# alone by the build itself and are not looked at.
+# include fails here at once, not in a plain build elsewhere. Files outside batches, and the first
+# file of each, are compiled alone by the build itself and are not looked at.
 #   tools/alone.sh [build tree]     (default: build/; the tree must be configured with unity batches)
 # Exit 1 naming every file that does not compile alone.
 set -euo pipefail
@@ -26,8 +26,13 @@ while IFS= read -r line; do
       cmd=${cmd//\\\\/$'\1'}; cmd=${cmd//\\\"/\"}; cmd=${cmd//$'\1'/\\}
       # the object file goes nowhere: -fsyntax-only writes none
       cmd=${cmd/ -o +([^ ]) / }
+      # the first file of a batch is compiled with nothing before it already, and files the build
+      # generates (resources, meta-objects) are not ours to look at
+      first=1
       while IFS= read -r inc; do
         case $inc in '#include "'*'"') one=${inc#\#include \"}; one=${one%\"} ;; *) continue ;; esac
+        if [ "$first" = 1 ]; then first=0; continue; fi
+        case $one in "$src"/*) ;; *) continue ;; esac
         printf '%s\t%s\t%s\n' "$dir" "$one" "${cmd/ -c $file/ -fsyntax-only -c $one}" >>"$jobs"
       done <"$file"
       ;;
