@@ -1,6 +1,7 @@
 #include "bench/Generator.h"
 
 #include "bench/BenchServer.h"
+#include "bench/QuestionDocs.h"
 
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
@@ -16,9 +17,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,10 +106,45 @@ TreePlan planTree(const BenchSizes& s)
     for (int id = 1; id <= n; ++id)
         if (!hasChild[id])
             t.leaves.push_back(id);
-    const int per = s.questions / static_cast<int>(t.leaves.size());
-    const int rest = s.questions % static_cast<int>(t.leaves.size());
-    for (std::size_t j = 0; j < t.leaves.size(); ++j)
-        t.questions[t.leaves[j]] = std::max(1, per + (static_cast<int>(j) < rest ? 1 : 0));
+    // a few long nodes of a hundred questions and more, as a centre's rule books make them: the
+    // last leaf of each of the first top folders (a control ticket takes its folder's first
+    // leaves), where the bank is large enough to give them
+    std::vector<int> big;
+    {
+        static const int bigSizes[] = {120, 160, 210, 260};
+        const int bigTotal = 120 + 160 + 210 + 260;
+        if (t.top.size() >= 5 && bigTotal <= s.questions / 4) {
+            for (std::size_t k = 0; k < std::size(bigSizes); ++k) {
+                int last = 0, count = 0;
+                for (int leaf : t.leaves) {
+                    int top = leaf;
+                    while (t.parent[top] > 0)
+                        top = t.parent[top];
+                    if (top == t.top[k]) {
+                        last = leaf;
+                        ++count;
+                    }
+                }
+                if (count > 3) {
+                    big.push_back(last);
+                    t.questions[last] = bigSizes[k];
+                }
+            }
+        }
+    }
+    int left = s.questions;
+    for (int leaf : big)
+        left -= t.questions[leaf];
+    const int others = static_cast<int>(t.leaves.size() - big.size());
+    const int per = left / others;
+    const int rest = left % others;
+    int j = 0;
+    for (int leaf : t.leaves) {
+        if (std::find(big.begin(), big.end(), leaf) != big.end())
+            continue;
+        t.questions[leaf] = std::max(1, per + (j < rest ? 1 : 0));
+        ++j;
+    }
     return t;
 }
 
@@ -261,6 +299,12 @@ BenchFacts factsOf(const BenchSizes& sizes)
     f.controlTicketId = 10;
     f.folderTicketId = 1;
     f.answeredRunId = 1;
+    for (int leaf : t.leaves)
+        if (t.questions[leaf] > f.largestNodeQuestions) {
+            f.largestNodeId = leaf;
+            f.largestNodeQuestions = t.questions[leaf];
+        }
+    f.examTicketId = sizes.tickets + 1;
     return f;
 }
 
@@ -311,18 +355,34 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
         clock.done("razdel_rec", ins.rows());
     }
     {
+        // every leaf's document as the question editor saves it: the header, then one item image per
+        // row in the document's order
         BulkInsert info("INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)");
         BulkInsert data("INSERT INTO file_data (data, id, info_id, is_flash, parent_id)");
+        QuestionDocMaker maker(20240602u);
+        std::vector<BenchItemRow> items;
         int infoId = 0;
+        long long rowId = 0;
+        long long bytes = 0;
+        double making = 0;
         for (int leaf : t.leaves) {
             ++infoId;
-            info.add("16777215," + n(infoId) + "," + n(t.questions[leaf]) + ",2," + n(leaf) + ",'1.0'");
-            data.add("'item'," + n(2 * infoId - 1) + "," + n(infoId) + ",0,0");
-            data.add("'item'," + n(2 * infoId) + "," + n(infoId) + ",0,0");
+            items.clear();
+            const auto made = std::chrono::steady_clock::now();
+            maker.makeNode(t.questions[leaf], items);
+            making += std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+            info.add("12632256," + n(infoId) + "," + n(t.questions[leaf]) + "," +
+                     n(std::min<std::size_t>(items.size(), 0xFFFF)) + "," + n(leaf) + ",'v3.1'");
+            for (const BenchItemRow& item : items) {
+                data.add(q(item.image) + "," + n(++rowId) + "," + n(infoId) + ",0," + n(item.questNum));
+                bytes += static_cast<long long>(item.image.size());
+            }
         }
         info.flush();
         data.flush();
         clock.done("file_info, file_data", info.rows() + data.rows());
+        if (verbose)
+            std::fprintf(stderr, "  %-24s %9.1f MB of item images, made in %.1f s\n", "", bytes / 1048576.0, making);
     }
     {
         BulkInsert spec("INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)");
@@ -396,6 +456,17 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
                 for (std::size_t j = 0; j < 4; ++j)
                     rows.add("'5'," + n(id) + "," + n(folders[(static_cast<std::size_t>(id) + j) % folders.size()]));
             }
+        }
+        {
+            // an examination ticket of forty questions, ten from each of four folders of the first
+            // speciality's folder
+            const int id = s.tickets + 1;
+            std::vector<int> folders = childrenOf(t, specialityTop(t, 1));
+            if (folders.empty())
+                folders.push_back(specialityTop(t, 1));
+            tickets.add(q(name + n(id)) + ",2400," + n(id) + ",0,1,40,0");
+            for (std::size_t j = 0; j < 4; ++j)
+                rows.add("'10'," + n(id) + "," + n(folders[j % folders.size()]));
         }
         tickets.flush();
         rows.flush();

@@ -30,6 +30,9 @@ struct BenchFacts {
     int controlTicketId = 0;   // a control ticket
     int folderTicketId = 0;    // a ticket whose selectors draw at random from folders
     int answeredRunId = 0;     // a control run with an answer to each of its ticket's questions
+    int largestNodeId = 0;     // the question node with the most questions
+    int largestNodeQuestions = 0;
+    int examTicketId = 0;      // a ticket of forty questions drawn from folders
     std::vector<int> topFolders;
 };
 

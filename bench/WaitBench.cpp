@@ -5,7 +5,7 @@
 // rows, or for the database's export and import against the same tools run one after another by
 // hand. One table; it measures, it never judges.
 //
-//   vez_wait_bench [--scale S] [--dir FOLDER] [--only TEXT]
+//   vez_wait_bench [--scale S] [--dir FOLDER] [--only TEXT[|TEXT...]]
 //
 // The database is vez_bench's (the same --scale and --dir reuse it).
 
@@ -14,13 +14,26 @@
 #include "bench/Options.h"
 #include "bench/RawFetch.h"
 
+#include "bank/BankWindows.h"
+#include "bank/DocQuest.h"
+#include "bank/QuestFrame.h"
+#include "bank/RazdelList.h"
+#include "bank/TreeCtrlBase.h"
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
+#include "data/DbTransaction.h"
+#include "data/Instructor.h"
+#include "data/QuestionDocumentCheck.h"
+#include "data/Records.h"
+#include "data/Section.h"
 #include "data/Report.h"
 #include "data/Group.h"
 #include "data/Student.h"
 #include "exam/ContrDbDlg.h"
+#include "exam/ControlFormView.h"
+#include "exam/ControlFrame.h"
 #include "exam/DatabaseDlg.h"
+#include "exam/ExamWindows.h"
 #include "exam/StatReport.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Globals.h"
@@ -31,22 +44,32 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/DBExportManager.h"
 #include "shell/DbReconnect.h"
+#include "shell/DocTemplates.h"
 #include "shell/ExpDBProgDlg.h"
+#include "shell/FrameSetup.h"
 #include "shell/LangLibrary.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainFrame.h"
+#include "shell/PaneRegistry.h"
 #include "shell/SelListCtrl.h"
 #include "shell/SettingsFile.h"
 #include "shell/VEZAdmin.h"
+#include "tests/support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include <chrono>
 #include <cstdio>
@@ -225,7 +248,18 @@ int main(int argc, char** argv)
         const fs::path folder = fs::path(server.base()).parent_path();
         const fs::path scratch = folder / "waits";
         fs::create_directories(scratch);
-        auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
+        // --only TEXT: the waits whose name holds TEXT, or one of its parts between "|"
+        auto wanted = [&](const std::string& name) {
+            for (std::size_t from = 0;;) {
+                const std::size_t bar = only.find('|', from);
+                if (name.find(only.substr(from, bar == std::string::npos ? std::string::npos : bar - from)) !=
+                    std::string::npos)
+                    return true;
+                if (bar == std::string::npos)
+                    return false;
+                from = bar + 1;
+            }
+        };
 
         std::printf("| wait | rows | ms | data layer ms (what) | ratio | peak MiB |\n");
         std::printf("|---|---|---|---|---|---|\n");
@@ -359,6 +393,271 @@ int main(int argc, char** argv)
             students.closeDialog();
             QCoreApplication::processEvents();
         }
+
+        // the question bank as the instructor meets it: the section list from the main menu, the largest
+        // node opened from it in the question editor, saved, printed whole, and the editor's own
+        // section tree; then a student's ticket of forty questions in the examination window
+        const BenchFacts facts = factsOf(sizes);
+        const bool bankRows = wanted("section list opened") || wanted("question editor opened") ||
+                              wanted("question editor saved") || wanted("all questions printed") ||
+                              wanted("section tree from the editor");
+        const bool examRows = wanted("examination ticket started") || wanted("examination answer stored");
+        std::unique_ptr<CMainFrame> main;
+        if (bankRows || examRows) {
+            registerDocTemplates();
+            clearFrameSetups();
+            registerBankWindows();
+            registerExamWindows();
+            main = std::make_unique<CMainFrame>(nullptr, false);
+            if (!main->create())
+                throw std::runtime_error("the main window could not be made");
+            runFrameSetups(*main);
+            main->resize(1200, 900);
+            main->show();
+            QCoreApplication::processEvents();
+        }
+        // the node's rows as the data layer reads them: its header and every item row
+        auto readNode = [](int node, std::size_t& rows) {
+            CQuestHeader header;
+            std::vector<CQuestItemRow> items;
+            const auto start = std::chrono::steady_clock::now();
+            if (selectFileInfo(header, node) == 0)
+                loadFileData(header.infoId, 0, items);
+            rows = items.size();
+            return since(start);
+        };
+        if (bankRows) {
+            if (VEZAdmin::getInstance().checkAdminPassword("vez") != 0)
+                throw std::runtime_error("the instructor's password is not the default one");
+            CInstructor::getInstance().loggedIn = true;
+            main->updateCommands();
+            const int node = facts.largestNodeId;
+            std::size_t itemRows = 0;
+            readNode(node, itemRows);  // warm
+            const double nodeRead = readNode(node, itemRows);
+            const std::string nodeWhat = "selectFileInfo, loadFileData, " + std::to_string(itemRows) + " items";
+            double sectionsRead = 0;
+            {
+                std::vector<CRazdelRec> sections;
+                loadSectionList(1, sections);
+                sections.clear();
+                sectionsRead = seconds([&] { loadSectionList(1, sections); });
+            }
+
+            CRazdelList* list = nullptr;
+            {
+                Row r = measure("section list opened (menu, all sections)", [&] {
+                    vez::test::chooseFromMenu(*main, cmd::SectionList);
+                    QCoreApplication::processEvents();
+                    list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+                    return list ? std::size_t(list->tree()->topLevelItemCount()) : 0;
+                });
+                std::size_t items = 0;
+                if (list)
+                    for (QTreeWidgetItemIterator it(list->tree()); *it; ++it)
+                        ++items;
+                r.rows = items;
+                r.reference = sectionsRead;
+                r.against = "loadSectionList";
+                if (wanted("section list opened"))
+                    printRow(r);
+            }
+            QTreeWidgetItem* nodeItem = nullptr;
+            if (list)
+                for (QTreeWidgetItemIterator it(list->tree()); *it; ++it)
+                    if (list->tree()->getItemIdOf(*it) == node)
+                        nodeItem = *it;
+            CQuestFrame* editor = nullptr;
+            if (nodeItem) {
+                list->tree()->setCurrentItem(nodeItem);
+                Row r = measure("question editor opened, largest node (questions)", [&] {
+                    list->control<QAbstractButton>(IDOK)->click();
+                    QCoreApplication::processEvents();
+                    editor = qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
+                    return editor && editor->document() ? std::size_t(editor->document()->lastQuestNum) : 0;
+                });
+                r.reference = nodeRead;
+                r.against = nodeWhat;
+                printRow(r);
+            } else {
+                std::fprintf(stderr, "vez_wait_bench: node %d is not in the section list\n", node);
+                g_failed = true;
+            }
+            if (editor && wanted("question editor saved")) {
+                // the data layer's store of the same rows: the header and every item image, in one
+                // transaction
+                std::vector<CQuestItemRow> items;
+                CQuestHeader header;
+                selectFileInfo(header, node);
+                loadFileData(header.infoId, 0, items);
+                const double stored = seconds([&] {
+                    CDbTransaction transaction;
+                    CQuestHeader copy = header;
+                    saveFileInfo(copy, node);
+                    for (const CQuestItemRow& item : items) {
+                        int rowId = 0;
+                        insertFileData(item.data, copy.infoId, item.isFlash, item.parentId, rowId);
+                    }
+                    transaction.commit();
+                });
+                // a change typed into the help tag, then the form's Save
+                if (auto* tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"))) {
+                    tag->setFocus();
+                    QTest::keyClicks(tag, QStringLiteral("x"));
+                }
+                Row r = measure("question editor saved, largest node (items)", [&] {
+                    if (auto* save = qobject_cast<QAbstractButton*>(editor->form()->control(CQuestFormView::kSave)))
+                        save->click();
+                    QCoreApplication::processEvents();
+                    return items.size();
+                });
+                if (editor->document()->IsModified()) {
+                    std::fprintf(stderr, "vez_wait_bench: the editor did not save the node\n");
+                    g_failed = true;
+                }
+                r.reference = stored;
+                r.against = "saveFileInfo, insertFileData in one transaction";
+                printRow(r);
+            }
+            if (editor && wanted("all questions printed")) {
+                const fs::path pdf = scratch / "questions.pdf";
+                printTo(QString::fromStdString(pdf.string()));
+                Row r = measure("all questions printed, largest node (questions)", [&] {
+                    vez::test::chooseFromMenu(*main, 32850);
+                    return std::size_t(editor->document()->lastQuestNum);
+                });
+                r.reference = nodeRead;
+                r.against = nodeWhat + "; PDF " + megabytes(pdf);
+                printRow(r);
+                fs::remove(pdf);
+            }
+            if (editor && wanted("section tree from the editor")) {
+                std::size_t items = 0;
+                std::chrono::steady_clock::time_point shown;
+                g_handlers[QString::number(CRazdelList::kTemplate)] = [&](QDialog& d) {
+                    shown = std::chrono::steady_clock::now();
+                    if (auto* modal = dynamic_cast<CRazdelList*>(&d))
+                        for (QTreeWidgetItemIterator it(modal->tree()); *it; ++it)
+                            ++items;
+                    d.reject();
+                };
+                double ordinaryRead = 0;
+                {
+                    std::vector<CRazdelRec> sections;
+                    ordinaryRead = seconds([&] { loadSectionList(3, sections); });
+                }
+                const auto start = std::chrono::steady_clock::now();
+                Row r = measure("section tree from the editor (ordinary sections)", [&] {
+                    vez::test::chooseFromMenu(*main, 32800);
+                    return items;
+                });
+                if (shown.time_since_epoch().count() != 0)
+                    r.seconds = std::chrono::duration<double>(shown - start).count();
+                r.rows = items;
+                r.reference = ordinaryRead;
+                r.against = "loadSectionList";
+                printRow(r);
+                g_handlers.erase(QString::number(CRazdelList::kTemplate));
+            }
+            if (editor) {
+                editor->document()->SetModifiedFlag(false);
+                if (auto* close = qobject_cast<QAbstractButton*>(editor->form()->control(32900)))
+                    close->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+            if (list)
+                list->hideWindow();
+            CInstructor::getInstance().loggedIn = false;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        if (examRows) {
+            // a student of the ticket's speciality begins it as the sign-in does, then the window opens
+            paneRegistry().setCurrentMode(CPaneRegistry::kStudentSession);
+            main->updateCommands();
+            const auto pupil = dbConnection()
+                                   .query("SELECT Pupil_ID FROM users WHERE kod_spec = 1 AND is_deleted = 0 "
+                                          "ORDER BY Pupil_ID LIMIT 1")
+                                   .store();
+            if (pupil.num_rows() == 0)
+                throw std::runtime_error("no student of the first speciality");
+            VEZAdmin& admin = VEZAdmin::getInstance();
+            if (admin.openSession(static_cast<int>(pupil[0][0])) != 0 || admin.startAssesment(kRunKindControl) != 0)
+                throw std::runtime_error("the student's session could not begin");
+            CControlFrame* window = nullptr;
+            Row started = measure("examination ticket started, first question shown (questions)", [&] {
+                if (admin.beginCard(facts.examTicketId) != 0)
+                    return std::size_t(0);
+                window = qobject_cast<CControlFrame*>(getDocTemplate(doctemplate::Examination)->openDocumentFile());
+                QCoreApplication::processEvents();
+                return window ? std::size_t(window->form()->getQuestionCount()) : 0;
+            });
+            if (!window) {
+                std::fprintf(stderr, "vez_wait_bench: the examination window did not open\n");
+                g_failed = true;
+            } else {
+                // the data layer's read of the same rows: each question's header and items
+                CControlFormView& form = *window->form();
+                const double read = seconds([&] {
+                    for (const CRunQuestionRec& q : form.questions) {
+                        CQuestHeader header;
+                        std::vector<CQuestItemRow> items;
+                        if (selectFileInfo(header, q.sectionId) == 0)
+                            loadFileData(header.infoId, q.questNum, items);
+                    }
+                });
+                started.reference = read;
+                started.against = "selectFileInfo, loadFileData per question";
+                if (wanted("examination ticket started"))
+                    printRow(started);
+                if (wanted("examination answer stored")) {
+                    CDocQuest* doc = form.document();
+                    const std::string key = doc && doc->currentItem ? doc->currentItem->answerKey : std::string("1");
+                    const long long before = dbConnection().query("SELECT COALESCE(MAX(id), 0) FROM wopr_rec").store()[0][0];
+                    // the data layer's store of such a row, taken back at once
+                    const double insert = seconds([&] {
+                        execStatement("INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, "
+                                      "kod_otveta, id_kontr_rec, count_otvet, t_nach, t_con) VALUES (1, 1, 1, '', '1', "
+                                      "0, 0, 1, 0, 0)");
+                    });
+                    execStatement("DELETE FROM wopr_rec WHERE id = LAST_INSERT_ID()");
+                    // the key typed into the answer box, then Check
+                    if (auto* box = qobject_cast<QLineEdit*>(form.control(CControlFormView::kAnswer))) {
+                        box->setFocus();
+                        box->clear();
+                        QTest::keyClicks(box, QString::fromStdString(key));
+                    } else {
+                        form.showAnswerText(QString::fromStdString(key));
+                    }
+                    Row r = measure("examination answer stored (rows)", [&] {
+                        if (auto* check = qobject_cast<QAbstractButton*>(form.control(CControlFormView::kCheck)))
+                            check->click();
+                        QCoreApplication::processEvents();
+                        return std::size_t(0);
+                    });
+                    r.rows = std::size_t(static_cast<long long>(
+                        dbConnection().query("SELECT COUNT(*) FROM wopr_rec WHERE id > " + std::to_string(before)).store()[0][0]));
+                    if (r.rows != 1) {
+                        std::fprintf(stderr, "vez_wait_bench: the answer was not stored\n");
+                        g_failed = true;
+                    }
+                    r.reference = insert;
+                    r.against = "execStatement INSERT INTO wopr_rec";
+                    printRow(r);
+                }
+                // the run ends as the student ends it; its protocol and boxes are closed
+                if (auto* finish = qobject_cast<QAbstractButton*>(form.control(CControlFormView::kFinish)))
+                    finish->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+            admin.closeSession();
+            paneRegistry().setCurrentMode(0);
+        }
+        main.reset();
+        clearFrameSetups();
+        clearDocTemplates();
 
         // the database's export and import, against the same tools run one after another by hand
         if (wanted("database export (bytes of the folder)") || wanted("database import (bytes unpacked)")) {

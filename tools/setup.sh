@@ -123,6 +123,12 @@ if [ "$mode" = test ]; then
   # the readers of outside files are fuzzed for about a minute in a clang tree of their own (all
   # targets at once; a longer search: tools/fuzz.sh SECONDS)
   bash "$src/tools/fuzz.sh" "${VEZ_FUZZ_SECONDS:-60}"
+  # every file the build compiled in a batch also compiles on its own (syntax only), at a low
+  # priority beside the runs below, which leave cores idle: one that leans on an include of its
+  # batch fails the command, rather than a plain build elsewhere
+  setsid nice -n 10 bash "$src/tools/alone.sh" "$build" >"$build/alone.log" 2>&1 &
+  alone=$!
+  trap 'kill -- -"$alone" 2>/dev/null || true' EXIT
   # the data layer's benchmark, once at a small size: proves it builds and runs; times are not judged
   "$bin/vez_bench" --scale 0.01 --runs 1
   # the windows' waits over the same kind of database, once at a small size, offscreen
@@ -130,7 +136,16 @@ if [ "$mode" = test ]; then
   cd "$build"
   # the whole suite runs under the comma locale, so a number that follows the locale shows up;
   # one entry per test suite, each with its own time-out
-  LC_ALL=ru_RU.UTF-8 exec ctest --output-on-failure -j"$(nproc)" --timeout 300
+  rc=0
+  LC_ALL=ru_RU.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 300 || rc=$?
+  if wait "$alone"; then
+    tail -n 1 "$build/alone.log"
+  else
+    cat "$build/alone.log" >&2
+    rc=1
+  fi
+  trap - EXIT
+  exit "$rc"
 fi
 
 # run: the local server under MySQL_Server/ in the program folder

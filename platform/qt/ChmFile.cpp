@@ -228,14 +228,16 @@ bool soundStructure(const std::filesystem::path& file)
     // from the index root down through the index blocks: both walks must end
     std::vector<qint64> next(blocks, -2);           // a listing block's next; -2: not a listing block
     std::vector<std::vector<quint64>> down(blocks);  // an index block's blocks below
-    std::vector<bool> index(blocks, false);
-    QByteArray block(qsizetype(blockLength), Qt::Uninitialized);
+    std::vector<char> index(blocks, 0);  // bytes, not bits: a read past its end is seen by a sanitizer
+    // exactly a block long, so that a read past its end is one past the allocation (the fuzz
+    // target's sanitizer sees it)
+    std::vector<uchar> block(static_cast<std::size_t>(blockLength));
     for (quint64 b = 0; b < blocks; ++b) {
-        auto* data = reinterpret_cast<uchar*>(block.data());
+        uchar* data = block.data();
         if (!f.read(dirOffset + itspLength + b * blockLength, data, std::size_t(blockLength)))
             return false;
         if (std::memcmp(data, "PMGI", 4) == 0) {
-            index[b] = true;
+            index[b] = 1;
             const uchar *at = nullptr, *end = nullptr;
             if (!blockEntries(data, blockLength, 8, at, end))
                 return false;

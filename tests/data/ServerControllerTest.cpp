@@ -346,7 +346,18 @@ TEST_F(ServerControllerTest, AnInitKilledHalfWayIsMadeAnewAndTheBrokenFolderKept
     ASSERT_FALSE(serversOn(data).empty());
     EXPECT_EQ(run({"ready", base.string()}), 1);
 
+    // its data folder copied elsewhere, without the run folder beside it, is judged the same
     std::string out;
+    {
+        const fs::path moved = root / "moved" / "MySQL_Server";
+        fs::create_directories(moved);
+        fs::copy(data, moved / "data", fs::copy_options::recursive);
+        EXPECT_EQ(run({"ready", moved.string()}), 1);
+        EXPECT_EQ(run({"start", moved.string(), std::to_string(freePort())}, &out), 1) << out;
+        EXPECT_NE(out.find("left unfinished by an interrupted init"), std::string::npos) << out;
+        EXPECT_TRUE(serversOn(moved / "data").empty()) << "a copied unfinished folder is served";
+    }
+
     ASSERT_EQ(run({"init", base.string(), kSqlDir}, &out), 0) << out;
     EXPECT_NE(out.find("left unfinished"), std::string::npos) << out;
     std::vector<fs::path> aside;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 void tellsEveryOutcomeApart();
 
@@ -247,4 +248,24 @@ TEST(ChmFile, AStructureThatDoesNotHoldTogetherIsRefusedBeforeChmlibSeesIt)
         EXPECT_FALSE(CChmFile(damaged).isOpen());
         EXPECT_EQ(readHelpObjectHere(damaged, QStringLiteral("/nachstr.html")).status, HelpObject::Damaged);
     }
+}
+
+// The fuzz target's seeds made by tests/fuzz/make-help-seeds.py pass every structure check, so the
+// search starts past each of them: long names over listing blocks under an index block, each form
+// and size of the compression settings, reset tables of several blocks, a version 2 header.
+TEST(ChmFile, TheFuzzSeedsPassEveryStructureCheck)
+{
+    const std::filesystem::path corpus = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/fuzz/fuzz_help_file";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("seed-", 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        ++seeds;
+        CChmFile chm(entry.path());
+        ASSERT_TRUE(chm.isOpen());
+        EXPECT_FALSE(chm.objects().isEmpty());
+    }
+    EXPECT_GE(seeds, 10);
 }
