@@ -691,11 +691,11 @@ bool CQuestFormView::OnSaveQuestion()
                 stored = replaceSectionHelpTags(m_section.id, m_tags);
             if (stored == RC_OK)
                 tx.commit();
-            else
-                d->storedInfoId = readBefore;
             return stored;
         }); };
         int rc = store();
+        if (rc != RC_OK)
+            d->storedInfoId = readBefore;
         d->currentItem = current;
         if (rc == CDocQuest::kStoredElsewhere) {
             // Another workstation or window stored the node since this one read it: nothing was
@@ -707,6 +707,8 @@ bool CQuestFormView::OnSaveQuestion()
             if (answer == IDYES) {
                 overStored = true;
                 rc = store();
+                if (rc != RC_OK)
+                    d->storedInfoId = readBefore;
                 d->currentItem = current;
             } else if (answer == IDNO) {
                 readNodeAgain();
