@@ -220,7 +220,7 @@ bool CAddBltFrame::chooseTicket(bool simulatorTickets)
     CBiletsList tickets(simulatorTickets ? 1 : 0, true, this);
     // the window starts with no speciality open: the editor's one is chosen again
     in.openSpeciality(specId);
-    if (tickets.DoModal() != IDOK)
+    if (!tickets.initDialog() || tickets.DoModal() != IDOK)
         return false;
     CSpecRec chosen;
     const QString name = in.getSpecialityInfo(chosen) == 0 ? toQString(chosen.speciality) : QString();

@@ -3,6 +3,7 @@
 #include "bank/PropertSpec.h"
 #include "bank/TreeCtrlBase.h"
 #include "data/Instructor.h"
+#include "data/ResultCode.h"
 #include "data/Section.h"
 #include "data/Speciality.h"
 #include "platform/core/Cp1251.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kTextShortNameTaken = 334;
 constexpr int kTextNamesEmpty = 362;
 constexpr int kTextSaveIntoSpeciality = 363;
+constexpr int kTextSectionsChangedElsewhere = 2923;
 constexpr int kTree = 1161;
 constexpr int kShortNameField = 1004;
 constexpr int kFullNameField = 1005;
@@ -157,6 +159,7 @@ void CAddSpeciality::OnOK()
     if (lastAnswerNo)
         return;
     bool saved;
+    int sections = 0;
     {
         WaitCursor wait;
         // the parent as stored: the open speciality's record does not carry it
@@ -164,10 +167,20 @@ void CAddSpeciality::OnOK()
         saved = findSpecialityByKod(static_cast<int>(rec.kod), stored) == 0;
         if (saved) {
             rec.parent_id = stored.parent_id;
-            saved = CInstructor::getInstance().saveSpeciality(rec) == 0 &&
-                    (!m_sectionTree || m_sectionTree->saveCheckedSections(static_cast<int>(rec.kod)) == 0);
+            saved = CInstructor::getInstance().saveSpeciality(rec) == 0;
+            if (saved && m_sectionTree)
+                sections = m_sectionTree->saveCheckedSections(static_cast<int>(rec.kod));
         }
     }
+    if (saved && sections == RC_NOT_ALLOWED) {
+        // another workstation changed the list since this window read it: replaced only when asked
+        if (messageBox(formatLangText(loadLangString(kTextSectionsChangedElsewhere), toQString(rec.speciality)),
+                       MB_YESNO | MB_ICONWARNING) != IDYES)
+            return;
+        WaitCursor wait;
+        sections = m_sectionTree->saveCheckedSections(static_cast<int>(rec.kod), true);
+    }
+    saved = saved && sections == 0;
     if (!saved) {
         langMessageBox(kTextSpecNotSaved, MB_OK | MB_ICONERROR);
         return;

@@ -57,7 +57,10 @@ void registerBankWindows()
         // the modeless tickets and kits window of normal tickets; the frame shows it
         frame.openers().ticketsList = [](QWidget* parent) {
             auto* window = new CBiletsList(0, false, parent);
-            window->initDialog();
+            if (!window->initDialog()) {  // nothing read: the window said so
+                delete window;
+                return static_cast<QWidget*>(nullptr);
+            }
             return static_cast<QWidget*>(window);
         };
         // the modeless section list of every section
@@ -65,7 +68,8 @@ void registerBankWindows()
         // the specialities: modal, no parent
         frame.openers().specialities = [] {
             CSpecialityDlg dialog;
-            dialog.DoModal();
+            if (dialog.initDialog())  // specialities not read: the dialog said so and stays shut
+                dialog.DoModal();
         };
     });
 }

@@ -16,6 +16,7 @@
 #include "platform/qt/TextCodec.h"
 #include "shell/BiletCtrl.h"
 #include "shell/DocTemplates.h"
+#include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 #include "shell/TextEntry.h"
 
@@ -186,7 +187,11 @@ bool CBiletsList::OnInitDialog()
     if (CBiletCtrl* list = ticketList())
         connect(list, &CListCtrl::columnClicked, this, &CBiletsList::sortByColumn);
     bindKeys();
-    fillKits();
+    // nothing read is no list: the window says so and does not open
+    if (rowsNotRead(fillKits())) {
+        tellRowsNotRead(true);
+        return false;
+    }
     fillSpecialities();
     if (QComboBox* combo = specialityCombo())
         connect(combo, qOverload<int>(&QComboBox::activated), this, &CBiletsList::onSpecialityChosen);
@@ -208,15 +213,15 @@ void CBiletsList::showEvent(QShowEvent* event)
     sizeColumns();
 }
 
-void CBiletsList::fillKits()
+int CBiletsList::fillKits()
 {
     QListWidget* kits = kitList();
     if (!kits)
-        return;
+        return RC_OK;
     const QSignalBlocker block(kits);
     kits->clear();
     std::vector<CKitRec> records;
-    loadKits(0, records);
+    const int rc = loadKits(0, records);
     // the initial kit first, under its text, never marked
     auto initial = std::find_if(records.begin(), records.end(),
                                 [](const CKitRec& k) { return k.kit_name == kInitialKitName; });
@@ -235,6 +240,7 @@ void CBiletsList::fillKits()
         item->setData(kMarkRole, k.is_marked);
         kits->addItem(item);
     }
+    return rc;
 }
 
 void CBiletsList::fillSpecialities()

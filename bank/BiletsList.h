@@ -90,7 +90,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fillKits();
+    // The read's result: 0, or 10 or 20 when the kits could not be read.
+    int fillKits();
     void fillSpecialities();
     void selectOpenSpeciality();
     void onSpecialityChosen(int index);

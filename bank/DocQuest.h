@@ -112,9 +112,18 @@ public:
     int uploadOleItem(int rowId, bool flash, const std::string& bytes, int questNum, CQuestClientItem** out);
     // 0, 50 without info id, 10, or 60 when a row could not be read (the others still load).
     int loadItemsFromDb(int infoId, int questFilter, int questNum, std::vector<CQuestClientItem*>* list);
-    // 0, 3 header not saved, 2 an item not saved or the document incomplete (the stored one stays).
-    int saveToDb(int razdelId);
+    // 0, 3 header not saved, 2 an item not saved or the document incomplete (the stored one stays),
+    // kStoredElsewhere when the node's stored document is no longer the one this document read or
+    // last stored (another workstation or window saved it meanwhile; nothing is stored), unless
+    // overStored: the user chose to replace it.
+    int saveToDb(int razdelId, bool overStored = false);
     int loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list);
+
+    // The save's answer when the node was stored elsewhere since this document read it.
+    static constexpr int kStoredElsewhere = 4;
+    // The id of the node's stored header as this document read or last stored it; -1 while it
+    // holds nothing read from the database (its save then checks nothing).
+    int storedInfoId = -1;
 
     // Emits updateAllViews.
     void updateAllViewsNow(int hint = 0, CQuestClientItem* item = nullptr) { emit updateAllViews(hint, item); }

@@ -145,7 +145,7 @@ int CDocQuest::loadItemsFromDb(int infoId, int questFilter, int questNum, std::v
     return result;
 }
 
-int CDocQuest::saveToDb(int razdelId)
+int CDocQuest::saveToDb(int razdelId, bool overStored)
 {
     if (incomplete) {
         langMessageBox(kTextIncomplete, MB_OK | MB_ICONERROR);
@@ -161,6 +161,10 @@ int CDocQuest::saveToDb(int razdelId)
     m_clipWarning = false;
     try {
         CDbTransaction transaction;
+        // decided on the header as it is now, locked until the commit: a save of another
+        // workstation in between replaces nothing unasked
+        if (!overStored && storedInfoId >= 0 && lockFileInfoId(razdelId) != storedInfoId)
+            return kStoredElsewhere;
         if (saveFileInfo(header, razdelId) != RC_OK)
             return RC_3;
         for (const auto& item : m_items)
@@ -171,6 +175,7 @@ int CDocQuest::saveToDb(int razdelId)
         logDbError(e);
         return RC_2;
     }
+    storedInfoId = header.infoId;
     if (m_clipWarning)
         langMessageBox(kTextClipNotStored, MB_OK | MB_ICONWARNING);
     m_clipWarning = false;
@@ -184,6 +189,7 @@ int CDocQuest::loadFromDb(int razdelId, int questFilter, std::vector<CQuestClien
     // Until every stored row was read, a save could only replace the stored questions by fewer:
     // the document stays incomplete, whatever is loaded into it later (a ".qst" fallback too).
     incomplete = true;
+    storedInfoId = -1;
     CQuestHeader header;
     const int found = selectFileInfo(header, razdelId);
     if (found == RC_NOT_FOUND) {
@@ -194,6 +200,8 @@ int CDocQuest::loadFromDb(int razdelId, int questFilter, std::vector<CQuestClien
     } else if (found != RC_OK) {
         return found;
     }
+    // what a save of this document may replace without asking
+    storedInfoId = header.infoId;
     lastQuestNum = header.lastQuestNum;
     bgColor = header.bgColor;
     objectCount = header.objectCount;

@@ -62,6 +62,7 @@ constexpr int kUsedByTicketsText = 354;
 constexpr int kReplaceBodyText = 176;
 constexpr int kSaveFailedText = 2304;
 constexpr int kNodeGoneText = 2308;
+constexpr int kStoredElsewhereText = 2922;
 constexpr int kIncompleteText = 7003;
 constexpr int kNotReadWholeText = 2853;
 constexpr int kMissingQuestionsText = 2305;
@@ -321,6 +322,14 @@ void CQuestFormView::reloadQuestionList()
     if (!d || !d->SaveModified())
         return;
     CInstructor::getInstance().getSectionInfo(m_section);
+    readNodeAgain();
+}
+
+void CQuestFormView::readNodeAgain()
+{
+    CDocQuest* d = doc();
+    if (!d)
+        return;
     d->currentItem = nullptr;
     d->lastQuestNum = 0;
     if (m_combo)
@@ -663,7 +672,10 @@ bool CQuestFormView::OnSaveQuestion()
         CQuestClientItem* current = d->currentItem;
         // the transaction's own statements (its start and commit) throw when the server is gone:
         // they take the data functions' failed-call path, so the editor keeps its changes
-        const int rc = guardedChecked([&] {
+        bool overStored = false;
+        // the document notes what it stored; a save rolled back after its part stored nothing
+        const int readBefore = d->storedInfoId;
+        const auto store = [&] { return guardedChecked([&] {
             // Of the node's row the editor writes its question count alone: the section tree may
             // have renamed or moved the node meanwhile. A node deleted meanwhile stores nothing.
             CDbTransaction tx;
@@ -672,7 +684,7 @@ bool CQuestFormView::OnSaveQuestion()
             if (stored == RC_OK)
                 syncSectionUuid(m_section.id, 1, text);
             if (stored == RC_OK)
-                stored = d->saveToDb(m_section.id);
+                stored = d->saveToDb(m_section.id, overStored);
             if (stored == RC_OK)
                 stored = replaceSectionQuestAttributes(m_attrs, m_section.id);
             if (stored == RC_OK)
@@ -680,8 +692,35 @@ bool CQuestFormView::OnSaveQuestion()
             if (stored == RC_OK)
                 tx.commit();
             return stored;
-        });
+        }); };
+        int rc = store();
+        if (rc != RC_OK)
+            d->storedInfoId = readBefore;
         d->currentItem = current;
+        if (rc == CDocQuest::kStoredElsewhere) {
+            // Another workstation or window stored the node since this one read it: nothing was
+            // written. The user chooses: this window's questions over it, the stored ones read
+            // again (this window's changes dropped), or neither (a file may keep them).
+            const int answer =
+                messageBox(formatLangText(loadLangString(kStoredElsewhereText), toQString(m_section.razdel)),
+                           MB_YESNOCANCEL | MB_ICONWARNING);
+            if (answer == IDYES) {
+                overStored = true;
+                rc = store();
+                if (rc != RC_OK)
+                    d->storedInfoId = readBefore;
+                d->currentItem = current;
+            } else if (answer == IDNO) {
+                readNodeAgain();
+                enable(kSave, false);
+                return true;
+            } else {
+                saveAsQstFile();
+                d->SetModifiedFlag();  // a file is no store: the edit stays to be saved
+                enable(kSave, true);
+                return false;
+            }
+        }
         if (rc == RC_OK) {
             CRazdelRec stored;
             if (loadSectionById(m_section.id, stored) == RC_OK && stored.id == m_section.id)

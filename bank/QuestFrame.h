@@ -105,6 +105,8 @@ public:
     bool saveQuestion() override { return OnSaveQuestion(); }
     // IQuestListForm
     void reloadQuestionList() override;
+    // Reads this window's node (m_section) again; unsaved changes are dropped.
+    void readNodeAgain();
 
     // 1254's copy: questions first..last of the source node appended; the numbers the source
     // lacks are named. 1253: the document as a ".qst" file. 1203: every node once, in list order.

@@ -6,6 +6,7 @@
 #include "data/Instructor.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
 #include <QAbstractButton>
@@ -61,7 +62,11 @@ bool CSpecialityDlg::OnInitDialog()
 {
     if (!m_tree)
         return true;
-    m_tree->init();
+    // a tree of nothing read is no answer: the window says so and does not open
+    if (rowsNotRead(m_tree->init())) {
+        tellRowsNotRead(true);
+        return false;
+    }
     if (QTreeWidgetItem* first = m_tree->topLevelItem(0)) {
         m_tree->setCurrentItem(first);
         first->setExpanded(true);

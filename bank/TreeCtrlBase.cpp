@@ -400,14 +400,18 @@ void CTreeCtrlBase::applyCheckedSections(int specialityId)
         return;
     }
     std::vector<int> ids;
-    if (loadSpecialitySectionIds(specialityId, ids) != 0)
+    if (loadSpecialitySectionIds(specialityId, ids) != 0) {
         ids.clear();
+        m_readSections.erase(specialityId);  // not read: its save checks nothing
+    } else {
+        m_readSections[specialityId] = ids;
+    }
     m_items.setAllStates(0);
     for (int id : ids)
         m_items.checkAndPropagate(id, 2);
 }
 
-int CTreeCtrlBase::saveCheckedSections(int specialityId)
+int CTreeCtrlBase::saveCheckedSections(int specialityId, bool overStored)
 {
     if (!checksChanged || m_items.empty())
         return 0;
@@ -415,7 +419,13 @@ int CTreeCtrlBase::saveCheckedSections(int specialityId)
     for (const CTreeItem& r : m_items.items())
         if (r.checkState != 0 && r.questionCount > 0)
             ids.push_back(r.id);
-    return saveSpecialitySections(specialityId, ids);
+    const auto read = m_readSections.find(specialityId);
+    const int rc = overStored || read == m_readSections.end()
+                       ? saveSpecialitySections(specialityId, ids)
+                       : saveSpecialitySectionsAsRead(specialityId, ids, read->second);
+    if (rc == 0)
+        m_readSections[specialityId] = ids;
+    return rc;
 }
 
 void CTreeCtrlBase::loadTicketSelections(int ticketId)

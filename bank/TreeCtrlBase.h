@@ -24,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,10 @@ public:
     // ---- speciality sets and ticket selections ----
     int load(int specialityId, int ticketId, int mode);
     void applyCheckedSections(int specialityId);
-    // 0 when nothing changed or the list is empty; else saveSpecialitySections' result.
-    int saveCheckedSections(int specialityId);
+    // 0 when nothing changed or the list is empty; else saveSpecialitySections' result. The list
+    // this control read for the speciality must be the stored one still, unless overStored: 70
+    // when another workstation changed it meanwhile (nothing stored).
+    int saveCheckedSections(int specialityId, bool overStored = false);
     void loadTicketSelections(int ticketId);
 
     // ---- commands ----
@@ -205,6 +208,8 @@ private:
     bool m_menuEnabled = false;
     int m_selectedQuestions = 0;
     int m_specialityId = -1;
+    // each speciality's question list as this control last read or stored it
+    std::map<int, std::vector<int>> m_readSections;
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     std::array<QIcon, 4> m_images;
     QPointer<CFindDialog> m_findDialog;

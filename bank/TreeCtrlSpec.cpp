@@ -187,13 +187,14 @@ CTreeCtrlSpec::Picture CTreeCtrlSpec::pictureOf(const QTreeWidgetItem* item) con
     return item ? static_cast<Picture>(item->data(0, kPictureRole).toInt()) : Picture::None;
 }
 
-void CTreeCtrlSpec::init()
+int CTreeCtrlSpec::init()
 {
     modified = false;
     loadImages();
     std::vector<CSpecRec> all;
-    loadLeafSpecialities(false, all);
+    const int rc = loadLeafSpecialities(false, all);
     rebuild(all);
+    return rc;
 }
 
 void CTreeCtrlSpec::rebuild(const std::vector<CSpecRec>& records)

@@ -49,7 +49,8 @@ public:
     std::map<QTreeWidgetItem*, CSpecRec> recordsByItem;
 
     // ---- the owner's operations ----
-    void init();
+    // The read's result: 0, or 10 or 20 when the specialities could not be read.
+    int init();
     // Empties the control and the three maps, builds the records in and sorts every level.
     void rebuild(const std::vector<CSpecRec>& records);
     // Enters the records and inserts each (parents first); duplicates keep their first record.

@@ -596,7 +596,29 @@ int deleteBilet(int ticketId)
     if (ticketId < 1)
         return RC_BAD_ARG;
     return guardedQuick([&] {
-        execStatement("DELETE FROM bilet_rec WHERE id = " + sqlNumber(ticketId));
+        // the ticket and everything that names it, or nothing: no row may point at a gone ticket
+        const std::string id = sqlNumber(ticketId);
+        CDbTransaction transaction;
+        execStatement("DELETE s FROM rand_set s JOIN rand_info i ON s.set_id = i.inf_id WHERE i.card_id = " + id);
+        execStatement("DELETE FROM rand_info WHERE card_id = " + id);
+        execStatement("DELETE FROM tickets_kit_rec WHERE bilet_id = " + id);
+        execStatement("DELETE FROM bilet_razdel_rec WHERE bilet_id = " + id);
+        execStatement("DELETE FROM bilet_rec WHERE id = " + id);
+        transaction.commit();
+        return int(RC_OK);
+    });
+}
+
+int deleteRowsOfGoneTickets()
+{
+    return quickCall([&] {
+        CDbTransaction transaction;
+        execStatement("DELETE r FROM bilet_razdel_rec r LEFT JOIN bilet_rec b ON b.id = r.bilet_id WHERE b.id IS NULL");
+        execStatement("DELETE m FROM tickets_kit_rec m LEFT JOIN bilet_rec b ON b.id = m.bilet_id WHERE b.id IS NULL");
+        execStatement("DELETE i FROM rand_info i LEFT JOIN bilet_rec b ON b.id = i.card_id WHERE b.id IS NULL");
+        // also the members of sets that a ticket's save replaced
+        execStatement("DELETE s FROM rand_set s LEFT JOIN rand_info i ON i.inf_id = s.set_id WHERE i.inf_id IS NULL");
+        transaction.commit();
         return int(RC_OK);
     });
 }

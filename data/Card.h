@@ -204,8 +204,12 @@ int loadBiletSpeciality(int ticketId, std::vector<CSpecRec>& out);
 // newId = -1, then the new ticket's id. 0, 20 or 10.
 int insertBilet(const CBiletRec& rec, int& newId);
 int insertBiletSection(int ticketId, int sectionId, const std::string& selector);
-// Only the ticket's own row goes. 20 before 50 for an id below 1.
+// The ticket with its section rows, stored random sets and kit memberships, all or nothing.
+// 20 before 50 for an id below 1.
 int deleteBilet(int ticketId);
+// Start-up: removes the section rows, random sets and kit memberships of tickets that are gone
+// (left by deletions of earlier versions). 0, 20 or 10.
+int deleteRowsOfGoneTickets();
 // A name for a copy in the speciality (0: every speciality) that no ticket there bears: the name
 // followed by "(n)". Empty when the names cannot be read.
 std::string makeUniqueBiletCopyName(const std::string& name, int specId);

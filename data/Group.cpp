@@ -443,6 +443,22 @@ int applyGroupMembers(const std::string& storedGroupName, const std::vector<int>
     const std::string unnamed = unnamedGroupStoredName();
     return guardedChecked([&] {
         CDbTransaction transaction;
+        // someone who is not in the group yet joins it
+        bool joins = false;
+        if (!memberIds.empty()) {
+            std::string ids;
+            for (int id : memberIds)
+                ids += (ids.empty() ? "" : ", ") + sqlNumber(id);
+            const std::string quoted = sqlQuoted(storedGroupName);
+            joins = dbConnection()
+                        .query("SELECT 1 FROM users WHERE Pupil_ID IN (" + ids + ") AND NOT (Cluster = " + quoted +
+                               " AND BINARY Cluster = " + quoted + ") LIMIT 1")
+                        .store()
+                        .num_rows() > 0;
+        }
+        const int chosen = lockChosenGroup(0, storedGroupName, joins);
+        if (chosen != RC_OK)
+            return chosen;
         auto move = [](const std::vector<int>& ids, const std::string& to) {
             for (int id : ids)
                 execStatement("UPDATE users SET Cluster = " + sqlQuoted(to) + " WHERE Pupil_ID = " + std::to_string(id));
@@ -452,6 +468,33 @@ int applyGroupMembers(const std::string& storedGroupName, const std::vector<int>
         transaction.commit();
         return int(RC_OK);
     });
+}
+
+int lockChosenGroup(int id, const std::string& storedName, bool takesStudents)
+{
+    const std::string quoted = sqlQuoted(storedName);
+    // the row as chosen: by id its name must be unchanged, byte for byte (a rename of the case only
+    // is a rename too); by name exactly that name
+    const std::string where =
+        id > 0 ? "gr_id = " + sqlNumber(id) : "gr_name = " + quoted + " AND BINARY gr_name = " + quoted;
+    mysqlpp::StoreQueryResult rows =
+        dbConnection().query("SELECT gr_id, gr_name FROM groups_rec WHERE " + where + " ORDER BY gr_id LIMIT 1 "
+                             "LOCK IN SHARE MODE").store();
+    if (rows.num_rows() == 0)
+        return RC_NOT_FOUND;
+    const mysqlpp::String& name = rows[0]["gr_name"];
+    if (std::string(name.data(), name.length()) != storedName)
+        return RC_NOT_FOUND;
+    if (!takesStudents)
+        return RC_OK;
+    // the locking read covers the range too: a subgroup inserted or moved in waits for this transaction
+    const bool hasChildren = dbConnection()
+                                 .query("SELECT 1 FROM groups_rec WHERE gr_parent_id = " +
+                                        sqlNumber(static_cast<long long>(rows[0]["gr_id"])) +
+                                        " LIMIT 1 LOCK IN SHARE MODE")
+                                 .store()
+                                 .num_rows() > 0;
+    return hasChildren ? RC_NOT_ALLOWED : RC_OK;
 }
 
 bool groupHasMembers(const std::string& storedName)

@@ -131,8 +131,16 @@ int renameGroupWithMembers(int id, const std::string& newStoredName);
 // Deletes the rows of groups (by id) and moves the students of each one's stored name to the
 // unnamed group, all or nothing. 0; 10 on a failure (nothing stored).
 int deleteGroupsMovingMembers(const std::vector<CGroupRec>& groups);
+// Inside the caller's transaction: the group as the user chose it (by id, or by its exact stored
+// name when id is 0) is still so named and, when it takes students, has no subgroups. Its row and
+// the range of its subgroups stay locked until the transaction ends, so no rename, delete or new
+// subgroup of another workstation slips in before the students are stored. 0; 30 renamed or gone;
+// 70 it has subgroups. Throws the database library's exception.
+int lockChosenGroup(int id, const std::string& storedName, bool takesStudents);
 // The members dialog's apply: removedIds go to the unnamed group, then memberIds into the group
-// storedGroupName, all or nothing. 0; 10 on a failure (nobody moved).
+// storedGroupName, all or nothing, with the group checked as it is now (a student joining it needs
+// it without subgroups). 0; 30 the group was renamed or deleted; 70 a student joins a group that has
+// subgroups now; 10 on a failure (nobody moved).
 int applyGroupMembers(const std::string& storedGroupName, const std::vector<int>& removedIds,
                       const std::vector<int>& memberIds);
 // True when a live student with a speciality is in the group.

@@ -1,6 +1,7 @@
 #include "data/QuestionDocumentCheck.h"
 
 #include "data/DataCall.h"
+#include "data/DbConnection.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
 
@@ -77,6 +78,15 @@ int saveFileInfo(CQuestHeader& header, int razdelId)
         header.infoId = static_cast<std::int32_t>(insertRow(row, kQuestionSetTable));
         return int(RC_OK);
     });
+}
+
+int lockFileInfoId(int razdelId)
+{
+    mysqlpp::StoreQueryResult rows =
+        dbConnection()
+            .query("SELECT id FROM file_info WHERE razdel_id = " + sqlNumber(razdelId) + " ORDER BY id FOR UPDATE")
+            .store();
+    return rows.num_rows() > 0 ? static_cast<int>(rows[0][0]) : 0;
 }
 
 int deleteFileInfo(int razdelId)

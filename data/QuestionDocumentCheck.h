@@ -31,6 +31,10 @@ int loadFileInfo(int razdelId);
 // Replaces the node's header by header (its version, last number, colour and count) and puts the
 // new row id into header.infoId. 50 for an id of 0; 10 on a database error.
 int saveFileInfo(CQuestHeader& header, int razdelId);
+// Inside the caller's transaction: the id of the node's first header row, 0 when it has none; the
+// node's header rows (and the room for new ones) stay locked until the transaction ends, so a
+// save decides on what it replaces. Throws the database library's exception.
+int lockFileInfoId(int razdelId);
 // Deletes the node's header rows (and with them their items). 50 for an id of 0 or below; 10.
 int deleteFileInfo(int razdelId);
 

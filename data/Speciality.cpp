@@ -257,7 +257,10 @@ int loadSpecialitySectionIds(int kod, std::vector<int>& ids)
     });
 }
 
-int saveSpecialitySections(int kod, const std::vector<int>& ids)
+namespace {
+
+// The save of a speciality's list; asRead (sorted) when it must be the stored list still.
+int replaceSpecialitySections(int kod, const std::vector<int>& ids, const std::vector<int>* asRead)
 {
     DataCallScope scope;
     pingOrCheck();
@@ -265,6 +268,18 @@ int saveSpecialitySections(int kod, const std::vector<int>& ids)
         return RC_BAD_ARG;
     return guardedChecked([&] {
         CDbTransaction tx;
+        if (asRead) {
+            // the list as it is, locked until the commit
+            std::vector<int> now;
+            for (const mysqlpp::Row& row :
+                 dbConnection()
+                     .query("SELECT kod_vopros FROM listquest_rec WHERE kod_spec = " + sqlNumber(kod) + " FOR UPDATE")
+                     .store())
+                now.push_back(static_cast<int>(row[0]));
+            std::sort(now.begin(), now.end());
+            if (now != *asRead)
+                return static_cast<int>(RC_NOT_ALLOWED);
+        }
         execStatement("DELETE FROM listquest_rec WHERE listquest_rec.kod_spec = " + sqlNumber(kod));
         if (!ids.empty()) {
             // The ids go in as signed numbers, so the server refuses a negative one instead of
@@ -280,6 +295,19 @@ int saveSpecialitySections(int kod, const std::vector<int>& ids)
         tx.commit();
         return static_cast<int>(RC_OK);
     });
+}
+
+}  // namespace
+
+int saveSpecialitySections(int kod, const std::vector<int>& ids)
+{
+    return replaceSpecialitySections(kod, ids, nullptr);
+}
+
+int saveSpecialitySectionsAsRead(int kod, const std::vector<int>& ids, std::vector<int> asRead)
+{
+    std::sort(asRead.begin(), asRead.end());
+    return replaceSpecialitySections(kod, ids, &asRead);
 }
 
 int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out)

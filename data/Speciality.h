@@ -60,5 +60,9 @@ int deleteSpeciality(unsigned kod);
 int loadSpecialitySectionIds(int kod, std::vector<int>& ids);
 // Replaces the speciality's question list; a failure keeps the old one. 50 for a code below 1.
 int saveSpecialitySections(int kod, const std::vector<int>& ids);
+// The same, decided inside the save's transaction on the list as it is now: when it no longer holds
+// exactly the ids as read (in any order), another workstation changed it meanwhile and nothing is
+// stored: 70. 0, 50, 10 as above.
+int saveSpecialitySectionsAsRead(int kod, const std::vector<int>& ids, std::vector<int> asRead);
 // The specialities that every question-listed node of the ticket (and below) shares.
 int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out);

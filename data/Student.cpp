@@ -370,6 +370,46 @@ int updateStudent(const CUserRec& rec)
     });
 }
 
+int storeStudentInGroup(CUserRec& rec, int groupId)
+{
+    DataCallScope scope;
+    pingOrCheck();
+    return guardedChecked([&] {
+        CDbTransaction transaction;
+        if (groupId > 0) {
+            const int chosen = lockChosenGroup(groupId, rec.Cluster, true);
+            if (chosen != RC_OK)
+                return chosen;
+        }
+        if (rec.Pupil_ID == 0) {
+            new_student row(birthTime(rec), rec.Education, rec.Name, rec.Sex ? 1 : 0, rec.Cluster, rec.Patronymic,
+                            rec.kod_spec, rec.Surname, rec.Inn, 0);
+            const auto id = static_cast<std::int32_t>(insertRow(row, kStudentTable) & 0xFFFFFFFFu);
+            transaction.commit();
+            rec.Pupil_ID = id;
+            return int(RC_OK);
+        }
+        // the row as it is: an update that writes the values it holds reports no changed row
+        const std::string id = sqlNumber(rec.Pupil_ID);
+        if (dbConnection()
+                .query("SELECT 1 FROM users WHERE is_deleted = 0 AND Pupil_ID = " + id + " FOR UPDATE")
+                .store()
+                .num_rows() == 0)
+            return int(RC_NOT_LOADED);
+        mysqlpp::Query q = dbConnection().query();
+        q << "UPDATE users SET Birth_time = " << mysqlpp::quote << birthTime(rec) << ", Education = "
+          << mysqlpp::quote << rec.Education << ", Name = " << mysqlpp::quote << rec.Name;
+        if (groupId > 0)
+            q << ", Cluster = " << mysqlpp::quote << rec.Cluster;
+        q << ", kod_spec = " << rec.kod_spec << ", Patronymic = " << mysqlpp::quote << rec.Patronymic
+          << ", Surname = " << mysqlpp::quote << rec.Surname << ", Sex = " << (rec.Sex ? 1 : 0)
+          << ", Inn = " << mysqlpp::quote << rec.Inn << " WHERE Pupil_ID = " << id;
+        q.execute();
+        transaction.commit();
+        return int(RC_OK);
+    });
+}
+
 int setStudentGroup(int id, const std::string& storedGroupName)
 {
     return checkedCall([&] {

@@ -70,6 +70,12 @@ int addStudent(const CUserRec& rec);
 int insertStudent(CUserRec& rec);
 // Writes the live student with rec.Pupil_ID; 0 also when there is none.
 int updateStudent(const CUserRec& rec);
+// The student dialog's store: a new student (rec.Pupil_ID 0; it takes the new id) or an existing
+// live one (by Pupil_ID), into the group the dialog chose (groupId, stored name rec.Cluster), which
+// is checked as it is now in the same transaction. groupId 0: no group was chosen; a new student
+// gets rec.Cluster as it is, an existing one keeps the group he is in. 0; 30 the group was renamed
+// or deleted meanwhile; 70 the group has subgroups now; 60 the student is gone; 10.
+int storeStudentInGroup(CUserRec& rec, int groupId);
 // Sets the student's group (deleted students too).
 int setStudentGroup(int id, const std::string& storedGroupName);
 // Marks the student, his sessions and their assessments deleted, all or nothing. 50 for an id

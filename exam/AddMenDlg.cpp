@@ -2,9 +2,11 @@
 
 #include "data/Group.h"
 #include "data/PersonnelNumber.h"
+#include "data/ResultCode.h"
 #include "data/Speciality.h"
 #include "data/Student.h"
 #include "platform/qt/ControlLoader.h"
+#include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/ComboBox.h"
 #include "shell/LangLibrary.h"
@@ -40,6 +42,8 @@ constexpr int kTextNamesMissing = 306;
 constexpr int kTextExists = 307;
 constexpr int kTextUnnamedGroup = 551;
 constexpr int kTextNotStored = 2101;
+constexpr int kTextGroupHasSubgroups = 2852;
+constexpr int kTextGroupChanged = 2920;
 constexpr int kEducationTexts[] = {406, 405, 573, 544, 558};
 // The stored form of each education entry, whatever the interface language: the Russian text,
 // which stored rows already hold.
@@ -198,10 +202,7 @@ bool CAddMenDlg::OnInitDialog()
     if (!groups || !picker || !educations || !specialities || !roads || !number || !male || !female)
         return true;
 
-    std::vector<CGroupRec> tree;
-    loadGroupsTree(tree);
-    for (const CGroupRec& g : tree)
-        groups->addItem(toQString(shownGroup(g.name)));
+    fillGroups(0);
     m_specialities.clear();
     loadLeafSpecialities(true, m_specialities);
     for (const CSpecRec& s : m_specialities)
@@ -213,7 +214,6 @@ bool CAddMenDlg::OnInitDialog()
     male->setChecked(true);
     for (const CRoadRec& road : roadTable())
         roads->addItem(toQString(road.name));
-    groups->setCurrentIndex(-1);
     specialities->setCurrentIndex(-1);
     educations->setCurrentIndex(-1);
     roads->setCurrentIndex(-1);
@@ -279,6 +279,19 @@ bool CAddMenDlg::OnInitDialog()
     return true;
 }
 
+void CAddMenDlg::fillGroups(int selectId)
+{
+    auto* groups = control<QComboBox>(kGroup);
+    if (!groups)
+        return;
+    groups->clear();
+    std::vector<CGroupRec> tree;
+    loadGroupsTree(tree);
+    for (const CGroupRec& g : tree)
+        groups->addItem(toQString(shownGroup(g.name)), g.id);
+    groups->setCurrentIndex(selectId > 0 ? groups->findData(selectId) : -1);
+}
+
 void CAddMenDlg::OnOK()
 {
     auto* groups = control<QComboBox>(kGroup);
@@ -309,10 +322,13 @@ void CAddMenDlg::OnOK()
     sex = male->isChecked();
 
     CUserRec rec;
+    // the group as chosen, checked again by the store (another workstation may change it meanwhile)
+    int groupId = 0;
     // a stored value no entry shows is kept while nothing else is chosen
     if (groups->currentIndex() >= 0) {
         groupName = groups->currentText();
         rec.Cluster = storedGroup(fromQString(groupName));
+        groupId = groups->currentData().toInt();
     } else {
         rec.Cluster = editMode ? m_stored.Cluster : std::string();
         groupName = toQString(shownGroup(rec.Cluster));
@@ -365,17 +381,26 @@ void CAddMenDlg::OnOK()
         return;
     }
     rec.Inn = inn;
-    bool stored = false;
+    int rc = RC_DB_ERROR;
     if (editMode) {
         rec.Pupil_ID = studentId;
-        stored = updateStudent(rec) == 0;
-    } else {
-        const int id = addStudent(rec);
-        stored = id > 0;
-        if (stored)
-            studentId = id;
+        rc = storeStudentInGroup(rec, groupId);
+    } else if (studentSpecialityExists(rec) && !studentExistsInSpeciality(rec)) {
+        rec.Pupil_ID = 0;
+        rc = storeStudentInGroup(rec, groupId);
+        if (rc == RC_OK)
+            studentId = rec.Pupil_ID;
     }
-    if (!stored) {
+    if (rc == RC_NOT_FOUND || rc == RC_NOT_ALLOWED) {
+        // not into a group that is no longer as chosen: the groups as they are now, to choose again
+        if (rc == RC_NOT_FOUND)
+            messageBox(formatLangText(loadLangString(kTextGroupChanged), groupName), MB_OK | MB_ICONWARNING);
+        else
+            langMessageBox(kTextGroupHasSubgroups, MB_OK | MB_ICONWARNING);
+        fillGroups(groupId);
+        return;
+    }
+    if (rc != RC_OK) {
         langMessageBox(kTextNotStored, MB_OK | MB_ICONWARNING);
         return;
     }

@@ -75,6 +75,10 @@ protected:
     void OnOK() override;
 
 private:
+    // The groups offered (those without subgroups) as they are now, each with its id; the one
+    // with selectId chosen, else none.
+    void fillGroups(int selectId);
+
     std::vector<CSpecRec> m_specialities;
     CUserRec m_stored;  // edit mode: the student as loaded
     int m_initialRoadIndex = -1;

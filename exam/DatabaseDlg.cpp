@@ -14,6 +14,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/DocTemplates.h"
+#include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 #include "shell/TextEntry.h"
 #include "shell/ListCtrlPrint.h"
@@ -50,7 +51,12 @@ CDatabaseDlg::Openers& openers()
         // the selected student's sessions: the report's current person, then the list
         made.sessions = [](QWidget* parent, int pupilId, const CReportFilterRec& filter) -> QWidget* {
             CReport* report = CInstructor::getInstance().getReport();
-            if (!report || report->loadPerson(pupilId) != RC_OK)
+            if (!report)
+                return nullptr;
+            const int rc = report->loadPerson(pupilId);
+            if (rowsNotRead(rc))
+                tellRowsNotRead(true);  // not "he has no sessions": nothing was read
+            if (rc != RC_OK)
                 return nullptr;
             return openSessionsList(filter, parent);
         };
@@ -137,7 +143,11 @@ bool CDatabaseDlg::OnInitDialog()
             picker->setCalendarPopup(true);
         }
 
-    reloadStudents();
+    // a list of nothing read is no answer: the window says so and does not open
+    if (rowsNotRead(reloadStudents())) {
+        tellRowsNotRead(true);
+        return false;
+    }
     fillList();
     fillFilterCombos();
 
@@ -309,11 +319,12 @@ void CDatabaseDlg::act(CStudentsFilterState::ListAction action)
     showState();
 }
 
-void CDatabaseDlg::reloadStudents()
+int CDatabaseDlg::reloadStudents()
 {
     m_students.clear();
     if (CReport* report = CInstructor::getInstance().getReport())
-        report->selectPersons(m_state.selection(), m_students);
+        return report->selectPersons(m_state.selection(), m_students);
+    return RC_OK;
 }
 
 void CDatabaseDlg::fillList()

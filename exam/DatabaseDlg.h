@@ -88,7 +88,8 @@ protected:
 
 private:
     void act(CStudentsFilterState::ListAction action);
-    void reloadStudents();
+    // The read's result: 0, or 10 or 20 when the students could not be read.
+    int reloadStudents();
     void fillList();
     void fillFilterCombos();
     void showState();

@@ -49,12 +49,16 @@ void registerExamWindows()
         o.ratings = openRatingDialog;
         o.groups = [] {
             CGroupsDlg dialog;
-            dialog.DoModal();
+            if (dialog.initDialog())  // groups not read: the dialog said so and stays shut
+                dialog.DoModal();
         };
         // the frame's holder owns the window; the frame as parent only places it
         o.studentsDatabase = [](QWidget* parentFrame) -> QWidget* {
             auto* window = new CDatabaseDlg(parentFrame);
-            window->initDialog();
+            if (!window->initDialog()) {  // nothing read: the window said so
+                delete window;
+                return nullptr;
+            }
             window->show();
             return window;
         };

@@ -6,6 +6,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
 #include <QHeaderView>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kTextDiscardChanges = 183;
 constexpr int kTextNothingStored = 2601;
 constexpr int kTextGroupHasSubgroups = 2852;
+constexpr int kTextGroupChanged = 2921;
 constexpr unsigned kColumnKeys[6] = {0, 3, 1, 2, 4, 5};
 constexpr int kIdRole = Qt::UserRole;
 
@@ -59,18 +61,21 @@ bool CGroupMembersDlg::OnInitDialog()
         edit->setMaxLength(50);
         connect(edit, &QLineEdit::textChanged, this, &CGroupMembersDlg::onSearch);
     }
-    fill(3);
+    if (rowsNotRead(fill(3))) {
+        tellRowsNotRead(true);
+        return false;
+    }
     for (int row = 0; row < m_list->rowCount(); ++row)
         if (isTicked(row))
             m_initialMembers.insert(m_list->item(row, 0)->data(kIdRole).toInt());
     return true;
 }
 
-void CGroupMembersDlg::fill(unsigned sortKey)
+int CGroupMembersDlg::fill(unsigned sortKey)
 {
     m_list->setRowCount(0);
     m_students.clear();
-    loadStudentsOfGroups(m_students, {}, sortKey);
+    const int rc = loadStudentsOfGroups(m_students, {}, sortKey);
     const int n = static_cast<int>(m_students.size());
     m_list->setRowCount(n);
     const std::string group = fromQString(m_groupName);
@@ -89,6 +94,7 @@ void CGroupMembersDlg::fill(unsigned sortKey)
             m_list->setItem(row, c + 1, cell);
         }
     }
+    return rc;
 }
 
 bool CGroupMembersDlg::isTicked(int row) const
@@ -197,17 +203,21 @@ void CGroupMembersDlg::onApply()
         if (std::find(ticked.begin(), ticked.end(), id) == ticked.end())
             removed.push_back(id);
     const std::string stored = toStoredGroupName(fromQString(m_groupName));
-    // a group with subgroups takes no new students (whoever opened this dialog on it); those
-    // already in it may still leave
-    const bool joins = std::any_of(ticked.begin(), ticked.end(), [this](int id) { return !m_initialMembers.count(id); });
-    std::vector<CGroupRec> subtree;
-    if (joins && loadGroupSubtree(stored, subtree) == RC_OK && subtree.size() > 1) {
+    // The store checks the group as it is now, in its own transaction: a group with subgroups takes
+    // no new students (those already in it may still leave), and a group renamed or deleted on
+    // another workstation takes nobody. The window stays open with the ticks as they are.
+    const int rc = applyGroupMembers(stored, removed, ticked);
+    if (rc == RC_NOT_ALLOWED) {
         langMessageBox(kTextGroupHasSubgroups, MB_OK | MB_ICONWARNING);
         return;
     }
-    if (applyGroupMembers(stored, removed, ticked) != RC_OK) {
+    if (rc == RC_NOT_FOUND) {
+        messageBox(formatLangText(loadLangString(kTextGroupChanged), m_groupName), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (rc != RC_OK) {
         langMessageBox(kTextNothingStored, MB_OK | MB_ICONERROR);
-        return;  // open with the ticks as they are
+        return;
     }
     done(IDOK);
 }

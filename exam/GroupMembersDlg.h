@@ -44,7 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fill(unsigned sortKey);
+    // The read's result: 0, or 10 or 20 when the students could not be read.
+    int fill(unsigned sortKey);
 
     QString m_groupName;
     QTableWidget* m_list = nullptr;

@@ -241,7 +241,7 @@ int CTreeCtrlGroup::loadGroups()
     for (std::size_t i = 0; i < groups.size(); ++i)
         if (state[i] == 0)
             place(i);
-    return 0;
+    return groups.empty() ? rc : 0;
 }
 
 QString CTreeCtrlGroup::makeUniqueName(const QString& name, const QTreeWidgetItem* renamed) const

@@ -66,7 +66,8 @@ public:
     // The item pictures from bitmap 292 (16 x 15 each): closed folder, open folder, group, group
     // selected. Removes every item.
     void initImageList();
-    // Rebuilds the tree from the database. 0.
+    // Rebuilds the tree from the database. 0; the read's 10 or 20 when no group could be read (the
+    // tree then holds the root node alone).
     int loadGroups();
     // Inserts a group (display name: a typed "Безымянная" stays that text) beside (child false) or under the selected item, row first:
     // 0 done and selected; 1 a blank name (nothing done); 2 the database refused (message, no item).

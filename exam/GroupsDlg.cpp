@@ -11,6 +11,7 @@
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/DbReconnect.h"
 #include "shell/FindDialog.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
@@ -108,7 +109,11 @@ bool CGroupsDlg::OnInitDialog()
         return false;
     m_tree->setOwner(this);
     m_tree->initImageList();
-    m_tree->loadGroups();
+    // a tree of nothing read is no answer: the window says so and does not open
+    if (rowsNotRead(m_tree->loadGroups())) {
+        tellRowsNotRead(true);
+        return false;
+    }
 
     const QString titles[6] = {loadLangString(516), loadLangString(436), loadLangString(437),
                                loadLangString(438), loadLangString(439), loadLangString(440)};
@@ -368,7 +373,7 @@ void CGroupsDlg::onGroupMembers()
     std::string name;
     m_tree->getSelectedGroupName(name);
     CGroupMembersDlg dialog(toQString(name), this);
-    if (dialog.DoModal() == IDOK) {
+    if (dialog.initDialog() && dialog.DoModal() == IDOK) {
         QTreeWidgetItem* item = m_tree->currentItem();
         m_tree->setCurrentItem(nullptr);
         m_tree->setCurrentItem(item);

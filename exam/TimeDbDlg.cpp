@@ -4,6 +4,7 @@
 #include "data/Group.h"
 #include "data/Instructor.h"
 #include "data/Report.h"
+#include "data/ResultCode.h"
 #include "exam/ProtocolDlgs.h"
 #include "exam/ResultsLists.h"
 #include "exam/SessionRuns.h"
@@ -115,7 +116,12 @@ bool CTimeDbDlg::OnInitDialog()
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     }
     g_descending = true;
-    fillList();
+    // a list of nothing read is no answer: the window says so and does not open
+    if (rowsNotRead(fillList())) {
+        VEZAdmin::getInstance().unregisterParentDialog(this);
+        tellRowsNotRead(true);
+        return false;
+    }
     if (m_list) {
         m_list->setFocus();
         if (m_list->GetItemCount() > 0)
@@ -190,20 +196,24 @@ void CTimeDbDlg::enableCommands(bool on)
             w->setEnabled(on);
 }
 
-void CTimeDbDlg::fillList()
+int CTimeDbDlg::fillList()
 {
     if (!m_list)
-        return;
+        return RC_OK;
     m_list->DeleteAllItems();
     CReport* report = CInstructor::getInstance().getReport();
     if (!report) {
         enableCommands(false);
-        return;
+        return RC_OK;
     }
     std::vector<CKontrRec> controls;
     std::vector<CObutsRec> learning;
-    report->selectControls(m_selection, controls);
-    report->selectLearning(m_selection, learning);
+    int rc = report->selectControls(m_selection, controls);
+    if (rowsNotRead(rc))
+        return rc;  // a list of part of the runs would lie
+    rc = report->selectLearning(m_selection, learning);
+    if (rowsNotRead(rc))
+        return rc;
     // whether a ticket is a control ticket is its own flag, read once per ticket
     std::map<std::int32_t, bool> controlTickets;
     std::vector<CSessionRun> runs = sessionRuns(controls, learning, [&controlTickets](std::int32_t id) {
@@ -232,6 +242,7 @@ void CTimeDbDlg::fillList()
     m_list->listModel()->setRows(std::move(rows));
     enableCommands(!runs.empty());
     selectionChanged();
+    return RC_OK;
 }
 
 void CTimeDbDlg::selectionChanged()
@@ -353,7 +364,10 @@ void CTimeDbDlg::closeEvent(QCloseEvent* event)
 CTimeDbDlg* openSessionsList(const CReportFilterRec& selection, QWidget* parent)
 {
     auto* dialog = new CTimeDbDlg(selection, parent);
-    dialog->initDialog();
+    if (!dialog->initDialog()) {  // nothing read: the window said so
+        delete dialog;
+        return nullptr;
+    }
     dialog->show();
     return dialog;
 }

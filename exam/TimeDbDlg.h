@@ -45,7 +45,8 @@ public:
     void closeAll();
 
     // The list refilled from the report (a column click also does it).
-    void fillList();
+    // The reads' result: 0, or 10 or 20 when the runs could not be read.
+    int fillList();
     void columnClicked(int column);
     // OK and a double click: the protocol of the first selected line.
     void openProtocol();

@@ -2,6 +2,7 @@
 
 #include "shell/VEZApp.h"
 
+#include "data/Card.h"
 #include "data/DataHooks.h"
 #include "data/DbConnection.h"
 #include "data/Group.h"
@@ -201,9 +202,10 @@ bool CVEZApp::InitInstance()
     }
     installShellDataHooks();
 
-    // 14-15. unnamed group, initial kit
+    // 14-15. unnamed group, initial kit; what deleted tickets of earlier versions left
     ensureUnnamedGroup(loadLangString1251(kTextUnnamedGroup));
     ensureInitialKit();
+    deleteRowsOfGoneTickets();
 
     // 18. the kinds of document window
     registerDocTemplates();

@@ -19,6 +19,7 @@
 #include "support_qt/TypedEntry.h"
 #include "support_qt/TypedText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -207,6 +208,8 @@ TEST_F(BiletsListTest, DeletingATicketAsksAndKeepsOneThatLiveResultsUse)
         .query("INSERT INTO kontr_rec (id_time_rec, regim, bilet_id, is_deleted) VALUES (1, 0, " + std::to_string(a1) +
                ", 0), (1, 0, " + std::to_string(a2) + ", 1)")
         .execute();
+    for (int ticket : {a1, a2})
+        ASSERT_EQ(insertBiletSection(ticket, 3, "1"), 0);
     open(1);
     CBiletCtrl* list = window->ticketList();
     struct Case {
@@ -226,12 +229,17 @@ TEST_F(BiletsListTest, DeletingATicketAsksAndKeepsOneThatLiveResultsUse)
         modal::queueAnswer(Answer::button(loadLangString(320), c.answer));
         if (c.warning)
             modal::queueAnswer(Answer::button(loadLangString(c.warning), IDOK));
-        window->deleteSelected();
+        qobject_cast<QAbstractButton*>(window->control(CBiletsList::kDelete))->click();
         EXPECT_EQ(names(), c.names);
         EXPECT_EQ(list->selectedRows(), std::vector<int>{c.selected});
     }
-    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec WHERE id = " + std::to_string(a2)), "0");
+    const std::string gone = std::to_string(a2);
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec WHERE id = " + gone), "0");
     EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_rec WHERE id = " + std::to_string(a1)), "1");
+    // the deleted ticket leaves no section row and no kit membership behind
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM bilet_razdel_rec WHERE bilet_id = " + gone), "0");
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM tickets_kit_rec WHERE bilet_id = " + gone), "0");
+    EXPECT_EQ(query1("SELECT COUNT(*) FROM tickets_kit_rec WHERE number_kit = " + std::to_string(plain)), "1");
 }
 
 TEST_F(BiletsListTest, NewTicketNeedsASpecialityAndReusesTheUnnamedOne)

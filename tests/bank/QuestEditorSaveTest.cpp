@@ -532,3 +532,131 @@ TEST_F(QuestEditorSaveTest, ARichBodyKeepsCharactersTheCodePageLacks)
     shown.setHtml(again->html());
     EXPECT_EQ(shown.toPlainText(), text);
 }
+
+// Another workstation stores the node after this editor read it (its own link to the server: the
+// node's document replaced by one of three questions). The editor's save writes nothing unasked:
+// Yes writes its questions over the stored ones, No reads the stored ones again and drops the edit,
+// Cancel stores nothing and offers the edit to a file, the window keeping it.
+TEST_F(QuestEditorSaveTest, ANodeStoredElsewhereSinceItWasReadIsNeverReplacedUnasked)
+{
+    const struct {
+        const char* what;
+        int answer;
+        int storedQuestions;  // in the node's stored document afterwards
+        int shownQuestions;   // in the editor afterwards
+        bool keepsTheEdit;
+    } cases[] = {
+        {"over it", IDYES, 2, 2, false},
+        {"read again", IDNO, 3, 3, false},
+        {"to a file", IDCANCEL, 3, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->document()->SetModifiedFlag(false);
+        editor->form()->reloadQuestionList();
+        ASSERT_EQ(editor->document()->lastQuestNum, 1);
+        // this editor adds a question ...
+        editor->form()->selectQuestion(0);
+        modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+        ASSERT_TRUE(clickButton(CQuestFormView::kAddQuestion));
+        editor->document()->currentItem->answerKey = "2";
+        // ... while another workstation stores the node with two new ones
+        const int read = infoId();
+        {
+            auto other = vez::test::TestServer::instance().secondConnection();
+            mysqlpp::Query q = other->query();
+            q << "INSERT INTO file_info (bg_color, last_quest_num, object_count, razdel_id, version) "
+                 "SELECT bg_color, 3, 3, razdel_id, version FROM file_info WHERE id = " << read;
+            q.execute();
+            const mysqlpp::StoreQueryResult last = other->query("SELECT LAST_INSERT_ID()").store();
+            const std::string stored(last[0][0].data(), last[0][0].length());
+            other->query("INSERT INTO file_data (data, info_id, is_flash, parent_id) SELECT data, " + stored +
+                         ", is_flash, parent_id FROM file_data WHERE info_id = " + std::to_string(read)).execute();
+            for (int n : {2, 3}) {
+                mysqlpp::Query item = other->query();
+                item << "INSERT INTO file_data (data, info_id, is_flash, parent_id) VALUES (" << mysqlpp::quote
+                     << bodyImage(n) << ", " << stored << ", 0, " << n << ")";
+                item.execute();
+            }
+            other->query("DELETE FROM file_info WHERE id = " + std::to_string(read)).execute();
+            other->query("UPDATE razdel_rec SET numb_vopr = 3 WHERE id = 810").execute();
+        }
+        const int theirs = infoId();
+
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("kept"));
+        modal::queueAnswer(Answer::button(formatLangText(loadLangString(2922), QStringLiteral("node")), c.answer));
+        if (c.answer == IDCANCEL)
+            modal::queueAnswer(Answer::action(QStringLiteral("file"), [chosen](QDialog& d) {
+                static_cast<QFileDialog&>(d).selectFile(chosen);
+                d.accept();
+            }));
+        tag->setFocus();
+        QTest::keyClick(tag, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the save did not ask";
+        modal::takeUnusedAnswers();
+
+        EXPECT_EQ(itemRows(), c.storedQuestions);
+        EXPECT_EQ(countOf("file_info WHERE razdel_id = 810"), 1);
+        EXPECT_EQ(infoId() == theirs, c.answer != IDYES) << "the other workstation's document";
+        EXPECT_EQ(editor->document()->lastQuestNum, c.shownQuestions);
+        EXPECT_EQ(editor->document()->IsModified(), c.keepsTheEdit);
+        if (c.answer == IDCANCEL) {
+            CDocQuest file;
+            ASSERT_TRUE(file.openQstFile((chosen + ".qst").toStdString()));
+            EXPECT_EQ(file.items().size(), 2u) << "the file holds the edit";
+        }
+        // the next save stores without asking, but after Cancel, which settled nothing
+        typeTag(QStringLiteral("t"));
+        if (c.answer == IDCANCEL)
+            modal::queueAnswer(Answer::button(formatLangText(loadLangString(2922), QStringLiteral("node")), IDYES));
+        ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_FALSE(editor->document()->IsModified());
+        EXPECT_EQ(itemRows(), c.shownQuestions);
+
+        // back to the node of one question
+        execStatement("DELETE FROM file_info WHERE razdel_id = 810");
+        execStatement("DELETE FROM help_rec WHERE section_id = 810");
+        execStatement("UPDATE razdel_rec SET numb_vopr = 1 WHERE id = 810");
+        int row = 0;
+        CQuestHeader header;
+        header.version = "v3.1";
+        header.lastQuestNum = 1;
+        header.objectCount = 1;
+        ASSERT_EQ(saveFileInfo(header, kNode), 0);
+        ASSERT_EQ(insertFileData(bodyImage(1), header.infoId, false, 1, row), 0);
+    }
+}
+
+// Two editors of one node in one program: the second save learns of the first and asks.
+TEST_F(QuestEditorSaveTest, TwoEditorsOfOneNodeInOneProgramNeverUndoEachOther)
+{
+    QPointer<CQuestFrame> first = editor;
+    QLineEdit* firstTag = tag;
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    ASSERT_NE(editor, first);
+    // the second window adds a question and saves
+    editor->form()->selectQuestion(0);
+    modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+    ASSERT_TRUE(clickButton(CQuestFormView::kAddQuestion));
+    editor->document()->currentItem->answerKey = "2";
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    ASSERT_EQ(itemRows(), 2);
+    QPointer<CQuestFrame> second = editor;
+
+    // the first, open all along, has its own edit: its save asks, and No reads the node again
+    editor = first;
+    tag = firstTag;
+    typeTag(QStringLiteral("first"));
+    modal::queueAnswer(Answer::button(formatLangText(loadLangString(2922), QStringLiteral("node")), IDNO));
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the save did not ask";
+    modal::takeUnusedAnswers();
+    EXPECT_EQ(itemRows(), 2) << "the second window's question stays";
+    EXPECT_EQ(first->document()->lastQuestNum, 2);
+    EXPECT_FALSE(first->document()->IsModified());
+
+    second->document()->SetModifiedFlag(false);
+    delete second.data();
+}

@@ -109,6 +109,8 @@ TEST_F(SectionChecksTest, OnlyChangedChecksAreSavedAndOnlySectionsWithQuestions)
     std::vector<int> ids;
     loadSpecialitySectionIds(kSpeciality, ids);
     EXPECT_TRUE(ids.empty());  // nothing was written
+    // the list as the tree read it again: a save over a list changed meanwhile asks first
+    ASSERT_EQ(saveSpecialitySections(kSpeciality, {brakes, doors}), 0);
 
     clickBox(*tree, findItem(*tree, "Глава 2"));  // partly checked: the click unchecks the chapter
     clickBox(*tree, findItem(*tree, "Глава 2"));  // and checks it whole

@@ -454,3 +454,30 @@ TEST_F(SpecialityDlgTest, RenameInPlaceOnF2ChangesTheRecordUnlessCancelled)
 }
 
 }  // namespace
+
+// Another workstation changes the speciality's question list while its properties are open here:
+// OK replaces the list only when the user says so; No stores nothing and keeps the window open.
+TEST_F(AddSpecialityTest, AQuestionListChangedOnAnotherWorkstationIsReplacedOnlyWhenAsked)
+{
+    auto d = open(leaf1);
+    click(*d, 1015);  // every section
+    {
+        auto other = vez::test::TestServer::instance().secondConnection();
+        other->query("DELETE FROM listquest_rec WHERE kod_spec = " + std::to_string(leaf1)).execute();
+        other->query("INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (" + std::to_string(leaf1) + ", " +
+                     std::to_string(signals_) + ")").execute();
+    }
+    const QString asked = formatLangText(text(2923), QStringLiteral("L1"));
+    modal::queueAnswer(Answer::button(text(363), IDYES));  // its own short name: into it
+    modal::queueAnswer(Answer::button(asked, IDNO));
+    EXPECT_EQ(pressOk(*d), 0);
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "nothing was asked";
+    modal::takeUnusedAnswers();
+    EXPECT_EQ(sectionsOf(leaf1), std::vector<int>{signals_}) << "the other workstation's list";
+
+    modal::queueAnswer(Answer::button(text(363), IDYES));
+    modal::queueAnswer(Answer::button(asked, IDYES));
+    EXPECT_EQ(pressOk(*d), IDOK);
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(sectionsOf(leaf1), (std::vector<int>{brakes, signals_}));
+}

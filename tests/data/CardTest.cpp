@@ -425,7 +425,7 @@ TEST_F(CardTest, ResultsMarkedDeletedDoNotHoldATicket)
     EXPECT_FALSE(hasBiletResults(ticket + 1));
 }
 
-TEST_F(CardTest, DeletingATicketLeavesItsRowsButFreesItsSections)
+TEST_F(CardTest, DeletingATicketTakesItsRowsWithItAndTheStartRemovesThoseLeftBefore)
 {
     const int ticket = addTicket("T");
     const int other = addTicket("U");
@@ -433,18 +433,48 @@ TEST_F(CardTest, DeletingATicketLeavesItsRowsButFreesItsSections)
     addRow(ticket, kNodeB, "*");
     addRow(other, kNodeB, "2");
     ASSERT_EQ(saveRandomSets(ticket, {{0, kNodeA, 1, {kNodeA}}}), 0);
-    execStatement("INSERT INTO tickets_kit_rec (number_kit, bilet_id) VALUES (1, " + std::to_string(ticket) + ")");
+    ASSERT_EQ(saveRandomSets(other, {{0, kNodeB, 1, {kNodeB}}}), 0);
+    const std::string t = std::to_string(ticket);
+    const std::string u = std::to_string(other);
+    execStatement("INSERT INTO tickets_kit_rec (number_kit, bilet_id) VALUES (1, " + t + "), (1, " + u + ")");
     EXPECT_EQ(isSectionUsedByBilets(kNodeA), 1);
     EXPECT_EQ(isSectionUsedByBilets(kNodeC), 0);
 
     EXPECT_EQ(deleteBilet(0), 50);
     EXPECT_EQ(deleteBilet(ticket), 0);
-    EXPECT_EQ(countRows("bilet_rec", "id = " + std::to_string(ticket)), 0);
-    EXPECT_EQ(countRows("bilet_razdel_rec", "bilet_id = " + std::to_string(ticket)), 2);
-    EXPECT_EQ(countRows("rand_info"), 1);
-    EXPECT_EQ(countRows("tickets_kit_rec"), 1);
-    EXPECT_EQ(isSectionUsedByBilets(kNodeA), 0) << "only a live ticket holds a section";
+    EXPECT_EQ(countRows("bilet_rec", "id = " + t), 0);
+    EXPECT_EQ(countRows("bilet_razdel_rec", "bilet_id = " + t), 0);
+    EXPECT_EQ(countRows("rand_info", "card_id = " + t), 0);
+    EXPECT_EQ(countRows("tickets_kit_rec", "bilet_id = " + t), 0);
+    EXPECT_EQ(countRows("rand_set"), 1) << "the set's members go with it";
+    EXPECT_EQ(isSectionUsedByBilets(kNodeA), 0);
     EXPECT_EQ(isSectionUsedByBilets(kNodeB), 1);
+    // the other ticket keeps all of its rows
+    EXPECT_EQ(countRows("bilet_razdel_rec", "bilet_id = " + u), 1);
+    EXPECT_EQ(countRows("rand_info", "card_id = " + u), 1);
+    EXPECT_EQ(countRows("tickets_kit_rec", "bilet_id = " + u), 1);
+
+    // a delete refused half-way keeps every row of the ticket
+    TestServer::instance().adminSql("USE vezdm_db;\nCREATE TRIGGER refuse_ticket_row BEFORE DELETE ON bilet_rec "
+                                    "FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused';\n");
+    EXPECT_EQ(deleteBilet(other), 10);
+    TestServer::instance().adminSql("USE vezdm_db;\nDROP TRIGGER IF EXISTS refuse_ticket_row;\n");
+    EXPECT_EQ(countRows("bilet_razdel_rec", "bilet_id = " + u), 1);
+    EXPECT_EQ(countRows("rand_info", "card_id = " + u), 1);
+    EXPECT_EQ(countRows("rand_set"), 1);
+    EXPECT_EQ(countRows("tickets_kit_rec", "bilet_id = " + u), 1);
+
+    // rows an earlier version left behind when it deleted a ticket go at the next start
+    execStatement("INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id) VALUES ('1', 9999, 3)");
+    execStatement("INSERT INTO tickets_kit_rec (number_kit, bilet_id) VALUES (1, 9999)");
+    execStatement("INSERT INTO rand_info (card_id, quest_num, sec_id) VALUES (9999, 1, 3)");
+    execStatement("INSERT INTO rand_set (child_id, set_id) VALUES (3, LAST_INSERT_ID()), (3, 999999)");
+    EXPECT_EQ(deleteRowsOfGoneTickets(), 0);
+    EXPECT_EQ(countRows("bilet_razdel_rec"), 1);
+    EXPECT_EQ(countRows("tickets_kit_rec"), 1);
+    EXPECT_EQ(countRows("rand_info"), 1);
+    EXPECT_EQ(countRows("rand_set"), 1);
+    EXPECT_EQ(countRows("bilet_razdel_rec", "bilet_id = " + u), 1) << "a live ticket's rows stay";
 }
 
 TEST_F(CardTest, InsertsOfTheCopyDialog)

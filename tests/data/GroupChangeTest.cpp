@@ -109,6 +109,7 @@ TEST_F(GroupChange, DeletingGroupsMovesTheirStudentsToTheUnnamedGroup)
 
 TEST_F(GroupChange, ApplyMovesRemovedMembersOutAndTickedStudentsIn)
 {
+    addGroup("G");
     const int stays = insert(person("S", "A", "B", kDriver, "G"));
     const int leaves = insert(person("L", "A", "B", kDriver, "G"));
     const int joins = insert(person("J", "A", "B", kDriver, "Other"));
@@ -144,8 +145,8 @@ TEST_F(GroupChange, AWriteRefusedHalfWayStoresNothing)
         // the second row refuses after the first went
         {"delete", "groups_rec", "DELETE", "OLD.gr_name = 'G'",
          [&] { return deleteGroupsMovingMembers({{0, "S", g, sub}, {0, "G", 0, g}}); }},
-        // the removed member moves, then the ticked student refuses
-        {"apply", "users", "UPDATE", "NEW.Cluster = 'G'", [&] { return applyGroupMembers("G", {member}, {other}); }},
+        // the removed member moves, then the ticked student refuses (the subgroup takes students)
+        {"apply", "users", "UPDATE", "NEW.Cluster = 'S'", [&] { return applyGroupMembers("S", {member}, {other}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " refused by " + c.table);

@@ -113,6 +113,10 @@ TEST_F(KitTest, DeletedTicketsAndSpecialitiesAreSkipped)
     const int orphan = ticket("Orphan", 2);
     const int kit = addKit("K", true, {gone, kept, orphan});
     ASSERT_EQ(deleteBilet(gone), 0);
+    EXPECT_EQ(countRows("tickets_kit_rec"), 2) << "the deleted ticket's membership goes with it";
+    // the member row an earlier version left when it deleted the ticket
+    execStatement("INSERT INTO tickets_kit_rec (number_kit, bilet_id) VALUES (" + std::to_string(kit) + ", " +
+                  std::to_string(gone) + ")");
     execStatement("DELETE FROM spec_rec WHERE kod = 2");
 
     CCardSet set;
@@ -127,7 +131,7 @@ TEST_F(KitTest, DeletedTicketsAndSpecialitiesAreSkipped)
     EXPECT_EQ(rec.kit_name, "K");
     EXPECT_TRUE(rec.is_marked);
     EXPECT_EQ(rec.ticketIds, (std::vector<std::int32_t>{kept}));
-    EXPECT_EQ(countRows("tickets_kit_rec"), 3) << "the member rows stay";
+    EXPECT_EQ(countRows("tickets_kit_rec"), 3) << "reading the kit deletes nothing";
 }
 
 // ---- one kit ----

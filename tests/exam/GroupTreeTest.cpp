@@ -368,7 +368,7 @@ TEST_F(GroupTreeTest, AnUnreadableGroupTableInsertsNoRow)
     ASSERT_EQ(connectDb(dbConnection()), 0);
     {
         vez::test::CerrCapture quiet;
-        EXPECT_EQ(tree.loadGroups(), 0);
+        EXPECT_EQ(tree.loadGroups(), 10) << "a tree of no group read says so";
     }
     server.connectGlobal();
     server.adminSql("DROP USER 'group_writer'@'127.0.0.1';\n");

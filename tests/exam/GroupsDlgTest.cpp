@@ -292,6 +292,7 @@ TEST_F(GroupMembersTest, CancellingChangedTicksAsksAndOkDiscards)
 
 TEST_F(GroupMembersTest, ApplyKeepsEveryTickThroughASortAndMovesStudentsBothWays)
 {
+    addGroup("G");
     const int leaves = addStudent("A", "G");
     const int stays = addStudent("B", "G");
     const int joins = addStudent("C", "H");
@@ -310,6 +311,7 @@ TEST_F(GroupMembersTest, ApplyKeepsEveryTickThroughASortAndMovesStudentsBothWays
 
 TEST_F(GroupMembersTest, AnApplyTheDatabaseRefusesMovesNobodyAndStaysOpen)
 {
+    addGroup("G");
     const int leaves = addStudent("A", "G");
     const int joins = addStudent("C", "H");
     open("G");
@@ -354,6 +356,51 @@ TEST_F(GroupMembersTest, AGroupWithSubgroupsTakesNoNewStudent)
     EXPECT_EQ(dialog->result(), IDOK);
     EXPECT_EQ(clusterOf(stays), unnamedGroupStoredName());
     EXPECT_EQ(clusterOf(joins), "H");
+}
+
+// Another workstation renames or deletes the group while its members dialog is open: the apply
+// checks the group as it is now and moves nobody, with a word; the dialog stays open.
+TEST_F(GroupMembersTest, AGroupRenamedOrDeletedOnAnotherWorkstationTakesNobody)
+{
+    const struct {
+        const char* what;
+        const char* statements[2];  // what the other workstation stores
+        const char* leaverEnds;     // where the student unticked here is afterwards
+    } cases[] = {
+        {"renamed",
+         {"UPDATE groups_rec SET gr_name = 'G2' WHERE gr_name = 'G'", "UPDATE users SET Cluster = 'G2' WHERE Cluster = 'G'"},
+         "G2"},
+        {"renamed in case only",
+         {"UPDATE groups_rec SET gr_name = 'g' WHERE gr_name = 'G'", "UPDATE users SET Cluster = 'g' WHERE Cluster = 'G'"},
+         "g"},
+        {"deleted", {"DELETE FROM groups_rec WHERE gr_name = 'G'", "UPDATE users SET Cluster = '' WHERE Cluster = 'G'"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbConnection().query("DELETE FROM users").execute();
+        dbConnection().query("DELETE FROM groups_rec").execute();
+        addGroup("G");
+        const int leaves = addStudent("A", "G");
+        const int joins = addStudent("C", "H");
+        open("G");
+        dialog->setTicked(dialog->rowOf(leaves), false);
+        dialog->setTicked(dialog->rowOf(joins), true);
+        {
+            auto other = vez::test::TestServer::instance().secondConnection();
+            for (const char* statement : c.statements)
+                other->query(statement).execute();
+        }
+        modal::queueAnswer(Answer::button(formatLangText(loadLangString(2921), QStringLiteral("G")), IDOK));
+        dialog->findChild<QPushButton*>("c1241")->click();
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "nothing was said";
+        modal::takeUnusedAnswers();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(clusterOf(joins), "H") << "a student joined a group that is gone";
+        EXPECT_EQ(clusterOf(leaves), c.leaverEnds);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE BINARY Cluster = 'G'"), 0);
+        dialog.reset();
+    }
 }
 
 TEST_F(GroupMembersTest, ALabelClickTicksEverySelectedRowABoxClickOnlyItsOwn)

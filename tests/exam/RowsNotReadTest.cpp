@@ -1,8 +1,10 @@
 // The server stopped under every window that loads rows: the window asks about the server (the
-// connection check) or says that nothing was read; an empty list is never shown as the result.
+// connection check), says that nothing was read and opens nothing; an empty list is never shown as
+// the result.
 
 #include "ReportsFixture.h"
 
+#include "bank/BankWindows.h"
 #include "bank/BiletListDlg.h"
 #include "bank/BiletsList.h"
 #include "bank/RazdelList.h"
@@ -11,18 +13,26 @@
 #include "bank/TreeCtrlBase.h"
 #include "data/Instructor.h"
 #include "exam/DatabaseDlg.h"
+#include "exam/ExamWindows.h"
 #include "exam/GroupMembersDlg.h"
 #include "exam/GroupsDlg.h"
 #include "exam/StatReport.h"
 #include "exam/TimeDbDlg.h"
+#include "shell/DocTemplates.h"
+#include "shell/FrameSetup.h"
 #include "shell/LangLibrary.h"
+#include "shell/MainFrame.h"
+#include "platform/qt/ListCtrl.h"
 #include "support/CheckCount.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPointer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
+#include <set>
 
 using modal::Answer;
 using vez::test::CheckCount;
@@ -45,15 +55,28 @@ public:
         ASSERT_EQ(report->createFilter(), 0);
         ASSERT_EQ(report->loadPerson(1), 0);
         CTimeDbDlg::setProtocolWindowOpener([](QWidget* parent) -> QWidget* { return new QDialog(parent); });
+        sql1251("DELETE FROM groups_rec WHERE gr_name = 'Группа 1'");
+        sql1251("INSERT INTO groups_rec (gr_name, gr_parent_id) VALUES ('Группа 1', 0)");
+        // the main frame's openers: what its menu entries run
+        clearFrameSetups();
+        registerDocTemplates();
+        registerExamWindows();
+        registerBankWindows();
+        frame = std::make_unique<CMainFrame>(nullptr, true);
+        runFrameSetups(*frame);
     }
     void TearDown() override
     {
         windows.clear();
+        frame.reset();
+        clearFrameSetups();
+        clearDocTemplates();
         CTimeDbDlg::setProtocolWindowOpener(nullptr);
         VEZAdmin::getInstance().resetForTests();
         if (!TestServer::instance().running())
             TestServer::instance().start();
         TestServer::instance().connectGlobal();
+        sql1251("DELETE FROM groups_rec WHERE gr_name = 'Группа 1'");
         ReportsDbTest::TearDown();
     }
 
@@ -77,12 +100,23 @@ public:
         b->click();
     }
 
+    // The top-level windows on screen.
+    static std::set<QWidget*> shown()
+    {
+        std::set<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                out.insert(w);
+        return out;
+    }
+
     std::vector<std::unique_ptr<QWidget>> windows;
+    std::unique_ptr<CMainFrame> frame;
 };
 
 }  // namespace
 
-TEST_F(RowsNotReadTest, EveryWindowThatLoadsRowsAsksOrSaysSoWithoutTheServer)
+TEST_F(RowsNotReadTest, EveryWindowThatLoadsRowsAsksSaysSoAndOpensNothingWithoutTheServer)
 {
     struct Case {
         const char* window;
@@ -91,7 +125,6 @@ TEST_F(RowsNotReadTest, EveryWindowThatLoadsRowsAsksOrSaysSoWithoutTheServer)
         // run with the server stopped: what the user does
         std::function<void(RowsNotReadTest&, QWidget* from)> act;
         bool progress;  // the rows load behind the progress window
-        bool tells;     // the window says that nothing was read
     };
     // the students database with the attestation runs chosen: its report buttons are on
     const auto database = [](RowsNotReadTest& t) -> QWidget* {
@@ -99,17 +132,36 @@ TEST_F(RowsNotReadTest, EveryWindowThatLoadsRowsAsksOrSaysSoWithoutTheServer)
         d->control<QAbstractButton>(CDatabaseDlg::AttestationBox)->click();
         return d;
     };
+    // the students database with its first student chosen: the sessions button is on
+    const auto student = [](RowsNotReadTest& t) -> QWidget* {
+        CDatabaseDlg* d = t.keepInit(new CDatabaseDlg);
+        d->control<CListCtrl>(CDatabaseDlg::List)->selectOnly({0});
+        return d;
+    };
+    // the groups dialog with the students' group chosen: its members button is on
+    const auto groups = [](RowsNotReadTest& t) -> QWidget* {
+        CGroupsDlg* d = t.keepInit(new CGroupsDlg);
+        auto* tree = d->control<QTreeWidget>(CGroupsDlg::Tree);
+        const auto found = tree->findItems(QStringLiteral("Группа 1"), Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.empty())
+            tree->setCurrentItem(found.front());
+        return d;
+    };
     const Case cases[] = {
-        {"students database", nullptr, [](RowsNotReadTest& t, QWidget*) { t.keepInit(new CDatabaseDlg); }, false,
+        {"students database", nullptr,
+         [](RowsNotReadTest& t, QWidget*) { EXPECT_EQ(t.frame->openers().studentsDatabase(t.frame.get()), nullptr); },
          false},
         {"results browser", database, [](RowsNotReadTest&, QWidget* from) { press(from, CDatabaseDlg::Results); },
-         true, true},
-        {"register", database, [](RowsNotReadTest&, QWidget* from) { press(from, CDatabaseDlg::Customer); }, true,
          true},
+        {"register", database, [](RowsNotReadTest&, QWidget* from) { press(from, CDatabaseDlg::Customer); }, true},
         {"statistics", nullptr,
-         [](RowsNotReadTest&, QWidget*) { EXPECT_EQ(openStatisticsReport(nullptr), nullptr); }, true, true},
+         [](RowsNotReadTest&, QWidget*) { EXPECT_EQ(openStatisticsReport(nullptr), nullptr); }, true},
         {"sessions list", nullptr,
-         [](RowsNotReadTest& t, QWidget*) { t.keep(openSessionsList(CReportFilterRec(), nullptr)); }, false, false},
+         [](RowsNotReadTest&, QWidget*) { EXPECT_EQ(openSessionsList(CReportFilterRec(), nullptr), nullptr); },
+         false},
+        {"sessions of the chosen student", student,
+         [](RowsNotReadTest&, QWidget* from) { press(from, CDatabaseDlg::Sessions); }, false},
         {"protocol of a stored run",
          [](RowsNotReadTest& t) -> QWidget* { return t.keep(openSessionsList(CReportFilterRec(), nullptr)); },
          [](RowsNotReadTest&, QWidget* from) {
@@ -118,16 +170,14 @@ TEST_F(RowsNotReadTest, EveryWindowThatLoadsRowsAsksOrSaysSoWithoutTheServer)
              sessions->openProtocol();
              EXPECT_EQ(sessions->protocolWindow(), nullptr) << "a protocol of nothing read was shown";
          },
-         false, true},
-        {"groups", nullptr, [](RowsNotReadTest& t, QWidget*) { t.keepInit(new CGroupsDlg); }, false, false},
-        {"group members", nullptr,
-         [](RowsNotReadTest& t, QWidget*) { t.keepInit(new CGroupMembersDlg(QStringLiteral("G"))); }, false, false},
-        {"tickets and kits", nullptr, [](RowsNotReadTest& t, QWidget*) { t.keepInit(new CBiletsList(0, false)); },
-         false, false},
-        {"section list", nullptr, [](RowsNotReadTest& t, QWidget*) { t.keep(new CRazdelList(1, false)); }, false,
-         true},
-        {"speciality tree", nullptr, [](RowsNotReadTest& t, QWidget*) { t.keepInit(new CSpecialityDlg); }, false,
          false},
+        {"groups", nullptr, [](RowsNotReadTest& t, QWidget*) { t.frame->openers().groups(); }, false},
+        {"group members", groups, [](RowsNotReadTest&, QWidget* from) { press(from, CGroupsDlg::Members); }, false},
+        {"tickets and kits", nullptr,
+         [](RowsNotReadTest& t, QWidget*) { EXPECT_EQ(t.frame->openers().ticketsList(t.frame.get()), nullptr); },
+         false},
+        {"section list", nullptr, [](RowsNotReadTest& t, QWidget*) { t.keep(new CRazdelList(1, false)); }, false},
+        {"speciality tree", nullptr, [](RowsNotReadTest& t, QWidget*) { t.frame->openers().specialities(); }, false},
         {"ticket choice list",
          [](RowsNotReadTest&) -> QWidget* {
              VEZAdmin& admin = VEZAdmin::getInstance();
@@ -139,7 +189,7 @@ TEST_F(RowsNotReadTest, EveryWindowThatLoadsRowsAsksOrSaysSoWithoutTheServer)
              if (CBiletListDlg* list = CBiletListDlg::create(nullptr, 0))
                  t.keep(list);
          },
-         false, true},
+         false},
     };
     // every window the user starts from, then the server stopped under all of them
     std::vector<QWidget*> from;
@@ -153,10 +203,12 @@ TEST_F(RowsNotReadTest, EveryWindowThatLoadsRowsAsksOrSaysSoWithoutTheServer)
         const CheckCount checks;
         if (c.progress)
             modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
-        if (c.tells)
-            modal::queueAnswer(Answer::button(loadLangString(kTextRowsNotRead), IDOK));
+        modal::queueAnswer(Answer::button(loadLangString(kTextRowsNotRead), IDOK));
+        const std::set<QWidget*> before = shown();
         c.act(*this, from[i]);
         EXPECT_GE(checks.calls, 1) << "nobody asked about the server";
+        // a modal window that opened ran without an answer (the seam reports it); a modeless one stays shown
+        EXPECT_EQ(shown(), before) << "a window opened over nothing read";
         EXPECT_EQ(modal::queuedAnswers(), 0) << "the window did not say that nothing was read";
         modal::takeUnusedAnswers();
     }

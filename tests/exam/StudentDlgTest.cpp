@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <iterator>
+#include <vector>
+
 using modal::Answer;
 
 namespace {
@@ -418,5 +421,75 @@ TEST_F(StudentDlgTest, LettersTheCodePageLacksAreNamedWithTheirFields)
         EXPECT_EQ(users(), 1);
         EXPECT_EQ(d.focusWidget(), surname);
         EXPECT_EQ(surname->selectedText(), surname->text());
+    }
+}
+
+// Another workstation renames or deletes the chosen group, or gives it a subgroup, while the
+// student dialog is open: OK stores the student into no group that is not as chosen, says so and
+// offers the groups as they are now; a second OK stores into the group chosen again.
+TEST_F(StudentDlgTest, AStudentGoesOnlyIntoTheChosenGroupAsItIsNow)
+{
+    const std::string rename[] = {"UPDATE groups_rec SET gr_name = 'Depot 2' WHERE gr_name = 'Depot'",
+                                  "UPDATE users SET Cluster = 'Depot 2' WHERE Cluster = 'Depot'"};
+    const std::string subgroup[] = {
+        "INSERT INTO groups_rec (gr_name, gr_parent_id) SELECT 'Sub', gr_id FROM groups_rec WHERE gr_name = 'Depot'"};
+    const std::string remove[] = {"DELETE FROM groups_rec WHERE gr_name = 'Depot'"};
+    const struct {
+        const char* what;
+        bool edit;
+        std::vector<std::string> elsewhere;  // what the other workstation stores meanwhile
+        int box;
+        const char* offered;  // the group chosen once the dialog has the groups as they are
+    } cases[] = {
+        {"renamed", false, {std::begin(rename), std::end(rename)}, 2920, "Depot 2"},
+        {"deleted", false, {std::begin(remove), std::end(remove)}, 2920, ""},
+        {"given a subgroup", false, {std::begin(subgroup), std::end(subgroup)}, 2852, ""},
+        {"renamed under an edit", true, {std::begin(rename), std::end(rename)}, 2920, "Depot 2"},
+        {"given a subgroup under an edit", true, {std::begin(subgroup), std::end(subgroup)}, 2852, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execStatement("DELETE FROM groups_rec");
+        execStatement("DELETE FROM users WHERE Pupil_ID <> " + std::to_string(existing));
+        execStatement("UPDATE users SET Cluster = 'Old' WHERE Pupil_ID = " + std::to_string(existing));
+        CGroupRec depot;
+        depot.name = "Depot";
+        ASSERT_GT(insertGroup(depot), 0);
+
+        CAddMenDlg d(!c.edit, QString());
+        d.studentId = c.edit ? existing : 0;
+        d.initDialog();
+        if (!c.edit) {
+            Input in;
+            in.surname = u8"Петров";
+            fill(d, in);
+        }
+        auto* groups = d.control<QComboBox>(1046);
+        groups->setCurrentIndex(groups->findText("Depot"));
+        ASSERT_EQ(groups->currentText(), "Depot");
+        {
+            auto other = vez::test::TestServer::instance().secondConnection();
+            for (const std::string& statement : c.elsewhere)
+                other->query(statement).execute();
+        }
+        const long long before = users();
+        const QString box = c.box == 2920 ? formatLangText(text(2920), QStringLiteral("Depot")) : text(c.box);
+        modal::queueAnswer(Answer::button(box, IDOK));
+        click(d, IDOK);
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "nothing was said";
+        modal::takeUnusedAnswers();
+        EXPECT_NE(d.result(), IDOK);
+        EXPECT_EQ(users(), before);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE Cluster IN ('Depot', 'Sub')"), 0);
+        if (c.edit) {
+            EXPECT_EQ(column("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(existing)), "Old");
+        }
+        EXPECT_EQ(groups->currentText(), QString::fromUtf8(c.offered));
+        EXPECT_EQ(groups->findText("Depot"), -1) << "the group as it was is offered still";
+        if (*c.offered) {
+            click(d, IDOK);
+            EXPECT_EQ(d.result(), IDOK);
+            EXPECT_EQ(column("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(d.studentId)), c.offered);
+        }
     }
 }

@@ -108,7 +108,15 @@ const QString kExit = "menu 32879\nanswer box button 6\n";
 TEST_F(StartUpTest, StartsMaximisedAndExitsCleanly)
 {
     const long aborted = abortedClients();
+    // rows an earlier version left when it deleted ticket 987654: the start removes them
+    TestServer::instance().adminSql(
+        "INSERT INTO vezdm_db.bilet_razdel_rec (vopr, bilet_id, razdel_id) VALUES ('1', 987654, 3);"
+        "INSERT INTO vezdm_db.tickets_kit_rec (number_kit, bilet_id) VALUES (1, 987654);"
+        "INSERT INTO vezdm_db.rand_info (card_id, quest_num, sec_id) VALUES (987654, 1, 3);");
     const Outcome o = run(kExit);
+    for (const char* left : {"bilet_razdel_rec WHERE bilet_id", "tickets_kit_rec WHERE bilet_id", "rand_info WHERE card_id"})
+        EXPECT_EQ(int(dbConnection().query(std::string("SELECT COUNT(*) FROM ") + left + " = 987654").store()[0][0]), 0)
+            << left;
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_TRUE(o.report.contains("started maximized=1 splash=1")) << o.report.join('|').toStdString();
     EXPECT_TRUE(o.report.contains("finished 0"));
