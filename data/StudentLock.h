@@ -19,6 +19,12 @@ public:
     bool lock(const CUserRec& student);
     // True when this program holds the student's lock (no statement).
     bool holds(const CUserRec& student) const;
+    // True when this program held the student's lock and could not take it again on a new link:
+    // another workstation has him now, and nothing more may be stored for him here. Cleared by
+    // lock() and unlock(). No statement.
+    bool lost(const CUserRec& student) const;
+    // True while this program holds any student's lock (no statement).
+    static bool holdsAny();
     // Releases the student's lock; nothing for an id below 1.
     void unlock(const CUserRec& student);
     // True when the lock is not free (whoever holds it), for an id below 1, and on any failure.
