@@ -167,6 +167,26 @@ std::string studentLockName(int pupilId)
     return CDbSettings::getInstance().database + ":student:" + std::to_string(pupilId);
 }
 
+bool heldAcrossServerRestart(int pupilId)
+{
+    if (pupilId < 1)
+        return false;
+    long long rows = 1;
+    checkedCall([&] {
+        // a session row ended (or never heard from) has its end behind the server's now
+        mysqlpp::StoreQueryResult r =
+            dbConnection()
+                .query("SELECT COUNT(*) FROM time_rec WHERE is_deleted = 0 AND man_id = " + sqlNumber(pupilId) +
+                       " AND tcon > UNIX_TIMESTAMP() AND (SELECT VARIABLE_VALUE FROM "
+                       "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME') < " +
+                       sqlNumber(kRestartHoldSeconds))
+                .store();
+        rows = r.empty() ? 1 : r[0][0].conv<long long>(1);
+        return int(RC_OK);
+    });
+    return rows > 0;
+}
+
 bool CStudentLock::lock(const CUserRec& student)
 {
     const int id = student.Pupil_ID;

@@ -34,6 +34,16 @@ public:
     std::vector<bool> isLocked(const std::vector<CUserRec>& students);
 };
 
+// Seconds after a start of the server during which a student whose session was open before it
+// is kept for his workstation: the locks died with the server, and each living workstation takes
+// its students' locks back within seconds of the server's return (shell/DbReconnect.h).
+inline constexpr int kRestartHoldSeconds = 60;
+
+// True while the server is within kRestartHoldSeconds of its start and the student has a session
+// row that was open before (its provisional end lies ahead, Session.h): no other workstation may
+// sign him in yet. Also true when it cannot be read (the sign-in then refuses, as for a lock).
+bool heldAcrossServerRestart(int pupilId);
+
 // The server-wide name of a student's lock: the connection's database and the id only, so that
 // no personal data is visible server-wide and a renamed student still releases his lock.
 std::string studentLockName(int pupilId);
