@@ -4,8 +4,10 @@
 
 #include "ExamFixture.h"
 
+#include "data/SettingsStore.h"
 #include "data/StudentLock.h"
 #include "shell/DbReconnect.h"
+#include "support_qt/ScriptedProgram.h"
 
 #include <mysql++.h>
 
@@ -13,6 +15,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace examtest;
 using vez::test::TestServer;
@@ -153,4 +158,81 @@ TEST_F(StudentLostTest, ALossFoundUnderAnOpenBoxIsToldWhenItCloses)
     QTest::qWait(100);
     EXPECT_TRUE(told);
     expectStudentGivenUp(2);
+}
+
+namespace {
+
+// The program itself as the workstation that runs the student, frozen (SIGSTOP) during the run
+// while the server ends its link, as it does for a link silent past the idle limit.
+class FrozenWorkstationTest : public ExamTest {
+protected:
+    void SetUp() override
+    {
+        ExamTest::SetUp();
+        ASSERT_TRUE(vez.prepare());
+        ASSERT_TRUE(vez.writeIni(QStringLiteral("127.0.0.1"), TestServer::instance().port()));
+        ASSERT_EQ(upsertKeyValue("db_version", "4"), 0);
+        execStatement("DELETE FROM keyvalue_rec WHERE key_name = 'lang_id'");
+        makeTicket(3, 3);
+        execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
+        sesstest::resetServerClock();
+    }
+
+    long long holder()
+    {
+        mysqlpp::StoreQueryResult r =
+            dbConnection().query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(pupil)) + ")").store();
+        return r.empty() || r[0][0].is_null() ? 0 : r[0][0].conv<long long>(0);
+    }
+
+    vez::test::ScriptedProgram vez;
+};
+
+}  // namespace
+
+TEST_F(FrozenWorkstationTest, AResumedWorkstationThatLostItsStudentSaysSoAndEndsHisSession)
+{
+    const QString go = vez.path(QStringLiteral("go"));
+    auto a = vez.start(QStringLiteral("menu 32771\n"
+                                      "answer 130 button 1\n"
+                                      "menu 32830\n"
+                                      "window 168 select 0 click 1\n"
+                                      "report running\n"
+                                      "answer %1 button 1\n"
+                                      "await file %2\n"
+                                      "report after\n"
+                                      "menu 32879\n"
+                                      "answer box button 6\n")
+                           .arg(QStringLiteral("теперь"), go));
+    QElapsedTimer clock;
+    clock.start();
+    while (!vez::test::readTextFile(vez.path(QStringLiteral("a.report"))).contains("running") && clock.elapsed() < 30000)
+        QTest::qWait(100);
+    const long long aLink = holder();
+    ASSERT_NE(aLink, 0) << "the program does not hold the student";
+    ASSERT_EQ(count("kontr_rec WHERE is_deleted = 0"), 1)
+        << "no run began: " << vez::test::readTextFile(vez.path(QStringLiteral("a.report"))).toStdString();
+
+    ::kill(static_cast<pid_t>(a->processId()), SIGSTOP);
+    TestServer::instance().killThread(static_cast<unsigned long>(aLink));
+    auto b = TestServer::instance().secondConnection();
+    ASSERT_EQ(b->query("SELECT GET_LOCK(" + sqlQuoted(studentLockName(pupil)) + ", 0)").store()[0][0].conv<int>(-1), 1);
+    ::kill(static_cast<pid_t>(a->processId()), SIGCONT);
+
+    // the program finds out by itself and ends the student's session there
+    clock.restart();
+    while (count("time_rec WHERE tcon <> tnach + 3600") == 0 && clock.elapsed() < 10000)
+        QTest::qWait(100);
+    EXPECT_LT(clock.elapsed(), 5000) << "the session was not ended within seconds of the resume";
+    ASSERT_TRUE(vez::test::writeTextFile(go, QStringLiteral("go")));
+    vez::test::ScriptedProgram::waitForEnd(*a, 30000);
+    const QStringList report = vez.report();
+    EXPECT_EQ(a->exitCode(), 0) << report.join('|').toStdString();
+    EXPECT_TRUE(report.contains("after")) << report.join('|').toStdString();
+    EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0 AND otwetow = 0"), 1) << "the run's result was stored";
+    EXPECT_EQ(b->query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(pupil)) + ") = CONNECTION_ID()")
+                  .store()[0][0]
+                  .conv<int>(0),
+              1)
+        << "the other workstation lost the student";
 }
