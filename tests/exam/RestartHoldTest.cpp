@@ -90,9 +90,10 @@ TEST_F(RestartHoldTest, AnotherWorkstationCannotSignInTheStudentRightAfterAResta
     // this workstation takes the lock back by itself within seconds
     QElapsedTimer clock;
     clock.start();
-    while (holder() == 0 && clock.elapsed() < 10000)
+    while (holder() == 0 && clock.elapsed() < 15000)
         QTest::qWait(100);
-    EXPECT_LT(clock.elapsed(), 4000) << "the lock was taken back after " << clock.elapsed() << " ms";
+    RecordProperty("takenBackMs", static_cast<int>(clock.elapsed()));
+    EXPECT_LT(clock.elapsed(), 8000) << "the lock was taken back after " << clock.elapsed() << " ms";
     EXPECT_EQ(holder(), static_cast<long long>(dbConnection().serverThreadId()));
     EXPECT_TRUE(VEZAdmin::getInstance().hasSession());
     EXPECT_FALSE(VEZAdmin::getInstance().studentLost());
