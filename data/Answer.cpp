@@ -31,6 +31,9 @@ int CAnswer::save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn, b
     // the start: neither is a duration, and the column takes no negative time.
     const std::int64_t seconds = (info.startTime == 0 || info.endTime < info.startTime) ? 0 : info.endTime - info.startTime;
     return checkedCall([&] {
+        // after the ping, which takes the locks again on a new link
+        if (assesment_->studentLost())
+            return int(RC_STUDENT_LOST);
         const std::string statement =
             "INSERT INTO wopr_rec (id_kontr_rec, razdelID, wopros, error_otvet, true_otvet, true_error, "
             "text_otveta, pdsk, kod_otveta, book_used, count_otvet, t_nach, t_con) VALUES (" +

@@ -13,6 +13,7 @@
 #include "data/ServerTime.h"
 #include "data/Session.h"
 #include "data/Student.h"
+#include "data/StudentLock.h"
 #include "data/detail/SessionQuery.h"
 
 #include <mysql++.h>
@@ -66,6 +67,8 @@ int CAssesment::insertRow(std::int32_t sessionId, std::int32_t ticketId)
     if (sessionId < 1)
         return RC_BAD_ARG;
     return checkedCall([&] {
+        if (studentLost())
+            return int(RC_STUDENT_LOST);
         const std::string statement =
             "insert into kontr_rec(id_time_rec, bilet_id, tknach, tkkon, regim, help,\t\t\t\t\t  "
             "kod_ot, use_book, oshibok, otwetow, propusk, rating, ocenka, prepod_remark, text ,woprocow  )"
@@ -90,7 +93,8 @@ int CAssesment::beginCard(int ticketId)
     if (const int rc = openCard(ticketId); rc != RC_OK)
         return rc;
     // A failed insert leaves id 0, which the read-back below does not find.
-    insertRow(session->getId(), ticketId);
+    if (insertRow(session->getId(), ticketId) == RC_STUDENT_LOST)
+        return RC_STUDENT_LOST;
     CBiletRec ticket;
     card_->getInfo(ticket);
     return checkedCall([&] {
@@ -134,6 +138,8 @@ int CAssesment::saveResult(const CKontrDetailRec& result)
     computeRating(rating);
     result_.rating = rating;
     return checkedCall([&] {
+        if (studentLost())
+            return int(RC_STUDENT_LOST);
         execStatement("UPDATE kontr_rec SET tkkon = " + sqlNumber(end_) + ", help = " + sqlNumber(result_.help) +
                       ", kod_ot = " + sqlNumber(result_.kod_ot) + ", use_book = " + sqlNumber(result_.use_book) +
                       ", oshibok = " + sqlNumber(result_.oshibok) + ", otwetow = " + sqlNumber(result_.otwetow) +
@@ -225,6 +231,12 @@ int CAssesment::writePending()
         attempt.sent = true;
         bool refused = false;
         if (const int rc = answer->save(attempt.info, &attempt.sentOn, &refused); rc != RC_OK) {
+            if (rc == RC_STUDENT_LOST) {
+                // nothing of this run is stored any more
+                while (!pending_.empty())
+                    unqueue(pending_.front().question->getAnswer(), false);
+                return rc;
+            }
             // Logged and reported like any failed store; kept, it would hold back every later
             // attempt and the result for good.
             if (refused)
@@ -269,6 +281,17 @@ void CAssesment::unqueue(CAnswer* answer, bool stored)
         if (later.question == question)
             newest = &later.info;
     answer->setPending(newest);
+}
+
+bool CAssesment::studentLost() const
+{
+    std::shared_ptr<CSession> session = session_.lock();
+    const CStudent* student = session ? session->getStudent() : nullptr;
+    if (!student)
+        return false;
+    CUserRec who;
+    who.Pupil_ID = student->getId();
+    return CStudentLock().lost(who);
 }
 
 void CAssesment::computeRating(float& out) const

@@ -46,6 +46,9 @@ public:
     int submitAnswer(const CQuestResultRow& row);
     // Attempts waiting to be stored.
     std::size_t pendingAnswers() const { return pending_.size(); }
+    // The session's student was lost to another workstation (his lock could not be taken again
+    // on a new link): every store of the run gives 83 from then on, the waiting attempts dropped.
+    bool studentLost() const;
     // The rating of the ticket's answers into out; out is left alone without a ticket.
     void computeRating(float& out) const;
 

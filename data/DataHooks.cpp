@@ -16,6 +16,7 @@ DataHooks defaults()
     h.messageBox = [](const std::string&, unsigned) { return 1; };
     h.setDbServerAddress = [](const std::string& address) { appGlobals().dbServerAddress = address; };
     h.getStudentData = [](CUserRec&) { return int(RC_NOT_LOADED); };
+    h.studentLockLost = [](int) {};
     return h;
 }
 
@@ -42,6 +43,7 @@ void installDataHooks(const DataHooks& hooks)
     c.messageBox = hooks.messageBox ? hooks.messageBox : d.messageBox;
     c.setDbServerAddress = hooks.setDbServerAddress ? hooks.setDbServerAddress : d.setDbServerAddress;
     c.getStudentData = hooks.getStudentData ? hooks.getStudentData : d.getStudentData;
+    c.studentLockLost = hooks.studentLockLost ? hooks.studentLockLost : d.studentLockLost;
 }
 
 void resetDataHooks()

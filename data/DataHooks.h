@@ -21,6 +21,10 @@ struct DataHooks {
     std::function<void(const std::string& address)> setDbServerAddress;
     // The signed-in student's data (the session facade's). Default: 60, no student signed in.
     std::function<int(CUserRec& out)> getStudentData;
+    // A student whose lock this program held could not be taken again on a new link: another
+    // workstation has him now. Called inside the data call that made the link, so it may only
+    // take note and act later. Default: nothing.
+    std::function<void(int pupilId)> studentLockLost;
 };
 
 // The hooks in force; never null members (unset ones fall back to the defaults).

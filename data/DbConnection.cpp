@@ -34,6 +34,27 @@ unsigned& idleLimit()
     return seconds;
 }
 
+// A mark this program sets on each link it has announced. A user variable lives with its link,
+// and the client's own reconnection runs only the init command, so a link without the mark is a
+// new one whatever thread id it got (ids start again at every server start).
+constexpr char kLinkMark[] = "@vez_link_announced";
+
+// Whether the link carries the mark; the library's exception when it does not answer.
+bool readLinkMark(mysqlpp::Connection& c)
+{
+    mysqlpp::StoreQueryResult r = c.query(std::string("SELECT ") + kLinkMark).store();
+    return r.empty() || !r[0][0].is_null();
+}
+
+void markLink(mysqlpp::Connection& c)
+{
+    try {
+        c.query(std::string("SET ") + kLinkMark + " = 1").execute();
+    } catch (const mysqlpp::Exception&) {
+        // unmarked, the next ping announces the link once more: its listeners are idempotent
+    }
+}
+
 // When the server itself started, by its own clock; 0 when it cannot be read.
 std::int64_t readServerStart(mysqlpp::Connection& c)
 {
@@ -158,15 +179,18 @@ bool CDbConnection::ping()
     // otherwise it stays down after the server is back
     if (!conn_->connected())
         return reconnectFailedLink();
-    bool ok = false;
-    try {
-        ok = conn_->ping();
-    } catch (const mysqlpp::Exception&) {
-        ok = false;
+    // The ping is a statement that reads the link's mark: one round trip, as the client's own
+    // ping, that also tells a new link. As that ping, a second try lets the client reconnect a
+    // link the first found dropped.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            const bool marked = readLinkMark(*conn_);
+            noteLink(marked);
+            return true;
+        } catch (const mysqlpp::Exception&) {
+        }
     }
-    if (ok)
-        noteThreadId();
-    return ok;
+    return false;
 }
 
 bool CDbConnection::reconnectFailedLink()
@@ -194,8 +218,20 @@ unsigned long CDbConnection::serverThreadId()
 
 void CDbConnection::noteThreadId()
 {
-    unsigned long id = serverThreadId();
-    if (id != 0 && id != threadId_)
+    if (!conn_)
+        return;
+    bool marked = true;  // a link that does not answer is left to the next ping
+    try {
+        marked = readLinkMark(*conn_);
+    } catch (const mysqlpp::Exception&) {
+    }
+    noteLink(marked);
+}
+
+void CDbConnection::noteLink(bool marked)
+{
+    const unsigned long id = serverThreadId();
+    if (id != 0 && (id != threadId_ || !marked))
         linkChanged(id, currentLink());
 }
 
@@ -205,6 +241,8 @@ void CDbConnection::linkChanged(unsigned long newThread, const LinkId& before)
         previous_ = before;
     threadId_ = newThread;
     serverStart_ = conn_ ? readServerStart(*conn_) : 0;
+    if (conn_)
+        markLink(*conn_);
     announce();
 }
 

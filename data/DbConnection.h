@@ -70,8 +70,9 @@ public:
     // connection object exists.
     mysqlpp::Query query(const char* statement = nullptr);
     mysqlpp::Query query(const std::string& statement);
-    // Pings with the client's automatic reconnect; a reconnect is announced to the listeners. A
-    // link whose last connect failed is connected again with the connection settings.
+    // Pings with the client's automatic reconnect; a new link is announced to the listeners. A
+    // link whose last connect failed is connected again with the connection settings. The ping
+    // is one statement that reads a mark of the link: it reads no table and changes nothing.
     bool ping();
     int isConnected();
 
@@ -79,9 +80,11 @@ public:
 
     // Bumped whenever the connection is (re-)established, by connect() or by the client itself.
     std::uint64_t generation() const { return generation_; }
-    // The server thread of the current link; changes when the client reconnected by itself.
+    // The server thread of the current link; changes when the client reconnected by itself, but
+    // a new link after a server restart may get the old id again.
     unsigned long serverThreadId();
-    // Notes a reconnect that the client did on its own (seen as a changed server thread).
+    // Notes a reconnect that the client did on its own: a changed server thread, or a link that
+    // lacks the mark every announced link carries.
     void noteThreadId();
 
     // A link as the server knows it: its thread and when the server itself started (thread ids
@@ -121,6 +124,7 @@ public:
 private:
     bool reconnectFailedLink();
     void announce();
+    void noteLink(bool marked);
     void linkChanged(unsigned long newThread, const LinkId& before);
     void observe(const char* statement);
 

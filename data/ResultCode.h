@@ -19,4 +19,5 @@ enum RESULT_CODE : int {
     RC_CANCELLED = 80,
     RC_ATTEMPTS_EXHAUSTED = 81,
     RC_FLASH_ITEM = 82,
+    RC_STUDENT_LOST = 83,        // the student's lock went to another workstation: nothing stored
 };

@@ -70,6 +70,17 @@ int CSession::endSession()
     });
 }
 
+int CSession::heartbeat()
+{
+    if (id_ == 0)
+        return RC_NOT_LOADED;
+    return quickCall([&] {
+        execStatement("UPDATE time_rec SET tcon = " + std::string(kSqlServerNow.text) +
+                      " + 3600 WHERE is_deleted = 0 AND id = " + sqlNumber(id_));
+        return int(RC_OK);
+    });
+}
+
 int CSession::getInfo(CTimeRec& out) const
 {
     if (id_ == 0)

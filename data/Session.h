@@ -37,6 +37,10 @@ public:
     int start(std::int32_t pupilId);
     // Writes the real end (server's now) into the row; the end time is kept even when that fails.
     int endSession();
+    // The workstation is alive: the row's provisional end moves to one hour after the server's
+    // now, so that an open row whose end lies ahead was heard from within the last hour. Quick
+    // shape, without the connection check (the keep-alive calls it).
+    int heartbeat();
     // 60 while the session has no row.
     int getInfo(CTimeRec& out) const;
     std::int32_t getId() const { return id_; }

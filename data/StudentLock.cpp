@@ -1,17 +1,20 @@
 #include "data/StudentLock.h"
 
 #include "data/DataCall.h"
+#include "data/DataHooks.h"
 
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 struct HeldLocks {
     std::set<int> ids;
+    std::set<int> lost;  // held once, not taken again after a new link
     bool listening = false;
 };
 
@@ -126,6 +129,7 @@ bool retakeLock(const std::string& name)
 void retakeHeldLocks()
 {
     HeldLocks& h = held();
+    std::vector<int> lostNow;
     for (auto it = h.ids.begin(); it != h.ids.end();) {
         bool taken = false;
         try {
@@ -138,9 +142,13 @@ void retakeHeldLocks()
         } else {
             logErrorText("the lock of student " + std::to_string(*it) +
                          " could not be taken again after a reconnection");
+            h.lost.insert(*it);
+            lostNow.push_back(*it);
             it = h.ids.erase(it);
         }
     }
+    for (int id : lostNow)
+        dataHooks().studentLockLost(id);
 }
 
 void listenForReconnects()
@@ -159,6 +167,26 @@ std::string studentLockName(int pupilId)
     return CDbSettings::getInstance().database + ":student:" + std::to_string(pupilId);
 }
 
+bool heldAcrossServerRestart(int pupilId)
+{
+    if (pupilId < 1)
+        return false;
+    long long rows = 1;
+    checkedCall([&] {
+        // a session row ended (or never heard from) has its end behind the server's now
+        mysqlpp::StoreQueryResult r =
+            dbConnection()
+                .query("SELECT COUNT(*) FROM time_rec WHERE is_deleted = 0 AND man_id = " + sqlNumber(pupilId) +
+                       " AND tcon > UNIX_TIMESTAMP() AND (SELECT VARIABLE_VALUE FROM "
+                       "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME') < " +
+                       sqlNumber(kRestartHoldSeconds))
+                .store();
+        rows = r.empty() ? 1 : r[0][0].conv<long long>(1);
+        return int(RC_OK);
+    });
+    return rows > 0;
+}
+
 bool CStudentLock::lock(const CUserRec& student)
 {
     const int id = student.Pupil_ID;
@@ -172,6 +200,7 @@ bool CStudentLock::lock(const CUserRec& student)
         return false;
     listenForReconnects();
     h.ids.insert(id);
+    h.lost.erase(id);
     return true;
 }
 
@@ -180,13 +209,26 @@ bool CStudentLock::holds(const CUserRec& student) const
     return held().ids.count(student.Pupil_ID) > 0;
 }
 
+bool CStudentLock::lost(const CUserRec& student) const
+{
+    return held().lost.count(student.Pupil_ID) > 0;
+}
+
+bool CStudentLock::holdsAny()
+{
+    return !held().ids.empty();
+}
+
 void CStudentLock::unlock(const CUserRec& student)
 {
     const int id = student.Pupil_ID;
     if (id < 1)
         return;
     held().ids.erase(id);
-    checkedLockAnswer("RELEASE_LOCK", studentLockName(id), false);
+    const bool wasLost = held().lost.erase(id) > 0;
+    // a lost lock is another workstation's now: nothing of ours to release
+    if (!wasLost)
+        checkedLockAnswer("RELEASE_LOCK", studentLockName(id), false);
 }
 
 bool CStudentLock::isLocked(const CUserRec& student)

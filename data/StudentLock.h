@@ -19,6 +19,12 @@ public:
     bool lock(const CUserRec& student);
     // True when this program holds the student's lock (no statement).
     bool holds(const CUserRec& student) const;
+    // True when this program held the student's lock and could not take it again on a new link:
+    // another workstation has him now, and nothing more may be stored for him here. Cleared by
+    // lock() and unlock(). No statement.
+    bool lost(const CUserRec& student) const;
+    // True while this program holds any student's lock (no statement).
+    static bool holdsAny();
     // Releases the student's lock; nothing for an id below 1.
     void unlock(const CUserRec& student);
     // True when the lock is not free (whoever holds it), for an id below 1, and on any failure.
@@ -27,6 +33,16 @@ public:
     // All true on a failure.
     std::vector<bool> isLocked(const std::vector<CUserRec>& students);
 };
+
+// Seconds after a start of the server during which a student whose session was open before it
+// is kept for his workstation: the locks died with the server, and each living workstation takes
+// its students' locks back within seconds of the server's return (shell/DbReconnect.h).
+inline constexpr int kRestartHoldSeconds = 60;
+
+// True while the server is within kRestartHoldSeconds of its start and the student has a session
+// row that was open before (its provisional end lies ahead, Session.h): no other workstation may
+// sign him in yet. Also true when it cannot be read (the sign-in then refuses, as for a lock).
+bool heldAcrossServerRestart(int pupilId);
 
 // The server-wide name of a student's lock: the connection's database and the id only, so that
 // no personal data is visible server-wide and a renamed student still releases his lock.

@@ -4,6 +4,7 @@
 #include "bank/FlashItem.h"
 #include "data/Card.h"
 #include "data/Rating.h"
+#include "data/ResultCode.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
 #include "exam/AnswerCheck.h"
@@ -26,8 +27,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -89,7 +92,15 @@ struct CControlFormView::Busy {
     explicit Busy(CControlFormView& v) : view(v) { ++view.m_busy; }
     ~Busy()
     {
-        if (--view.m_busy == 0 && view.m_timeOutPending && !view.m_finished) {
+        if (--view.m_busy == 0 && view.m_lost && !view.m_lossTold) {
+            QPointer<CControlFormView> guard(&view);
+            QTimer::singleShot(0, &view, [guard] {
+                if (guard && guard->m_busy == 0)
+                    guard->endForLostStudent();
+            });
+            return;
+        }
+        if (view.m_busy == 0 && view.m_timeOutPending && !view.m_finished) {
             QPointer<CControlFormView> guard(&view);
             QTimer::singleShot(0, &view, [guard] {
                 if (guard && !guard->m_finished && guard->m_busy == 0)
@@ -140,10 +151,15 @@ CControlFormView::CControlFormView(CDocQuest* doc, std::function<void()> close, 
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+    m_adminListener = VEZAdmin::getInstance().addListener([this](VEZAdmin::Event e) {
+        if (e == VEZAdmin::Event::StudentLost)
+            onStudentLost();
+    });
 }
 
 CControlFormView::~CControlFormView()
 {
+    VEZAdmin::getInstance().removeListener(m_adminListener);
     m_timer.stop();
     std::error_code ec;
     std::filesystem::remove(dummyClip(), ec);
@@ -706,6 +722,8 @@ bool CControlFormView::checkAnswer()
                          : onWrongAnswer(current, q.sectionId, body->questNum, body->answerKey, answer);
         }
     }
+    if (m_lost)
+        return true;  // the handler's end tells the user and closes the window
     if (!stop && isControlTicket()) {
         predictor.setAnswer(answerCount, right ? 1 : 0);
         predictor.update(answerCount);
@@ -787,6 +805,10 @@ int CControlFormView::recordAnswer(std::size_t state, int sectionId, int questNu
     VEZAdmin& admin = VEZAdmin::getInstance();
     const std::size_t before = admin.pendingAnswers();
     const int rc = admin.submitAnswer(row);
+    if (rc == RC_STUDENT_LOST) {
+        onStudentLost();
+        return rc;
+    }
     // a try the server did not take waits in the run and is written before the result: go on
     if (rc != 0 && admin.pendingAnswers() > before)
         return 0;
@@ -795,7 +817,7 @@ int CControlFormView::recordAnswer(std::size_t state, int sectionId, int questNu
 
 void CControlFormView::recordUnansweredAsWrong()
 {
-    for (std::size_t i = 0; i < questions.size(); ++i) {
+    for (std::size_t i = 0; i < questions.size() && !m_lost; ++i) {
         const CRunQuestionRec& q = questions[i];
         if (q.answered)
             continue;
@@ -818,7 +840,7 @@ bool CControlFormView::isTestComplete() const
 
 bool CControlFormView::timeOutCheck()
 {
-    if (ticket.time_limit <= 0 || timerId != 0)
+    if (ticket.time_limit <= 0 || timerId != 0 || m_lost)
         return false;
     endTime = startTime + std::int64_t(ticket.time_limit) * 60;
     notice(365, StandardIcon::Error, QString());
@@ -829,7 +851,7 @@ bool CControlFormView::timeOutCheck()
 
 void CControlFormView::OnTimer()
 {
-    if (timerId == 0 || m_finished)
+    if (timerId == 0 || m_finished || m_lost)
         return;
     const std::int64_t limit = std::int64_t(ticket.time_limit) * 60;
     const std::int64_t remaining = limit - (m_clock.now() - startTime);
@@ -851,10 +873,14 @@ void CControlFormView::OnTimer()
 
 void CControlFormView::timeOut()
 {
-    if (m_finished)
+    if (m_finished || m_lost)
         return;
     Busy busy(*this);
     recordUnansweredAsWrong();
+    if (m_lost) {
+        endForLostStudent();
+        return;
+    }
     endTime = startTime + std::int64_t(ticket.time_limit) * 60;
     notice(365, StandardIcon::Error, QString());
     finishTest();
@@ -890,6 +916,10 @@ void CControlFormView::finishTest()
 {
     if (m_finished)
         return;
+    if (m_lost || VEZAdmin::getInstance().studentLost()) {
+        endForLostStudent();
+        return;
+    }
     m_finished = true;
     Busy busy(*this);
     m_timer.stop();
@@ -940,6 +970,40 @@ void CControlFormView::finishTest()
     }
     CContrOtchetDlg protocol(runMode, CMainFrame::instance());
     protocol.DoModal();
+}
+
+void CControlFormView::onStudentLost()
+{
+    if (m_lost || m_closed)
+        return;
+    m_lost = true;
+    m_timer.stop();  // timerId stays: no time-out is read into the stop
+    m_timeOutPending = false;
+    if (m_busy == 0)
+        endForLostStudent();
+    // else the outermost handler's end carries it on, once its box is closed
+}
+
+void CControlFormView::endForLostStudent()
+{
+    if (m_lossTold || m_closed)
+        return;
+    m_lost = true;
+    m_lossTold = true;
+    m_finished = true;
+    m_timer.stop();
+    timerId = 0;
+    closeHelp();
+    notice(kTextStudentLost, true, QString());
+    closeTest();
+    // the main window ends the session once this window is gone
+    if (CMainFrame* frame = CMainFrame::instance()) {
+        QPointer<CMainFrame> guard(frame);
+        QTimer::singleShot(0, frame, [guard] {
+            if (guard)
+                guard->endLostStudentSession(true);
+        });
+    }
 }
 
 void CControlFormView::closeTest()

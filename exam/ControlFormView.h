@@ -144,6 +144,8 @@ public:
     bool answerCodeDisabled = false;
 
     bool finished() const { return m_finished; }
+    // The student was lost to another workstation: the run stores nothing more.
+    bool studentLost() const { return m_lost; }
     // Whether the run offers its finish button (and so command 32884).
     bool finishOffered() const;
     // A handler is running (its box may be open): the run must not be ended under it.
@@ -183,6 +185,10 @@ private:
     // A right answer is good news, not a warning.
     int notice(int textId, StandardIcon icon, const QString& caption, const QString& extra = QString());
     void closeHelp();
+    // The student's lock went to another workstation: the run stops storing at once; the user is
+    // told (once no handler of the window is running), the window closes, the session ends.
+    void onStudentLost();
+    void endForLostStudent();
 
     struct Busy;
     CDocQuest* m_doc;
@@ -196,4 +202,7 @@ private:
     bool m_timeOutPending = false;
     bool m_finished = false;
     bool m_closed = false;
+    bool m_lost = false;
+    bool m_lossTold = false;
+    int m_adminListener = 0;
 };

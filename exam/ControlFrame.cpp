@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSplitter>
 #include <QTimer>
 
@@ -57,6 +58,12 @@ CControlFrame::~CControlFrame()
     if (m_frame) {
         m_frame->updateToolBar(this);
         m_frame->updateCommands();
+        // a student lost while the run was ending (its protocol open, say) is told now
+        QPointer<CMainFrame> frame = m_frame;
+        QTimer::singleShot(0, frame, [frame] {
+            if (frame)
+                frame->endLostStudentSession(false);
+        });
     }
 }
 

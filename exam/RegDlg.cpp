@@ -34,6 +34,7 @@ constexpr int kFind = 1315;
 constexpr int kAdd = 1043;
 
 constexpr int kTextLocked = 125;
+constexpr int kTextHeldAcrossRestart = 2901;
 constexpr int kTextBadNumber = 204;
 constexpr int kTextNothingStored = 2601;
 constexpr int kColumnTexts[] = {436, 437, 438, 439, 422};
@@ -250,6 +251,15 @@ void CRegDlg::OnOK()
         // a lost server is no other workstation: the lock's call has asked about it already
         if (dbConnection().ping())
             langMessageBox(kTextLocked, MB_OK);
+        return;
+    }
+    // a restarted server has no locks yet: a session open before the restart keeps the student
+    // for his workstation until it is back
+    if (!heldBefore && heldAcrossServerRestart(pupilId)) {
+        lock.unlock(student);
+        enableControls(true);
+        if (dbConnection().ping())
+            langMessageBox(kTextHeldAcrossRestart, MB_OK);
         return;
     }
     VEZAdmin& admin = VEZAdmin::getInstance();

@@ -4,22 +4,29 @@
 #include "data/DataHooks.h"
 #include "data/ResultCode.h"
 #include "data/SettingsStore.h"
+#include "data/StudentLock.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "shell/AboutDlg.h"
 #include "shell/DBServerAdressDlg.h"
 #include "shell/LangLibrary.h"
 #include "shell/SettingsFile.h"
+#include "shell/VEZAdmin.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kTextDbTooOld = 208;
 constexpr int kTextRowsNotRead = 2811;
+// The keep-alive's tick while a student is signed in here.
+constexpr qint64 kHeldPingMs = 2000;
 
 ConnectionCheckHooks& hooks()
 {
@@ -151,20 +158,39 @@ void tellRowsNotRead(bool checked)
 void startConnectionKeepAlive()
 {
     static QPointer<QTimer> timer;
+    static QElapsedTimer sincePing;
+    static QElapsedTimer sinceBeat;
+    static qint64 idlePeriodMs = 0;
+    static qint64 tickMs = 0;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
+    // three pings within the limit: one late timer tick never costs the link
+    idlePeriodMs = static_cast<qint64>(dbIdleLimitSeconds()) * 1000 / 3;
+    tickMs = std::min(kHeldPingMs, idlePeriodMs);
     if (!timer) {
         timer = new QTimer(app);
-        // quiet: a lost server is asked about when the user next needs it, not by this timer; a
-        // link ended meanwhile is made again by the client, which retakes the held locks
+        // quiet: a lost server is asked about when the user next needs it, not by this timer
         QObject::connect(timer, &QTimer::timeout, app, [] {
-            if (!connectionLentAway() && dbConnection().connection())
-                dbConnection().ping();
+            if (connectionLentAway() || !dbConnection().connection())
+                return;
+            // While a student is signed in here the link is tried at every tick: a new link (the
+            // server restarted, the link was cut) takes his lock back within seconds.
+            const bool holding = CStudentLock::holdsAny();
+            if (!holding && sincePing.isValid() && sincePing.elapsed() + tickMs / 2 < idlePeriodMs)
+                return;
+            sincePing.restart();
+            if (!dbConnection().ping())
+                return;
+            if (holding && (!sinceBeat.isValid() || sinceBeat.elapsed() + tickMs / 2 >= idlePeriodMs)) {
+                sinceBeat.restart();
+                VEZAdmin::getInstance().heartbeat();
+            }
         });
     }
-    // three pings within the limit: one late timer tick never costs the link
-    timer->start(static_cast<int>(dbIdleLimitSeconds() * 1000 / 3));
+    sincePing.invalidate();
+    sinceBeat.invalidate();
+    timer->start(static_cast<int>(tickMs));
 }
 
 void installConnectionCheck()

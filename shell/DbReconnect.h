@@ -60,7 +60,10 @@ bool checkDbConnection(bool quiet);
 
 // Pings the global connection on the user-interface thread, three times within the links' idle
 // limit (dbIdleLimitSeconds), so that the server keeps a living program's link and its student
-// locks however long the user is idle. Started again, it takes a changed limit.
+// locks however long the user is idle; every two seconds while a student is signed in here, so
+// that a new link (a restarted server) takes his lock back at once, and a lock that went to
+// another workstation is told within seconds. Once per idle period the session's row is kept as
+// heard from (VEZAdmin::heartbeat). Started again, it takes a changed limit.
 void startConnectionKeepAlive();
 
 // A data function's result telling that its rows were not read: 10 (database error) or 20 (no

@@ -354,6 +354,9 @@ void CMainFrame::onAdminEvent(int event)
 {
     if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::SessionClosed)
         setPaneText(0, QString());
+    // an examination window stops its run and tells the user first; its end comes back here
+    if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::StudentLost && !examFrameExists())
+        endLostStudentSession(false);
     updateCommands();
     refreshStatus();
 }

@@ -121,6 +121,11 @@ public:
     QWidget* ticketsListWindow() const { return m_ticketsList; }
     QWidget* studentsDatabaseWindow() const { return m_studentsDatabase; }
     QWidget* studentTicketListWindow() const { return m_studentTicketList; }
+
+    // The session's student was lost to another workstation: tells the user unless told is set
+    // (the examination window told him already), ends the session without its report and returns
+    // to the main mode. While a modal window is open it waits for it; nothing without such a loss.
+    void endLostStudentSession(bool told);
     CStudyBook* studyBook() const { return m_studyBook.get(); }
 
 signals:
@@ -138,6 +143,8 @@ private:
     // MainFrameCommands.cpp
     void onPupilSignIn();
     int endPupilSession();
+    // Ends the session in the frame: no list of it stays, the clock stops, the main mode.
+    void closePupilSession();
     void onInstructorLogIn();
     void onInstructorLogOut();
     // Every open editor of the bank runs its closing rule and closes; false when one stays.

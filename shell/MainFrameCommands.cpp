@@ -4,6 +4,7 @@
 
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
+#include "data/StudentLock.h"
 #include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/MessageBoxIds.h"
@@ -28,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -137,13 +139,47 @@ int CMainFrame::endPupilSession()
 {
     paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
     const int result = m_openers.sessionReport ? m_openers.sessionReport() : IDCANCEL;
-    if (result == IDOK) {
-        VEZAdmin::getInstance().closeSession();
-        m_timer1.stop();
-        // no list of an ended session may stay on top or begin a ticket later
-        hold(m_studentTicketList, nullptr);
-    }
+    if (result == IDOK)
+        closePupilSession();
     return result;
+}
+
+void CMainFrame::closePupilSession()
+{
+    VEZAdmin::getInstance().closeSession();
+    m_timer1.stop();
+    // no list of an ended session may stay on top or begin a ticket later
+    hold(m_studentTicketList, nullptr);
+}
+
+void CMainFrame::endLostStudentSession(bool told)
+{
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    if (!admin.hasSession() || !admin.studentLost())
+        return;
+    if (QApplication::activeModalWidget()) {
+        // a box or dialog of the session is open: its window must not go under it
+        QPointer<CMainFrame> self(this);
+        QTimer::singleShot(200, this, [self, told] {
+            if (self)
+                self->endLostStudentSession(told);
+        });
+        return;
+    }
+    if (!told)
+        langMessageBox(kTextStudentLost, MB_OK | MB_ICONWARNING);
+    // another box may have ended it meanwhile
+    if (!admin.hasSession() || !admin.studentLost())
+        return;
+    CUserRec student;
+    admin.getStudentData(student);
+    admin.clearParentDialogs();
+    paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+    closePupilSession();
+    CStudentLock().unlock(student);  // forgets the loss; the lock is the other workstation's
+    updateFrameTitle();
+    updateCommands();
+    refreshStatus();
 }
 
 void CMainFrame::onInstructorLogIn()

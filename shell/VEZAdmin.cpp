@@ -10,6 +10,10 @@
 #include "data/Session.h"
 #include "data/SettingsStore.h"
 #include "data/Student.h"
+#include "data/StudentLock.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <sodium.h>
 
@@ -121,6 +125,43 @@ int VEZAdmin::closeSession()
     m_session.reset();
     notify(Event::SessionClosed);
     return rc;
+}
+
+bool VEZAdmin::studentLost() const
+{
+    const CStudent* student = m_session ? m_session->getStudent() : nullptr;
+    if (!student || student->getId() < 1)
+        return false;
+    CUserRec who;
+    who.Pupil_ID = student->getId();
+    return CStudentLock().lost(who);
+}
+
+void VEZAdmin::heartbeat()
+{
+    const CStudent* student = m_session ? m_session->getStudent() : nullptr;
+    if (!student)
+        return;
+    CUserRec who;
+    who.Pupil_ID = student->getId();
+    if (CStudentLock().holds(who))
+        m_session->heartbeat();
+}
+
+void VEZAdmin::studentLockLost(int pupilId)
+{
+    const CStudent* student = m_session ? m_session->getStudent() : nullptr;
+    if (!student || student->getId() != pupilId)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // the data call that found it is still running: its windows hear it when it is over
+    QTimer::singleShot(0, app, [] {
+        VEZAdmin& admin = VEZAdmin::getInstance();
+        if (admin.studentLost())
+            admin.notify(Event::StudentLost);
+    });
 }
 
 int VEZAdmin::getStudentData(CUserRec& out)
@@ -463,5 +504,6 @@ void installSessionDataHooks()
 {
     DataHooks h = dataHooks();
     h.getStudentData = [](CUserRec& out) { return VEZAdmin::getInstance().getStudentData(out); };
+    h.studentLockLost = [](int pupilId) { VEZAdmin::getInstance().studentLockLost(pupilId); };
     installDataHooks(h);
 }

@@ -23,6 +23,9 @@
 
 class CAssesment;
 class CSession;
+
+// The text that tells the user his student was lost to another workstation.
+inline constexpr int kTextStudentLost = 2900;
 struct CTimeRec;
 struct CObutsRec;
 
@@ -61,6 +64,9 @@ public:
     // Ends the session's row and releases the session whatever the result.
     int closeSession();
     bool hasSession() const { return static_cast<bool>(m_session); }
+    // The session's student was lost to another workstation: this program held his lock and
+    // could not take it again on a new link. Nothing more is stored for him; the session must end.
+    bool studentLost() const;
     std::shared_ptr<CSession> session() const { return m_session; }
 
     // 60 also when the student is not loaded.
@@ -120,7 +126,8 @@ public:
     std::vector<IParentDialog*> parentDialogs() const;
 
     // ---- listeners ----
-    enum class Event { SessionOpened, SessionClosed, LoginChanged };
+    // StudentLost comes from the event loop, never from inside the data call that found it.
+    enum class Event { SessionOpened, SessionClosed, LoginChanged, StudentLost };
     using Listener = std::function<void(Event)>;
     // Returns a token for removeListener. A listener may remove itself while it runs.
     int addListener(Listener listener);
@@ -128,6 +135,14 @@ public:
 
     // Tests: no session, nobody logged in, no parent dialogs (listeners stay).
     void resetForTests();
+
+    // The keep-alive's word that this workstation lives: the session's row is kept as heard from
+    // while this program holds its student's lock (data/Session.h, heartbeat).
+    void heartbeat();
+
+    // The data model's word that a student's lock was lost (its studentLockLost hook): when he is
+    // the session's student, StudentLost is told once the event loop runs again.
+    void studentLockLost(int pupilId);
 
 private:
     VEZAdmin();

@@ -32,7 +32,7 @@ TEST_F(StudentLockList, MarksEveryRowOfALongListInOneStatement)
 
     const long long before = statementsSoFar();
     const std::vector<bool> locked = mine.isLocked(list);
-    EXPECT_EQ(statementsSoFar() - before, 2) << "the marking and the status read";
+    EXPECT_EQ(statementsSoFar() - before, 3) << "the ping (a statement), the marking and the status read";
     ASSERT_EQ(locked.size(), list.size());
     std::vector<int> lockedIds;
     for (std::size_t i = 0; i < list.size(); ++i)

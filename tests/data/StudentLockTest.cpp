@@ -287,3 +287,41 @@ TEST_F(StudentLockDb, AWorkstationTryingContinuouslyNeverTakesTheStudentAcrossCu
     a.unlock(student);
     TestServer::instance().connectGlobal();
 }
+
+// Thread ids start again at every server start, so the first link after a restart may get the id
+// its workstation had before: that new link must take the held lock again all the same.
+TEST_F(StudentLockDb, ANewLinkWithTheOldThreadIdTakesTheLockAgain)
+{
+    TestServer& server = TestServer::instance();
+    // a fresh server run in which this program's link is the first one
+    b.reset();
+    dbConnection().close();
+    server.stop();
+    server.start();
+    server.connectGlobal();
+    const unsigned long first = dbConnection().serverThreadId();
+    int heard = 0;
+    const int token = dbConnection().addReconnectListener([&] { ++heard; });
+
+    CStudentLock a;
+    ASSERT_TRUE(a.lock(student));
+    b = server.secondConnection();
+    ASSERT_EQ(onB("IS_USED_LOCK"), static_cast<long long>(first));
+    b.reset();
+
+    server.stop();
+    server.start();
+    CerrCapture err;
+    getPupilInn(student.Pupil_ID);  // the data call's ping finds the link gone and the client reconnects
+    ASSERT_EQ(dbConnection().serverThreadId(), first) << "the new link did not get the old id";
+    EXPECT_EQ(heard, 1) << "the new link was not announced";
+    b = server.secondConnection();
+    EXPECT_EQ(onB("IS_USED_LOCK"), static_cast<long long>(first)) << "the student's lock is free";
+    EXPECT_EQ(onB("GET_LOCK", true), 0);
+    EXPECT_EQ(err.errorLines(), 0) << err.text();
+    // the next pings of the same link announce nothing more
+    EXPECT_TRUE(dbConnection().ping());
+    EXPECT_TRUE(dbConnection().ping());
+    EXPECT_EQ(heard, 1);
+    dbConnection().removeReconnectListener(token);
+}

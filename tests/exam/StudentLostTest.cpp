@@ -1,0 +1,240 @@
+// A workstation that lost its student to another one says so and stops his run: the run's window
+// learns it at once (the program's own keep-alive) or at its next store at the latest, tells the
+// user, stores nothing more (what was stored stays), and the session ends.
+
+#include "ExamFixture.h"
+
+#include "data/SettingsStore.h"
+#include "data/StudentLock.h"
+#include "shell/DbReconnect.h"
+#include "support_qt/ScriptedProgram.h"
+
+#include <mysql++.h>
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace examtest;
+using vez::test::TestServer;
+
+namespace {
+
+const QString kLost = QStringLiteral("теперь работает на другом рабочем месте");
+
+class StudentLostTest : public ExamTest {
+protected:
+    void SetUp() override
+    {
+        ExamTest::SetUp();
+        installSessionDataHooks();
+    }
+    void TearDown() override
+    {
+        b.reset();
+        CStudentLock().unlock(student());
+        VEZAdmin::getInstance().closeSession();
+        ExamTest::TearDown();
+    }
+
+    CUserRec student() const
+    {
+        CUserRec s;
+        s.Pupil_ID = pupil;
+        return s;
+    }
+
+    // The student signed in here, his control test running, one answer stored.
+    void runWithOneAnswer()
+    {
+        rows = makeTicket(3, 3, 5);
+        ASSERT_TRUE(CStudentLock().lock(student()));
+        ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+        modal::queueAnswer(Answer::result(kRight, IDOK));
+        answer(key());
+        ASSERT_EQ(count("wopr_rec"), 1);
+    }
+
+    // This workstation's link ends on the server (as for a frozen or cut-off one) and another
+    // workstation signs the student in meanwhile.
+    void otherWorkstationTakesHim()
+    {
+        TestServer::instance().killThread(dbConnection().serverThreadId());
+        b = TestServer::instance().secondConnection();
+        ASSERT_EQ(onB("GET_LOCK(" + sqlQuoted(studentLockName(pupil)) + ", 0)"), 1);
+    }
+
+    long long onB(const std::string& expression)
+    {
+        mysqlpp::StoreQueryResult r = b->query("SELECT " + expression).store();
+        return r.empty() || r[0][0].is_null() ? -1 : r[0][0].conv<long long>(0);
+    }
+
+    QAbstractButton* button(int id) { return qobject_cast<QAbstractButton*>(form().control(id)); }
+
+    // What the workstation shows and keeps once it gave the student up; stored: the answers
+    // stored before the loss.
+    void expectStudentGivenUp(int stored = 1)
+    {
+        flush();
+        EXPECT_TRUE(window.isNull()) << "the run's window stays open";
+        EXPECT_EQ(count("wopr_rec"), stored) << "an answer was stored after the loss";
+        EXPECT_EQ(count("kontr_rec WHERE otwetow = 0 AND is_deleted = 0"), 1) << "the run's result was stored";
+        EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
+        EXPECT_EQ(count("time_rec WHERE tcon <> tnach + 3600"), 1) << "the session row was not ended";
+        EXPECT_EQ(paneRegistry().currentMode(), CPaneRegistry::kMainWindow);
+        EXPECT_EQ(frame->studentTicketListWindow(), nullptr);
+        EXPECT_FALSE(CStudentLock().lost(student()));
+        EXPECT_FALSE(CStudentLock().holds(student()));
+        EXPECT_EQ(onB("IS_USED_LOCK(" + sqlQuoted(studentLockName(pupil)) + ")"), onB("CONNECTION_ID()"))
+            << "the other workstation's lock was touched";
+    }
+
+    sesstest::TicketRows rows;
+    std::unique_ptr<mysqlpp::Connection> b;
+};
+
+}  // namespace
+
+// The store after the loss: Проверить pressed with a right answer typed stores nothing and tells
+// the user; neither the run's result nor its protocol follows.
+TEST_F(StudentLostTest, CheckPressedAfterTheLossStoresNothingAndTellsTheUser)
+{
+    runWithOneAnswer();
+    otherWorkstationTakesHim();
+    QLineEdit* edit = qobject_cast<QLineEdit*>(form().control(CControlFormView::kAnswer));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QString::fromStdString(key()));
+    modal::queueAnswer(Answer::result(kLost, IDOK));
+    QTest::mouseClick(button(CControlFormView::kCheck), Qt::LeftButton);
+    QTest::qWait(50);  // the main window ends the session from its loop
+    expectStudentGivenUp();
+}
+
+// Nobody presses anything: the program's keep-alive finds the new link, cannot take the lock
+// again, and the window tells the user within seconds.
+TEST_F(StudentLostTest, TheKeepAliveFindsTheLossWithoutAnyStore)
+{
+    runWithOneAnswer();
+    startConnectionKeepAlive();
+    otherWorkstationTakesHim();
+    bool told = false;
+    modal::queueAnswer(Answer::action(kLost, [&](QDialog& d) {
+        told = true;
+        d.done(IDOK);
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    while (!told && clock.elapsed() < 15000)
+        QTest::qWait(50);
+    ASSERT_TRUE(told) << "nothing told after " << clock.elapsed() << " ms";
+    RecordProperty("toldMs", static_cast<int>(clock.elapsed()));
+    EXPECT_LT(clock.elapsed(), 8000);
+    QTest::qWait(50);
+    expectStudentGivenUp();
+}
+
+// The loss found while a box of the window is open (the right-answer notice): the box is closed
+// first, then the user is told; the answer the box belonged to was stored before the loss.
+TEST_F(StudentLostTest, ALossFoundUnderAnOpenBoxIsToldWhenItCloses)
+{
+    runWithOneAnswer();
+    bool told = false;
+    modal::queueAnswer(Answer::action(kRight, [&](QDialog& d) {
+        otherWorkstationTakesHim();
+        dbConnection().ping();  // as the keep-alive does meanwhile
+        QTest::qWait(50);
+        EXPECT_FALSE(told) << "told over the open box";
+        d.done(IDOK);
+    }));
+    modal::queueAnswer(Answer::action(kLost, [&](QDialog& d) {
+        told = true;
+        d.done(IDOK);
+    }));
+    answer(key());
+    QTest::qWait(100);
+    EXPECT_TRUE(told);
+    expectStudentGivenUp(2);
+}
+
+namespace {
+
+// The program itself as the workstation that runs the student, frozen (SIGSTOP) during the run
+// while the server ends its link, as it does for a link silent past the idle limit.
+class FrozenWorkstationTest : public ExamTest {
+protected:
+    void SetUp() override
+    {
+        ExamTest::SetUp();
+        ASSERT_TRUE(vez.prepare());
+        ASSERT_TRUE(vez.writeIni(QStringLiteral("127.0.0.1"), TestServer::instance().port()));
+        ASSERT_EQ(upsertKeyValue("db_version", "4"), 0);
+        execStatement("DELETE FROM keyvalue_rec WHERE key_name = 'lang_id'");
+        makeTicket(3, 3);
+        execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
+        sesstest::resetServerClock();
+    }
+
+    long long holder()
+    {
+        mysqlpp::StoreQueryResult r =
+            dbConnection().query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(pupil)) + ")").store();
+        return r.empty() || r[0][0].is_null() ? 0 : r[0][0].conv<long long>(0);
+    }
+
+    vez::test::ScriptedProgram vez;
+};
+
+}  // namespace
+
+TEST_F(FrozenWorkstationTest, AResumedWorkstationThatLostItsStudentSaysSoAndEndsHisSession)
+{
+    const QString go = vez.path(QStringLiteral("go"));
+    auto a = vez.start(QStringLiteral("menu 32771\n"
+                                      "answer 130 button 1\n"
+                                      "menu 32830\n"
+                                      "window 168 select 0 click 1\n"
+                                      "report running\n"
+                                      "answer %1 button 1\n"
+                                      "await file %2\n"
+                                      "report after\n"
+                                      "menu 32879\n"
+                                      "answer box button 6\n")
+                           .arg(QStringLiteral("теперь"), go));
+    QElapsedTimer clock;
+    clock.start();
+    while (!vez::test::readTextFile(vez.path(QStringLiteral("a.report"))).contains("running") && clock.elapsed() < 30000)
+        QTest::qWait(100);
+    const long long aLink = holder();
+    ASSERT_NE(aLink, 0) << "the program does not hold the student";
+    ASSERT_EQ(count("kontr_rec WHERE is_deleted = 0"), 1)
+        << "no run began: " << vez::test::readTextFile(vez.path(QStringLiteral("a.report"))).toStdString();
+
+    ::kill(static_cast<pid_t>(a->processId()), SIGSTOP);
+    TestServer::instance().killThread(static_cast<unsigned long>(aLink));
+    auto b = TestServer::instance().secondConnection();
+    ASSERT_EQ(b->query("SELECT GET_LOCK(" + sqlQuoted(studentLockName(pupil)) + ", 0)").store()[0][0].conv<int>(-1), 1);
+    ::kill(static_cast<pid_t>(a->processId()), SIGCONT);
+
+    // the program finds out by itself and ends the student's session there
+    clock.restart();
+    while (count("time_rec WHERE tcon <> tnach + 3600") == 0 && clock.elapsed() < 15000)
+        QTest::qWait(100);
+    RecordProperty("endedMs", static_cast<int>(clock.elapsed()));
+    EXPECT_LT(clock.elapsed(), 8000) << "the session was not ended within seconds of the resume";
+    ASSERT_TRUE(vez::test::writeTextFile(go, QStringLiteral("go")));
+    vez::test::ScriptedProgram::waitForEnd(*a, 30000);
+    const QStringList report = vez.report();
+    EXPECT_EQ(a->exitCode(), 0) << report.join('|').toStdString();
+    EXPECT_TRUE(report.contains("after")) << report.join('|').toStdString();
+    EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0 AND otwetow = 0"), 1) << "the run's result was stored";
+    EXPECT_EQ(b->query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(pupil)) + ") = CONNECTION_ID()")
+                  .store()[0][0]
+                  .conv<int>(0),
+              1)
+        << "the other workstation lost the student";
+}
