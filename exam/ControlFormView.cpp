@@ -994,7 +994,7 @@ void CControlFormView::endForLostStudent()
     m_timer.stop();
     timerId = 0;
     closeHelp();
-    notice(kTextStudentLost, true, QString());
+    notice(kTextStudentLost, StandardIcon::Warning, QString());
     closeTest();
     // the main window ends the session once this window is gone
     if (CMainFrame* frame = CMainFrame::instance()) {
