@@ -35,6 +35,8 @@
 
 namespace {
 
+constexpr int kTextAnswerRoom = 2945;
+
 std::function<std::int64_t()>& clockSource()
 {
     static std::function<std::int64_t()> source;
@@ -473,9 +475,7 @@ bool CControlFormView::nextQuestion()
             return true;
     }
     if (answerStates.size() < questions.size()) {
-        const QString text = QStringLiteral(" Авария!!!\n Место выделено под %1 вопросов. Запрошено  %2.")
-                                 .arg(answerStates.size())
-                                 .arg(questions.size());
+        const QString text = formatLangText(loadLangString(kTextAnswerRoom), answerStates.size(), questions.size());
         Busy busy(*this);
         messageBox(text, MB_ICONERROR);
         return false;

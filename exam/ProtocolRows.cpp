@@ -1,6 +1,7 @@
 #include "exam/ProtocolRows.h"
 
 #include "data/Group.h"
+#include "platform/core/Cp1251.h"
 
 #include <charconv>
 #include <cstdio>
@@ -52,13 +53,19 @@ std::string number(long long value)
     return std::to_string(value);
 }
 
+// A record's 1251 text as row text.
+std::string u(const std::string& cp1251)
+{
+    return cp1251ToUtf8(cp1251);
+}
+
 void personRows(std::vector<CProtocolRow>& rows, const CUserRec& s, const ProtocolText& text)
 {
-    rows.push_back({text(kTextSurname), s.Surname});
-    rows.push_back({text(kTextName), s.Name});
-    rows.push_back({text(kTextPatronymic), s.Patronymic});
-    rows.push_back({text(kTextGroup), toDisplayGroupName(s.Cluster)});
-    rows.push_back({text(kTextSpeciality), s.speciality});
+    rows.push_back({text(kTextSurname), u(s.Surname)});
+    rows.push_back({text(kTextName), u(s.Name)});
+    rows.push_back({text(kTextPatronymic), u(s.Patronymic)});
+    rows.push_back({text(kTextGroup), u(toDisplayGroupName(s.Cluster))});
+    rows.push_back({text(kTextSpeciality), u(s.speciality)});
     rows.push_back({});
 }
 
@@ -117,7 +124,7 @@ std::vector<CProtocolRow> finishedRunRows(const CUserRec& student, const CKontrR
 {
     std::vector<CProtocolRow> rows;
     personRows(rows, student, text);
-    rows.push_back({text(kTextTicket) + " " + number(r.bilet_id), r.card_name});
+    rows.push_back({text(kTextTicket) + " " + number(r.bilet_id), u(r.card_name)});
     rows.push_back({text(kTextQuestions), number(r.woprocow)});
     if (!controlTicket) {
         rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
@@ -155,14 +162,14 @@ std::vector<CProtocolRow> storedRunRows(const CUserRec& student, const CKontrRec
     rows.push_back({text(kTextStarted), protocolDateTime(r.tknach, "   ")});
     rows.push_back({});
     rows.push_back({text(kTextTicket) + " " + (r.bilet_id == 0 ? text(kTextNoTicket) : number(r.bilet_id)),
-                    r.card_name});
+                    u(r.card_name)});
     rows.push_back({text(kTextQuestions), number(r.woprocow)});
     rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
     rows.push_back({text(kTextWrong), number(r.detail.oshibok)});
     if (notAnsweredRight(r) >= 1 && !controlTicket)
         notAnsweredRow(rows, r, text);
     if (r.regim == kAttestation) {
-        rows.push_back({text(kTextRemark), r.detail.prepod_remark});
+        rows.push_back({text(kTextRemark), u(r.detail.prepod_remark)});
         rows.push_back({text(kTextMarkStored), number(r.detail.ocenka)});
     } else {
         rows.push_back({text(kTextCodeUses), number(r.detail.kod_ot)});
@@ -183,7 +190,7 @@ void appendDetailRows(std::vector<CProtocolRow>& rows, const std::vector<CQuestR
     rows.push_back({});
     int n = 0;
     for (const CQuestResultRow& a : answers)
-        rows.push_back({number(++n) + ". " + a.sectionName, text(a.answer.isRight ? kTextAnswerRight : kTextAnswerWrong)});
+        rows.push_back({number(++n) + ". " + u(a.sectionName), text(a.answer.isRight ? kTextAnswerRight : kTextAnswerWrong)});
 }
 
 std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vector<CObutsRec>& learnings,
@@ -197,7 +204,7 @@ std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vec
         rows.push_back({std::string(), text(kTextLearning)});
         rows.push_back({});
         for (const CObutsRec& l : learnings)
-            rows.push_back({text(kTextLearningRun), l.razdel});
+            rows.push_back({text(kTextLearningRun), u(l.razdel)});
     }
     for (const CKontrRec& r : results) {
         int kind = 0;
@@ -210,7 +217,7 @@ std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vec
         const bool helps = r.regim == 0 || r.regim == 2;
         rows.push_back({});
         rows.push_back({std::string(), text(kind)});
-        rows.push_back({text(kTextTicket) + number(r.bilet_id), r.bilet_id <= 0 ? text(kTextNoTicket) : r.card_name});
+        rows.push_back({text(kTextTicket) + number(r.bilet_id), r.bilet_id <= 0 ? text(kTextNoTicket) : u(r.card_name)});
         rows.push_back({text(kTextQuestions), number(r.woprocow)});
         rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
         rows.push_back({text(kTextWrong), number(r.detail.oshibok)});
