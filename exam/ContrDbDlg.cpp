@@ -48,6 +48,7 @@ constexpr int kTextNothingStored = 2601;
 constexpr int kTextGroupColumn = 105;
 constexpr int kTextTopicColumn = 123;
 constexpr int kKindColumn = 7;
+constexpr int kTicketColumn = 8;
 // the file's column titles, in the interface's language
 const std::vector<int> kFileTitles = {103, 436, 437, 438, 121, kTextGroupColumn, 608, 2950, kTextTopicColumn, 415, 408, 426};
 
@@ -138,6 +139,8 @@ void CContrDbDlg::fillList()
             const int kind = resultsBrowserKindTextId(row);
             return kind ? loadLangString(kind) : QString();
         }
+        if (column == kTicketColumn)
+            return shownTicketName(row.kontr.card_name);
         return toQString(resultsBrowserCell(row, m_persons[at], column, showRating, [](int) { return std::string(); }));
     });
     QApplication::restoreOverrideCursor();

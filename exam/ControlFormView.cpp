@@ -276,12 +276,12 @@ void CControlFormView::beginTest()
     }
 }
 
-bool CControlFormView::refuseRun(const std::string& message)
+bool CControlFormView::refuseRun(const QString& message)
 {
     {
         Busy busy(*this);
         CTcxMsgBox box(CMainFrame::instance());
-        box.setText(toQString(message));
+        box.setText(message);
         box.setStandardIcon(StandardIcon::Error);
         box.addButton(IDOK, true, true);
         box.DoModal();
@@ -303,16 +303,16 @@ bool CControlFormView::startTest()
     const int built = buildQuestionList();
     // the list the run uses is the one checked: a second draw would escape the check
     if (built != 0 || questions.empty())
-        return refuseRun(CCard::countMessage());
-    std::string message;
+        return refuseRun(loadLangString(CCard::countMessage()));
+    int message = 0;
     VEZAdmin::getInstance().validateCurrentQuestions(message);
-    if (!message.empty())
-        return refuseRun(message);
+    if (message)
+        return refuseRun(loadLangString(message));
     loadQuestionDocuments();
     for (const CRunQuestionRec& q : questions)
         if (!bodyOf(q)) {
             const QString text = loadLangString(534) + QString::number(q.questNum) + loadLangString(535);
-            return refuseRun(fromQString(text));
+            return refuseRun(text);
         }
     if (m_doc) {
         m_doc->currentItem = nullptr;

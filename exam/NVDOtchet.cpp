@@ -49,6 +49,8 @@ enum : int {
 // the line's result text, kept with the line whatever happens to the lines around it
 constexpr int kResultTextRole = CListModel::FirstFreeRole;
 constexpr int kTextWorker = 2948;
+constexpr int kTextDeletedTicket = 960;
+constexpr int kTicketColumn = 8;
 constexpr int kTextLeader = 2949;
 // the file's column titles, in the interface's language
 const std::vector<int> kFileTitles = {103, 408, 2951, 121, 608, 122, 2951, 121, 122, 2952, 124};
@@ -121,6 +123,13 @@ void CNVDOtchet::fillList()
     for (const CRegisterLine& l : registerLines(m_rows))
         texts.emplace_back(l.resultId, std::vector<std::string>(l.cells.begin(), l.cells.end()));
     fillResultList(*m_list, texts);
+    // a deleted ticket's name in the language's own letters
+    const std::string deleted = fromQString(loadLangString(kTextDeletedTicket));
+    for (int r = 0; r < m_list->GetItemCount(); ++r) {
+        const auto it = m_byId.find(static_cast<std::int32_t>(m_list->GetItemData(r)));
+        if (it != m_byId.end() && it->second.kontr.card_name == deleted)
+            m_list->SetItemText(r, kTicketColumn, shownTicketName(deleted));
+    }
 }
 
 // Typed for the print and the export only (never stored): kept in its own letters.

@@ -44,6 +44,7 @@ enum : int {
     kTextLearningRun = 401,
     kTextSimulatorRun = 419,
     kTextLearning = 478,
+    kTextDeletedTicket = 960,
 };
 
 constexpr int kAttestation = 1;
@@ -57,6 +58,14 @@ std::string number(long long value)
 std::string u(const std::string& cp1251)
 {
     return cp1251ToUtf8(cp1251);
+}
+
+// The run's ticket name; a deleted ticket's (the database gives the language's text, as 1251
+// kept it) in the language's own letters.
+std::string ticketName(const CKontrRec& r, const ProtocolText& text)
+{
+    const std::string deleted = text(kTextDeletedTicket);
+    return r.card_name == utf8ToCp1251(deleted) ? deleted : u(r.card_name);
 }
 
 void personRows(std::vector<CProtocolRow>& rows, const CUserRec& s, const ProtocolText& text)
@@ -124,7 +133,7 @@ std::vector<CProtocolRow> finishedRunRows(const CUserRec& student, const CKontrR
 {
     std::vector<CProtocolRow> rows;
     personRows(rows, student, text);
-    rows.push_back({text(kTextTicket) + " " + number(r.bilet_id), u(r.card_name)});
+    rows.push_back({text(kTextTicket) + " " + number(r.bilet_id), ticketName(r, text)});
     rows.push_back({text(kTextQuestions), number(r.woprocow)});
     if (!controlTicket) {
         rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
@@ -162,7 +171,7 @@ std::vector<CProtocolRow> storedRunRows(const CUserRec& student, const CKontrRec
     rows.push_back({text(kTextStarted), protocolDateTime(r.tknach, "   ")});
     rows.push_back({});
     rows.push_back({text(kTextTicket) + " " + (r.bilet_id == 0 ? text(kTextNoTicket) : number(r.bilet_id)),
-                    u(r.card_name)});
+                    ticketName(r, text)});
     rows.push_back({text(kTextQuestions), number(r.woprocow)});
     rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
     rows.push_back({text(kTextWrong), number(r.detail.oshibok)});
@@ -217,7 +226,7 @@ std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vec
         const bool helps = r.regim == 0 || r.regim == 2;
         rows.push_back({});
         rows.push_back({std::string(), text(kind)});
-        rows.push_back({text(kTextTicket) + number(r.bilet_id), r.bilet_id <= 0 ? text(kTextNoTicket) : u(r.card_name)});
+        rows.push_back({text(kTextTicket) + number(r.bilet_id), r.bilet_id <= 0 ? text(kTextNoTicket) : ticketName(r, text)});
         rows.push_back({text(kTextQuestions), number(r.woprocow)});
         rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
         rows.push_back({text(kTextWrong), number(r.detail.oshibok)});

@@ -22,6 +22,7 @@ constexpr int kTextErrorCaption = 2943;
 constexpr int kTextNotSaved = 2944;
 constexpr int kTextSheetName = 2953;
 constexpr int kTextNormalStyle = 2959;
+constexpr int kTextDeletedTicket = 960;
 
 }  // namespace
 
@@ -122,6 +123,12 @@ std::vector<std::string> langTextsUtf8(const std::vector<int>& ids)
     for (int id : ids)
         texts.push_back(loadLangString(id).toStdString());
     return texts;
+}
+
+QString shownTicketName(const std::string& cardName)
+{
+    const QString deleted = loadLangString(kTextDeletedTicket);
+    return cardName == fromQString(deleted) ? deleted : toQString(cardName);
 }
 
 void nameReportSheet(XlsReport& report)

@@ -42,6 +42,9 @@ void setColumnWidths(CListCtrl& list, const std::vector<int>& widths);
 // The list's column texts of a row in UTF-8 as the list shows
 // them: the reports write them whole.
 std::vector<std::string> rowTextsUtf8(const CListCtrl& list, int row);
+// A run's ticket name as read: a deleted ticket's (the language's text, as 1251 kept it) in the
+// language's own letters.
+QString shownTicketName(const std::string& cardName);
 // Language texts by number in UTF-8 (the reports' column titles).
 std::vector<std::string> langTextsUtf8(const std::vector<int>& ids);
 // The report file's sheet and normal style named in the interface's language.

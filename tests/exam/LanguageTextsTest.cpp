@@ -9,7 +9,9 @@
 #include "exam/ProtocolDlgs.h"
 #include "exam/TimeDbDlg.h"
 #include "platform/qt/ListCtrl.h"
+#include "data/DataHooks.h"
 #include "shell/LangLibrary.h"
+#include "shell/ShellHooks.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -125,6 +127,7 @@ protected:
         dialog.reset();
         flushDeletes();
         VEZAdmin::getInstance().clearParentDialogs();
+        resetDataHooks();
         setLanguageId(storedLanguage);
         loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng")));
         ResultRowsTest::TearDown();
@@ -137,10 +140,11 @@ protected:
         const QString library = findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")));
         ASSERT_FALSE(library.isEmpty()) << id;
         ASSERT_TRUE(loadLanguageLibrary(library));
+        installShellDataHooks();
     }
 
     // A student with Latin names (data: whatever the language) and a run of kind.
-    static void addLatinRun(int pupil, int run, int kind, std::int64_t start)
+    static void addLatinRun(int pupil, int run, int kind, std::int64_t start, int ticket = 5)
     {
         execStatement("INSERT IGNORE INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn) VALUES (" +
                       n(pupil) + ", 'Ozols', 'Janis', 'P', 'Depo', 1, '11000000" + n(pupil % 100) + "')");
@@ -149,7 +153,7 @@ protected:
         execStatement("INSERT INTO time_rec (id, man_id, tnach, tcon) VALUES (" + n(run) + ", " + n(pupil) + ", " +
                       n(start) + ", " + n(start + 90) + ")");
         execStatement("INSERT INTO kontr_rec (id, id_time_rec, regim, bilet_id, tknach, tkkon) VALUES (" + n(run) +
-                      ", " + n(run) + ", " + n(kind) + ", 5, " + n(start) + ", " + n(start + 90) + ")");
+                      ", " + n(run) + ", " + n(kind) + ", " + n(ticket) + ", " + n(start) + ", " + n(start + 90) + ")");
     }
 
     void openDatabase()
@@ -244,6 +248,9 @@ TEST_F(LanguageTextsTest, LatvianWindowsPrintsAndFilesShowTheLibraryTextsWhole)
     ASSERT_TRUE(heading.contains(QChar(0x0161))) << "the heading holds letters 1251 lacks: " << heading.toStdString();
     addLatinRun(1, 10, 1, kStart + 100);
     addLatinRun(1, 11, 2, kStart + 200);
+    // the first run's ticket is deleted: the database gives the language's text for its name
+    addLatinRun(1, 12, 1, kStart + 50, 99);
+    const QString deletedTicket = loadLangString(960);
     QTemporaryDir folder;
     openDatabase();
     dialog->control<QCheckBox>(CDatabaseDlg::AttestationBox)->click();
@@ -253,6 +260,7 @@ TEST_F(LanguageTextsTest, LatvianWindowsPrintsAndFilesShowTheLibraryTextsWhole)
         const QStringList texts = shownTexts(browser);
         EXPECT_TRUE(texts.contains(heading)) << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains(attestation)) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(deletedTicket)) << texts.join('|').toStdString();
         EXPECT_EQ(lostLetters(texts).join('|').toStdString(), "");
         const QString printed = printedText(browser, 1098);
         EXPECT_TRUE(printed.contains(heading)) << printed.toStdString();
@@ -272,7 +280,7 @@ TEST_F(LanguageTextsTest, LatvianWindowsPrintsAndFilesShowTheLibraryTextsWhole)
     EXPECT_TRUE(shownTexts(*sessionsWindow).contains(attestation));
     EXPECT_EQ(lostLetters(shownTexts(*sessionsWindow)).join('|').toStdString(), "");
     const QStringList texts = shownTexts(*protocol);
-    for (int id : {436, 440, 441, 427})
+    for (int id : {436, 440, 441, 427, 960})
         EXPECT_TRUE(texts.contains(loadLangString(id))) << loadLangString(id).toStdString() << "\n" << texts.join('|').toStdString();
     EXPECT_EQ(lostLetters(texts).join('|').toStdString(), "");
     const QString printed = printProtocol(*protocol);
