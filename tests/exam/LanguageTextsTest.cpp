@@ -6,6 +6,7 @@
 
 #include "exam/ContrDbDlg.h"
 #include "exam/DatabaseDlg.h"
+#include "exam/NVDOtchet.h"
 #include "exam/ProtocolDlgs.h"
 #include "exam/TimeDbDlg.h"
 #include "platform/qt/ListCtrl.h"
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -272,6 +274,27 @@ TEST_F(LanguageTextsTest, LatvianWindowsPrintsAndFilesShowTheLibraryTextsWhole)
         EXPECT_FALSE(file.contains('?'));
         EXPECT_EQ(cyrillic(file.split('\n')).join('|').toStdString(), "") << "the file's column titles are the language's";
     });
+
+    // the training register's file: its titles and captions in Latvian, the typed heading whole
+    bool registerShown = false;
+    modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
+    modal::queueAnswer(Answer::action("394", [&](QDialog& d) {
+        registerShown = true;
+        auto* reg = qobject_cast<CNVDOtchet*>(&d);
+        ASSERT_NE(reg, nullptr);
+        EXPECT_EQ(lostLetters(shownTexts(*reg)).join('|').toStdString(), "");
+        reg->control<QLineEdit>(1003)->setText(QString::fromUtf8(u8"Nodarbību žurnāls"));
+        exportAs(*reg, folder, "register.xls");
+        const QString file = readSpreadsheet(folder.filePath("register.xls"));
+        for (const QString& expected : {QString::fromUtf8(u8"Nodarbību žurnāls"), loadLangString(2948), loadLangString(2949),
+                                        loadLangString(2951), loadLangString(124), deletedTicket})
+            EXPECT_TRUE(file.contains(expected)) << expected.toStdString();
+        EXPECT_FALSE(file.contains('?'));
+        EXPECT_EQ(cyrillic(file.split('\n')).join('|').toStdString(), "");
+        d.reject();
+    }));
+    button(CDatabaseDlg::Customer)->click();
+    EXPECT_TRUE(registerShown);
 
     // the sessions window and the run's protocol, its print and its file
     CContrDetalDlg* protocol = openProtocol();
