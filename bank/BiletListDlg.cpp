@@ -237,9 +237,8 @@ void CBiletListDlg::OnOK()
             CCard trial;
             trial.setId(ticketId);
             trial.buildQuestionList();
-            const std::string problem = trial.validate();
-            if (!problem.empty()) {
-                messageBox(toQString(problem), MB_OK);
+            if (const int problem = trial.validate()) {
+                messageBox(problem, MB_OK);
                 // the run was written when the ticket began: it must not stay open and empty
                 admin.closeAssesment();
             } else {

@@ -29,6 +29,9 @@
 
 namespace {
 
+constexpr int kTextErrorCaption = 2943;
+constexpr int kTextFlashNotPlayed = 2946;
+
 // The layout's tree is ours: its class must be known before the layout loads.
 int templateWithControls()
 {
@@ -46,10 +49,10 @@ bool hasFile(const std::string& file)
 void showFlashNotice(QWidget* owner)
 {
     CTcxMsgBox box(owner);
-    box.setText(QString::fromUtf8("Данный вопрос содержит flash-ролик. ВЕЗ не воспроизводит такие ролики."));
+    box.setText(loadLangString(kTextFlashNotPlayed));
     box.addButton(IDOK, true, true);
     box.prepare();
-    box.setWindowTitle(QString::fromUtf8("Ошибка"));
+    box.setWindowTitle(loadLangString(kTextErrorCaption));
     box.DoModal();
 }
 

@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int kTextFileNotWritten = 7004;
+constexpr int kTextObjectServerFailed = 2947;
 
 
 CQuestClientItem* bodyOf(const CDocQuest& doc, int questNum)
@@ -344,7 +345,7 @@ int CViewQuest::insertItemForQuestion(int questNum)
     if (!item->isFlash) {
         if (!item->object()) {
             const QString server = QString::fromStdString(programIdOf(m_doc->insertClsid));
-            messageBox(QStringLiteral("Исключение при вызове.\n OLE сервер \"%1\"").arg(server), MB_OK | MB_ICONERROR);
+            messageBox(formatLangText(loadLangString(kTextObjectServerFailed), server), MB_OK | MB_ICONERROR);
             m_doc->deleteItem(item);
             return -1;
         }

@@ -96,10 +96,10 @@ public:
 
     // Assembles the question objects of the ticket from its selectors (random picks drawn anew).
     int buildQuestionList();
-    // Empty when the assembled list is sound, else the message to show (1251 text).
-    std::string validate() const;
+    // 0 when the assembled list is sound, else the language text number of the message to show.
+    int validate() const;
     // The validation's message for a list whose size or numbers do not fit the ticket.
-    static const std::string& countMessage();
+    static int countMessage();
     // Builds the list and appends one record per question (number, section id, section name).
     int loadQuestionTexts(std::vector<CQuestionRec>& out);
     // Draws count questions at random from the section and every section below it, appending

@@ -61,35 +61,11 @@ void throwBankUnreadable()
     throw mysqlpp::BadQuery("the question bank could not be read");
 }
 
-const std::string& duplicatesText()
-{
-    static const std::string text =
-        utf8ToCp1251("В билете обнаружены повторяющиеся вопросы.\n Обратитесь к преподавателю.");
-    return text;
-}
-
-const std::string& countText()
-{
-    static const std::string text = utf8ToCp1251(
-        "В билете обнаружена ошибка:\n"
-        " Изменилось количество вопросов в \"Разделе вопросов\".\n"
-        " Обратитесь к преподавателю.\n"
-        " Преподаватель! Откройте билет и сохраните его заново.");
-    return text;
-}
-
-const std::string& flashText()
-{
-    static const std::string text =
-        utf8ToCp1251("Данный билет содержит flash-ролик. ВЕЗ не воспроизводит такие ролики.");
-    return text;
-}
-
-const std::string& readFailureText()
-{
-    static const std::string text = utf8ToCp1251(" Нарушение чтения из БД.");
-    return text;
-}
+// the messages of a ticket the examination refuses, as language texts
+constexpr int kTextDuplicates = 2960;
+constexpr int kTextCount = 2961;
+constexpr int kTextFlash = 2962;
+constexpr int kTextReadFailure = 2963;
 
 }  // namespace
 
@@ -328,18 +304,18 @@ bool CCard::hasDuplicateQuestions() const
     return false;
 }
 
-const std::string& CCard::countMessage()
+int CCard::countMessage()
 {
-    return countText();
+    return kTextCount;
 }
 
-std::string CCard::validate() const
+int CCard::validate() const
 {
-    std::string text;
+    int text = 0;
     if (hasDuplicateQuestions())
-        text = duplicatesText();
+        text = kTextDuplicates;
     else if (static_cast<long long>(questions_.size()) != count_vopr_ || hasQuestionBeyondSection())
-        text = countText();
+        text = kTextCount;
     // a later question's document overwrites what was found before; every section is read at once
     std::set<int> sections;
     for (const auto& question : questions_) {
@@ -353,9 +329,9 @@ std::string CCard::validate() const
         question->getInfo(rec);
         const int rc = checked.at(rec.sectionId);
         if (rc == RC_FLASH_ITEM)
-            text = flashText();
+            text = kTextFlash;
         else if (rc != RC_OK)
-            text = readFailureText();
+            text = kTextReadFailure;
     }
     return text;
 }

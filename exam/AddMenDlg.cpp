@@ -41,6 +41,8 @@ constexpr int kTextBadNumber = 204;
 constexpr int kTextNamesMissing = 306;
 constexpr int kTextExists = 307;
 constexpr int kTextUnnamedGroup = 551;
+constexpr int kTextChooseRoad = 2941;
+constexpr int kTextEnterNumber = 2942;
 constexpr int kTextNotStored = 2101;
 constexpr int kTextGroupHasSubgroups = 2852;
 constexpr int kTextGroupChanged = 2920;
@@ -367,11 +369,11 @@ void CAddMenDlg::OnOK()
         return;
     }
     if (roads->currentIndex() < 0) {
-        messageBox(QStringLiteral("Выберите дирекцию для обучаемого!"), MB_OK);
+        messageBox(kTextChooseRoad, MB_OK);
         return;
     }
     if (numberText.isEmpty()) {
-        messageBox(QStringLiteral("Введите табельный номер для обучаемого!"), MB_OK);
+        messageBox(kTextEnterNumber, MB_OK);
         return;
     }
     const std::string inn = roadCodeFromName(fromQString(roads->currentText())) + fromQString(numberText);

@@ -6,6 +6,7 @@
 #include "exam/ResultLines.h"
 #include "exam/ResultsLists.h"
 #include "exam/XlsReport.h"
+#include "platform/core/Cp1251.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,11 +45,12 @@ enum : int {
 
 constexpr int kTextHeading = 542;
 constexpr int kTextNothingStored = 2601;
-
-std::string text1251(int id)
-{
-    return loadLangString1251(static_cast<unsigned>(id));
-}
+constexpr int kTextGroupColumn = 105;
+constexpr int kTextTopicColumn = 123;
+constexpr int kKindColumn = 7;
+constexpr int kTicketColumn = 8;
+// the file's column titles, in the interface's language
+const std::vector<int> kFileTitles = {103, 436, 437, 438, 121, kTextGroupColumn, 608, 2950, kTextTopicColumn, 415, 408, 426};
 
 // The remark edit takes 255 characters of the stored remark's column.
 constexpr EntryRule kRemarkRule{255, false};
@@ -75,12 +79,14 @@ CContrDbDlg::~CContrDbDlg() = default;
 
 bool CContrDbDlg::OnInitDialog()
 {
-    m_heading = text1251(kTextHeading);
-    const std::pair<int, std::string> statics[] = {
-        {kHeading, m_heading}, {kGroup, m_group}, {kSpeciality, m_selection.speciality}, {kPeriod, m_period}};
+    m_heading = loadLangString(kTextHeading);
+    const std::pair<int, QString> statics[] = {{kHeading, m_heading},
+                                               {kGroup, toQString(m_group)},
+                                               {kSpeciality, toQString(m_selection.speciality)},
+                                               {kPeriod, toQString(m_period)}};
     for (const auto& [id, text] : statics)
         if (auto* label = control<QLabel>(id))
-            label->setText(toQString(text));
+            label->setText(text);
     if (m_list) {
         setColumns();
         fillList();
@@ -99,8 +105,8 @@ void CContrDbDlg::setColumns()
 {
     insertColumns({
         loadLangString(516), loadLangString(436), loadLangString(437), loadLangString(438),
-        loadLangString(422), QStringLiteral("Группа"), loadLangString(608), loadLangString(425),
-        QStringLiteral("Тема занятия"), loadLangString(415), loadLangString(408), loadLangString(426),
+        loadLangString(422), loadLangString(kTextGroupColumn), loadLangString(608), loadLangString(425),
+        loadLangString(kTextTopicColumn), loadLangString(415), loadLangString(408), loadLangString(426),
     });
 }
 
@@ -127,8 +133,15 @@ void CContrDbDlg::fillList()
     }
     m_list->listModel()->setRows(std::move(lines), [this, showRating](std::int64_t line, int column) {
         const auto at = static_cast<std::size_t>(line);
-        return toQString(resultsBrowserCell(m_rows[m_order[at]], m_persons[at], column, showRating,
-                                            [](int id) { return text1251(id); }));
+        const CUserResultRec& row = m_rows[m_order[at]];
+        // the kind in the interface's own letters; the rest is data as read
+        if (column == kKindColumn) {
+            const int kind = resultsBrowserKindTextId(row);
+            return kind ? loadLangString(kind) : QString();
+        }
+        if (column == kTicketColumn)
+            return shownTicketName(row.kontr.card_name);
+        return toQString(resultsBrowserCell(row, m_persons[at], column, showRating, [](int) { return std::string(); }));
     });
     QApplication::restoreOverrideCursor();
 }
@@ -196,7 +209,7 @@ void CContrDbDlg::printList()
         return;
     CListCtrlPrint job;
     job.setParentWindow(this);
-    job.title = loadLangString(429) + QStringLiteral("\n\r") + toQString(m_heading);
+    job.title = loadLangString(429) + QStringLiteral("\n\r") + m_heading;
     QString left;
     if (!m_group.empty())
         left = loadLangString(430) + toQString(m_group) + QStringLiteral("\n");
@@ -213,15 +226,19 @@ void CContrDbDlg::printList()
 bool CContrDbDlg::exportTo(const QString& path)
 {
     const int count = m_list->GetItemCount();
+    // the language's texts are read here, on the window's thread
+    XlsReport texts;
+    texts.title = m_heading.toStdString();
+    texts.periodText = cp1251ToUtf8(m_period);
+    texts.groupText = cp1251ToUtf8(m_group);
+    texts.columnTitles = langTextsUtf8(kFileTitles);
+    nameReportSheet(texts);
     return saveReport(path, static_cast<std::size_t>(count), [&](const std::filesystem::path& file, const XlsReport::Progress& progress) {
-        XlsReport report;
-        report.title = m_heading;
-        report.periodText = m_period;
-        report.groupText = m_group;
+        XlsReport report = texts;
         return report.writeResultsList(file, static_cast<std::size_t>(count),
             [&](std::size_t r, CResultsListRow& row) {
                 // read on the writing worker: this window waits meanwhile
-                std::vector<std::string> texts = rowTexts1251(*m_list, static_cast<int>(r));
+                std::vector<std::string> texts = rowTextsUtf8(*m_list, static_cast<int>(r));
                 for (std::size_t c = 0; c < row.cells.size(); ++c)
                     row.cells[c] = c < texts.size() ? std::move(texts[c]) : std::string();
             },

@@ -36,7 +36,7 @@ private:
     void setColumns();
     std::string remarkText() const;
 
-    std::string m_heading;
+    QString m_heading;
     // the lines as filled: the rows' indexes in their order, and the person's running number on
     // his first line (else 0)
     std::vector<std::size_t> m_order;

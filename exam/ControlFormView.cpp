@@ -38,6 +38,8 @@
 
 namespace {
 
+constexpr int kTextAnswerRoom = 2945;
+
 std::function<std::int64_t()>& clockSource()
 {
     static std::function<std::int64_t()> source;
@@ -290,12 +292,12 @@ void CControlFormView::beginTest()
     }
 }
 
-bool CControlFormView::refuseRun(const std::string& message)
+bool CControlFormView::refuseRun(const QString& message)
 {
     {
         Busy busy(*this);
         CTcxMsgBox box(CMainFrame::instance());
-        box.setText(toQString(message));
+        box.setText(message);
         box.setStandardIcon(StandardIcon::Error);
         box.addButton(IDOK, true, true);
         box.DoModal();
@@ -317,16 +319,16 @@ bool CControlFormView::startTest()
     const int built = buildQuestionList();
     // the list the run uses is the one checked: a second draw would escape the check
     if (built != 0 || questions.empty())
-        return refuseRun(CCard::countMessage());
-    std::string message;
+        return refuseRun(loadLangString(CCard::countMessage()));
+    int message = 0;
     VEZAdmin::getInstance().validateCurrentQuestions(message);
-    if (!message.empty())
-        return refuseRun(message);
+    if (message)
+        return refuseRun(loadLangString(message));
     loadQuestionDocuments();
     for (const CRunQuestionRec& q : questions)
         if (!bodyOf(q)) {
             const QString text = loadLangString(534) + QString::number(q.questNum) + loadLangString(535);
-            return refuseRun(fromQString(text));
+            return refuseRun(text);
         }
     if (m_doc) {
         m_doc->currentItem = nullptr;
@@ -489,9 +491,7 @@ bool CControlFormView::nextQuestion()
             return true;
     }
     if (answerStates.size() < questions.size()) {
-        const QString text = QStringLiteral(" Авария!!!\n Место выделено под %1 вопросов. Запрошено  %2.")
-                                 .arg(answerStates.size())
-                                 .arg(questions.size());
+        const QString text = formatLangText(loadLangString(kTextAnswerRoom), answerStates.size(), questions.size());
         Busy busy(*this);
         messageBox(text, MB_ICONERROR);
         return false;
@@ -994,7 +994,7 @@ void CControlFormView::endForLostStudent()
     m_timer.stop();
     timerId = 0;
     closeHelp();
-    notice(kTextStudentLost, StandardIcon::Warning, QString());
+    notice(kTextStudentLost, StandardIcon::Error, QString());
     closeTest();
     // the main window ends the session once this window is gone
     if (CMainFrame* frame = CMainFrame::instance()) {

@@ -160,7 +160,7 @@ public:
 private:
     bool startTest();
     void showHelp(bool hint);
-    bool refuseRun(const std::string& message);
+    bool refuseRun(const QString& message);
     int buildQuestionList();
     void loadQuestionDocuments();
     void beginTest();

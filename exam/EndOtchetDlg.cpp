@@ -19,6 +19,7 @@ constexpr int kList = 1001;
 constexpr int kPrint = 1098;
 constexpr int kTextPrintTitle = 481;
 constexpr int kTextPageFormat = 152;
+constexpr int kTextPageHeader = 2940;
 
 }  // namespace
 
@@ -51,12 +52,12 @@ bool CEndOtchetDlg::OnInitDialog()
     list->InsertColumn(0, QString());
     list->InsertColumn(1, QString());
     sizeColumns();
-    const auto rows = sessionEndRows(student, learnings, results, [](int id) { return loadLangString1251(static_cast<unsigned>(id)); });
+    const auto rows = sessionEndRows(student, learnings, results, [](int id) { return loadLangString(id).toStdString(); });
     std::vector<CListModel::Row> content;
     content.reserve(rows.size());
     for (const CProtocolRow& r : rows) {
         CListModel::Row row;
-        row.texts << toQString(r.caption) << toQString(r.value);
+        row.texts << QString::fromStdString(r.caption) << QString::fromStdString(r.value);
         content.push_back(std::move(row));
     }
     list->listModel()->setRows(std::move(content));
@@ -94,7 +95,7 @@ void CEndOtchetDlg::print()
     CListCtrlPrint job;
     job.setList(reportList());
     job.setParentWindow(this);
-    job.pageHeader = QStringLiteral("Статистика обучения");
+    job.pageHeader = loadLangString(kTextPageHeader);
     job.title = loadLangString(kTextPrintTitle);
     job.leftHeader = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     job.pageFormat = loadLangString(kTextPageFormat);

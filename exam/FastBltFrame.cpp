@@ -120,9 +120,8 @@ void CFastBltFrame::confirm()
     // a ticket the examination would refuse is caught here, before the run's row is written
     CCard trial;
     if (trial.setId(header.id) == 0 && trial.buildQuestionList() == 0) {
-        const std::string problem = trial.validate();
-        if (!problem.empty()) {
-            messageBox(toQString(problem), MB_OK | MB_ICONERROR);
+        if (const int problem = trial.validate()) {
+            messageBox(problem, MB_OK | MB_ICONERROR);
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include "exam/ResultLines.h"
 #include "exam/ResultsLists.h"
 #include "exam/XlsReport.h"
+#include "platform/core/Cp1251.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
@@ -19,6 +20,8 @@
 #include <QRadioButton>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,12 @@ enum : int {
 
 // the line's result text, kept with the line whatever happens to the lines around it
 constexpr int kResultTextRole = CListModel::FirstFreeRole;
+constexpr int kTextWorker = 2948;
+constexpr int kTextDeletedTicket = 960;
+constexpr int kTicketColumn = 8;
+constexpr int kTextLeader = 2949;
+// the file's column titles, in the interface's language
+const std::vector<int> kFileTitles = {103, 408, 2951, 121, 608, 122, 2951, 121, 122, 2952, 124};
 
 }  // namespace
 
@@ -114,12 +123,20 @@ void CNVDOtchet::fillList()
     for (const CRegisterLine& l : registerLines(m_rows))
         texts.emplace_back(l.resultId, std::vector<std::string>(l.cells.begin(), l.cells.end()));
     fillResultList(*m_list, texts);
+    // a deleted ticket's name in the language's own letters
+    const std::string deleted = fromQString(loadLangString(kTextDeletedTicket));
+    for (int r = 0; r < m_list->GetItemCount(); ++r) {
+        const auto it = m_byId.find(static_cast<std::int32_t>(m_list->GetItemData(r)));
+        if (it != m_byId.end() && it->second.kontr.card_name == deleted)
+            m_list->SetItemText(r, kTicketColumn, shownTicketName(deleted));
+    }
 }
 
-std::string CNVDOtchet::editText(int id) const
+// Typed for the print and the export only (never stored): kept in its own letters.
+QString CNVDOtchet::editText(int id) const
 {
     const auto* edit = control<QLineEdit>(id);
-    return edit ? fromQString(edit->text()) : std::string();
+    return edit ? edit->text() : QString();
 }
 
 std::vector<int> CNVDOtchet::linesOf(bool allLines) const
@@ -146,16 +163,17 @@ void CNVDOtchet::compose(int row)
         mark = it->second.kontr.detail.ocenka;
         value = it->second.kontr.detail.rating;
     }
-    const std::string text = fromQString(m_list->listModel()->rowValue(row, kResultTextRole).toString());
-    m_list->SetItemText(row, 9, toQString(registerResult(text, addition, mark, value)));
+    // the typed result in its own letters; the addition is digits
+    const std::string text = m_list->listModel()->rowValue(row, kResultTextRole).toString().toStdString();
+    m_list->SetItemText(row, 9, QString::fromStdString(registerResult(text, addition, mark, value)));
 }
 
 void CNVDOtchet::putLeader(bool allLines)
 {
     if (!m_list)
         return;
-    const QString name = toQString(editText(kLeaderName));
-    const QString position = toQString(editText(kLeaderPosition));
+    const QString name = editText(kLeaderName);
+    const QString position = editText(kLeaderPosition);
     for (int r : linesOf(allLines)) {
         m_list->SetItemText(r, 5, name);
         m_list->SetItemText(r, 6, position);
@@ -178,7 +196,7 @@ void CNVDOtchet::putResult(bool allLines)
 {
     if (!m_list)
         return;
-    const QString text = toQString(editText(kResultText));
+    const QString text = editText(kResultText);
     for (int r : linesOf(allLines)) {
         m_list->listModel()->setRowValue(r, kResultTextRole, text);
         compose(r);
@@ -229,7 +247,7 @@ void CNVDOtchet::printList()
         }
     CListCtrlPrint job;
     job.setParentWindow(this);
-    job.title = toQString(editText(kHeading));
+    job.title = editText(kHeading);
     job.leftHeader = loadLangString(430) + toQString(m_group);
     job.footer = loadLangString(172) + toQString(m_period) + QStringLiteral("\n\n\r") + loadLangString(433);
     job.pageFormat = loadLangString(152);
@@ -243,15 +261,20 @@ void CNVDOtchet::printList()
 bool CNVDOtchet::exportTo(const QString& path)
 {
     const int count = m_list->GetItemCount();
+    // the typed heading and the language's texts are read here, on the window's thread
+    XlsReport texts;
+    texts.title = editText(kHeading).toStdString();
+    texts.periodText = cp1251ToUtf8(m_period);
+    texts.groupText = cp1251ToUtf8(m_group);
+    texts.columnTitles = langTextsUtf8(kFileTitles);
+    nameReportSheet(texts);
+    texts.registerCaptions = {loadLangString(kTextWorker).toStdString(), loadLangString(kTextLeader).toStdString()};
     return saveReport(path, static_cast<std::size_t>(count), [&](const std::filesystem::path& file, const XlsReport::Progress& progress) {
-        XlsReport report;
-        report.title = editText(kHeading);
-        report.periodText = m_period;
-        report.groupText = m_group;
+        XlsReport report = texts;
         return report.writeTrainingRegister(file, static_cast<std::size_t>(count),
             [&](std::size_t r, CTrainingRegisterRow& row) {
                 // read on the writing worker: this window waits meanwhile
-                std::vector<std::string> texts = rowTexts1251(*m_list, static_cast<int>(r));
+                std::vector<std::string> texts = rowTextsUtf8(*m_list, static_cast<int>(r));
                 row.cells[0] = std::to_string(r + 1);
                 for (std::size_t c = 0; c < 10; ++c)
                     row.cells[c + 1] = c < texts.size() ? std::move(texts[c]) : std::string();

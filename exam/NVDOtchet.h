@@ -37,5 +37,5 @@ private:
     // Column 9 of a line from its kept result text and its own mark and rating.
     void compose(int row);
     std::vector<int> linesOf(bool allLines) const;
-    std::string editText(int id) const;
+    QString editText(int id) const;
 };

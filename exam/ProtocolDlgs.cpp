@@ -78,14 +78,14 @@ bool isControlTicketStored(int ticketId)
 
 std::string protocolText(int id)
 {
-    return loadLangString1251(static_cast<unsigned>(id));
+    return loadLangString(id).toStdString();
 }
 
 void fillProtocolList(CListCtrl& list, const std::vector<CProtocolRow>& rows)
 {
     for (const CProtocolRow& row : rows) {
-        const int r = list.InsertItem(list.GetItemCount(), toQString(row.caption));
-        list.SetItemText(r, 1, toQString(row.value));
+        const int r = list.InsertItem(list.GetItemCount(), QString::fromStdString(row.caption));
+        list.SetItemText(r, 1, QString::fromStdString(row.value));
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +32,7 @@ std::string cellText(const QAbstractItemModel& list, int row, int column)
 {
     if (column >= list.columnCount())
         return std::string();
-    return fromQString(list.data(list.index(row, column)).toString());
+    return list.data(list.index(row, column)).toString().toStdString();
 }
 
 }  // namespace
@@ -51,9 +53,11 @@ bool openSavedReport(QWidget* owner, const QString& path)
 bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemModel& list)
 {
     const auto count = static_cast<std::size_t>(list.rowCount());
+    XlsReport names;
+    nameReportSheet(names);
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     const int result = writeWithProgress(owner, count, [&](const CWorkProgressDlg::Progress& progress) {
-        XlsReport report;
+        XlsReport report = names;
         // read on the writing worker: the window waits meanwhile
         return report.writeProtocol(file, count,
             [&list](std::size_t r, CProtocolRow& row) {

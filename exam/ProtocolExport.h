@@ -21,7 +21,7 @@ bool openSavedReport(QWidget* owner, const QString& path);
 
 // Writes the list's rows (columns 0 and 1, as shown) to path, replacing the file only when every
 // byte was written, then opens it. A write error: a message box owned by owner, captioned
-// "Ошибка". True when the file was written (opened or not).
+// an error. True when the file was written (opened or not).
 bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemModel& list);
 
 // The export command of the protocol dialogs: asks for the file ("user_report.xls" proposed, an

@@ -1,6 +1,7 @@
 #include "exam/ProtocolRows.h"
 
 #include "data/Group.h"
+#include "platform/core/Cp1251.h"
 
 #include <charconv>
 #include <cstdio>
@@ -43,6 +44,7 @@ enum : int {
     kTextLearningRun = 401,
     kTextSimulatorRun = 419,
     kTextLearning = 478,
+    kTextDeletedTicket = 960,
 };
 
 constexpr int kAttestation = 1;
@@ -52,13 +54,27 @@ std::string number(long long value)
     return std::to_string(value);
 }
 
+// A record's 1251 text as row text.
+std::string u(const std::string& cp1251)
+{
+    return cp1251ToUtf8(cp1251);
+}
+
+// The run's ticket name; a deleted ticket's (the database gives the language's text, as 1251
+// kept it) in the language's own letters.
+std::string ticketName(const CKontrRec& r, const ProtocolText& text)
+{
+    const std::string deleted = text(kTextDeletedTicket);
+    return r.card_name == utf8ToCp1251(deleted) ? deleted : u(r.card_name);
+}
+
 void personRows(std::vector<CProtocolRow>& rows, const CUserRec& s, const ProtocolText& text)
 {
-    rows.push_back({text(kTextSurname), s.Surname});
-    rows.push_back({text(kTextName), s.Name});
-    rows.push_back({text(kTextPatronymic), s.Patronymic});
-    rows.push_back({text(kTextGroup), toDisplayGroupName(s.Cluster)});
-    rows.push_back({text(kTextSpeciality), s.speciality});
+    rows.push_back({text(kTextSurname), u(s.Surname)});
+    rows.push_back({text(kTextName), u(s.Name)});
+    rows.push_back({text(kTextPatronymic), u(s.Patronymic)});
+    rows.push_back({text(kTextGroup), u(toDisplayGroupName(s.Cluster))});
+    rows.push_back({text(kTextSpeciality), u(s.speciality)});
     rows.push_back({});
 }
 
@@ -117,7 +133,7 @@ std::vector<CProtocolRow> finishedRunRows(const CUserRec& student, const CKontrR
 {
     std::vector<CProtocolRow> rows;
     personRows(rows, student, text);
-    rows.push_back({text(kTextTicket) + " " + number(r.bilet_id), r.card_name});
+    rows.push_back({text(kTextTicket) + " " + number(r.bilet_id), ticketName(r, text)});
     rows.push_back({text(kTextQuestions), number(r.woprocow)});
     if (!controlTicket) {
         rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
@@ -155,14 +171,14 @@ std::vector<CProtocolRow> storedRunRows(const CUserRec& student, const CKontrRec
     rows.push_back({text(kTextStarted), protocolDateTime(r.tknach, "   ")});
     rows.push_back({});
     rows.push_back({text(kTextTicket) + " " + (r.bilet_id == 0 ? text(kTextNoTicket) : number(r.bilet_id)),
-                    r.card_name});
+                    ticketName(r, text)});
     rows.push_back({text(kTextQuestions), number(r.woprocow)});
     rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
     rows.push_back({text(kTextWrong), number(r.detail.oshibok)});
     if (notAnsweredRight(r) >= 1 && !controlTicket)
         notAnsweredRow(rows, r, text);
     if (r.regim == kAttestation) {
-        rows.push_back({text(kTextRemark), r.detail.prepod_remark});
+        rows.push_back({text(kTextRemark), u(r.detail.prepod_remark)});
         rows.push_back({text(kTextMarkStored), r.detail.ocenka > 0 ? number(r.detail.ocenka) : std::string()});
     } else {
         rows.push_back({text(kTextCodeUses), number(r.detail.kod_ot)});
@@ -183,7 +199,7 @@ void appendDetailRows(std::vector<CProtocolRow>& rows, const std::vector<CQuestR
     rows.push_back({});
     int n = 0;
     for (const CQuestResultRow& a : answers)
-        rows.push_back({number(++n) + ". " + a.sectionName, text(a.answer.isRight ? kTextAnswerRight : kTextAnswerWrong)});
+        rows.push_back({number(++n) + ". " + u(a.sectionName), text(a.answer.isRight ? kTextAnswerRight : kTextAnswerWrong)});
 }
 
 std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vector<CObutsRec>& learnings,
@@ -197,7 +213,7 @@ std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vec
         rows.push_back({std::string(), text(kTextLearning)});
         rows.push_back({});
         for (const CObutsRec& l : learnings)
-            rows.push_back({text(kTextLearningRun), l.razdel});
+            rows.push_back({text(kTextLearningRun), u(l.razdel)});
     }
     for (const CKontrRec& r : results) {
         int kind = 0;
@@ -210,7 +226,7 @@ std::vector<CProtocolRow> sessionEndRows(const CUserRec& student, const std::vec
         const bool helps = r.regim == 0 || r.regim == 2;
         rows.push_back({});
         rows.push_back({std::string(), text(kind)});
-        rows.push_back({text(kTextTicket) + number(r.bilet_id), r.bilet_id <= 0 ? text(kTextNoTicket) : r.card_name});
+        rows.push_back({text(kTextTicket) + number(r.bilet_id), r.bilet_id <= 0 ? text(kTextNoTicket) : ticketName(r, text)});
         rows.push_back({text(kTextQuestions), number(r.woprocow)});
         rows.push_back({text(kTextRight), number(static_cast<long long>(r.detail.otwetow) - r.detail.oshibok)});
         rows.push_back({text(kTextWrong), number(r.detail.oshibok)});

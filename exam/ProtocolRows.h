@@ -2,8 +2,9 @@
 
 // The rows of a test protocol, caption and value, as pure functions of the records: the protocol of
 // the run just finished and the protocol of a stored run, and the detail rows of either. Texts come
-// from a look-up by text number (the language library in the program, a table in tests); every text
-// is 1251. Counters are unsigned in the records; the protocol computes in signed numbers.
+// from a look-up by text number (the language library in the program, a table in tests) in UTF-8,
+// so they keep their own letters; the records' 1251 texts are converted. Every row text is UTF-8.
+// Counters are unsigned in the records; the protocol computes in signed numbers.
 
 #include "data/Learning.h"
 #include "data/Records.h"

@@ -98,6 +98,11 @@ std::vector<std::int32_t> resultsBrowserPersons(const std::vector<CUserResultRec
     return persons;
 }
 
+int resultsBrowserKindTextId(const CUserResultRec& r)
+{
+    return r.kontr.regim == 1 ? kTextAttestation : r.kontr.regim == 2 ? kTextSimulator : 0;
+}
+
 std::string resultsBrowserCell(const CUserResultRec& r, std::int32_t person, int column, bool showRating,
                                const ResultText& text)
 {
@@ -111,7 +116,10 @@ std::string resultsBrowserCell(const CUserResultRec& r, std::int32_t person, int
     case 4: return r.user.speciality;
     case 5: return toDisplayGroupName(r.user.Cluster);
     case 6: return r.user.Inn;
-    case 7: return r.kontr.regim == 1 ? text(kTextAttestation) : r.kontr.regim == 2 ? text(kTextSimulator) : "";
+    case 7: {
+        const int kind = resultsBrowserKindTextId(r);
+        return kind ? text(kind) : std::string();
+    }
     case 8: return r.kontr.card_name;
     case 9: return markAndRating(r.kontr.detail.ocenka, r.kontr.detail.rating, showRating);
     case 10: return resultDate(r.kontr.tknach);

@@ -16,6 +16,9 @@
 
 using ResultText = std::function<std::string(int textId)>;
 
+// The text number of a result's kind in the results browser (attestation, simulator); 0 for none.
+int resultsBrowserKindTextId(const CUserResultRec& r);
+
 // Orders the rows by surname + name + patronymic (bytes, ascending); one person's runs, and namesakes,
 // by student id and then start time, so a person's block stays together and in order.
 void sortResultRows(std::vector<CUserResultRec>& rows);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exam/XlsReport.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
@@ -17,6 +18,11 @@ namespace {
 
 constexpr int kTextRemoveLines = 2705;
 constexpr int kTextSavedNotOpened = 2761;
+constexpr int kTextErrorCaption = 2943;
+constexpr int kTextNotSaved = 2944;
+constexpr int kTextSheetName = 2953;
+constexpr int kTextNormalStyle = 2959;
+constexpr int kTextDeletedTicket = 960;
 
 }  // namespace
 
@@ -111,13 +117,34 @@ void removeSelectedLines(CListCtrl& list, int first, int last, const std::functi
     list.viewport()->update();
 }
 
-std::vector<std::string> rowTexts1251(const CListCtrl& list, int row)
+std::vector<std::string> langTextsUtf8(const std::vector<int>& ids)
+{
+    std::vector<std::string> texts;
+    for (int id : ids)
+        texts.push_back(loadLangString(id).toStdString());
+    return texts;
+}
+
+QString shownTicketName(const std::string& cardName)
+{
+    const QString deleted = loadLangString(kTextDeletedTicket);
+    return cardName == fromQString(deleted) ? deleted : toQString(cardName);
+}
+
+void nameReportSheet(XlsReport& report)
+{
+    report.sheetName = loadLangString(kTextSheetName).toStdString();
+    report.normalStyleName = loadLangString(kTextNormalStyle).toStdString();
+}
+
+std::vector<std::string> rowTextsUtf8(const CListCtrl& list, int row)
 {
     std::vector<std::string> texts;
     for (int c = 0; c < list.GetColumnCount(); ++c)
-        texts.push_back(fromQString(list.GetItemText(row, c)));
+        texts.push_back(list.GetItemText(row, c).toStdString());
     return texts;
 }
+
 
 QString askReportPath(QWidget* owner, const QString& proposed)
 {
@@ -138,8 +165,8 @@ void showReportSavedNotOpened(QWidget* owner, const QString& path)
 void showReportNotSaved(QWidget* owner)
 {
     CTcxMsgBox box(owner);
-    box.setCaption(QStringLiteral("Ошибка"));
-    box.setText(QStringLiteral("Ошибка сохранения файла, файл с таким именем может быть открыт"));
+    box.setCaption(loadLangString(kTextErrorCaption));
+    box.setText(loadLangString(kTextNotSaved));
     box.setStandardIcon(StandardIcon::Error);
     box.addButton(IDOK, true, true);
     box.DoModal();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CListCtrl;
+class XlsReport;
 class QMenu;
 class QWidget;
 
@@ -38,13 +39,21 @@ std::vector<int> fitColumnWidths(std::vector<int> widths, int available);
 // known once they are shown).
 void setColumnWidths(CListCtrl& list, const std::vector<int>& widths);
 
-// The list's column texts of a row in 1251.
-std::vector<std::string> rowTexts1251(const CListCtrl& list, int row);
+// The list's column texts of a row in UTF-8 as the list shows
+// them: the reports write them whole.
+std::vector<std::string> rowTextsUtf8(const CListCtrl& list, int row);
+// A run's ticket name as read: a deleted ticket's (the language's text, as 1251 kept it) in the
+// language's own letters.
+QString shownTicketName(const std::string& cardName);
+// Language texts by number in UTF-8 (the reports' column titles).
+std::vector<std::string> langTextsUtf8(const std::vector<int>& ids);
+// The report file's sheet and normal style named in the interface's language.
+void nameReportSheet(XlsReport& report);
 
 // The save dialog of the reports (the name proposed, replacing only after asking); empty when
 // cancelled.
 QString askReportPath(QWidget* owner, const QString& proposed = QStringLiteral("report.xls"));
-// "Ошибка сохранения файла, файл с таким именем может быть открыт", captioned "Ошибка".
+// That the file could not be saved (one of that name may be open), captioned as an error.
 void showReportNotSaved(QWidget* owner);
 // A report written but opened by no program: where it was saved and that no program is set for it.
 void showReportSavedNotOpened(QWidget* owner, const QString& path);

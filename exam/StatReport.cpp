@@ -4,6 +4,7 @@
 #include "exam/StatisticsLines.h"
 #include "exam/ResultsLists.h"
 #include "exam/XlsReport.h"
+#include "platform/core/Cp1251.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/ModalSeam.h"
@@ -35,8 +36,13 @@
 #include <malloc.h>
 #endif
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
+
+// the file's column titles, in the interface's language
+const std::vector<int> kFileTitles = {103, 2954, 105, 121, 107, 2955, 408, 2956, 2957, 2958, 113, 114};
 
 constexpr int kForm = 559;
 constexpr int kList = 1028;
@@ -371,12 +377,18 @@ bool CStatReportView::exportTo(const QString& path)
     // blocked meanwhile, so they stay as they are
     const std::vector<CAnswerStatRow>& rows = m_model->rows();
     const std::filesystem::path target(QFile::encodeName(path).toStdString());
-    const int result = writeWithProgress(this, rows.size(), [&rows, &target](const CWorkProgressDlg::Progress& progress) {
+    const std::vector<std::string> titles = langTextsUtf8(kFileTitles);
+    XlsReport names;
+    nameReportSheet(names);
+    const int result = writeWithProgress(this, rows.size(), [&](const CWorkProgressDlg::Progress& progress) {
         XlsReport report;
+        report.columnTitles = titles;
+        report.sheetName = names.sheetName;
+        report.normalStyleName = names.normalStyleName;
         return report.writeAnswersReport(target, rows.size(),
             [&rows](std::size_t i, CAnswersReportRow& row) {
                 for (int c = 0; c < kStatisticsColumns; ++c)
-                    row.cells[c] = statisticsCell(rows[i], i, c);
+                    row.cells[c] = cp1251ToUtf8(statisticsCell(rows[i], i, c));
             },
             progress);
     });

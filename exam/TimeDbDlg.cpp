@@ -53,11 +53,6 @@ CTimeDbDlg::ProtocolWindowOpener& protocolOpener()
     return opener;
 }
 
-std::string text1251(int id)
-{
-    return loadLangString1251(static_cast<unsigned>(id));
-}
-
 }  // namespace
 
 void CTimeDbDlg::setProtocolWindowOpener(ProtocolWindowOpener opener)
@@ -232,9 +227,9 @@ int CTimeDbDlg::fillList()
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
         CListModel::Row row;
         row.data = it->resultId;
-        for (const std::string& cell : sessionRunCells(*it, text1251))
+        // the data cells as read (1251); the kind below in the interface's own letters
+        for (const std::string& cell : sessionRunCells(*it, [](int) { return std::string(); }))
             row.texts << toQString(cell);
-        // the kind in the interface's own letters (a Latvian text has letters 1251 lacks)
         if (const int kind = sessionKindTextId(it->kind))
             row.texts[3] = loadLangString(kind);
         rows.push_back(std::move(row));

@@ -35,6 +35,21 @@ std::string cp(const std::string& utf8)
     return utf8ToCp1251(utf8);
 }
 
+// A text for the file: escaped, in 1251, with what 1251 lacks as numeric references.
+std::string htmlText(const std::string& utf8)
+{
+    return utf8ToCp1251Referenced(escapeHtml1251(utf8));
+}
+
+// Characters of UTF-8 text (its lead bytes).
+std::size_t utf8Length(const std::string& text)
+{
+    std::size_t n = 0;
+    for (char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 const std::string& wrapperTemplate()
 {
     static const std::string t = std::string("<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"") + kEolWrapper
@@ -44,7 +59,7 @@ const std::string& wrapperTemplate()
     return t;
 }
 
-std::string styleBlock(const std::string& extra)
+std::string styleBlock(const std::string& extra, const std::string& normalStyleName)
 {
     return joinLines({
                "<style>",
@@ -80,7 +95,7 @@ std::string styleBlock(const std::string& extra)
                "\tborder:none;",
                "\tmso-protection:locked visible;",
            })
-        + cp("\tmso-style-name:\"Обычный\";") + kEol
+        + "\tmso-style-name:\"" + htmlText(normalStyleName.empty() ? std::string("Обычный") : normalStyleName) + "\";" + kEol
         + joinLines({
             "\tmso-style-id:0;}",
             "td",
@@ -127,7 +142,7 @@ std::string styleBlock(const std::string& extra)
 }
 
 // The head with its five placeholders: three folder names, the last author and the time saved.
-std::string headTemplate(const std::string& extraStyle)
+std::string headTemplate(const std::string& extraStyle, const std::string& sheetName, const std::string& normalStyleName)
 {
     return std::string("<head>") + kEolWrapper
         + joinLines({
@@ -147,14 +162,14 @@ std::string headTemplate(const std::string& extraStyle)
             " </o:DocumentProperties>",
             "</xml><![endif]-->",
         })
-        + styleBlock(extraStyle)
+        + styleBlock(extraStyle, normalStyleName)
         + joinLines({
             "<!--[if gte mso 9]><xml>",
             " <x:ExcelWorkbook>",
             "  <x:ExcelWorksheets>",
             "   <x:ExcelWorksheet>",
         })
-        + cp("    <x:Name>Лист1</x:Name>") + kEol
+        + "    <x:Name>" + htmlText(sheetName.empty() ? std::string("Лист1") : sheetName) + "</x:Name>" + kEol
         + joinLines({
             "    <x:WorksheetOptions>",
             "     <x:Print>",
@@ -241,13 +256,21 @@ std::string titleRow(const std::vector<std::string>& titles, const char* trOpen)
 {
     std::string out = std::string(trOpen) + kEol;
     for (const std::string& t : titles)
-        out += "  <td class=xl24>" + cp(t) + "</td>" + kEol;
+        out += "  <td class=xl24>" + htmlText(t) + "</td>" + kEol;
     return out + " </tr>" + kEol;
 }
 
-const std::string& answersBody()
+// The column titles given, or the built-in ones where none (or too few) are given.
+std::vector<std::string> titlesOr(const std::vector<std::string>& given, std::vector<std::string> builtIn)
 {
-    static const std::string t = [] {
+    for (std::size_t i = 0; i < builtIn.size() && i < given.size(); ++i)
+        builtIn[i] = given[i];
+    return builtIn;
+}
+
+std::string answersBody(const std::vector<std::string>& titles)
+{
+    {
         struct Col {
             int px, alt, pt;
             const char* title;
@@ -267,6 +290,10 @@ const std::string& answersBody()
             {76, 2779, 57, "Сложность", 76, 57},
             {79, 2889, 59, "Критичность", 79, 59},
         };
+        std::vector<std::string> builtIn;
+        for (const Col& c : cols)
+            builtIn.push_back(c.title);
+        const std::vector<std::string> shown = titlesOr(titles, builtIn);
         std::string out = tableOpen(893);
         for (const Col& c : cols) {
             if (c.alt == 0)
@@ -283,20 +310,20 @@ const std::string& answersBody()
             const std::string cls = column == 5 ? "xl25" : "xl24";
             out += std::string("  <td ") + (first ? "height=17 " : "") + "class=" + cls + " width=" + std::to_string(c.titlePx)
                 + " style='" + (first ? "height:12.75pt;" : "") + "width:" + std::to_string(c.titlePt) + "pt'>"
-                + cp(c.title) + "</td>" + kEol;
+                + htmlText(shown[static_cast<std::size_t>(column - 1)]) + "</td>" + kEol;
             first = false;
         }
         out += std::string(" </tr>") + kEol + "%s";
         out += hiddenRowAndClose({{64, 48}, {126, 105}, {86, 65}, {87, 65}, {89, 57}, {129, 97}, {66, 50}, {90, 68},
             {140, 105}, {156, 117}, {76, 57}, {79, 59}});
         return out;
-    }();
-    return t;
+    }
 }
 
-const std::string& registerBody()
+
+std::string registerBody(const std::vector<std::string>& titles, const std::vector<std::string>& captions)
 {
-    static const std::string t = [] {
+    {
         std::string out = tableOpen(948) + userCols({20, 45, 150, 97, 95, 57, 97, 57, 68, 150, 117});
         const std::string tr = std::string(" <tr style='height:12.75pt'>") + kEol;
         const std::string end = std::string(" </tr>") + kEol;
@@ -304,29 +331,29 @@ const std::string& registerBody()
         out += tr + "  <td class=xl26>%s</td>" + kEol + cells26(9, 0, "") + "  <td class=s4>%s</td>" + kEol + end;
         out += tr + end;
         out += tr;
+        const std::vector<std::string> sides = titlesOr(captions, {"Работник структурного подразделения", "Руководитель занятия"});
         for (int i = 1; i <= 11; ++i) {
             if (i == 3)
-                out += "  <td class=xl26>" + cp("Работник структурного подразделения") + "</td>" + kEol;
+                out += "  <td class=xl26>" + htmlText(sides[0]) + "</td>" + kEol;
             else if (i == 7)
-                out += "  <td class=xl26>" + cp("Руководитель занятия") + "</td>" + kEol;
+                out += "  <td class=xl26>" + htmlText(sides[1]) + "</td>" + kEol;
             else
                 out += std::string("  <td class=xl26></td>") + kEol;
         }
         out += end;
-        out += titleRow({"№", "Дата", "ФИО", "Должность", "Табельный номер", "Подпись", "ФИО", "Должность", "Подпись",
-                            "Тема", "Результат"},
+        out += titleRow(titlesOr(titles, {"№", "Дата", "ФИО", "Должность", "Табельный номер", "Подпись", "ФИО",
+                                          "Должность", "Подпись", "Тема", "Результат"}),
             " <tr style='height:12.75pt'>");
         out += "%s";
         out += hiddenRowAndClose({{64, 20}, {126, 45}, {86, 150}, {87, 97}, {86, 95}, {89, 57}, {129, 97}, {66, 57},
             {90, 68}, {140, 150}, {156, 117}, {76, 57}, {79, 59}});
         return out;
-    }();
-    return t;
+    }
 }
 
-const std::string& resultsBody()
+std::string resultsBody(const std::vector<std::string>& titles)
 {
-    static const std::string t = [] {
+    {
         std::string out = tableOpen(893) + userCols({30, 105, 65, 65, 57, 57, 97, 50, 68, 105, 117});
         const std::string tr = std::string(" <tr height=17 style='height:12.75pt'>") + kEol;
         const std::string end = std::string(" </tr>") + kEol;
@@ -336,15 +363,14 @@ const std::string& resultsBody()
         for (int w : {126, 86, 110, 130, 130, 115, 129, 129, 66, 90, 140})
             out += "  <td class=xl26 width=" + std::to_string(w) + "></td>" + kEol;
         out += end;
-        out += titleRow({"№", "Фамилия", "Имя", "Отчество", "Должность", "Группа", "Табельный номер", "Режим",
-                            "Тема занятия", "Оценка", "Дата", "Примечание"},
+        out += titleRow(titlesOr(titles, {"№", "Фамилия", "Имя", "Отчество", "Должность", "Группа", "Табельный номер",
+                                          "Режим", "Тема занятия", "Оценка", "Дата", "Примечание"}),
             " <tr height=17 style='height:12.75pt'>");
         out += "%s";
         out += hiddenRowAndClose({{64, 48}, {126, 105}, {86, 65}, {87, 65}, {89, 57}, {89, 57}, {89, 57}, {129, 97},
             {66, 50}, {90, 68}, {140, 105}, {140, 105}, {156, 117}, {76, 57}, {79, 59}});
         return out;
-    }();
-    return t;
+    }
 }
 
 // A template cut at its "%s" places: the fixed pieces around the values (one more than the values).
@@ -365,6 +391,15 @@ std::pair<std::string, std::string> bodyAroundRows(const std::string& templ, con
 {
     const std::size_t at = templ.rfind("%s");
     return {fillTemplate(templ.substr(0, at), values), templ.substr(at + 2)};
+}
+
+// Plain ASCII: escaping alone makes it file text.
+bool isAscii1251Safe(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 // The file as it is written: a temporary beside the target, written through a buffer, renamed
@@ -405,9 +440,15 @@ public:
             flush();
     }
 
-    // Text with &, <, > and " as entities, the runs between them copied whole.
+    // UTF-8 text with &, <, > and " as entities, in 1251 with what 1251 lacks as references.
     void putEscaped(const std::string& text)
     {
+        if (!isAscii1251Safe(text)) {
+            m_buffer += htmlText(text);
+            if (m_buffer.size() >= kBuffer)
+                flush();
+            return;
+        }
         const char* p = text.data();
         const char* const end = p + text.size();
         while (p < end) {
@@ -471,8 +512,14 @@ private:
 
 using RowWriter = std::function<void(ReportFile& file, std::size_t index)>;
 
+// The sheet's name and the normal style's, as the file names them.
+struct SheetNames {
+    const std::string& sheet;
+    const std::string& normalStyle;
+};
+
 // The document: wrapper, head, the body's part before the rows, the rows one by one, the rest.
-int writeDocument(const std::filesystem::path& path, const std::string& extraStyle,
+int writeDocument(const std::filesystem::path& path, const SheetNames& names, const std::string& extraStyle,
     const std::pair<std::string, std::string>& body, std::size_t count, const RowWriter& writeRow,
     const XlsReport::Progress& progress)
 {
@@ -481,7 +528,7 @@ int writeDocument(const std::filesystem::path& path, const std::string& extraSty
     if (!file.ok())
         return -1;
     file.put(wrapper[0]);
-    file.put(fillTemplate(headTemplate(extraStyle), {"report", "report", "report", "QRX", "2009-09-18T09:46:47"}));
+    file.put(fillTemplate(headTemplate(extraStyle, names.sheet, names.normalStyle), {"report", "report", "report", "QRX", "2009-09-18T09:46:47"}));
     file.put(wrapper[1]);
     file.put(body.first);
     for (std::size_t i = 0; i < count; ++i) {
@@ -576,25 +623,25 @@ int XlsReport::writeFileReplacing(const std::filesystem::path& path, const std::
 
 static std::pair<std::string, std::string> registerAround(const XlsReport& report, const std::string& templ)
 {
-    return bodyAroundRows(templ, {escapeHtml1251(report.title), escapeHtml1251(report.groupText), escapeHtml1251(report.periodText)});
+    return bodyAroundRows(templ, {htmlText(report.title), htmlText(report.groupText), htmlText(report.periodText)});
 }
 
 int XlsReport::writeAnswersReport(const std::filesystem::path& path, std::size_t count,
     const RowSource<CAnswersReportRow>& rows, const Progress& progress)
 {
-    return writeDocument(path, std::string(), bodyAroundRows(answersBody(), {}), count, cellsFrom(rows), progress);
+    return writeDocument(path, {sheetName, normalStyleName}, std::string(), bodyAroundRows(answersBody(columnTitles), {}), count, cellsFrom(rows), progress);
 }
 
 int XlsReport::writeTrainingRegister(const std::filesystem::path& path, std::size_t count,
     const RowSource<CTrainingRegisterRow>& rows, const Progress& progress)
 {
-    return writeDocument(path, std::string(), registerAround(*this, registerBody()), count, cellsFrom(rows), progress);
+    return writeDocument(path, {sheetName, normalStyleName}, std::string(), registerAround(*this, registerBody(columnTitles, registerCaptions)), count, cellsFrom(rows), progress);
 }
 
 int XlsReport::writeResultsList(const std::filesystem::path& path, std::size_t count,
     const RowSource<CResultsListRow>& rows, const Progress& progress)
 {
-    return writeDocument(path, std::string(), registerAround(*this, resultsBody()), count, cellsFrom(rows), progress);
+    return writeDocument(path, {sheetName, normalStyleName}, std::string(), registerAround(*this, resultsBody(columnTitles)), count, cellsFrom(rows), progress);
 }
 
 int XlsReport::writeProtocol(const std::filesystem::path& path, std::size_t count, const RowSource<CProtocolRow>& rows,
@@ -607,8 +654,8 @@ int XlsReport::writeProtocol(const std::filesystem::path& path, std::size_t coun
     std::size_t longestCaption = 0, longestValue = 0;
     for (std::size_t i = 0; i < count; ++i) {
         rows(i, row);
-        longestCaption = std::max(longestCaption, row.caption.size());
-        longestValue = std::max(longestValue, row.value.size());
+        longestCaption = std::max(longestCaption, utf8Length(row.caption));
+        longestValue = std::max(longestValue, utf8Length(row.value));
     }
     const int captionPx = protocolColumnPx(longestCaption);
     const int valuePx = protocolColumnPx(longestValue);
@@ -626,22 +673,22 @@ int XlsReport::writeProtocol(const std::filesystem::path& path, std::size_t coun
         file.putEscaped(row.value);
         file.put(pieces[2]);
     };
-    return writeDocument(path, textRule, {head, std::string("</table>") + kEol + kEol + "</body>"}, count, writeRow, progress);
+    return writeDocument(path, {sheetName, normalStyleName}, textRule, {head, std::string("</table>") + kEol + kEol + "</body>"}, count, writeRow, progress);
 }
 
 int XlsReport::saveAnswersReport(std::filesystem::path path, const std::vector<CAnswersReportRow>& list)
 {
-    return writeDocument(path, std::string(), bodyAroundRows(answersBody(), {}), list.size(), cellsFrom(list), {});
+    return writeDocument(path, {sheetName, normalStyleName}, std::string(), bodyAroundRows(answersBody(columnTitles), {}), list.size(), cellsFrom(list), {});
 }
 
 int XlsReport::saveTrainingRegister(std::filesystem::path path, const std::vector<CTrainingRegisterRow>& list)
 {
-    return writeDocument(path, std::string(), registerAround(*this, registerBody()), list.size(), cellsFrom(list), {});
+    return writeDocument(path, {sheetName, normalStyleName}, std::string(), registerAround(*this, registerBody(columnTitles, registerCaptions)), list.size(), cellsFrom(list), {});
 }
 
 int XlsReport::saveResultsList(std::filesystem::path path, const std::vector<CResultsListRow>& list)
 {
-    return writeDocument(path, std::string(), registerAround(*this, resultsBody()), list.size(), cellsFrom(list), {});
+    return writeDocument(path, {sheetName, normalStyleName}, std::string(), registerAround(*this, resultsBody(columnTitles)), list.size(), cellsFrom(list), {});
 }
 
 int XlsReport::saveProtocol(std::filesystem::path path, const std::vector<CProtocolRow>& list)

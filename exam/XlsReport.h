@@ -1,9 +1,10 @@
 #pragma once
 
 // Reports saved as spreadsheet-readable HTML: the answers report, the training register, the results
-// list and the two-column protocol. Texts are Windows-1251 and go into the file as such; every cell
-// and heading text is escaped, so typed names and remarks never become markup. No windows, no
-// database: callers hand over the rows as their lists show them.
+// list and the two-column protocol. Texts are UTF-8 (what the lists show: language texts in their
+// own letters, data as read); the file is Windows-1251, with numeric references for the letters
+// 1251 lacks. Every cell and heading text is escaped, so typed names and remarks never become
+// markup. No windows, no database: callers hand over the rows as their lists show them.
 //
 // The head and the bodies follow the layout the older spreadsheet program writes for a worksheet
 // saved as a web page, so that it and its successors open the file as one sheet.
@@ -71,9 +72,18 @@ public:
     std::string title;
     std::string periodText;
     std::string groupText;
+    // The column titles of the register and of the results list, in the interface's language;
+    // where none are given the built-in ones stand.
+    std::vector<std::string> columnTitles;
+    // The register's two captions above the columns (the worker, the leader of the session).
+    std::vector<std::string> registerCaptions;
+    // The sheet's and the normal cell style's names, in the interface's language; empty for the
+    // built-in ones.
+    std::string sheetName;
+    std::string normalStyleName;
 };
 
-// Text with &, <, > and " written as entities.
+// Text with &, <, > and " written as entities (bytes, so 1251 and UTF-8 alike).
 std::string escapeHtml1251(const std::string& text);
 // Replaces each "%s" of the template, left to right, with the next value; values are not scanned
 // again, so a value holding "%s" stays as it is. Missing values leave the rest of the template as is.

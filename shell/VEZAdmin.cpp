@@ -261,9 +261,9 @@ int VEZAdmin::loadCurrentQuestionTexts(std::vector<CQuestionRec>& out)
     return card ? card->loadQuestionTexts(out) : RC_NOT_LOADED;
 }
 
-int VEZAdmin::validateCurrentQuestions(std::string& message)
+int VEZAdmin::validateCurrentQuestions(int& message)
 {
-    message.clear();
+    message = 0;
     const CCard* card = m_session ? m_session->getCurrentCard() : nullptr;
     if (!card)
         return RC_NOT_LOADED;

@@ -87,8 +87,8 @@ public:
     // Builds the run's question list of the current ticket and returns it with the texts.
     int loadCurrentQuestionTexts(std::vector<CQuestionRec>& out);
     // The message of the current ticket's validation over the list last built (no new draw);
-    // empty when the list is sound. 60 without a ticket.
-    int validateCurrentQuestions(std::string& message);
+    // its language text number, 0 when the list is sound. 60 without a ticket.
+    int validateCurrentQuestions(int& message);
     int submitAnswer(const CQuestResultRow& row);
     // Tries of the current assessment the server has not taken yet; 0 without one.
     std::size_t pendingAnswers() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace {
@@ -306,6 +307,24 @@ std::string utf8ToCp1251(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();)
         out += encodeSingleByte(nextUtf8(text, i), cp1251Reverse());
+    return out;
+}
+
+std::string utf8ToCp1251Referenced(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = nextUtf8(text, i);
+        const char b = encodeSingleByte(cp, cp1251Reverse());
+        if (b == '?' && cp != U'?') {
+            out += "&#";
+            out += std::to_string(static_cast<std::uint32_t>(cp));
+            out += ';';
+        } else {
+            out += b;
+        }
+    }
     return out;
 }
 

@@ -18,6 +18,9 @@ std::optional<std::string> utf16ToCp1251Exact(std::u16string_view text, std::u16
 // Windows-1251 <-> UTF-8. Invalid UTF-8 decodes as U+FFFD, which 1251 lacks, so it becomes '?'.
 std::string cp1251ToUtf8(std::string_view text);
 std::string utf8ToCp1251(std::string_view text);
+// UTF-8 -> 1251 for HTML: a character 1251 lacks becomes its numeric reference ("&#257;"), so
+// every letter reaches a 1251 page whole.
+std::string utf8ToCp1251Referenced(std::string_view text);
 
 // UTF-16 <-> UTF-8. Surrogate pairs are joined; a lone surrogate or invalid UTF-8 gives U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);

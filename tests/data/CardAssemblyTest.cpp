@@ -86,13 +86,10 @@ protected:
         return picksOf(list);
     }
 
-    static const std::string& countMessage()
+    // the language text of a list that does not fit its ticket
+    static int countMessage()
     {
-        static const std::string text = cp("В билете обнаружена ошибка:\n"
-                                           " Изменилось количество вопросов в \"Разделе вопросов\".\n"
-                                           " Обратитесь к преподавателю.\n"
-                                           " Преподаватель! Откройте билет и сохраните его заново.");
-        return text;
+        return 2961;
     }
 
     static int ticketWith(std::vector<std::pair<int, std::string>> rows, int count = 100, int control = 0,
@@ -233,7 +230,7 @@ TEST_F(CardAssemblyTest, RowsStopOnceTheCountIsReachedButNothingIsCut)
             list.push_back(rec);
         }
         EXPECT_EQ(picksOf(list), c.picks) << c.count;
-        EXPECT_EQ(card.validate(), c.countMessage ? countMessage() : std::string()) << c.count;
+        EXPECT_EQ(card.validate(), c.countMessage ? countMessage() : 0) << c.count;
     }
 }
 
@@ -314,7 +311,7 @@ TEST_F(CardAssemblyTest, AStoredSetDrawsFirstAndAShortDrawIsFollowedByASecond)
     ASSERT_EQ(whole.setId(ticket), 0);
     EXPECT_EQ(whole.buildQuestionList(), 0);
     EXPECT_EQ(whole.getQuestions().size(), 34u);
-    EXPECT_EQ(whole.validate(), cp("В билете обнаружены повторяющиеся вопросы.\n Обратитесь к преподавателю."));
+    EXPECT_EQ(whole.validate(), 2960) << "the duplicates' text";
 }
 
 TEST_F(CardAssemblyTest, ADrawLargerThanTheSubtreeGivesNothingAnd61)
@@ -393,8 +390,7 @@ TEST_F(CardAssemblyTest, AControlTicketTakesThirtyDistinctQuestionsOfItsSections
             EXPECT_TRUE(p.second >= 1 && p.second <= 15);
         }
         orders.insert(picks);
-        const std::string text = card.validate();
-        EXPECT_EQ(text, count == 30 ? std::string() : countMessage()) << cp1251ToUtf8(text);
+        EXPECT_EQ(card.validate(), count == 30 ? 0 : countMessage());
     }
     EXPECT_EQ(orders.size(), 2u) << "each build draws anew";
 }
@@ -403,15 +399,11 @@ TEST_F(CardAssemblyTest, AControlTicketTakesThirtyDistinctQuestionsOfItsSections
 
 TEST_F(CardAssemblyTest, ValidationTextsAndTheirPrecedence)
 {
-    const std::string duplicates = cp("В билете обнаружены повторяющиеся вопросы.\n Обратитесь к преподавателю.");
-    const std::string count = cp("В билете обнаружена ошибка:\n"
-                                 " Изменилось количество вопросов в \"Разделе вопросов\".\n"
-                                 " Обратитесь к преподавателю.\n"
-                                 " Преподаватель! Откройте билет и сохраните его заново.");
-    const std::string flash = cp("Данный билет содержит flash-ролик. ВЕЗ не воспроизводит такие ролики.");
-    const std::string readFailure = cp(" Нарушение чтения из БД.");
-    ASSERT_EQ(duplicates.size(), 71u);
-    ASSERT_EQ(count.back(), '.');
+    // the messages' language texts
+    const int duplicates = 2960;
+    const int count = 2961;
+    const int flash = 2962;
+    const int readFailure = 2963;
 
     addDocument(kNodeA, {0, 1});   // holds a clip
     addDocument(kNodeB, {0, 0});
@@ -419,10 +411,10 @@ TEST_F(CardAssemblyTest, ValidationTextsAndTheirPrecedence)
     struct Case {
         std::vector<std::pair<int, std::string>> rows;
         int count;
-        std::string text;
+        int text;
     };
     const Case cases[] = {
-        {{{kNodeB, "1,2"}}, 2, ""},
+        {{{kNodeB, "1,2"}}, 2, 0},
         {{{kNodeB, "1,2,1"}}, 3, duplicates},
         {{{kNodeB, "1,2"}}, 3, count},
         {{{kNodeA, "1"}}, 1, flash},

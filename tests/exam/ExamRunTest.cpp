@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 
@@ -727,4 +728,46 @@ TEST_F(ExamTest, TheRightAnswersNoticeIsNoWarning)
     answer(key());
     flush();
     EXPECT_TRUE(window.isNull());
+}
+
+// In Latvian, chosen as the program chooses its library, the refusal of a run names its cause in
+// the library's own letters: the ticket's repeated question and the question its section lacks.
+TEST_F(ExamTest, InLatvianARefusedRunSaysWhyInTheLanguagesOwnLetters)
+{
+    const int stored = getLanguageId();
+    setLanguageId(1063);
+    ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+    installShellDataHooks();
+    const struct {
+        const char* name;
+        int questions, countVopr, documentQuestions;
+        const char* selector;
+        QString expected;
+    } cases[] = {
+        {"same question twice", 3, 2, 3, "2,2", loadLangString(2960)},
+        {"more questions than counted", 5, 3, 5, "*", loadLangString(2961)},
+        {"question beyond its document", 3, 3, 2, "*", loadLangString(534)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sesstest::emptyTables();
+        execStatement("DELETE FROM file_data");
+        execStatement("DELETE FROM file_info");
+        const auto rows = makeTicket(c.questions, c.countVopr, 0, false, false, c.documentQuestions);
+        execStatement(std::string("UPDATE bilet_razdel_rec SET vopr = ") + sqlQuoted(c.selector));
+        QString said;
+        modal::queueAnswer(Answer::action(c.expected.left(12), [&said](QDialog& d) {
+            said = modal::identityText(d);
+            d.done(IDOK);
+        }));
+        EXPECT_EQ(open(kRunKindControl, rows.ticket), nullptr);
+        flush();
+        EXPECT_TRUE(said.contains(c.expected)) << said.toStdString();
+        EXPECT_FALSE(said.contains('?')) << said.toStdString();
+        EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")))) << said.toStdString();
+        VEZAdmin::getInstance().closeSession();
+    }
+    setLanguageId(stored);
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
+    installShellDataHooks();
 }

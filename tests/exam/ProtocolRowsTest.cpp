@@ -4,6 +4,7 @@
 #include "exam/ProtocolRows.h"
 
 #include "data/Group.h"
+#include "platform/core/Cp1251.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,24 @@ TEST_F(ProtocolRows, SessionEnd)
     EXPECT_EQ(blocks[2][1], "T4110=T448");
     EXPECT_EQ(blocks[2][0], "=T419");
     EXPECT_EQ(std::count(blocks[3].begin(), blocks[3].end(), "T453=-1"), 0) << "a value of 0 or less is not shown";
+}
+
+// Row texts are UTF-8: the language's texts as given, the records' 1251 texts converted, and a
+// deleted ticket's name (the language's text as 1251 kept it) as the language's text again.
+TEST_F(ProtocolRows, TextsAreUtf8AndADeletedTicketReadsInTheLanguagesLetters)
+{
+    const auto latvian = [](int id) { return id == 960 ? std::string(u8"dzēsta biļete") : text(id); };
+    CUserRec s = student();
+    s.Surname = utf8ToCp1251(u8"Петров");
+    CKontrRec stored = run(1, 10, 7, 1);
+    stored.card_name = utf8ToCp1251(u8"dzēsta biļete");  // "dz?sta bi?ete"
+    CKontrRec named = run(1, 10, 7, 1);
+    named.card_name = utf8ToCp1251(u8"Билет 7");
+    for (const auto& [r, expected] : {std::pair<CKontrRec, std::string>{stored, u8"dzēsta biļete"}, {named, u8"Билет 7"}}) {
+        auto byCap = byCaption(storedRunRows(s, r, false, latvian));
+        EXPECT_EQ(byCap["T436"], u8"Петров");
+        EXPECT_EQ(byCap["T411 7"], expected);
+        byCap = byCaption(finishedRunRows(s, r, false, latvian));
+        EXPECT_EQ(byCap["T411 7"], expected);
+    }
 }

@@ -142,3 +142,45 @@ TEST_F(SessionReportTest, PrintsTheReport)
                                     QString::fromUtf8(u8"Иванов"), text(478), QString::fromUtf8(u8"Тормоза")})
         EXPECT_TRUE(pdf.contains(expected)) << expected.toStdString() << "\n" << pdf.toStdString();
 }
+
+// In Latvian, chosen as the program chooses its library, the report at the session's end shows
+// and prints its texts in their own letters and no Russian of its own.
+TEST_F(SessionReportTest, InLatvianTheReportShowsAndPrintsItsTextsWhole)
+{
+    learn("Bremzes");
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    const auto ticket = sesstest::addTicket(kod, 3, 3);
+    ASSERT_EQ(admin.startAssesment(1), 0);
+    ASSERT_EQ(admin.beginCard(ticket.ticket), 0);
+    CKontrDetailRec detail;
+    detail.otwetow = 1;
+    ASSERT_EQ(admin.saveAssesment(detail), 0);
+    const int stored = getLanguageId();
+    setLanguageId(1063);
+    ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("report.pdf"));
+    setSharedPrinterForTests(&printer);
+    CEndOtchetDlg d;
+    d.initDialog();
+    d.resize(500, 400);
+    const QStringList shown = rowTexts(*d.reportList(), 0) + rowTexts(*d.reportList(), 1);
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    click(d, 1098);
+    setSharedPrinterForTests(nullptr);
+    const QString pdf = pdfPages(dir.filePath("report.pdf")).join('\f');
+    setLanguageId(stored);
+    const QStringList expected = {text(436), text(440), text(441), text(427), text(478), text(2940), text(481)};
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
+
+    for (const QString& t : expected.mid(0, 5))
+        EXPECT_TRUE(shown.contains(t)) << t.toStdString() << "\n" << shown.join('|').toStdString();
+    for (const QString& t : shown)
+        EXPECT_FALSE(t.contains('?')) << t.toStdString();
+    for (const QString& t : expected)
+        EXPECT_TRUE(pdf.contains(t)) << t.toStdString() << "\n" << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QString::fromUtf8(u8"Статистика"))) << pdf.toStdString();
+}

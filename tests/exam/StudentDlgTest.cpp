@@ -9,9 +9,14 @@
 #include "shell/ComboBox.h"
 #include "support_qt/TypedEntry.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+
+#include <utility>
 
 #include <iterator>
 #include <vector>
@@ -492,4 +497,47 @@ TEST_F(StudentDlgTest, AStudentGoesOnlyIntoTheChosenGroupAsItIsNow)
             EXPECT_EQ(column("SELECT Cluster FROM users WHERE Pupil_ID = " + std::to_string(d.studentId)), c.offered);
         }
     }
+}
+
+// In English and in Latvian, chosen as the program chooses its library, the refusals of a missing
+// road and a missing personnel number speak the interface's language, as do the dialog's captions.
+TEST_F(StudentDlgTest, TheRoadAndNumberRefusalsSpeakTheInterfacesLanguage)
+{
+    const int stored = getLanguageId();
+    static const QRegularExpression russian(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    Input noRoad;
+    noRoad.surname = "Ozols";
+    noRoad.name = "Janis";
+    noRoad.patronymic = "P";
+    noRoad.road = -1;
+    Input noNumber = noRoad;
+    noNumber.road = 0;
+    noNumber.number = "";
+    for (int language : {1033, 1063}) {
+        SCOPED_TRACE(language);
+        setLanguageId(language);
+        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+        for (const auto& [in, textId] : {std::pair<Input, int>{noRoad, 2941}, {noNumber, 2942}}) {
+            CAddMenDlg d(true, QString());
+            d.initDialog();
+            for (const auto* label : d.findChildren<QLabel*>())
+                EXPECT_FALSE(label->text().contains(russian)) << label->text().toStdString();
+            for (const auto* button : d.findChildren<QAbstractButton*>())
+                EXPECT_FALSE(button->text().contains(russian)) << button->text().toStdString();
+            fill(d, in);
+            QString said;
+            modal::queueAnswer(Answer::action(loadLangString(textId), [&said](QDialog& box) {
+                said = modal::identityText(box);
+                box.done(IDOK);
+            }));
+            click(d, IDOK);
+            EXPECT_NE(d.result(), IDOK);
+            EXPECT_TRUE(said.contains(loadLangString(textId))) << said.toStdString();
+            EXPECT_FALSE(said.contains(russian)) << said.toStdString();
+            EXPECT_TRUE(modal::takeUnusedAnswers().isEmpty());
+        }
+    }
+    setLanguageId(stored);
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
+    EXPECT_EQ(users(), 1);
 }

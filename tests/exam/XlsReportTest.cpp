@@ -54,7 +54,8 @@ std::size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-// The three bodies and the protocol, filled with one Cyrillic row, one with markup and a format text.
+// The three bodies and the protocol, filled with one Cyrillic row, one with markup and a format text
+// (the writer takes UTF-8 and writes 1251).
 struct Sample {
     std::vector<CAnswersReportRow> answers;
     std::vector<CTrainingRegisterRow> registerRows;
@@ -69,7 +70,7 @@ Sample sample()
     const char* answerCells[12] = {"1", "Иванов Иван Иванович", "Группа 1", "Машинист", "Билет 7", "00:12:05",
         "13.12.26", "42", "00:00:31", "Правильно", "3", "2"};
     for (int i = 0; i < 12; ++i)
-        a.cells[i] = c(answerCells[i]);
+        a.cells[i] = std::string(answerCells[i]);
     s.answers.push_back(a);
     CAnswersReportRow b = a;
     b.cells[0] = "2";
@@ -81,20 +82,20 @@ Sample sample()
     const char* registerCells[11] = {"1", "13.12.26", "Петров П.П.", "Помощник машиниста", "0701234567", "",
         "Сидоров С.С.", "Инструктор", "", "Тормоза", "4.50 зачёт"};
     for (int i = 0; i < 11; ++i)
-        r.cells[i] = c(registerCells[i]);
+        r.cells[i] = std::string(registerCells[i]);
     s.registerRows.push_back(r);
     // numbers with a leading zero, a ticket named by digits, a result "07": all text as typed
     const char* zeroCells[11] = {"2", "14.12.26", "Орлов О.О.", "Машинист", "0112345678", "", "Сидоров С.С.",
         "Инструктор", "", "012", "07"};
     for (int i = 0; i < 11; ++i)
-        r.cells[i] = c(zeroCells[i]);
+        r.cells[i] = std::string(zeroCells[i]);
     s.registerRows.push_back(r);
 
     CResultsListRow l;
     const char* resultCells[12] = {"1", "Петров", "Пётр", "Петрович", "Машинист", "007", "0112345678",
         "Аттестация", "Билет 3", "5 (4.75)", "13.12.26", "<i>хорошо</i>"};
     for (int i = 0; i < 12; ++i)
-        l.cells[i] = c(resultCells[i]);
+        l.cells[i] = std::string(resultCells[i]);
     s.results.push_back(l);
     CResultsListRow next;  // a person's further row leaves the first cell empty
     next.cells[8] = "012";
@@ -103,15 +104,15 @@ Sample sample()
     next.cells[11] = "07";
     s.results.push_back(next);
 
-    s.protocol = {{c("Дата"), "13.12.2026  9:05"}, {c("Оценка"), "07"}, {c("Рейтинг"), "1.50"}, {"<b>&\"x\"", "%s"}};
+    s.protocol = {{std::string("Дата"), "13.12.2026  9:05"}, {std::string("Оценка"), "07"}, {std::string("Рейтинг"), "1.50"}, {"<b>&\"x\"", "%s"}};
     return s;
 }
 
 void setHeadings(XlsReport& w)
 {
-    w.title = c("Журнал <занятий>");
-    w.periodText = c("с 01.12.2026 по 13.12.2026");
-    w.groupText = c("Группа \"А\" & Б");
+    w.title = std::string("Журнал <занятий>");
+    w.periodText = std::string("с 01.12.2026 по 13.12.2026");
+    w.groupText = std::string("Группа \"А\" & Б");
 }
 
 // Saves each body with a fresh writer into folder; the file names are the golden names.

@@ -93,6 +93,16 @@ TEST(Cp1251Conversion, CharacterOutside1251BecomesQuestionMark)
     EXPECT_EQ(utf16ToCp1251(std::u16string{u'a', char16_t(0xD83D), u'b', char16_t(0xDE00)}), "a?b?");
 }
 
+// For a 1251 page a lacking character becomes its numeric reference; what 1251 holds (a "?" too)
+// stays a byte.
+TEST(Cp1251Conversion, TheReferencedFormKeepsEveryLetterForAPage)
+{
+    EXPECT_EQ(utf8ToCp1251Referenced(u8"Zināšanu Ж ?"), "Zin&#257;&#353;anu \xC6 ?");
+    EXPECT_EQ(utf8ToCp1251Referenced("a\xF0\x9F\x98\x80" "b"), "a&#128512;b");
+    EXPECT_EQ(utf8ToCp1251Referenced("a\xFF"), "a&#65533;") << "invalid UTF-8 as the replacement character";
+    EXPECT_EQ(utf8ToCp1251Referenced(""), "");
+}
+
 // The checking conversion stores nothing in place of a character: it names each lacking one once.
 TEST(Cp1251Conversion, TheCheckingFormNamesWhat1251Lacks)
 {
