@@ -239,23 +239,5 @@ TEST_F(EditorInMainFrameTest, ARefusedInsertClassStoreKeepsTheDialogOpenAndSaysS
 TEST_F(EditorInMainFrameTest, PrintingAllQuestionsSaysWhatBecameOfIt)
 {
     constexpr int kPrintAllQuestions = 32850;
-    QTemporaryDir dir;
-    for (const printcases::QueueCase& c : printcases::queueCases()) {
-        SCOPED_TRACE(c.what);
-        StandInPrintSystem queue;
-        printcases::setUp(queue, c);
-        QPrinter printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString pdf = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".pdf"));
-        printer.setOutputFileName(pdf);
-        setSharedPrinterForTests(&printer);
-        modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-        printcases::expectBox(c);
-        ASSERT_TRUE(chooseFromMenu(kPrintAllQuestions));
-        EXPECT_EQ(modal::queuedAnswers(), 0) << "what became of the print was not said";
-        EXPECT_EQ(queue.taken, c.taken ? 1 : 0);
-        EXPECT_EQ(QFile::exists(pdf), c.exists && c.accepting);
-        EXPECT_EQ(sharedPrinter(1) == &printer, c.keptPrinter);
-        setSharedPrinterForTests(nullptr);
-    }
+    printcases::printThroughEachQueue([&] { ASSERT_TRUE(chooseFromMenu(kPrintAllQuestions)); });
 }

@@ -361,27 +361,8 @@ TEST_F(SectionListFrameTest, ThePrintSaysWhatBecameOfIt)
         painter.drawText(QPointF(100, 100), QStringLiteral("section %1").arg(id));
         return true;
     });
-    QTemporaryDir dir;
-    for (const printcases::QueueCase& c : printcases::queueCases()) {
-        SCOPED_TRACE(c.what);
-        StandInPrintSystem queue;
-        QPrinter printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString pdf = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".pdf"));
-        printer.setOutputFileName(pdf);
-        setSharedPrinterForTests(&printer);
-        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
-            printcases::setUp(queue, c);
-            d.done(QDialog::Accepted);
-        }));
-        printcases::expectBox(c);
-        ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Глава 1"), treecmd::Print));
-        EXPECT_EQ(modal::queuedAnswers(), 0) << "what became of the print was not said";
-        EXPECT_EQ(queue.taken, c.taken ? 1 : 0);
-        EXPECT_EQ(QFile::exists(pdf), c.exists && c.accepting) << "laid out only for a queue that takes jobs";
-        EXPECT_EQ(sharedPrinter(1) == &printer, c.keptPrinter);
-        setSharedPrinterForTests(nullptr);
-    }
+    printcases::printThroughEachQueue(
+        [&] { ASSERT_TRUE(chooseFromContextMenu(*tree, findItem(*tree, "Глава 1"), treecmd::Print)); }, true);
 }
 
 // A rename in the list's tree of the node open in the editor renames the editor's window, also from

@@ -368,27 +368,11 @@ TEST_F(ProtocolDlgTest, AStoredRunsPrintSaysWhatBecameOfIt)
     ASSERT_EQ(report.loadControl(id), 0);
     CContrDetalDlg dlg(report);
     ASSERT_TRUE(dlg.initDialog());
-    QTemporaryDir dir;
-    for (const printcases::QueueCase& c : printcases::queueCases()) {
-        SCOPED_TRACE(c.what);
-        StandInPrintSystem queue;
-        printcases::setUp(queue, c);
-        QPrinter printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString pdf = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".pdf"));
-        printer.setOutputFileName(pdf);
-        setSharedPrinterForTests(&printer);
-        modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-        printcases::expectBox(c);
-        click(dlg, 1098);
-        EXPECT_EQ(modal::queuedAnswers(), 0) << "what became of the print was not said";
-        EXPECT_EQ(queue.taken, c.taken ? 1 : 0);
-        EXPECT_EQ(QFile::exists(pdf), c.exists && c.accepting);
-        EXPECT_EQ(sharedPrinter(1) == &printer, c.keptPrinter);
-        if (c.taken)
-            EXPECT_EQ(printer.docName(), QStringLiteral("Протокол тестирования Ivanov"));
-        setSharedPrinterForTests(nullptr);
-    }
+    printcases::printThroughEachQueue([&] { click(dlg, 1098); }, false,
+                                      [](const printcases::QueueCase& c, QPrinter& printer) {
+                                          if (c.taken)
+                                              EXPECT_EQ(printer.docName(), QStringLiteral("Протокол тестирования Ivanov"));
+                                      });
 }
 
 // Print to file proposes the protocol's own name in the user's documents folder, not the file of

@@ -8,10 +8,18 @@
 
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
+#include "platform/qt/PrintDialog.h"
 #include "shell/LangLibrary.h"
+#include "shell/SharedPrinter.h"
 
+#include <QDialog>
+#include <QFile>
+#include <QPrinter>
 #include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace printcases {
@@ -55,6 +63,42 @@ inline void expectBox(const QueueCase& c)
     const QString part = c.message.isEmpty() ? format.mid(format.lastIndexOf(QStringLiteral("%")) + 1)
                                              : QStringLiteral("(") + c.message + QStringLiteral(")");
     modal::queueAnswer(modal::Answer::button(part, IDOK));
+}
+
+// Prints through each queue of the table as the user does (`print`), to a PDF printer shared for
+// the test, the print dialog accepted, and checks what became of it: the box said, the job taken,
+// the file laid out only for a queue that takes jobs, the printer forgotten after a refusal. The
+// queue takes the case's state before the print starts, or with `whileDialogOpen` only once the
+// print dialog is shown. `more` checks what the path adds.
+inline void printThroughEachQueue(const std::function<void()>& print, bool whileDialogOpen = false,
+                                  const std::function<void(const QueueCase&, QPrinter&)>& more = {})
+{
+    QTemporaryDir dir;
+    for (const QueueCase& c : queueCases()) {
+        SCOPED_TRACE(c.what);
+        StandInPrintSystem queue;
+        if (!whileDialogOpen)
+            setUp(queue, c);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".pdf"));
+        printer.setOutputFileName(pdf);
+        setSharedPrinterForTests(&printer);
+        modal::queueAnswer(modal::Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+            if (whileDialogOpen)
+                setUp(queue, c);
+            d.done(QDialog::Accepted);
+        }));
+        expectBox(c);
+        print();
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "what became of the print was not said";
+        EXPECT_EQ(queue.taken, c.taken ? 1 : 0);
+        EXPECT_EQ(QFile::exists(pdf), c.exists && c.accepting) << "laid out only for a queue that takes jobs";
+        EXPECT_EQ(sharedPrinter(1) == &printer, c.keptPrinter);
+        if (more)
+            more(c, printer);
+        setSharedPrinterForTests(nullptr);
+    }
 }
 
 }  // namespace printcases
