@@ -49,6 +49,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -244,7 +245,8 @@ int main(int argc, char** argv)
         QWidget owner;
         CStatReportFrame* frame = nullptr;
         if (wanted("statistics report opened") || wanted("statistics export, all rows") ||
-            wanted("statistics print preview")) {
+            wanted("statistics print preview") || wanted("statistics print, pages 1-3") ||
+            wanted("statistics preview closed")) {
             Row r = measure("statistics report opened", [&] {
                 frame = openStatisticsReport(&owner);
                 QCoreApplication::processEvents();
@@ -283,6 +285,46 @@ int main(int argc, char** argv)
                 r.seconds = std::chrono::duration<double>(shown - start).count();
             r.reference = statisticsRead;
             r.against = statisticsWhat + "; " + std::to_string(pages) + " pages";
+            printRow(r);
+        }
+        if (frame && wanted("statistics print, pages 1-3")) {
+            // the print dialog's wait, then the three pages' own
+            const QString path = QString::fromStdString((scratch / "statistics-1-3.pdf").string());
+            std::chrono::steady_clock::time_point asked;
+            g_handlers[QString::fromLatin1(CPrintDialog::kKey)] = [&](QDialog& d) {
+                asked = std::chrono::steady_clock::now();
+                QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(path);
+                p->setPrintRange(QPrinter::PageRange);
+                p->setFromTo(1, 3);
+                d.done(QDialog::Accepted);
+            };
+            const auto start = std::chrono::steady_clock::now();
+            Row r = measure("statistics print, pages 1-3", [&] {
+                static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+                return std::size_t(frame->view()->list()->model()->rowCount());
+            });
+            r.reference = statisticsRead;
+            r.against = statisticsWhat + "; the dialog after " +
+                        std::to_string(std::lround(std::chrono::duration<double>(asked - start).count() * 1000)) + " ms";
+            printRow(r);
+            g_handlers.erase(QString::fromLatin1(CPrintDialog::kKey));
+            fs::remove(path.toStdString());
+        }
+        if (frame && wanted("statistics preview closed")) {
+            // opened and closed at once: what it kept shows in the resident size after it
+            g_handlers[QString::fromLatin1(CPrintPreviewDialog::kKey)] = [](QDialog& d) { d.done(QDialog::Rejected); };
+            const long long before = residentKiB("VmRSS");
+            Row r = measure("statistics preview closed", [&] {
+                static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+                return std::size_t(frame->view()->list()->model()->rowCount());
+            });
+            const long long after = residentKiB("VmRSS");
+            char kept[64];
+            std::snprintf(kept, sizeof kept, "; resident after it %+.1f MiB", (after - before) / 1024.0);
+            r.reference = statisticsRead;
+            r.against = statisticsWhat + kept;
             printRow(r);
         }
         delete frame;

@@ -105,6 +105,11 @@ int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QStri
     QPainter layout(&probe);
     info.drawRect = QRect(0, 0, printer.width(), printer.height());
     view.OnBeginPrinting(layout, info);
+    if (!info.continuePrinting) {
+        // the layout was cancelled: no preview
+        view.OnEndPrinting(layout, info);
+        return 0;
+    }
     const int last = std::max(info.minPage - 1, std::min(info.maxPage, info.toPage));
     CPrintPreviewDialog dialog(&printer, parent);
     if (!title.isEmpty())
