@@ -245,8 +245,7 @@ int main(int argc, char** argv)
         QWidget owner;
         CStatReportFrame* frame = nullptr;
         if (wanted("statistics report opened") || wanted("statistics export, all rows") ||
-            wanted("statistics print preview") || wanted("statistics print, pages 1-3") ||
-            wanted("statistics preview closed")) {
+            wanted("statistics print preview") || wanted("statistics print, pages 1-3")) {
             Row r = measure("statistics report opened", [&] {
                 frame = openStatisticsReport(&owner);
                 QCoreApplication::processEvents();
@@ -276,6 +275,7 @@ int main(int argc, char** argv)
                 shown = std::chrono::steady_clock::now();
                 d.done(QDialog::Rejected);
             };
+            const long long residentBefore = residentKiB("VmRSS");
             const auto start = std::chrono::steady_clock::now();
             Row r = measure("statistics print preview", [&] {
                 static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
@@ -286,6 +286,16 @@ int main(int argc, char** argv)
             r.reference = statisticsRead;
             r.against = statisticsWhat + "; " + std::to_string(pages) + " pages";
             printRow(r);
+            // closed at once: its wait, and what it kept in the resident size
+            if (shown.time_since_epoch().count() != 0) {
+                Row closed = r;
+                closed.wait = "statistics print preview closed";
+                closed.seconds = since(shown);
+                char kept[64];
+                std::snprintf(kept, sizeof kept, "; resident after it %+.1f MiB", (residentKiB("VmRSS") - residentBefore) / 1024.0);
+                closed.against = statisticsWhat + kept;
+                printRow(closed);
+            }
         }
         if (frame && wanted("statistics print, pages 1-3")) {
             // the print dialog's wait, then the three pages' own
@@ -311,21 +321,6 @@ int main(int argc, char** argv)
             printRow(r);
             g_handlers.erase(QString::fromLatin1(CPrintDialog::kKey));
             fs::remove(path.toStdString());
-        }
-        if (frame && wanted("statistics preview closed")) {
-            // opened and closed at once: what it kept shows in the resident size after it
-            g_handlers[QString::fromLatin1(CPrintPreviewDialog::kKey)] = [](QDialog& d) { d.done(QDialog::Rejected); };
-            const long long before = residentKiB("VmRSS");
-            Row r = measure("statistics preview closed", [&] {
-                static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
-                return std::size_t(frame->view()->list()->model()->rowCount());
-            });
-            const long long after = residentKiB("VmRSS");
-            char kept[64];
-            std::snprintf(kept, sizeof kept, "; resident after it %+.1f MiB", (after - before) / 1024.0);
-            r.reference = statisticsRead;
-            r.against = statisticsWhat + kept;
-            printRow(r);
         }
         delete frame;
         frame = nullptr;
