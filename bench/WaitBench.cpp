@@ -284,7 +284,7 @@ int main(int argc, char** argv)
             if (shown.time_since_epoch().count() != 0)
                 r.seconds = std::chrono::duration<double>(shown - start).count();
             r.reference = statisticsRead;
-            r.against = statisticsWhat + "; " + std::to_string(pages) + " pages";
+            r.against = statisticsWhat + "; " + std::to_string(pages) + " pages estimated";
             printRow(r);
             // closed at once: its wait, and what it kept in the resident size
             if (shown.time_since_epoch().count() != 0) {

@@ -192,6 +192,7 @@ CStatListPrint::CStatListPrint(QWidget* owner) : m_owner(owner)
     setParentWindow(owner);
     layoutProgress = [this](long long done, long long total) { return showLayout(done, total); };
     fitRows = kFitRows;
+    countPages = false;
     commonLines = 2;  // a long group name does not make every row four lines tall
     pageFormat = loadLangString(kTextPageOnly);
 }
@@ -201,14 +202,12 @@ CStatListPrint::~CStatListPrint() = default;
 bool CStatListPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 {
     if (setupOnly) {
-        countPages = true;  // the preview's page count
         const bool ready = CListCtrlPrint::onPreparePrinting(info, true);
         closeStatus();
         return ready;
     }
     // the print dialog first: the columns fitted to a sample of the rows, the pages estimated from
     // the first one; they are laid out as they print
-    countPages = false;
     if (!CListCtrlPrint::onPreparePrinting(info, true))
         return false;
     const int orientation = neededOrientation();
@@ -235,19 +234,11 @@ bool CStatListPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 
 void CStatListPrint::onBeginPrinting(QPainter& painter, CPrintInfo& info)
 {
-    if (!countPages) {
-        // "all" runs to the last row, however many pages that takes
-        const bool all = !info.printer || info.printer->printRange() != QPrinter::PageRange;
-        CListCtrlPrint::onBeginPrinting(painter, info);
-        if (all)
-            info.toPage = INT_MAX;
-        return;
-    }
-    // the range "all" was set before the pages were counted, as the most a range can name
-    const bool all = info.toPage == CPrintInfo::kUnknownLastPage;
+    // "all" (and the preview) runs to the last row, however many pages that takes
+    const bool all = info.preview || !info.printer || info.printer->printRange() != QPrinter::PageRange;
     CListCtrlPrint::onBeginPrinting(painter, info);
     if (all)
-        info.toPage = info.maxPage;
+        info.toPage = INT_MAX;
 }
 
 void CStatListPrint::onEndPrinting(QPainter& painter, CPrintInfo& info)
@@ -416,6 +407,9 @@ void CStatReportView::OnPrint(QPainter& painter, CPrintInfo& info)
     if (!info.preview)
         m_job.showPage(info.currentPage, info.maxPage);
     m_job.onPrint(painter, info);
+    // the layout up to a page far ahead showed its progress: the preview shows the page
+    if (info.preview)
+        m_job.closeStatus();
 }
 
 void CStatReportView::OnEndPrinting(QPainter& painter, CPrintInfo& info)

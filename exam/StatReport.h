@@ -87,8 +87,9 @@ bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& row
 
 // The statistics list on paper as the other lists print: columns fitted to the page (landscape when
 // they need it), rows wrapped in their columns, with the print status window showing the layout and
-// the pages; its Cancel stops the layout too. A print lays out only the pages it prints; the
-// preview counts them all. The view's preview drives its page steps too.
+// the pages; its Cancel stops the layout too. A print or a preview lays out only the pages it
+// prints or shows (their count estimated until the last is reached). The view's preview drives
+// its page steps too.
 class CStatListPrint : public CListCtrlPrint {
 public:
     explicit CStatListPrint(QWidget* owner);

@@ -660,6 +660,9 @@ void CListCtrlPrint::onPrint(QPainter& painter, CPrintInfo& info)
         return;
     }
     if (m_nextRow >= m_rowCount) {
+        // past the last page: the document ends at the last one laid out
+        if (!countPages)
+            info.maxPage = m_pageCount = static_cast<int>(m_pageStarts.size());
         info.continuePrinting = countPages;
         return;
     }

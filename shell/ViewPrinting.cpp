@@ -115,12 +115,14 @@ int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QStri
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
     dialog.setButtonTexts(loadLangString(kTextPrint), loadLangString(kTextClose));
-    dialog.setPages(info.minPage, last, [&view, &info](QPainter& painter, int page) {
+    dialog.setPages(info.minPage, last, [&view, &info, &dialog](QPainter& painter, int page) {
         info.currentPage = page;
         info.continuePrinting = true;
         painter.save();
         view.OnPrint(painter, info);
         painter.restore();
+        // a view laying its pages out as they are shown knows its last page better now
+        dialog.setLastPage(std::max(info.minPage - 1, std::min(info.maxPage, info.toPage)));
     });
     const int answer = dialog.DoModal();
     view.OnEndPrinting(layout, info);

@@ -422,15 +422,18 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     int drawn = -1;
     auto readPreview = [&](QDialog& d) {
         auto& preview = static_cast<CPrintPreviewDialog&>(d);
-        shown = preview.pageCount();
-        // to the last page by its number; only that page is drawn
+        // to the last page by its number (its count estimated until the pages are laid out up to
+        // it); only that page is drawn, and the one before when the estimate was one too many
         if (auto* number = d.findChild<QSpinBox*>()) {
             if (auto* edit = number->findChild<QLineEdit*>())
                 edit->selectAll();
-            QTest::keyClicks(number, QString::number(shown));
+            QTest::keyClicks(number, QString::number(preview.pageCount()));
             QTest::keyClick(number, Qt::Key_Return);
         }
         preview.grab();
+        preview.grab();
+        shown = preview.pageCount();
+        EXPECT_EQ(preview.currentPage(), shown);
         drawn = preview.pagesDrawn();
         caption = d.windowTitle();
         landscape = shared.printer.pageLayout().orientation() == QPageLayout::Landscape;
@@ -440,7 +443,7 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
     poll.stop();
     EXPECT_EQ(shown, printedPages);
-    EXPECT_EQ(drawn, 1);
+    EXPECT_LE(drawn, 2);
     EXPECT_EQ(caption, "Статистика ответов");
     EXPECT_TRUE(landscape);
     EXPECT_TRUE(statusTexts.contains("Разметка страниц...")) << statusTexts.join('|').toStdString();
@@ -466,8 +469,9 @@ TEST_F(StatReportTest, PreviewShowsThePrintedPageAndPrintsEveryPageThroughThePri
     QImage first;
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
         auto& preview = static_cast<CPrintPreviewDialog&>(d);
-        shown = preview.pageCount();
         first = preview.pageImage(1, QSize(1000, qRound(1000.0 * shared.printer.height() / shared.printer.width())));
+        preview.pageImage(preview.pageCount(), QSize(100, 100));  // the count is known once the end is laid out
+        shown = preview.pageCount();
         for (auto* button : d.findChildren<QPushButton*>())
             if (button->text() == "Печать...")
                 button->click();
