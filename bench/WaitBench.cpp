@@ -270,9 +270,19 @@ int main(int argc, char** argv)
         if (frame && wanted("statistics print preview")) {
             int pages = 0;
             std::chrono::steady_clock::time_point shown;
+            std::chrono::steady_clock::time_point closing;
+            int lastPage = 0;
             g_handlers[QString::fromLatin1(CPrintPreviewDialog::kKey)] = [&](QDialog& d) {
-                pages = static_cast<CPrintPreviewDialog&>(d).pageCount();
+                auto& preview = static_cast<CPrintPreviewDialog&>(d);
+                pages = preview.pageCount();
                 shown = std::chrono::steady_clock::now();
+                // to the last page, all of them laid out, before it closes
+                for (int round = 0; round < 3 && preview.currentPage() != preview.pageCount(); ++round) {
+                    preview.setCurrentPage(preview.pageCount());
+                    preview.pageImage(preview.currentPage(), QSize(100, 141));
+                }
+                lastPage = preview.pageCount();
+                closing = std::chrono::steady_clock::now();
                 d.done(QDialog::Rejected);
             };
             const long long residentBefore = residentKiB("VmRSS");
@@ -290,9 +300,10 @@ int main(int argc, char** argv)
             if (shown.time_since_epoch().count() != 0) {
                 Row closed = r;
                 closed.wait = "statistics print preview closed";
-                closed.seconds = since(shown);
-                char kept[64];
-                std::snprintf(kept, sizeof kept, "; resident after it %+.1f MiB", (residentKiB("VmRSS") - residentBefore) / 1024.0);
+                closed.seconds = since(closing);
+                char kept[96];
+                std::snprintf(kept, sizeof kept, "; all %d pages shown, resident after it %+.1f MiB", lastPage,
+                              (residentKiB("VmRSS") - residentBefore) / 1024.0);
                 closed.against = statisticsWhat + kept;
                 printRow(closed);
             }
