@@ -216,8 +216,9 @@ std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available
     // Not every text fits on one line. Each column is owed its widest word. When the words cannot
     // all stand side by side, the columns of the widest words give way, as few as leave them a
     // share of the room no smaller than a fair share of the page or the widest word kept: they get
-    // no more than a fair share each (they would squeeze the others), every other column keeps its
-    // widest word whole. Numbers and dates are owed whole always.
+    // no more than a fair share each, nor more than most of their texts need (they would squeeze
+    // the others), every other column keeps its widest word whole. Numbers and dates are owed
+    // whole always.
     long long shown = 0;
     for (const ColumnFit& c : columns)
         shown += c.screen > 0 ? 1 : 0;
@@ -253,7 +254,10 @@ std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available
         for (std::size_t k = 1; k <= widest.size(); ++k) {
             const std::size_t i = widest[k - 1];
             giving[i] = columns[i];
-            cap[i] = std::max(hard[i], std::min(need[i], fair));
+            // no more than the width most of its texts need, when known: the room left goes to
+            // the other columns' lines first
+            const int common = columns[i].common > 0 ? columns[i].common : INT_MAX;
+            cap[i] = std::max(hard[i], std::min({need[i], fair, common}));
             kept -= need[i];
             hards += hard[i];
             const long long room = available - kept;
