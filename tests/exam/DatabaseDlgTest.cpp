@@ -176,7 +176,7 @@ TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
         r.Surname = surname;
         r.Name = cp("Александр");
         r.Patronymic = cp("Владимирович");
-        r.Cluster = cp("Группа повышения квалификации машинистов № ") + std::to_string(i);
+        r.Cluster = cp("Группа повышения квалификации машинистов депо № ") + std::to_string(i);
         r.Inn = "03123456" + std::to_string(10 + i);
         r.kod_spec = kDriver;
         r.birthYear = 1980;
@@ -202,7 +202,7 @@ TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
         dialog->findChild<QPushButton*>(QStringLiteral("c1098"))->click();
         setSharedPrinterForTests(nullptr);
         const QString text = pdfPages(dir.filePath("students.pdf")).join('\n');
-        static const QRegularExpression whole(QStringLiteral("Группа\\s+повышения\\s+квалификации\\s+машинистов\\s+№\\s+\\d+"));
+        static const QRegularExpression whole(QStringLiteral("Группа\\s+повышения\\s+квалификации\\s+машинистов\\s+депо\\s+№\\s+\\d+"));
         EXPECT_EQ(text.count(whole), students) << text.toStdString();
         EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b03123456\\d\\d\\b"))), students);
         EXPECT_EQ(text.count(QString::fromUtf8("Щ")), students == 41 ? 255 : 0);
