@@ -72,6 +72,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -278,7 +279,7 @@ int main(int argc, char** argv)
         QWidget owner;
         CStatReportFrame* frame = nullptr;
         if (wanted("statistics report opened") || wanted("statistics export, all rows") ||
-            wanted("statistics print preview")) {
+            wanted("statistics print preview") || wanted("statistics print, pages 1-3")) {
             Row r = measure("statistics report opened", [&] {
                 frame = openStatisticsReport(&owner);
                 QCoreApplication::processEvents();
@@ -303,11 +304,22 @@ int main(int argc, char** argv)
         if (frame && wanted("statistics print preview")) {
             int pages = 0;
             std::chrono::steady_clock::time_point shown;
+            std::chrono::steady_clock::time_point closing;
+            int lastPage = 0;
             g_handlers[QString::fromLatin1(CPrintPreviewDialog::kKey)] = [&](QDialog& d) {
-                pages = static_cast<CPrintPreviewDialog&>(d).pageCount();
+                auto& preview = static_cast<CPrintPreviewDialog&>(d);
+                pages = preview.pageCount();
                 shown = std::chrono::steady_clock::now();
+                // to the last page, all of them laid out, before it closes
+                for (int round = 0; round < 3 && preview.currentPage() != preview.pageCount(); ++round) {
+                    preview.setCurrentPage(preview.pageCount());
+                    preview.pageImage(preview.currentPage(), QSize(100, 141));
+                }
+                lastPage = preview.pageCount();
+                closing = std::chrono::steady_clock::now();
                 d.done(QDialog::Rejected);
             };
+            const long long residentBefore = residentKiB("VmRSS");
             const auto start = std::chrono::steady_clock::now();
             Row r = measure("statistics print preview", [&] {
                 static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
@@ -316,8 +328,44 @@ int main(int argc, char** argv)
             if (shown.time_since_epoch().count() != 0)
                 r.seconds = std::chrono::duration<double>(shown - start).count();
             r.reference = statisticsRead;
-            r.against = statisticsWhat + "; " + std::to_string(pages) + " pages";
+            r.against = statisticsWhat + "; " + std::to_string(pages) + " pages estimated";
             printRow(r);
+            // closed at once: its wait, and what it kept in the resident size
+            if (shown.time_since_epoch().count() != 0) {
+                Row closed = r;
+                closed.wait = "statistics print preview closed";
+                closed.seconds = since(closing);
+                char kept[96];
+                std::snprintf(kept, sizeof kept, "; all %d pages shown, resident after it %+.1f MiB", lastPage,
+                              (residentKiB("VmRSS") - residentBefore) / 1024.0);
+                closed.against = statisticsWhat + kept;
+                printRow(closed);
+            }
+        }
+        if (frame && wanted("statistics print, pages 1-3")) {
+            // the print dialog's wait, then the three pages' own
+            const QString path = QString::fromStdString((scratch / "statistics-1-3.pdf").string());
+            std::chrono::steady_clock::time_point asked;
+            g_handlers[QString::fromLatin1(CPrintDialog::kKey)] = [&](QDialog& d) {
+                asked = std::chrono::steady_clock::now();
+                QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(path);
+                p->setPrintRange(QPrinter::PageRange);
+                p->setFromTo(1, 3);
+                d.done(QDialog::Accepted);
+            };
+            const auto start = std::chrono::steady_clock::now();
+            Row r = measure("statistics print, pages 1-3", [&] {
+                static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+                return std::size_t(frame->view()->list()->model()->rowCount());
+            });
+            r.reference = statisticsRead;
+            r.against = statisticsWhat + "; the dialog after " +
+                        std::to_string(std::lround(std::chrono::duration<double>(asked - start).count() * 1000)) + " ms";
+            printRow(r);
+            g_handlers.erase(QString::fromLatin1(CPrintDialog::kKey));
+            fs::remove(path.toStdString());
         }
         delete frame;
         frame = nullptr;

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QCloseEvent>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -56,8 +58,11 @@ constexpr int kPreviewCommand = 57609;
 constexpr int kTextFrameTitle = 130;
 constexpr int kTextDocumentTitle = 131;
 constexpr int kTextNoDefaultPrinter = 2533;
-constexpr int kTextPageFormat = 152;
 constexpr int kTextLayout = 2742;
+// "Страница %1%": the pages are not counted before they print
+constexpr int kTextPageOnly = 3080;
+// the rows the columns are fitted to: the first of them and some from all over the list
+constexpr int kFitRows = 20000;
 // "Read answers: %1%"
 constexpr int kTextLoaded = 2703;
 
@@ -191,25 +196,64 @@ bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& row
 CStatListPrint::CStatListPrint(QWidget* owner) : m_owner(owner)
 {
     setParentWindow(owner);
-    layoutProgress = [this](long long done, long long total) { showLayout(done, total); };
+    layoutProgress = [this](long long done, long long total) { return showLayout(done, total); };
+    fitRows = kFitRows;
+    countPages = false;
+    commonLines = 2;  // a long group name does not make every row four lines tall
+    pageFormat = loadLangString(kTextPageOnly);
 }
 
 CStatListPrint::~CStatListPrint() = default;
 
 bool CStatListPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 {
-    const bool ready = CListCtrlPrint::onPreparePrinting(info, setupOnly);
+    if (setupOnly) {
+        const bool ready = CListCtrlPrint::onPreparePrinting(info, true);
+        closeStatus();
+        return ready;
+    }
+    // the print dialog first: the columns fitted to a sample of the rows, the pages estimated from
+    // the first one; they are laid out as they print
+    if (!CListCtrlPrint::onPreparePrinting(info, true))
+        return false;
+    const int orientation = neededOrientation();
+    if (layoutStopped()) {
+        release();
+        closeStatus();
+        return false;
+    }
+    setOrientation(orientation);
+    if (QPrinter* printer = sharedPrinter(orientation)) {
+        CPrintInfo probe;
+        probe.printer = printer;
+        probe.drawRect = QRect(0, 0, printer->width(), printer->height());
+        QPainter none;
+        CListCtrlPrint::onBeginPrinting(none, probe);
+        info.maxPage = probe.maxPage;
+    }
     closeStatus();
-    return ready;
+    if (CPrinterJob::onPreparePrinting(info, false))
+        return true;
+    release();  // the dialog cancelled: no run ends to free them
+    return false;
 }
 
 void CStatListPrint::onBeginPrinting(QPainter& painter, CPrintInfo& info)
 {
-    // the range "all" was set before the pages were counted, as the most a range can name
-    const bool all = info.toPage == CPrintInfo::kUnknownLastPage;
+    // "all" (and the preview) runs to the last row, however many pages that takes
+    const bool all = info.preview || !info.printer || info.printer->printRange() != QPrinter::PageRange;
     CListCtrlPrint::onBeginPrinting(painter, info);
     if (all)
-        info.toPage = info.maxPage;
+        info.toPage = INT_MAX;
+}
+
+void CStatListPrint::onEndPrinting(QPainter& painter, CPrintInfo& info)
+{
+    CListCtrlPrint::onEndPrinting(painter, info);
+#ifdef __GLIBC__
+    // the measures of a long list were many small blocks: they go back to the system
+    malloc_trim(0);
+#endif
 }
 
 CPrintStatus* CStatListPrint::status()
@@ -224,16 +268,17 @@ CPrintStatus* CStatListPrint::status()
     if (!m_status) {
         m_status = std::make_unique<CPrintStatus>(m_owner);
         m_status->setDocument(documentName(), QString(), QString());
+        m_status->setWindowModality(Qt::ApplicationModal);
         m_status->show();
     }
     return m_status.get();
 }
 
-void CStatListPrint::showLayout(long long done, long long total)
+bool CStatListPrint::showLayout(long long done, long long total)
 {
-    // a few times a second: the window is drawn, the work hardly slowed
+    // a few times a second: the window is drawn and its Cancel heard, the work hardly slowed
     if (m_shown.isValid() && m_shown.elapsed() < 100)
-        return;
+        return !CPrintStatus::aborted();
     m_shown.start();
     CPrintStatus* shown = status();
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
@@ -245,7 +290,10 @@ void CStatListPrint::showLayout(long long done, long long total)
     }
     if (auto* text = shown->control<QLabel>(CPrintStatus::kPercentText))
         text->setText(QStringLiteral("%1 %").arg(percent));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // the user's input too, for Cancel: the status window is modal meanwhile (a print's own one
+    // has the main window disabled under it)
+    QApplication::processEvents();
+    return !CPrintStatus::aborted();
 }
 
 void CStatListPrint::showPage(int page, int pages)
@@ -299,7 +347,6 @@ CStatReportView::CStatReportView(CStatReportDoc& doc, std::vector<CAnswerStatRow
     m_printer.setLandscape(false);
 
     m_job.title = m_doc.title();
-    m_job.pageFormat = loadLangString(kTextPageFormat);
     m_job.setList(m_list);
 }
 
@@ -330,9 +377,12 @@ int CStatReportView::previewList()
     CPrintInfo info;
     if (!m_job.onPreparePrinting(info, true))
         return 0;
-    QPrinter* printer = sharedPrinter(m_job.neededOrientation());
-    if (!printer)
+    const int orientation = m_job.neededOrientation();
+    QPrinter* printer = m_job.layoutStopped() ? nullptr : sharedPrinter(orientation);
+    if (!printer) {
+        m_job.closeStatus();
         return 0;
+    }
     printer->setDocName(window()->windowTitle());
     m_previewReady = true;
     const int pages = viewprint::preview(*this, *printer, this, window()->windowTitle(), [this] { printList(); });
@@ -353,12 +403,19 @@ bool CStatReportView::OnPreparePrinting(CPrintInfo& info)
 void CStatReportView::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
 {
     m_job.onBeginPrinting(painter, info);
+    // laid out: the preview shows its pages itself
+    if (info.preview)
+        m_job.closeStatus();
 }
 
 void CStatReportView::OnPrint(QPainter& painter, CPrintInfo& info)
 {
-    m_job.showPage(info.currentPage, info.maxPage);
+    if (!info.preview)
+        m_job.showPage(info.currentPage, info.maxPage);
     m_job.onPrint(painter, info);
+    // the layout up to a page far ahead showed its progress: the preview shows the page
+    if (info.preview)
+        m_job.closeStatus();
 }
 
 void CStatReportView::OnEndPrinting(QPainter& painter, CPrintInfo& info)

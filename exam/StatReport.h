@@ -87,18 +87,22 @@ bool loadStatisticsWithProgress(QWidget* owner, std::vector<CAnswerStatRow>& row
 
 // The statistics list on paper as the other lists print: columns fitted to the page (landscape when
 // they need it), rows wrapped in their columns, with the print status window showing the layout and
-// the pages. The view's preview drives its page steps too.
+// the pages; its Cancel stops the layout too. A print or a preview lays out only the pages it
+// prints or shows (their count estimated until the last is reached). The view's preview drives
+// its page steps too.
 class CStatListPrint : public CListCtrlPrint {
 public:
     explicit CStatListPrint(QWidget* owner);
     ~CStatListPrint() override;
 
-    using CListCtrlPrint::onEndPrinting;
-    // The layout; a print of all pages runs to the last page counted, however many.
+    // The measures freed and given back to the system.
+    void onEndPrinting(QPainter& painter, CPrintInfo& info) override;
+    // The layout; a print of all pages runs to the last row, however many pages.
     void onBeginPrinting(QPainter& painter, CPrintInfo& info) override;
     using CListCtrlPrint::onPrint;
-    // The list read and, unless setupOnly, measured and the print dialog; the status window of the
-    // layout closes before the job's own comes.
+    // The list read and, unless setupOnly, the columns fitted to a sample of its rows, the pages
+    // estimated and the print dialog: the pages are laid out as they print. The status window of
+    // the layout closes before the job's own comes.
     bool onPreparePrinting(CPrintInfo& info, bool setupOnly) override;
 
     // The preview's pages: the status window shows them, as the print's does.
@@ -107,7 +111,8 @@ public:
     void closeStatus();
 
 private:
-    void showLayout(long long done, long long total);
+    // The layout's progress; false once its Cancel was pressed.
+    bool showLayout(long long done, long long total);
     CPrintStatus* status();
 
     QWidget* m_owner;

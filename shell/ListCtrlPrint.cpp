@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <tuple>
 
 namespace listprint {
 
@@ -134,15 +135,15 @@ namespace {
 // Each shown column from its floor up toward its cap, all to one level, the highest whose total
 // stays within available; what the level's rounding leaves goes one unit each to the columns at
 // the level that are still short of their caps.
-std::vector<int> waterFill(const std::vector<ColumnFit>& columns, const std::vector<int>& floor, const std::vector<int>& cap,
-                           int available)
+// The highest level to which the shown columns rise from their floors toward their caps with
+// their total within available.
+int fillLevel(const std::vector<ColumnFit>& columns, const std::vector<int>& floor, const std::vector<int>& cap, int available)
 {
-    auto at = [&](int level, std::size_t i) { return std::max(floor[i], std::min(cap[i], level)); };
     auto sumAt = [&](int level) {
         long long sum = 0;
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (columns[i].screen > 0)
-                sum += at(level, i);
+                sum += std::max(floor[i], std::min(cap[i], level));
         return sum;
     };
     int low = 0;
@@ -157,6 +158,21 @@ std::vector<int> waterFill(const std::vector<ColumnFit>& columns, const std::vec
         else
             high = middle - 1;
     }
+    return low;
+}
+
+std::vector<int> waterFill(const std::vector<ColumnFit>& columns, const std::vector<int>& floor, const std::vector<int>& cap,
+                           int available)
+{
+    auto at = [&](int level, std::size_t i) { return std::max(floor[i], std::min(cap[i], level)); };
+    auto sumAt = [&](int level) {
+        long long sum = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].screen > 0)
+                sum += at(level, i);
+        return sum;
+    };
+    const int low = fillLevel(columns, floor, cap, available);
     long long left = available - sumAt(low);
     std::vector<int> widths(columns.size(), 0);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -197,36 +213,61 @@ std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available
                 widths[i] = std::max(columns[i].want, 0) + static_cast<int>(room * columns[i].screen / screens);
         return widths;
     }
-    // Not every text fits on one line. Each column is owed its widest word, but a word wider than a
-    // fair share of the page is not owed whole when the words cannot all stand side by side (it
-    // would squeeze the others); numbers and dates are owed whole always.
+    // Not every text fits on one line. Each column is owed its widest word. When the words cannot
+    // all stand side by side, the columns of the widest words give way, as few as leave them a
+    // share of the room no smaller than a fair share of the page or the widest word kept: they get
+    // no more than a fair share each, nor more than most of their texts need (they would squeeze
+    // the others), every other column keeps its widest word whole. Numbers and dates are owed
+    // whole always.
     long long shown = 0;
     for (const ColumnFit& c : columns)
         shown += c.screen > 0 ? 1 : 0;
     const int fair = static_cast<int>(available / shown);
-    const bool wordsFit = total(&ColumnFit::need) <= available;
-    std::vector<int> floor(columns.size(), 0);
-    long long floors = 0;
+    std::vector<int> hard(columns.size(), 0);
+    std::vector<int> need(columns.size(), 0);
+    std::vector<std::size_t> widest;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const ColumnFit& c = columns[i];
-        if (c.screen <= 0)
-            continue;
-        floor[i] = wordsFit ? std::max(c.need, 0) : std::max({c.hard, std::min(c.need, fair), 0});
-        floors += floor[i];
+        hard[i] = std::max(columns[i].hard, 0);
+        need[i] = std::max(columns[i].need, hard[i]);
+        if (columns[i].screen > 0)
+            widest.push_back(i);
     }
-    if (floors > available) {
-        if (total(&ColumnFit::hard) > available) {
-            // not even the numbers fit: all narrowed alike
-            const long long hard = total(&ColumnFit::hard);
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                if (columns[i].screen > 0)
-                    widths[i] = static_cast<int>(std::max(columns[i].hard, 0) * static_cast<long long>(available) / hard);
-            return widths;
-        }
-        floors = 0;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            floor[i] = columns[i].screen > 0 ? std::max(columns[i].hard, 0) : 0;
-            floors += floor[i];
+    if (total(&ColumnFit::hard) > available) {
+        // not even the numbers fit: all narrowed alike
+        const long long all = total(&ColumnFit::hard);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].screen > 0)
+                widths[i] = static_cast<int>(hard[i] * static_cast<long long>(available) / all);
+        return widths;
+    }
+    std::stable_sort(widest.begin(), widest.end(), [&](std::size_t a, std::size_t b) { return need[a] > need[b]; });
+    std::vector<int> floor(columns.size(), 0);
+    for (std::size_t i : widest)
+        floor[i] = need[i];
+    if (total(&ColumnFit::need) > available) {
+        std::vector<ColumnFit> giving(columns.size());
+        std::vector<int> cap(columns.size(), 0);
+        long long kept = 0;
+        for (std::size_t i : widest)
+            kept += need[i];
+        long long hards = 0;
+        for (std::size_t k = 1; k <= widest.size(); ++k) {
+            const std::size_t i = widest[k - 1];
+            giving[i] = columns[i];
+            // no more than the width most of its texts need, when known: the room left goes to
+            // the other columns' lines first
+            const int common = columns[i].common > 0 ? columns[i].common : INT_MAX;
+            cap[i] = std::max(hard[i], std::min({need[i], fair, common}));
+            kept -= need[i];
+            hards += hard[i];
+            const long long room = available - kept;
+            const long long least = k < widest.size() ? std::min<long long>(fair, need[widest[k]]) : 0;
+            if (room < hards || room / static_cast<long long>(k) < least)
+                continue;
+            const std::vector<int> given = waterFill(giving, hard, cap, static_cast<int>(room));
+            for (std::size_t j = 0; j < k; ++j)
+                floor[widest[j]] = given[widest[j]];
+            break;
         }
     }
     // above its floor every column rises first toward the width most of its texts need on one
@@ -282,6 +323,21 @@ std::vector<int> CListCtrlPrint::printedWidths() const
     return widths;
 }
 
+std::size_t CListCtrlPrint::heldEntries() const
+{
+    return m_textWidths.size() + m_rowLines.size() + m_pageStarts.size() + static_cast<std::size_t>(m_widths.size());
+}
+
+void CListCtrlPrint::release()
+{
+    // a list of a million rows keeps tens of megabytes of measures: they go with the run
+    std::vector<int>().swap(m_textWidths);
+    std::vector<int>().swap(m_rowLines);
+    std::vector<std::pair<int, int>>().swap(m_pageStarts);
+    m_widths = QHash<QString, int>();
+    m_measuredDpi = 0;
+}
+
 int CListCtrlPrint::columnWidth(int column) const
 {
     return m_positions[static_cast<std::size_t>(column) + 1] - m_positions[static_cast<std::size_t>(column)];
@@ -305,19 +361,33 @@ void CListCtrlPrint::makeFonts(QPaintDevice* device, qreal rowsPoints)
 
 int CListCtrlPrint::rowsWidth(const QString& text) const
 {
-    // lists repeat their texts (dates, groups, kinds, marks): each is shaped once
+    // lists repeat their texts (dates, groups, kinds, marks): each is shaped once; a list of a
+    // million different texts does not keep them all
     auto found = m_widths.constFind(text);
     if (found != m_widths.constEnd())
         return *found;
     const int w = m_rows.metrics->horizontalAdvance(text);
+    if (m_widths.size() >= 200000)
+        m_widths.clear();
     m_widths.insert(text, w);
     return w;
 }
 
-void CListCtrlPrint::tellLayout(int step, int steps, int row) const
+int CListCtrlPrint::textWidth(int row, int column, QString* text) const
 {
-    if (layoutProgress && row % 4096 == 0)
-        layoutProgress(static_cast<long long>(step) * m_rowCount + row, static_cast<long long>(steps) * m_rowCount);
+    const std::size_t cell = static_cast<std::size_t>(row) * m_columnCount + column;
+    if (cell < m_textWidths.size())
+        return m_textWidths[cell];
+    *text = cellText(row, column);
+    return rowsWidth(*text);
+}
+
+bool CListCtrlPrint::tellLayout(int step, int steps, int row)
+{
+    if (!m_stopped && layoutProgress && row % 4096 == 0 &&
+        !layoutProgress(static_cast<long long>(step) * m_rowCount + row, static_cast<long long>(steps) * m_rowCount))
+        m_stopped = true;
+    return !m_stopped;
 }
 
 void CListCtrlPrint::measureCells()
@@ -327,7 +397,17 @@ void CListCtrlPrint::measureCells()
         if (m_screenWidths[static_cast<std::size_t>(c)] > 0)
             m_visible.push_back(c);
     m_fits.assign(static_cast<std::size_t>(m_columnCount), listprint::ColumnFit());
-    m_textWidths.assign(static_cast<std::size_t>(m_rowCount) * static_cast<std::size_t>(m_columnCount), 0);
+    // every row, or a sample: the first half of it, the rest spread evenly over the list
+    const bool everyRow = fitRows <= 0 || m_rowCount <= fitRows;
+    const int measured = everyRow ? m_rowCount : fitRows;
+    const int head = measured / 2;
+    auto rowOf = [&](int i) {
+        if (everyRow || i < head)
+            return i;
+        return head + static_cast<int>(static_cast<long long>(i - head) * (m_rowCount - head) / (measured - head));
+    };
+    std::vector<int>().swap(m_textWidths);
+    std::vector<int> widths(static_cast<std::size_t>(measured) * m_columnCount, 0);
 
     // widens the column's fit by one text: its words, and the text on one line when whole
     auto take = [&](listprint::ColumnFit& fit, const QString& text, bool whole) {
@@ -361,18 +441,18 @@ void CListCtrlPrint::measureCells()
         listprint::ColumnFit& fit = m_fits[static_cast<std::size_t>(c)];
         fit.screen = m_screenWidths[static_cast<std::size_t>(c)];
         take(fit, m_headings[c], false);  // a heading may go over two lines
-        for (int r = 0; r < m_rowCount; ++r) {
-            tellLayout(static_cast<int>(v), steps, r);
-            m_textWidths[static_cast<std::size_t>(r) * m_columnCount + c] =
-                take(fit, model->data(model->index(r, c)).toString(), true);
+        for (int i = 0; i < measured; ++i) {
+            if (!tellLayout(static_cast<int>(v), steps, i))
+                return;
+            widths[static_cast<std::size_t>(i) * m_columnCount + c] = take(fit, model->data(model->index(rowOf(i), c)).toString(), true);
         }
         fit.hard += 2 * m_padding;
         fit.need = std::max(fit.need, fit.hard - 2 * m_padding) + 2 * m_padding;
         fit.want = std::max(fit.want, fit.need - 2 * m_padding) + 2 * m_padding;
         // nine texts in ten on one line (empty cells aside)
         std::vector<int> filled;
-        for (int r = 0; r < m_rowCount; ++r)
-            if (const int w = m_textWidths[static_cast<std::size_t>(r) * m_columnCount + c]; w > 0)
+        for (int i = 0; i < measured; ++i)
+            if (const int w = widths[static_cast<std::size_t>(i) * m_columnCount + c]; w > 0)
                 filled.push_back(w);
         if (!filled.empty()) {
             const auto nth = filled.begin() + static_cast<std::ptrdiff_t>((filled.size() - 1) * 9 / 10);
@@ -380,12 +460,15 @@ void CListCtrlPrint::measureCells()
             fit.common = *nth + 2 * m_padding;
         }
     }
+    if (everyRow)
+        m_textWidths = std::move(widths);
     m_measuredDpi = m_device->logicalDpiX();
 }
 
 bool CListCtrlPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 {
     info.minPage = 1;
+    m_stopped = false;
     const QAbstractItemModel* model = m_list ? m_list->model() : nullptr;
     if (!model || model->rowCount() == 0 || model->columnCount() == 0)
         return false;
@@ -398,8 +481,12 @@ bool CListCtrlPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
         m_headings << model->headerData(c, Qt::Horizontal).toString().left(127);
     }
     m_measuredDpi = 0;
-    if (!setupOnly)
-        setOrientation(neededOrientation());
+    if (!setupOnly) {
+        const int orientation = neededOrientation();
+        if (m_stopped)
+            return false;
+        setOrientation(orientation);
+    }
     return CPrinterJob::onPreparePrinting(info, setupOnly);
 }
 
@@ -411,6 +498,11 @@ int CListCtrlPrint::neededOrientation()
     m_device = printer;
     makeFonts(printer, rowsSize);
     measureCells();
+    m_device = nullptr;
+    if (m_stopped) {
+        release();
+        return 1;
+    }
     const double dotsX = printer->logicalDpiX() / 25.4;
     const int margins = static_cast<int>(marginLeft * dotsX) + static_cast<int>(marginRight * dotsX);
     const int portrait = std::min(printer->width(), printer->height()) - margins;
@@ -421,7 +513,6 @@ int CListCtrlPrint::neededOrientation()
         need += m_fits[static_cast<std::size_t>(c)].need;
         want += m_fits[static_cast<std::size_t>(c)].want;
     }
-    m_device = nullptr;
     return need > portrait || (want > portrait && want <= landscape) ? 2 : 1;
 }
 
@@ -432,6 +523,10 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
     const double dotsY = m_device->logicalDpiY() / 25.4;
     m_area = info.drawRect.adjusted(static_cast<int>(marginLeft * dotsX), static_cast<int>(marginTop * dotsY),
                                     -static_cast<int>(marginRight * dotsX), -static_cast<int>(marginBottom * dotsY));
+    auto stop = [&] {
+        info.continuePrinting = false;
+        m_pageCount = 0;
+    };
 
     // words that do not fit side by side make the rows font smaller (not below the smallest
     // size) before any is broken
@@ -439,10 +534,26 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
     makeFonts(m_device, rowsSize);
     if (!measured)
         measureCells();
-    auto needed = [this] {
+    if (m_stopped)
+        return stop();
+    // what a column asks for: its widest word, but a word wider than half the page even at the
+    // smallest size breaks at any size: it asks for a fair share of the page, and makes no other
+    // text smaller; with commonLines, also the room for the texts most rows hold on so many lines
+    // (each line but the last may leave room for a word unused)
+    auto asked = [this](const listprint::ColumnFit& fit) {
+        const long long hopeless = static_cast<long long>(m_area.width() * m_rowsPoints / kSmallestRowsSize / 2);
+        const long long fair = m_area.width() / std::max<long long>(1, static_cast<long long>(m_visible.size()));
+        if (fit.need > hopeless)
+            return std::max<long long>(fair, fit.hard);
+        long long n = fit.need;
+        if (commonLines > 0)
+            n = std::max<long long>(n, (std::min(fit.common, fit.want) + (commonLines - 1LL) * fit.need) / commonLines);
+        return n;
+    };
+    auto needed = [&] {
         long long need = 0;
         for (int c : m_visible)
-            need += m_fits[static_cast<std::size_t>(c)].need;
+            need += asked(m_fits[static_cast<std::size_t>(c)]);
         return need;
     };
     // (unless not even the smallest size would hold them: they break then whatever the size)
@@ -456,74 +567,132 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
         const qreal scaled = std::floor(m_rowsPoints * m_area.width() / needed() * 2) / 2;
         makeFonts(m_device, std::max(kSmallestRowsSize, std::min(scaled, m_rowsPoints - 0.5)));
         measureCells();
+        if (m_stopped)
+            return stop();
     }
 
-    const std::vector<int> widths = listprint::fitColumns(m_fits, m_area.width());
+    std::vector<listprint::ColumnFit> fits = m_fits;
+    if (commonLines > 0)
+        for (listprint::ColumnFit& fit : fits)
+            if (fit.screen > 0 && fit.need <= asked(fit)) {
+                fit.need = static_cast<int>(asked(fit));
+                fit.want = std::max(fit.want, fit.need);
+            }
+    const std::vector<int> widths = listprint::fitColumns(fits, m_area.width());
     m_positions.assign(widths.size() + 1, 0);
     for (std::size_t c = 0; c < widths.size(); ++c)
         m_positions[c + 1] = m_positions[c] + widths[c];
     m_visible.erase(std::remove_if(m_visible.begin(), m_visible.end(), [this](int c) { return columnWidth(c) <= 0; }),
                     m_visible.end());
 
-    // each row's height once: most cells are one line; the others are broken once, kept for drawing
-    m_rowHeights.assign(static_cast<std::size_t>(m_rowCount), m_rows.lineHeight);
-    m_wrapped.clear();
-    const listprint::Measure measure = [this](const QString& t) { return rowsWidth(t); };
+    m_rowLines.assign(static_cast<std::size_t>(m_rowCount), 0);
+    m_pageStarts.clear();
+    m_lastPagePrinted = 0;
     const int steps = static_cast<int>(m_visible.size()) + 2;
+    if (!countPages) {
+        // the pages as many as page 1 tells; laid out as they print
+        m_nextRow = 0;
+        m_nextLine = 0;
+        m_pageCount = 0;
+        layoutPage(nullptr, 1);
+        const long long perPage = std::max(1, m_nextRow);
+        info.maxPage = static_cast<int>(std::min<long long>((m_rowCount + perPage - 1) / perPage, INT_MAX / 2));
+        m_nextRow = 0;
+        m_nextLine = 0;
+        return;
+    }
+
+    // each row's height once: most cells are one line, measured already
     for (int r = 0; r < m_rowCount; ++r) {
-        tellLayout(steps - 2, steps, r);
-        int lines = 1;
-        for (int c : m_visible) {
-            const std::size_t cell = static_cast<std::size_t>(r) * m_columnCount + c;
-            if (m_textWidths[cell] <= columnWidth(c) - 2 * m_padding)
-                continue;
-            const QString text = cellText(r, c);
-            QStringList broken = cellLines(text, c);
-            lines = std::max({lines, static_cast<int>(broken.size()),
-                              listprint::estimateLines(text, columnWidth(c) - 2 * m_padding, measure)});
-            m_wrapped.emplace(cell, std::move(broken));
-        }
-        m_rowHeights[static_cast<std::size_t>(r)] = lines * m_rows.lineHeight;
+        if (!tellLayout(steps - 2, steps, r))
+            return stop();
+        rowLines(r);
     }
 
     // the page count goes into every footer; count again while a footer of the new count changes it
     m_pageCount = 1;
     for (int round = 0; round < 3; ++round) {
         m_nextRow = 0;
+        m_nextLine = 0;
+        m_pageStarts.clear();
         int pages = 0;
         do {
-            tellLayout(steps - 1, steps, m_nextRow - m_nextRow % 4096);
+            if (!tellLayout(steps - 1, steps, m_nextRow - m_nextRow % 4096))
+                return stop();
             layoutPage(nullptr, ++pages);
         } while (m_nextRow < m_rowCount);
         const bool same = pages == m_pageCount;
         m_pageCount = pages;
         if (same)
             break;
+        m_pageStarts.clear();
     }
     info.maxPage = m_pageCount;
     m_nextRow = 0;
-    m_lastPagePrinted = 0;
+    m_nextLine = 0;
+}
+
+bool CListCtrlPrint::seekPage(int page)
+{
+    const int known = static_cast<int>(m_pageStarts.size());
+    if (page <= known) {
+        std::tie(m_nextRow, m_nextLine) = m_pageStarts[static_cast<std::size_t>(page) - 1];
+        return true;
+    }
+    // the pages before it in the measuring mode, from the last one known
+    int from = 1;
+    if (known > 0) {
+        from = known;
+        std::tie(m_nextRow, m_nextLine) = m_pageStarts.back();
+    } else {
+        m_nextRow = 0;
+        m_nextLine = 0;
+    }
+    const int steps = static_cast<int>(m_visible.size()) + 2;
+    for (int p = from; p < page && m_nextRow < m_rowCount; ++p) {
+        if (!tellLayout(steps - 1, steps, m_nextRow - m_nextRow % 4096))
+            return false;
+        layoutPage(nullptr, p);
+    }
+    return true;
 }
 
 void CListCtrlPrint::onPrint(QPainter& painter, CPrintInfo& info)
 {
-    if (m_nextRow >= m_rowCount)
+    if (!seekPage(info.currentPage)) {
+        info.continuePrinting = false;
         return;
-    for (int page = m_lastPagePrinted + 1; page < info.currentPage && m_nextRow < m_rowCount; ++page)
-        layoutPage(nullptr, page);
+    }
+    if (m_nextRow >= m_rowCount) {
+        // past the last page: the document ends at the last one laid out
+        if (!countPages)
+            info.maxPage = m_pageCount = static_cast<int>(m_pageStarts.size());
+        info.continuePrinting = countPages;
+        return;
+    }
     layoutPage(&painter, info.currentPage);
     m_lastPagePrinted = info.currentPage;
+    if (!countPages) {
+        // the document's end as the pages come to it
+        if (m_nextRow < m_rowCount)
+            info.maxPage = std::max(info.maxPage, info.currentPage + 1);
+        else
+            info.maxPage = m_pageCount = info.currentPage;
+    }
 }
 
 void CListCtrlPrint::onEndPrinting(QPainter&, CPrintInfo&)
 {
     m_device = nullptr;
+    release();
 }
 
 QString CListCtrlPrint::footerText(int page) const
 {
     const QString owner = lineBreaks(footer);
-    const QString pageLine = formatLangText(pageFormat, page, m_pageCount);
+    QString pageLine = formatLangText(pageFormat, page, m_pageCount);
+    if (pageLine == pageFormat && !pageFormat.isEmpty())
+        pageLine = formatLangText(pageFormat, page);  // a format of the page alone
     if (owner.isEmpty() || pageLine.isEmpty())
         return owner + pageLine;
     return owner + QLatin1Char('\n') + pageLine;
@@ -535,12 +704,14 @@ QStringList CListCtrlPrint::cellLines(const QString& text, int column) const
     return listprint::wrapWords(text, columnWidth(column) - 2 * m_padding, measure);
 }
 
-CListCtrlPrint::Block CListCtrlPrint::measureBlock(const QString& centred, int width) const
+CListCtrlPrint::Block CListCtrlPrint::measureBlock(const QString& centred, bool sides, int width) const
 {
     Block b;
     b.centred = lineBreaks(centred);
-    b.left = lineBreaks(leftHeader);
-    b.right = lineBreaks(rightHeader);
+    if (sides) {
+        b.left = lineBreaks(leftHeader);
+        b.right = lineBreaks(rightHeader);
+    }
     const QFontMetrics& metrics = *m_header.metrics;
     auto height = [&](const QString& text, int align) {
         return text.isEmpty() ? 0 : metrics.boundingRect(QRect(0, 0, width, INT_MAX / 4), align | Qt::TextWordWrap, text).height();
@@ -594,49 +765,69 @@ void CListCtrlPrint::drawHeadings(QPainter& painter, int left, int top, int heig
     painter.drawRect(QRect(m_area.left(), top, m_area.width() - 1, height));
 }
 
-int CListCtrlPrint::rowHeight(int row) const
+int CListCtrlPrint::rowLines(int row)
 {
-    return m_rowHeights[static_cast<std::size_t>(row)];
+    int& kept = m_rowLines[static_cast<std::size_t>(row)];
+    if (kept > 0)
+        return kept;
+    // most cells are one line; only a wider one is broken, into the lines it is drawn in (the
+    // estimate by words may count a line more, left blank)
+    int lines = 1;
+    for (int c : m_visible) {
+        QString text;
+        const int room = columnWidth(c) - 2 * m_padding;
+        if (textWidth(row, c, &text) <= room)
+            continue;
+        if (text.isEmpty())
+            text = cellText(row, c);
+        lines = std::max(lines, static_cast<int>(cellLines(text, c).size()));
+    }
+    kept = lines;
+    return lines;
 }
 
-void CListCtrlPrint::drawRow(QPainter& painter, int row, int left, int top, int height) const
+void CListCtrlPrint::drawRow(QPainter& painter, int row, int from, int count, int left, int top) const
 {
     const int ascent = m_rows.metrics->ascent();
     for (int c : m_visible) {
         const int x = left + m_positions[static_cast<std::size_t>(c)];
-        const auto wrapped = m_wrapped.find(static_cast<std::size_t>(row) * m_columnCount + c);
-        if (wrapped == m_wrapped.end()) {
-            const QString text = cellText(row, c);
-            if (!text.isEmpty())
-                painter.drawText(QPoint(x + m_padding, top + ascent), text);
-        } else {
-            const QStringList& lines = wrapped->second;
-            for (int i = 0; i < lines.size(); ++i)
-                painter.drawText(QPoint(x + m_padding, top + i * m_rows.lineHeight + ascent), lines[i]);
-        }
+        QString text;
+        const int width = textWidth(row, c, &text);
+        if (text.isEmpty())
+            text = cellText(row, c);
+        if (text.isEmpty())
+            continue;
+        const QStringList lines = width <= columnWidth(c) - 2 * m_padding ? QStringList{text} : cellLines(text, c);
+        for (int i = from; i < std::min<int>(from + count, static_cast<int>(lines.size())); ++i)
+            painter.drawText(QPoint(x + m_padding, top + (i - from) * m_rows.lineHeight + ascent), lines[i]);
     }
     // the cells lie side by side: one line along their feet
     if (!m_visible.empty()) {
-        const int from = left + m_positions[static_cast<std::size_t>(m_visible.front())];
-        const int to = left + m_positions[static_cast<std::size_t>(m_visible.back()) + 1] - 1;
-        painter.drawLine(from, top + height - 1, to, top + height - 1);
+        const int bottom = top + count * m_rows.lineHeight - 1;
+        const int fromX = left + m_positions[static_cast<std::size_t>(m_visible.front())];
+        const int toX = left + m_positions[static_cast<std::size_t>(m_visible.back()) + 1] - 1;
+        painter.drawLine(fromX, bottom, toX, bottom);
     }
 }
 
 void CListCtrlPrint::layoutPage(QPainter* painter, int page)
 {
+    if (page == static_cast<int>(m_pageStarts.size()) + 1)
+        m_pageStarts.emplace_back(m_nextRow, m_nextLine);
     int y = m_area.top();
     if (painter) {
         painter->setPen(Qt::black);
         painter->setBackgroundMode(Qt::TransparentMode);
     }
+    // the left and right headers once a page: in the title's block they would show twice on page 1
     if (page == 1) {
-        const Block titleBlock = measureBlock(title.isEmpty() ? pageHeader : title, m_area.width());
+        const bool titled = !title.isEmpty();
+        const Block titleBlock = measureBlock(titled ? title : pageHeader, !titled, m_area.width());
         if (painter)
             drawBlock(*painter, titleBlock, QRect(m_area.left(), y, m_area.width(), titleBlock.height));
         y += titleBlock.height;
     }
-    const Block header = measureBlock(pageHeader, m_area.width());
+    const Block header = measureBlock(pageHeader, page != 1 || !title.isEmpty(), m_area.width());
     if (painter)
         drawBlock(*painter, header, QRect(m_area.left(), y, m_area.width(), header.height));
     y += header.height;
@@ -657,26 +848,25 @@ void CListCtrlPrint::layoutPage(QPainter* painter, int page)
         painter->setFont(m_rows.font);
     bool first = true;
     while (m_nextRow < m_rowCount) {
-        const int h = rowHeight(m_nextRow);
-        const bool fits = y + h <= limit;
-        if (!fits && !first)
-            break;  // the row goes to the next page
-        if (painter) {
-            if (fits) {
-                drawRow(*painter, m_nextRow, m_area.left(), y, h);
-            } else {
-                // taller than the whole rows area: cut at its foot
-                painter->save();
-                painter->setClipRect(QRect(m_area.left(), y, m_area.width(), std::max(0, limit - y)));
-                drawRow(*painter, m_nextRow, m_area.left(), y, h);
-                painter->restore();
-            }
+        const int lines = rowLines(m_nextRow) - m_nextLine;
+        const int h = lines * m_rows.lineHeight;
+        if (y + h <= limit) {
+            if (painter)
+                drawRow(*painter, m_nextRow, m_nextLine, lines, m_area.left(), y);
+            y += h;
+            ++m_nextRow;
+            m_nextLine = 0;
+            first = false;
+            continue;
         }
-        y += h;
-        ++m_nextRow;
-        first = false;
-        if (!fits)
-            break;  // taller than the whole rows area: alone on its page, cut
+        if (!first)
+            break;  // the row goes to the next page whole
+        // taller than the whole rows area: the lines that fit, the rest on the next page
+        const int fit = std::max(1, (limit - y) / m_rows.lineHeight);
+        if (painter)
+            drawRow(*painter, m_nextRow, m_nextLine, fit, m_area.left(), y);
+        m_nextLine += fit;
+        break;
     }
 
     if (painter && !footerText.isEmpty()) {

@@ -15,8 +15,12 @@
 //
 // Every cell is measured once, with one set of font metrics; row heights are kept, so counting the
 // pages and drawing them costs little more than the drawing. One layout routine both measures and
-// draws, so the page count, the rows on each page and what is printed always agree; a row taller
-// than a page's rows area prints alone on its page, cut.
+// draws, so the page count, the rows on each page and what is printed always agree. A row that does
+// not fit the rest of a page goes to the next page whole; a row taller than a page's rows area fills
+// its page and goes on on the next one, line by line.
+//
+// A very long list may be fitted to a sample of its rows and laid out only as far as the pages
+// printed (fitRows, countPages): a page range then costs only its pages.
 //
 // Use: a dialog makes one on its stack, sets the texts and the list, and calls print().
 
@@ -29,7 +33,7 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QPaintDevice;
@@ -72,8 +76,8 @@ struct ColumnFit {
 
 // Column widths within available: every text on one line when all fit (the room left given in the
 // proportions of the screen widths). Else each column gets its widest word (when the words cannot
-// all stand side by side, a word no wider than a fair share of the width, and its widest number or
-// date always) and rises from there, first toward the width that most of its texts need on one
+// all stand side by side, only the columns of the widest words give way, as few as can, to a fair
+// share of the width at most; its widest number or date always) and rises from there, first toward the width that most of its texts need on one
 // line, then toward its widest text, each time to one level, the highest that fits: a column of
 // long texts gets no more than the level and wraps them, the others keep their lines, and a few
 // long texts wrap in their column rather than widen it at the others' cost. When not even the
@@ -104,8 +108,21 @@ public:
     int headerSize = 14, footerSize = 12, rowsSize = 12;  // points
 
     // Told how far the layout before the first page has come (done of total), now and then: a long
-    // list takes a while to measure and to count into pages.
-    std::function<void(long long done, long long total)> layoutProgress;
+    // list takes a while to measure and to count into pages. Answering false stops the layout: the
+    // run ends without a page (layoutStopped).
+    std::function<bool(long long done, long long total)> layoutProgress;
+    bool layoutStopped() const { return m_stopped; }
+
+    // The rows the columns are fitted to: 0 all of them; else at most that many, the first half of
+    // them and the rest spread over the list (a text the sample missed wraps in its column).
+    int fitRows = 0;
+    // False: the pages are not counted before the first prints; each is laid out when it prints,
+    // the document's last page is an estimate raised as pages are laid out, the footer's page line
+    // gets 0 as the count (a page format without the count suits it).
+    bool countPages = true;
+    // Above 0: the rows font is made smaller too (down to the smallest size) until the texts that
+    // most rows of a column hold need no more than so many lines.
+    int commonLines = 0;
 
     // Measures the list read by onPreparePrinting on the shared printer: 2 (landscape) when its words
     // do not fit side by side on a portrait page, else 1. A run on that printer keeps the measures.
@@ -119,8 +136,12 @@ public:
     qreal printedRowsSize() const { return m_rowsPoints; }
     // The rows font is made smaller down to this size before words are broken (points).
     static constexpr qreal kSmallestRowsSize = 8;
+    // The measures and layout a run keeps (cells, rows, pages, texts): none once it has ended.
+    std::size_t heldEntries() const;
 
 protected:
+    // Frees what a run kept (the end of a run does).
+    void release();
     void onPrint(QPainter& painter, CPrintInfo& info) override;
     void onEndPrinting(QPainter& painter, CPrintInfo& info) override;
     void onBeginPrinting(QPainter& painter, CPrintInfo& info) override;
@@ -137,21 +158,31 @@ private:
         int centredHeight = 0, leftHeight = 0, rightHeight = 0, height = 0;
     };
 
-    // Measures (painter null) or draws a page from the next row on; the next row moves on either way.
+    // Measures (painter null) or draws a page from the next row (and line) on; they move on either way.
     void layoutPage(QPainter* painter, int page);
-    Block measureBlock(const QString& centred, int width) const;
+    // The next row and line at the start of page (laid out in the measuring mode up to it); false
+    // when the layout was stopped.
+    bool seekPage(int page);
+
+    // The header block with centred as its centred text, and the left and right headers when sides.
+    Block measureBlock(const QString& centred, bool sides, int width) const;
     void drawBlock(QPainter& painter, const Block& block, const QRect& area) const;
     int headingsHeight() const;
     void drawHeadings(QPainter& painter, int left, int top, int height) const;
-    int rowHeight(int row) const;
-    void drawRow(QPainter& painter, int row, int left, int top, int height) const;
+    // The row's lines: the most its cells need, worked out once.
+    int rowLines(int row);
+    // Lines from..from+count of the row's cells from top down.
+    void drawRow(QPainter& painter, int row, int from, int count, int left, int top) const;
     QString footerText(int page) const;
-    // layoutProgress, every few thousand rows of a step (step 0.. of steps, row of the rows).
-    void tellLayout(int step, int steps, int row) const;
+    // layoutProgress, every few thousand rows of a step (step 0.. of steps, row of the rows); false
+    // once the layout is stopped.
+    bool tellLayout(int step, int steps, int row);
     // The fonts and their metrics on device, the rows font at rowsPoints.
     void makeFonts(QPaintDevice* device, qreal rowsPoints);
-    // A text's width in the rows font; each text measured once.
+    // A text's width in the rows font; each text measured once (while the texts kept stay few).
     int rowsWidth(const QString& text) const;
+    // The one-line width of a cell's text (kept when every row was measured).
+    int textWidth(int row, int column, QString* text) const;
     // Every shown cell and heading measured once on the rows font: the columns' fits and each
     // cell's one-line width.
     void measureCells();
@@ -169,15 +200,17 @@ private:
     std::vector<int> m_screenWidths;
     std::vector<int> m_visible;  // the columns printed
     std::vector<listprint::ColumnFit> m_fits;
-    std::vector<int> m_textWidths;  // one-line width of each cell, row by row
-    std::vector<int> m_rowHeights;
-    std::unordered_map<std::size_t, QStringList> m_wrapped;  // lines of the cells broken, by index
-    mutable QHash<QString, int> m_widths;                    // of the rows font
+    std::vector<int> m_textWidths;  // one-line width of each cell, row by row (every row measured)
+    std::vector<int> m_rowLines;    // 0: not worked out yet
+    std::vector<std::pair<int, int>> m_pageStarts;  // the row and line each page laid out starts at
+    mutable QHash<QString, int> m_widths;           // of the rows font
     qreal m_rowsPoints = 0;
     QStringList m_headings;
     QRect m_area;  // the page less the margins
     int m_columnCount = 0, m_rowCount = 0;
     int m_nextRow = 0;
+    int m_nextLine = 0;  // of the next row: the lines before it are on an earlier page
+    bool m_stopped = false;
     int m_pageCount = 0;
     int m_lastPagePrinted = 0;
 };

@@ -110,6 +110,11 @@ void CPrinterJob::print()
         onEndPrinting(painter, info);
         status.reset();
     };
+    // the layout was cancelled: no document at all
+    if (!info.continuePrinting || CPrintStatus::aborted()) {
+        finish();
+        return;
+    }
 
     if (!painter.begin(&printer)) {
         finish();
@@ -117,16 +122,16 @@ void CPrinterJob::print()
         return;
     }
 
-    const int last = std::max(info.minPage, info.maxPage);
-    const int from = std::clamp(info.fromPage, info.minPage, last);
-    const int to = std::clamp(info.toPage, info.minPage, last);
-    const int step = from <= to ? 1 : -1;
-    const int pages = (to - from) * step + 1;
+    // a job that lays its pages out as they print raises its last page as it comes to it
+    auto last = [&info] { return std::max(info.minPage, info.maxPage); };
+    const int from = std::clamp(info.fromPage, info.minPage, last());
+    const int step = from <= std::clamp(info.toPage, info.minPage, last()) ? 1 : -1;
     status->raise();
     bool aborted = false;
     int count = 1;
     for (int page = from;; page += step, ++count) {
-        status->setPage(count, pages);
+        const int pages = (std::clamp(info.toPage, info.minPage, last()) - from) * step + 1;
+        status->setPage(count, std::max(count, pages));
         info.currentPage = page;
         info.drawRect = pageRect(printer);
         if (count > 1 && !printer.newPage()) {
@@ -142,7 +147,7 @@ void CPrinterJob::print()
             aborted = CPrintStatus::aborted();
             break;
         }
-        if (page == to)
+        if (page == std::clamp(info.toPage, info.minPage, last()))
             break;
     }
     if (aborted)

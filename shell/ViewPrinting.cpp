@@ -105,17 +105,24 @@ int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QStri
     QPainter layout(&probe);
     info.drawRect = QRect(0, 0, printer.width(), printer.height());
     view.OnBeginPrinting(layout, info);
+    if (!info.continuePrinting) {
+        // the layout was cancelled: no preview
+        view.OnEndPrinting(layout, info);
+        return 0;
+    }
     const int last = std::max(info.minPage - 1, std::min(info.maxPage, info.toPage));
     CPrintPreviewDialog dialog(&printer, parent);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
     dialog.setButtonTexts(loadLangString(kTextPrint), loadLangString(kTextClose));
-    dialog.setPages(info.minPage, last, [&view, &info](QPainter& painter, int page) {
+    dialog.setPages(info.minPage, last, [&view, &info, &dialog](QPainter& painter, int page) {
         info.currentPage = page;
         info.continuePrinting = true;
         painter.save();
         view.OnPrint(painter, info);
         painter.restore();
+        // a view laying its pages out as they are shown knows its last page better now
+        dialog.setLastPage(std::max(info.minPage - 1, std::min(info.maxPage, info.toPage)));
     });
     const int answer = dialog.DoModal();
     view.OnEndPrinting(layout, info);

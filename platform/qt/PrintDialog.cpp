@@ -136,6 +136,23 @@ void CPrintPreviewDialog::setPages(int first, int last, PageDrawer draw)
     setCurrentPage(m_first);
 }
 
+void CPrintPreviewDialog::setLastPage(int last)
+{
+    last = std::max(m_first - 1, last);
+    if (last == m_last)
+        return;
+    m_last = last;
+    const QSignalBlocker quiet(m_number);
+    m_number->setRange(m_first, std::max(m_first, m_last));
+    m_number->setSuffix(QStringLiteral(" / %1").arg(pageCount()));
+    m_number->setEnabled(pageCount() > 0);
+    m_print->setEnabled(pageCount() > 0);
+    if (currentPage() > std::max(m_first, m_last))
+        setCurrentPage(m_last);  // shown past the end: the last page instead
+    m_previous->setEnabled(currentPage() > m_first);
+    m_next->setEnabled(currentPage() < m_last);
+}
+
 void CPrintPreviewDialog::setButtonTexts(const QString& print, const QString& close)
 {
     m_print->setText(print);

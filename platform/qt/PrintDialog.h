@@ -56,6 +56,9 @@ public:
     // Pages first..last, each drawn by draw when shown. Set before DoModal.
     void setPages(int first, int last, PageDrawer draw);
     void setButtonTexts(const QString& print, const QString& close);
+    // The last page as it becomes known (a document laid out as its pages are shown); the pages
+    // drawn are kept.
+    void setLastPage(int last);
 
     int pageCount() const;
     int currentPage() const;

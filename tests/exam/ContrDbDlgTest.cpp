@@ -279,14 +279,61 @@ TEST_F(ContrDbDlgTest, ALongSurnameWrapsInItsOwnColumnAndEveryPageHasTheSameColu
         EXPECT_EQ(at.size(), 1u) << word.toStdString() << " stands at the same place on every page";
 }
 
+// One 255-character surname among ordinary rows (the 1098 button, the PDF read back): every character
+// of it is printed, no ordinary word or heading is broken, and every other row stands whole on one
+// page.
+TEST_F(ContrDbDlgTest, ALongSurnameIsPrintedWholeAndBreaksNoOtherWord)
+{
+    std::vector<CUserResultRec> rows;
+    for (int i = 0; i < 150; ++i) {
+        CUserResultRec r = row(1 + i, "Александров", 100 + i, 1, kDay + i, 4, 4.5f, "повторить правила сигнализации");
+        r.user.Name = cp("Александр");
+        r.user.Patronymic = cp("Александрович");
+        r.user.speciality = cp("Помощник машиниста электровоза");
+        r.user.Cluster = cp("Локомотивное депо Москва-Сортировочная");
+        r.kontr.card_name = cp("Тормозное оборудование пассажирских вагонов");
+        rows.push_back(r);
+    }
+    rows[70].user.Surname = std::string(255, cp("Щ")[0]);
+    CContrDbDlg d(selection(kDay, kDay + 86400), rows);
+    ASSERT_TRUE(d.initDialog());
+    QTemporaryDir folder;
+    const QString pdf = printShown(d, folder);
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_EQ(pages.join('\n').count(QString::fromUtf8("Щ")), 255) << "every character of the long surname";
+
+    // the ordinary words whole: each as many times as it is in the rows, or in the headings
+    const auto words = pdfWords(pdf);
+    std::map<QString, int> seen;
+    for (const auto& page : words)
+        for (const PdfWord& w : page)
+            ++seen[w.text];
+    for (const char* word : {"Александр", "Александрович", "Помощник", "машиниста", "электровоза", "Локомотивное",
+                             "Москва-Сортировочная", "Тормозное", "оборудование", "пассажирских", "вагонов", "повторить",
+                             "сигнализации", "Аттестация"})
+        EXPECT_EQ(seen[QString::fromUtf8(word)], 150) << word;
+    EXPECT_EQ(seen[QString::fromUtf8("Александров")], 149);
+    for (const char* heading : {"Специальность", "Примечание", "Отчество", "Фамилия"})
+        EXPECT_EQ(seen[QString::fromUtf8(heading)], int(pages.size())) << heading;
+
+    // a row does not begin on one page and end on the next: each page holds as many first names as
+    // remarks and patronymics
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_EQ(pages[p].count(QString::fromUtf8("Александрович")), pages[p].count(QString::fromUtf8("сигнализации")));
+        EXPECT_EQ(pages[p].count(QString::fromUtf8("Александрович")), pages[p].count(QString::fromUtf8("пассажирских")));
+    }
+}
+
 TEST_F(ContrDbDlgTest, PrintCarriesTheHeadings)
 {
     CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
     ASSERT_TRUE(d.initDialog());
     const QString text = printedText(d, 1098);
     EXPECT_TRUE(text.contains("Результаты контроля знаний"));
-    EXPECT_TRUE(text.contains("Группа: Депо"));
-    EXPECT_TRUE(text.contains("Специальность: Driver"));
+    EXPECT_EQ(text.count("Группа: Депо"), 1);
+    EXPECT_EQ(text.count("Специальность: Driver"), 1) << "the header's lines once on page 1";
     // the footer: the period, the signature line and the page line, in that order
     const QString period = toQString(d.periodText());
     ASSERT_FALSE(period.isEmpty());

@@ -167,34 +167,47 @@ TEST_F(DatabaseDlgTest, PrintsTheListUnderItsTitle)
 }
 
 // Long group names print on one line where the page has room: the list goes landscape rather than
-// wrapping them down its rows.
+// wrapping them down its rows. A student with a 255-character surname beside them changes that for
+// no other row: the group names stay on one line, and every character of his surname is printed.
 TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
 {
-    for (int i = 1; i <= 40; ++i) {
+    auto add = [this](const std::string& surname, int i) {
         CUserRec r;
-        r.Surname = cp("Кузнецов");
+        r.Surname = surname;
         r.Name = cp("Александр");
         r.Patronymic = cp("Владимирович");
-        r.Cluster = cp("Группа повышения квалификации машинистов № ") + std::to_string(i);
+        r.Cluster = cp("Группа повышения квалификации машинистов депо № ") + std::to_string(i);
         r.Inn = "03123456" + std::to_string(10 + i);
         r.kod_spec = kDriver;
         r.birthYear = 1980;
         r.birthMonth = r.birthDay = 1;
         ASSERT_EQ(insertStudent(r), 0);
-    }
-    QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("students.pdf"));
-    setSharedPrinterForTests(&printer);
+    };
+    for (int i = 1; i <= 40; ++i)
+        add(cp("Кузнецов"), i);
     open();
-    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-    dialog->findChild<QPushButton*>(QStringLiteral("c1098"))->click();
-    setSharedPrinterForTests(nullptr);
-    const QString text = pdfPages(dir.filePath("students.pdf")).join('\n');
-    static const QRegularExpression whole(QStringLiteral("Группа\\s+повышения\\s+квалификации\\s+машинистов\\s+№\\s+\\d+"));
-    EXPECT_EQ(text.count(whole), 40) << text.toStdString();
-    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b03123456\\d\\d\\b"))), 40);
+    for (const int students : {40, 41}) {
+        SCOPED_TRACE(students);
+        if (students == 41) {
+            add(std::string(255, cp("Щ")[0]), 41);
+            dialog.reset();
+            open();
+        }
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("students.pdf"));
+        setSharedPrinterForTests(&printer);
+        modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+        dialog->findChild<QPushButton*>(QStringLiteral("c1098"))->click();
+        setSharedPrinterForTests(nullptr);
+        const QString text = pdfPages(dir.filePath("students.pdf")).join('\n');
+        static const QRegularExpression whole(QStringLiteral("Группа\\s+повышения\\s+квалификации\\s+машинистов\\s+депо\\s+№\\s+\\d+"));
+        EXPECT_EQ(text.count(whole), students) << text.toStdString();
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b03123456\\d\\d\\b"))), students);
+        EXPECT_EQ(text.count(QString::fromUtf8("Щ")), students == 41 ? 255 : 0);
+        EXPECT_EQ(text.count(QString::fromUtf8("Владимирович")), students) << "a patronymic broken";
+    }
 }
 
 // The print system refuses the list: a queue that refuses jobs, one deleted after the print dialog

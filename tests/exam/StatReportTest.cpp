@@ -11,6 +11,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/PdfText.h"
 #include "shell/PrintStatus.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/MenuChoice.h"
 #include "support_qt/StandInPrintSystem.h"
@@ -72,7 +73,43 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<CStatReportFrame*>(w))
                 delete w;
+        setStatisticsLoader({});
         ReportsDbTest::TearDown();
+    }
+    // The load gives count rows made here (a centre's texts), at once.
+    static void loadMadeRows(int count, const QString& group = QString::fromUtf8("Группа повышения квалификации машинистов № 17"))
+    {
+        setStatisticsLoader([count, group](std::vector<CAnswerStatRow>& rows, const StatisticsProgress&) {
+            const CSharedText student(fromQString(QString::fromUtf8("Константинов Александр Владимирович")));
+            const CSharedText shared(fromQString(group));
+            const CSharedText speciality(fromQString(QString::fromUtf8("Машинист электровоза")));
+            rows.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                CAnswerStatRow r;
+                r.Pupil_ID = 1 + i % 1000;
+                r.student = student;
+                r.group = shared;
+                r.kod_spec = 1;
+                r.speciality = speciality;
+                r.bilet_id = 1 + i % 300;
+                r.controlTime = 1500;
+                r.answerStart = 1700000000 + i;
+                r.question = std::to_string(100 + i % 50) + " : " + std::to_string(i % 40);
+                r.answerTime = 35;
+                r.true_error = i % 2;
+                r.complexity = 1 + i % 3;
+                rows.push_back(r);
+            }
+            return 0;
+        });
+    }
+    // The visible print status window, or null.
+    static CPrintStatus* shownStatus(QWidget& in)
+    {
+        for (auto* status : in.findChildren<CPrintStatus*>())
+            if (status->isVisible())
+                return status;
+        return nullptr;
     }
     static QString cell(const CStatReportFrame& f, int row, int column)
     {
@@ -385,15 +422,18 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     int drawn = -1;
     auto readPreview = [&](QDialog& d) {
         auto& preview = static_cast<CPrintPreviewDialog&>(d);
-        shown = preview.pageCount();
-        // to the last page by its number; only that page is drawn
+        // to the last page by its number (its count estimated until the pages are laid out up to
+        // it); only that page is drawn, and the one before when the estimate was one too many
         if (auto* number = d.findChild<QSpinBox*>()) {
             if (auto* edit = number->findChild<QLineEdit*>())
                 edit->selectAll();
-            QTest::keyClicks(number, QString::number(shown));
+            QTest::keyClicks(number, QString::number(preview.pageCount()));
             QTest::keyClick(number, Qt::Key_Return);
         }
         preview.grab();
+        preview.grab();
+        shown = preview.pageCount();
+        EXPECT_EQ(preview.currentPage(), shown);
         drawn = preview.pagesDrawn();
         caption = d.windowTitle();
         landscape = shared.printer.pageLayout().orientation() == QPageLayout::Landscape;
@@ -403,10 +443,11 @@ TEST_F(StatReportTest, PreviewShowsThePrintsPagesWithProgressUnderTheWindowsTitl
     static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
     poll.stop();
     EXPECT_EQ(shown, printedPages);
-    EXPECT_EQ(drawn, 1);
+    EXPECT_LE(drawn, 2);
     EXPECT_EQ(caption, "Статистика ответов");
     EXPECT_TRUE(landscape);
-    EXPECT_TRUE(statusTexts.contains(QString("Страница %1 из %1").arg(printedPages))) << statusTexts.join('|').toStdString();
+    EXPECT_TRUE(statusTexts.contains("Разметка страниц...")) << statusTexts.join('|').toStdString();
+    EXPECT_FALSE(statusTexts.join('|').contains("Страница")) << "the status window went when the preview opened";
     EXPECT_TRUE(frame->findChildren<CPrintStatus*>().isEmpty()) << "the status window goes with the preview";
 
     // the window's menu has the framework's preview too
@@ -428,8 +469,9 @@ TEST_F(StatReportTest, PreviewShowsThePrintedPageAndPrintsEveryPageThroughThePri
     QImage first;
     modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
         auto& preview = static_cast<CPrintPreviewDialog&>(d);
-        shown = preview.pageCount();
         first = preview.pageImage(1, QSize(1000, qRound(1000.0 * shared.printer.height() / shared.printer.width())));
+        preview.pageImage(preview.pageCount(), QSize(100, 100));  // the count is known once the end is laid out
+        shown = preview.pageCount();
         for (auto* button : d.findChildren<QPushButton*>())
             if (button->text() == "Печать...")
                 button->click();
@@ -687,4 +729,165 @@ TEST_F(StatReportScale, DISABLED_ScaleOpensExportsAndCloses)
         flushDeletes();
         std::printf("open and closed again: rss %ld MB\n", rssMb());
     }
+}
+
+// Отмена clicked while the pages are laid out stops the layout at once: the preview does not open,
+// a print makes no file, and the window goes on as before.
+TEST_F(StatReportTest, CancelClickedWhileThePagesAreLaidOutStopsAndNothingOpensOrPrints)
+{
+    loadMadeRows(200000);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    QTemporaryDir folder;
+    SharedPdfPrinter shared;
+    for (const int button : {1280, 1277}) {
+        SCOPED_TRACE(button == 1280 ? "Просмотр" : "Печать of pages 3000-3002");
+        const QString pdf = folder.filePath(QString("cancelled%1.pdf").arg(button));
+        bool previewed = false;
+        bool asked = button == 1280;  // the print's layout of its pages comes after its dialog
+        if (button == 1277) {
+            modal::queueAnswer(Answer::action(CPrintDialog::kKey, [pdf, &asked](QDialog& d) {
+                asked = true;
+                QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(pdf);
+                p->setPrintRange(QPrinter::PageRange);
+                p->setFromTo(3000, 3002);
+                d.done(QDialog::Accepted);
+            }));
+        }
+        QElapsedTimer sinceCancel;
+        QString percent;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            CPrintStatus* status = shownStatus(*frame);
+            if (!status || !asked || sinceCancel.isValid() ||
+                status->control<QLabel>(CPrintStatus::kPageText)->text() != loadLangString(2742))
+                return;
+            percent = status->control<QLabel>(CPrintStatus::kPercentText)->text();
+            auto* cancel = status->control<QAbstractButton>(IDCANCEL);
+            sinceCancel.start();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        poll.start(20);
+        modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+            previewed = true;
+            d.done(QDialog::Rejected);
+        }));
+        static_cast<QAbstractButton*>(frame->view()->control(button))->click();
+        poll.stop();
+        ASSERT_TRUE(sinceCancel.isValid()) << "the layout was not seen";
+        EXPECT_LT(sinceCancel.elapsed(), 1000) << "stopped within a second (the layout was at " << percent.toStdString() << ")";
+        EXPECT_FALSE(previewed);
+        EXPECT_EQ(modal::takeUnusedAnswers().size(), 1) << "the preview opened, or the print dialog did not";
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(shownStatus(*frame), nullptr);
+        EXPECT_TRUE(frame->isEnabled());
+        EXPECT_EQ(frame->view()->listPrintJob().heldEntries(), 0u) << "the layout's measures were kept";
+    }
+}
+
+// The print dialog opens before the pages are laid out, with their count estimated; pages 1-3 cost
+// their own layout only, and come out as the same pages of the preview (which counts them all).
+// A long group name takes a column of its own size: every row on one or two lines.
+TEST_F(StatReportTest, ThePrintDialogComesFirstAndARangeCostsOnlyItsPages)
+{
+    loadMadeRows(60000);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    SharedPdfPrinter shared;
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("first.pdf");
+    int maxPage = 0;
+    std::size_t heldAtDialog = 0;
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        auto& dialog = static_cast<QPrintDialog&>(d);
+        maxPage = dialog.maxPage();
+        heldAtDialog = frame->view()->listPrintJob().heldEntries();
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(pdf);
+        dialog.printer()->setPrintRange(QPrinter::PageRange);
+        dialog.printer()->setFromTo(1, 3);
+        d.done(QDialog::Accepted);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+    EXPECT_LT(heldAtDialog, 60000u * 12 / 2) << "every cell was measured before the dialog";
+    EXPECT_GT(maxPage, 1000) << "the pages' estimate";
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(frame->view()->listPrintJob().lastPagePrinted(), 3);
+    EXPECT_TRUE(pages[0].contains("Страница 1")) << pages[0].toStdString();
+    EXPECT_TRUE(pages[2].contains("Страница 3"));
+
+    // each row on one or two lines: the rows' numbers are at most twice a line apart
+    const auto words = pdfWords(pdf);
+    ASSERT_EQ(words.size(), 3u);
+    std::vector<double> numbers;
+    double line = 0;
+    double footer = 1e9;
+    for (const PdfWord& w : words[0])
+        if (w.text == "Страница")
+            footer = w.y;
+    for (const PdfWord& w : words[0]) {
+        bool number = false;
+        w.text.toInt(&number);
+        if (number && w.x < 60 && w.y < footer)
+            numbers.push_back(w.y);
+        if (w.text == "Константинов")
+            line = w.bottom - w.y;
+    }
+    ASSERT_GT(numbers.size(), 10u);
+    ASSERT_GT(line, 0);
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_LT(numbers[i] - numbers[i - 1], 2.7 * line) << "row " << i;
+
+    // the preview, which counts every page, shows the printed page 3 as it was printed
+    QImage third;
+    int previewPages = 0;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        previewPages = preview.pageCount();
+        third = preview.pageImage(3, QSize(1000, qRound(1000.0 * shared.printer.height() / shared.printer.width())));
+        d.done(QDialog::Rejected);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+    EXPECT_GT(previewPages, maxPage / 2);
+    EXPECT_LT(previewPages, maxPage * 2) << "the estimate is near the count";
+    const QStringList faults = wordsOutOfPlace(third, words[2], shared.printer.pageLayout().paintRect(QPageLayout::Point));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
+}
+
+// While the preview is open no print status window is on screen (however its pages are turned);
+// when it closes the layout's measures are freed.
+TEST_F(StatReportTest, ThePreviewTakesTheStatusWindowsPlaceAndGivesBackItsLayout)
+{
+    loadMadeRows(20000);
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    SharedPdfPrinter shared;
+    int pages = 0;
+    QStringList statusSeen;
+    std::size_t heldOpen = 0;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        pages = preview.pageCount();
+        heldOpen = frame->view()->listPrintJob().heldEntries();
+        for (int page : {1, 2, 3, pages, pages / 2}) {
+            preview.setCurrentPage(page);
+            preview.grab();
+            QCoreApplication::processEvents();
+            if (CPrintStatus* status = shownStatus(*frame))
+                statusSeen << status->control<QLabel>(CPrintStatus::kPageText)->text();
+        }
+        d.done(QDialog::Rejected);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+    ASSERT_GT(pages, 100);
+    EXPECT_TRUE(statusSeen.isEmpty()) << statusSeen.join('|').toStdString();
+    EXPECT_GT(heldOpen, 20000u);
+    EXPECT_EQ(frame->view()->listPrintJob().heldEntries(), 0u);
+    EXPECT_EQ(shownStatus(*frame), nullptr);
 }

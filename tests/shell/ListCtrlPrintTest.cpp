@@ -215,6 +215,13 @@ TEST(ListPrintLayout, ColumnsFitTheirTexts)
         {"a number wider than its share stays whole", {{100, 70, 70, 70}, {100, 0, 80, 100}}, 100, {70, 30}},
         {"a few long texts wrap rather than widen their column", {{100, 0, 20, 500, 40}, {100, 0, 30, 90, 90}}, 150,
          {60, 90}},
+        {"only the widest word gives way: the others stay whole though wider than a fair share",
+         {{100, 0, 60, 60}, {100, 0, 70, 70}, {100, 0, 10, 10}, {100, 0, 500, 500}}, 200, {60, 70, 10, 60}},
+        {"a long word beside a wide number: every other word stays whole",
+         {{100, 60, 60, 60}, {100, 0, 34, 40}, {100, 0, 34, 40}, {100, 0, 34, 40}, {100, 0, 34, 40}, {100, 0, 900, 900}}, 210,
+         {60, 34, 34, 34, 34, 14}},
+        {"two words wider than what is left give way together", {{100, 0, 60, 60}, {100, 0, 70, 70}, {100, 0, 500, 500}},
+         150, {50, 50, 50}},
         {"not even the numbers fit: narrowed alike", {{100, 80, 80, 80}, {100, 80, 80, 80}}, 100, {50, 50}},
         {"a hidden column gets nothing", {{0, 10, 10, 10}, {100, 0, 20, 30}}, 100, {0, 100}},
         {"nothing shown", {{0, 10, 10, 10}}, 100, {0}},
@@ -272,41 +279,85 @@ TEST_F(ListPrintTest, PagesThreeToFourAloneAreThoseOfAFullPrint)
     printer.setPrintRange(QPrinter::AllPages);
 }
 
-TEST_F(ListPrintTest, EmptyTitleGivesThePageHeaderTwiceOnPageOne)
+// The left and right headers show once a page, page 1 included, with a title or without one.
+TEST_F(ListPrintTest, EmptyTitleGivesThePageHeaderTwiceOnPageOneAndTheSideHeadersOnce)
 {
     addRows(150);
     CListCtrlPrint job;
     setUpJob(job);
-    job.leftHeader = "Group 7";
+    job.leftHeader = "Group 7\nSpeciality: Driver";
+    job.rightHeader = "Depot";
     print(job);
     const QStringList pages = pdfPages(pdf());
     ASSERT_GE(pages.size(), 2);
     EXPECT_EQ(pages[0].count("Results of the tests"), 2);
     EXPECT_EQ(pages[1].count("Results of the tests"), 1);
-    EXPECT_EQ(pages[0].count("Group 7"), 2);
+    for (const QString& page : pages) {
+        EXPECT_EQ(page.count("Group 7"), 1);
+        EXPECT_EQ(page.count("Speciality: Driver"), 1);
+        EXPECT_EQ(page.count("Depot"), 1);
+    }
 
     printer.setOutputFileName(dir.filePath("titled.pdf"));
     CListCtrlPrint titled;
     setUpJob(titled);
     titled.title = "Training statistics";
+    titled.leftHeader = "Group 7";
     print(titled);
     const QStringList titledPages = pdfPages(dir.filePath("titled.pdf"));
     EXPECT_EQ(titledPages[0].count("Training statistics"), 1);
+    EXPECT_EQ(titledPages[0].count("Group 7"), 1);
+    EXPECT_EQ(titledPages[1].count("Group 7"), 1);
     EXPECT_EQ(titledPages[0].count("Results of the tests"), 1);
     EXPECT_EQ(titledPages[1].count("Training statistics"), 0);
 }
 
-TEST_F(ListPrintTest, ARowTallerThanAPagePrintsAloneAndTheRunEnds)
+// A row taller than a page starts a page of its own, fills it and goes on on the next pages: every
+// word of it is printed, once; the row after it follows its last line. A range that starts inside
+// it prints the same pages as a full print.
+TEST_F(ListPrintTest, ARowTallerThanAPageGoesOnOnTheNextPages)
 {
     addRows(3);
-    list.SetItemText(1, 2, QString("tall ").repeated(2000));
+    QString tall;
+    for (int i = 1; i <= 1500; ++i)
+        tall += QString("w%1 ").arg(i);
+    list.SetItemText(1, 2, tall);
     CListCtrlPrint job;
     setUpJob(job);
     print(job);
     const QStringList pages = pdfPages(pdf());
-    ASSERT_EQ(pages.size(), 3);
+    ASSERT_GE(pages.size(), 4);
+    EXPECT_EQ(job.pageCount(), pages.size());
     EXPECT_EQ(rowsPrinted(pages), QStringList({"R0001", "R0002", "R0003"}));
     EXPECT_EQ(rowsPrinted({pages[1]}), QStringList({"R0002"}));
+    const QString all = pages.join('\n');
+    QStringList missing;
+    for (int i = 1; i <= 1500; ++i)
+        if (all.count(QRegularExpression(QString("\\bw%1\\b").arg(i))) != 1)
+            missing << QString::number(i);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
+    // its words in order, page after page, each page with some
+    int last = 0;
+    for (int p = 1; p < pages.size(); ++p) {
+        static const QRegularExpression word(QStringLiteral("\\bw(\\d+)\\b"));
+        int first = 0;
+        for (auto it = word.globalMatch(pages[p]); it.hasNext();) {
+            const int n = it.next().captured(1).toInt();
+            first = first ? first : n;
+            EXPECT_GT(n, last) << "page " << p + 1;
+            last = n;
+        }
+        if (p + 1 < pages.size())
+            EXPECT_GT(first, 0) << "page " << p + 1 << " holds none of the row";
+    }
+    EXPECT_EQ(last, 1500);
+
+    printer.setOutputFileName(dir.filePath("range.pdf"));
+    CListCtrlPrint range;
+    setUpJob(range);
+    print(range, 3, 4);
+    EXPECT_EQ(pdfPages(dir.filePath("range.pdf")), pdfPages(pdf(), 3, 4));
+    printer.setPrintRange(QPrinter::AllPages);
 }
 
 TEST_F(ListPrintTest, NothingToPrintShowsNoDialog)
@@ -337,7 +388,9 @@ TEST_F(ListPrintTest, AnUnwritableFileGivesTheCannotStartMessage)
     EXPECT_TRUE(mainWindow.isEnabled());
 }
 
-TEST_F(ListPrintTest, CancelInTheStatusWindowAfterPageOneStops)
+// Cancel pressed as soon as the status window shows (while the pages are laid out): no page is
+// printed at all.
+TEST_F(ListPrintTest, CancelInTheStatusWindowBeforePageOneStops)
 {
     addRows(150);
     CListCtrlPrint job;
@@ -353,8 +406,7 @@ TEST_F(ListPrintTest, CancelInTheStatusWindowAfterPageOneStops)
     });
     print(job);
     EXPECT_TRUE(clicked);
-    EXPECT_EQ(job.lastPagePrinted(), 1);
-    EXPECT_GT(job.pageCount(), 1);
+    EXPECT_EQ(job.lastPagePrinted(), 0);
     EXPECT_FALSE(QFile::exists(pdf()));  // the aborted document leaves nothing
     EXPECT_TRUE(CPrintStatus::aborted());
 }
