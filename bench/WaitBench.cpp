@@ -515,6 +515,26 @@ int main(int argc, char** argv)
                 for (QTreeWidgetItemIterator it(list->tree()); *it; ++it)
                     if (list->tree()->getItemIdOf(*it) == node)
                         nodeItem = *it;
+            // the data layer's store of the same rows: the header and every item image, in one
+            // transaction; done before the editor reads the node, which would otherwise rightly
+            // take it for a save made elsewhere since its read
+            std::vector<CQuestItemRow> items;
+            double stored = 0;
+            if (nodeItem && wanted("question editor saved")) {
+                CQuestHeader header;
+                selectFileInfo(header, node);
+                loadFileData(header.infoId, 0, items);
+                stored = seconds([&] {
+                    CDbTransaction transaction;
+                    CQuestHeader copy = header;
+                    saveFileInfo(copy, node);
+                    for (const CQuestItemRow& item : items) {
+                        int rowId = 0;
+                        insertFileData(item.data, copy.infoId, item.isFlash, item.parentId, rowId);
+                    }
+                    transaction.commit();
+                });
+            }
             CQuestFrame* editor = nullptr;
             if (nodeItem) {
                 list->tree()->setCurrentItem(nodeItem);
@@ -532,22 +552,6 @@ int main(int argc, char** argv)
                 g_failed = true;
             }
             if (editor && wanted("question editor saved")) {
-                // the data layer's store of the same rows: the header and every item image, in one
-                // transaction
-                std::vector<CQuestItemRow> items;
-                CQuestHeader header;
-                selectFileInfo(header, node);
-                loadFileData(header.infoId, 0, items);
-                const double stored = seconds([&] {
-                    CDbTransaction transaction;
-                    CQuestHeader copy = header;
-                    saveFileInfo(copy, node);
-                    for (const CQuestItemRow& item : items) {
-                        int rowId = 0;
-                        insertFileData(item.data, copy.infoId, item.isFlash, item.parentId, rowId);
-                    }
-                    transaction.commit();
-                });
                 // a change typed into the help tag, then the form's Save
                 if (auto* tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"))) {
                     tag->setFocus();
