@@ -33,6 +33,8 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,8 @@ void CTreeCtrlBase::fillFromSections(const std::vector<CRazdelRec>& sections)
     clear();
     m_items.clear();
     m_levelParents.fill(nullptr);
+    std::vector<CTreeItem> rows;
+    rows.reserve(sections.size());
     for (const CRazdelRec& s : sections) {
         if (s.tree_lvl < 0 || s.tree_lvl >= kMaxTreeLevel) {
             traceLog(__FILE__, __LINE__, __func__, "section %d left out: level %d", s.id, s.tree_lvl);
@@ -103,8 +107,9 @@ void CTreeCtrlBase::fillFromSections(const std::vector<CRazdelRec>& sections)
         r.parentId = s.id_parent;
         r.situation = s.situation ? 1 : 0;
         r.questionCount = s.numb_vopr;
-        m_items.insertByLevel(r);
+        rows.push_back(std::move(r));
     }
+    m_items.assignByLevel(std::move(rows));
     m_items.arrangeByParents();
     if (mode != 0 || pruneEmpty)
         m_items.pruneEmpty();

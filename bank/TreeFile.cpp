@@ -3,6 +3,7 @@
 #include "data/TextSearch.h"
 #include "platform/core/TextFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,6 +169,17 @@ void CTreeFile::insertByLevel(const CTreeItem& item)
     m_items.push_back(item);
 }
 
+void CTreeFile::assignByLevel(std::vector<CTreeItem> items)
+{
+    // each insert goes behind the smaller levels and before the equal ones met so far: the reversed
+    // rows, stably sorted by level
+    std::reverse(items.begin(), items.end());
+    std::stable_sort(items.begin(), items.end(),
+                     [](const CTreeItem& a, const CTreeItem& b) { return a.level < b.level; });
+    m_items = std::move(items);
+    m_cursor = 0;
+}
+
 bool CTreeFile::insertChildAt(int parentIndex, CTreeItem item)
 {
     if (!inRange(parentIndex) || m_items[parentIndex].level >= kMaxTreeLevel)
@@ -293,6 +306,59 @@ void CTreeFile::clear()
 // ---- building from database rows ----------------------------------------------------------------
 
 void CTreeFile::arrangeByParents()
+{
+    // Rows that form a forest, every parent before its children (what a fill by level gives), go in
+    // one pass: each item was put right behind its parent in turn, so the later of two siblings ends
+    // up first. Anything else (ids met twice, a parent behind its child, a cycle) keeps the
+    // item-by-item moves, whose result there depends on their order.
+    const int n = size();
+    std::unordered_map<int, int> indexOfId;
+    indexOfId.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (m_items[i].id >= 0 && !indexOfId.emplace(m_items[i].id, i).second)
+            return arrangeByParentsInTurn();
+    std::vector<int> parentOf(static_cast<std::size_t>(n), -1);
+    std::vector<int> childCount(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const int id = m_items[i].parentId;
+        const auto found = id < 0 ? indexOfId.end() : indexOfId.find(id);
+        if (found == indexOfId.end() || found->second == i)
+            continue;  // stays where it is
+        if (found->second > i)
+            return arrangeByParentsInTurn();
+        parentOf[i] = found->second;
+        ++childCount[found->second];
+    }
+    // children of p in firstChild[p] .. firstChild[p + 1], in list order
+    std::vector<int> firstChild(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        firstChild[i + 1] = firstChild[i] + childCount[i];
+    std::vector<int> children(static_cast<std::size_t>(firstChild[n]));
+    std::vector<int> filled(firstChild.begin(), firstChild.end() - 1);
+    for (int i = 0; i < n; ++i)
+        if (parentOf[i] >= 0)
+            children[filled[parentOf[i]]++] = i;
+    // pre-order from the items that stay, in their order; children last to first
+    std::vector<CTreeItem> arranged;
+    arranged.reserve(static_cast<std::size_t>(n));
+    std::vector<int> stack;
+    for (int root = 0; root < n; ++root) {
+        if (parentOf[root] >= 0)
+            continue;
+        stack.push_back(root);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            arranged.push_back(std::move(m_items[at]));
+            // pushed first to last, so the last comes off first
+            for (int c = firstChild[at]; c < firstChild[at + 1]; ++c)
+                stack.push_back(children[c]);
+        }
+    }
+    m_items = std::move(arranged);
+}
+
+void CTreeFile::arrangeByParentsInTurn()
 {
     for (int i = 0; i < size(); ++i) {
         int parent = findById(m_items[i].parentId);

@@ -87,6 +87,8 @@ public:
     bool insertAfter(int index, const CTreeItem& item);
     // Before the first item whose level is not smaller, else at the end.
     void insertByLevel(const CTreeItem& item);
+    // The list becomes what insertByLevel of each item in turn leaves in an empty list, in n log n.
+    void assignByLevel(std::vector<CTreeItem> items);
     // Parent's level + 1, after the parent's subtree: its last child. Not below the deepest level.
     bool insertChildAt(int parentIndex, CTreeItem item);
     // The item's level, after its subtree.
@@ -155,6 +157,7 @@ public:
 
 private:
     bool inRange(int index) const { return index >= 0 && index < size(); }
+    void arrangeByParentsInTurn();
 
     std::vector<CTreeItem> m_items;
     int m_cursor = 0;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace treetest;
 
@@ -283,6 +284,53 @@ TEST(TreeList, DatabaseRowsArrangeIntoPreOrderAndEmptyChainsArePruned)
     f.pruneEmpty();
     // y, then e (its only child gone), b and B go; a and A stay for x's question
     EXPECT_EQ(shape(f), "1A 2a 3x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TreeList, RowsThatDoNotFormATreeArrangeAsBeforeAndABatchFillSortsLikeSingleInserts)
+{
+    // names carry the index they start at; the parent link is by id
+    struct Case {
+        const char* what;
+        std::vector<CTreeItem> rows;
+        const char* arranged;
+    };
+    const Case cases[] = {
+        {"a child before its parent",
+         {item(2, "a", 2, 3), item(1, "B", 1, -1), item(1, "P", 3, -1), item(2, "b", 4, 1), item(3, "c", 5, 2)},
+         "1B 2b 1P 2a 3c"},
+        {"two items with one id",
+         {item(1, "A", 1, -1), item(1, "D", 1, -1), item(2, "a", 2, 1), item(2, "d", 3, 1)},
+         "1A 2d 2a 1D"},
+        {"its own parent and a missing parent",
+         {item(1, "S", 1, 1), item(2, "m", 2, 9), item(2, "s", 3, 1), item(1, "T", 4, -1)},
+         "1S 2s 2m 1T"},
+        {"a cycle",
+         {item(1, "T", 1, -1), item(2, "x", 2, 3), item(2, "y", 3, 2), item(2, "t", 4, 1)},
+         "1T 2t 2y 2x"},
+        {"negative ids",
+         {item(1, "N", -2, -1), item(2, "n", 5, -2), item(1, "A", 1, -1), item(2, "a", 2, 1)},
+         "1N 2n 1A 2a"},
+    };
+    for (const Case& c : cases) {
+        CTreeFile f;
+        for (const CTreeItem& i : c.rows)
+            f.append(i);
+        f.arrangeByParents();
+        EXPECT_EQ(shape(f), c.arranged) << c.what;
+
+        // the batch fill leaves what one insert after another leaves
+        CTreeFile one;
+        for (const CTreeItem& i : c.rows)
+            one.insertByLevel(i);
+        CTreeFile batch;
+        batch.append(item(1, "old", 99, -1));
+        batch.assignByLevel(c.rows);
+        EXPECT_EQ(shape(batch), shape(one)) << c.what;
+    }
 }
 
 }  // namespace
