@@ -4,14 +4,13 @@
 // program signs the student in, the server restarts, and the program itself (a second process)
 // tries to sign him in before the first is back.
 
-#include "ExamFixture.h"
+#include "SecondWorkstationFixture.h"
 
 #include "data/SettingsStore.h"
 #include "data/StudentLock.h"
 #include "shell/DbReconnect.h"
 #include "shell/MainMenu.h"
 #include "support_qt/MenuChoice.h"
-#include "support_qt/ScriptedProgram.h"
 
 #include <mysql++.h>
 
@@ -23,18 +22,11 @@ using vez::test::TestServer;
 
 namespace {
 
-class RestartHoldTest : public ExamTest {
+class RestartHoldTest : public SecondWorkstationTest {
 protected:
     void SetUp() override
     {
-        ExamTest::SetUp();
-        ASSERT_TRUE(vez.prepare());
-        ASSERT_TRUE(vez.writeIni(QStringLiteral("127.0.0.1"), TestServer::instance().port()));
-        ASSERT_EQ(upsertKeyValue("db_version", "4"), 0);
-        execStatement("DELETE FROM keyvalue_rec WHERE key_name = 'lang_id'");
-        makeTicket(3, 3);
-        execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
-        sesstest::resetServerClock();
+        SecondWorkstationTest::SetUp();
         installSessionDataHooks();
         startConnectionKeepAlive();
     }
@@ -55,8 +47,6 @@ protected:
             other->query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(pupil)) + ")").store();
         return r.empty() || r[0][0].is_null() ? 0 : r[0][0].conv<long long>(0);
     }
-
-    vez::test::ScriptedProgram vez;
 };
 
 }  // namespace

@@ -3,11 +3,11 @@
 // user, stores nothing more (what was stored stays), and the session ends.
 
 #include "ExamFixture.h"
+#include "SecondWorkstationFixture.h"
 
 #include "data/SettingsStore.h"
 #include "data/StudentLock.h"
 #include "shell/DbReconnect.h"
-#include "support_qt/ScriptedProgram.h"
 
 #include <mysql++.h>
 
@@ -165,28 +165,14 @@ namespace {
 
 // The program itself as the workstation that runs the student, frozen (SIGSTOP) during the run
 // while the server ends its link, as it does for a link silent past the idle limit.
-class FrozenWorkstationTest : public ExamTest {
+class FrozenWorkstationTest : public SecondWorkstationTest {
 protected:
-    void SetUp() override
-    {
-        ExamTest::SetUp();
-        ASSERT_TRUE(vez.prepare());
-        ASSERT_TRUE(vez.writeIni(QStringLiteral("127.0.0.1"), TestServer::instance().port()));
-        ASSERT_EQ(upsertKeyValue("db_version", "4"), 0);
-        execStatement("DELETE FROM keyvalue_rec WHERE key_name = 'lang_id'");
-        makeTicket(3, 3);
-        execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
-        sesstest::resetServerClock();
-    }
-
     long long holder()
     {
         mysqlpp::StoreQueryResult r =
             dbConnection().query("SELECT IS_USED_LOCK(" + sqlQuoted(studentLockName(pupil)) + ")").store();
         return r.empty() || r[0][0].is_null() ? 0 : r[0][0].conv<long long>(0);
     }
-
-    vez::test::ScriptedProgram vez;
 };
 
 }  // namespace
