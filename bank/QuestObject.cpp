@@ -120,12 +120,8 @@ std::unique_ptr<CQuestObject> CQuestObject::create(const ClassId& id)
 std::unique_ptr<CQuestObject> CQuestObject::load(const ObjectData& data)
 {
     const ObjectClassInfo* c = data.foreignForm ? nullptr : findObjectClass(data.classId);
-    if (c && c->kind == ObjectKind::RichText) {
-        auto text = std::make_unique<CRichTextObject>(data.classId);
-        if (auto html = findEnvelopeField(data.fields, kTagRichTextHtml))
-            text->setHtml(QString::fromUtf8(html->data(), static_cast<int>(html->size())));
-        return text;
-    }
+    if (c && c->kind == ObjectKind::RichText)
+        return std::make_unique<CRichTextObject>(data.classId, data.fields);
     if (c && c->kind == ObjectKind::Picture) {
         auto picture = std::make_unique<CPictureObject>();
         if (auto png = findEnvelopeField(data.fields, kTagPicturePng)) {
@@ -140,42 +136,70 @@ std::unique_ptr<CQuestObject> CQuestObject::load(const ObjectData& data)
 
 // ---- rich text -------------------------------------------------------------------------------
 
-CRichTextObject::CRichTextObject(const ClassId& id) : m_id(id), m_doc(std::make_unique<QTextDocument>())
+CRichTextObject::CRichTextObject(const ClassId& id) : m_id(id) {}
+
+CRichTextObject::CRichTextObject(const ClassId& id, std::string storedFields) : m_id(id), m_stored(std::move(storedFields))
 {
-    m_doc->documentLayout()->setPaintDevice(&layoutDevice());
-    m_doc->setDocumentMargin(2);
 }
 
 CRichTextObject::~CRichTextObject() = default;
 
+QTextDocument& CRichTextObject::document() const
+{
+    if (m_doc)
+        return *m_doc;
+    m_doc = std::make_unique<QTextDocument>();
+    m_doc->documentLayout()->setPaintDevice(&layoutDevice());
+    m_doc->setDocumentMargin(2);
+    m_doc->setTextWidth(-1);
+    if (m_stored) {
+        if (auto html = findEnvelopeField(*m_stored, kTagRichTextHtml))
+            m_doc->setHtml(QString::fromUtf8(html->data(), static_cast<int>(html->size())));
+    }
+    // any change from here on, whoever makes it, is what a save must write
+    QObject::connect(m_doc.get(), &QTextDocument::contentsChanged, m_doc.get(), [this] { contentChanged(); });
+    return *m_doc;
+}
+
+QTextDocument& CRichTextObject::laidOut() const
+{
+    QTextDocument& doc = document();
+    // setting the width lays the whole text out again, even when it is already the natural one
+    if (doc.pageSize() != QSizeF(-1, -1))
+        doc.setTextWidth(-1);
+    return doc;
+}
+
 QString CRichTextObject::html() const
 {
-    return m_doc->toHtml();
+    return document().toHtml();
 }
 
 void CRichTextObject::setHtml(const QString& html)
 {
-    m_doc->setHtml(html);
+    document().setHtml(html);
+    contentChanged();
 }
 
 QSize CRichTextObject::extent() const
 {
-    m_doc->setTextWidth(-1);
-    const QSizeF px = m_doc->size();
+    const QSizeF px = laidOut().size();
     return QSize(himetricOf(static_cast<int>(std::ceil(px.width())), kDefaultDpi),
                  himetricOf(static_cast<int>(std::ceil(px.height())), kDefaultDpi));
 }
 
 void CRichTextObject::draw(QPainter& painter, const QRect& rect) const
 {
-    m_doc->setTextWidth(-1);
-    const QSizeF px = m_doc->size();
-    if (rect.isEmpty() || px.isEmpty())
+    if (rect.isEmpty())
+        return;
+    QTextDocument& doc = laidOut();
+    const QSizeF px = doc.size();
+    if (px.isEmpty())
         return;
     painter.save();
     painter.translate(rect.topLeft());
     painter.scale(rect.width() / px.width(), rect.height() / px.height());
-    m_doc->drawContents(&painter, QRectF(QPointF(0, 0), px));
+    doc.drawContents(&painter, QRectF(QPointF(0, 0), px));
     painter.restore();
 }
 
@@ -183,7 +207,11 @@ ObjectData CRichTextObject::save() const
 {
     ObjectData data;
     data.classId = m_id;
-    const QByteArray html = m_doc->toHtml().toUtf8();
+    if (m_stored) {
+        data.fields = *m_stored;
+        return data;
+    }
+    const QByteArray html = document().toHtml().toUtf8();
     data.fields = joinEnvelopeFields({{kTagRichTextHtml, std::string(html.constData(), html.size())}});
     return data;
 }
@@ -191,7 +219,7 @@ ObjectData CRichTextObject::save() const
 bool CRichTextObject::open(QWidget* parent, bool editable)
 {
     CObjectDlg dlg(parent);
-    const QString before = m_doc->toHtml();
+    const QString before = document().toHtml();
     dlg.setHtml(before, !editable);
     const int rc = dlg.DoModal();
     if (!editable || rc != IDOK)
@@ -199,7 +227,7 @@ bool CRichTextObject::open(QWidget* parent, bool editable)
     const QString after = dlg.html();
     if (after == before)
         return false;
-    m_doc->setHtml(after);
+    setHtml(after);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,14 @@ public:
     static std::unique_ptr<CQuestObject> load(const ObjectData& data);
 };
 
+// Rich text read from storage is kept as stored and parsed into a document only when it is first
+// drawn, measured, read or edited: a large node opens without parsing what is never shown. Until
+// its content changes, a save gives back exactly the fields read.
 class CRichTextObject : public CQuestObject {
 public:
     explicit CRichTextObject(const ClassId& id);
+    // The object of stored envelope fields, not parsed yet.
+    CRichTextObject(const ClassId& id, std::string storedFields);
     ~CRichTextObject() override;
     ObjectKind kind() const override { return ObjectKind::RichText; }
     ClassId classId() const override { return m_id; }
@@ -77,11 +83,21 @@ public:
 
     QString html() const;
     void setHtml(const QString& html);
-    QTextDocument& document() const { return *m_doc; }
+    // The parsed document; a change made through it is saved.
+    QTextDocument& document() const;
+    // Whether the stored text has been parsed.
+    bool isParsed() const { return m_doc != nullptr; }
 
 private:
+    // The document without a text width (its natural size), parsed first if need be.
+    QTextDocument& laidOut() const;
+    // Drops the stored fields: the document is now what a save writes.
+    void contentChanged() const { m_stored.reset(); }
+
     ClassId m_id;
-    std::unique_ptr<QTextDocument> m_doc;
+    // the envelope fields as read, while the content is unchanged
+    mutable std::optional<std::string> m_stored;
+    mutable std::unique_ptr<QTextDocument> m_doc;
 };
 
 class CPictureObject : public CQuestObject {

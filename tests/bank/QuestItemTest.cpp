@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -87,6 +89,39 @@ TEST(ObjectKinds, StoreAndReadBackTheirContent)
     ASSERT_EQ(pback->kind(), ObjectKind::Picture);
     EXPECT_EQ(static_cast<CPictureObject&>(*pback).image().pixel(5, 5), qRgb(255, 0, 0));
     EXPECT_EQ(pback->extent(), QSize(2540, 1270));
+}
+
+// Stored rich text is parsed on first need; until its content changes it is saved as read, and a
+// change made through its document, however made, is what a save writes.
+TEST(ObjectKinds, StoredRichTextIsSavedAsReadUntilItChanges)
+{
+    ObjectData data;
+    data.classId = richTextClassId();
+    data.fields = joinEnvelopeFields({{kTagRichTextHtml, "<p>one <b>two</b></p>"}, {77, "a later field"}});
+    auto object = CQuestObject::load(data);
+    auto& text = static_cast<CRichTextObject&>(*object);
+    EXPECT_FALSE(text.isParsed());
+    EXPECT_EQ(text.save(), data);
+
+    // measured, drawn and read: still the bytes read
+    EXPECT_GT(text.extent().width(), 0);
+    QImage image = canvas();
+    {
+        QPainter painter(&image);
+        text.draw(painter, QRect(0, 0, 60, 20));
+    }
+    EXPECT_TRUE(text.isParsed());
+    EXPECT_EQ(text.document().toPlainText(), QStringLiteral("one two"));
+    EXPECT_EQ(text.save(), data);
+
+    // typed into its document
+    QTextCursor cursor(&text.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" three"));
+    const ObjectData changed = text.save();
+    EXPECT_FALSE(changed == data);
+    EXPECT_EQ(static_cast<CRichTextObject&>(*CQuestObject::load(changed)).document().toPlainText(),
+              QStringLiteral("one two three"));
 }
 
 TEST(ObjectKinds, ExtentsAreHimetricAtThePicturesResolution)
