@@ -3,7 +3,8 @@
 // wait goes through the window's buttons, its dialogs answered through the modal seam as a user
 // would (a file name, a PDF printer), and is set against what the data layer takes for the same
 // rows, or for the database's export and import against the same tools run one after another by
-// hand. One table; it measures, it never judges.
+// hand. One table; each row's last column sets the wait against its bound (half as long again as
+// the data layer, plus 0.3 s) and says ok or OVER.
 //
 //   vez_wait_bench [--scale S] [--dir FOLDER] [--only TEXT[|TEXT...]]
 //
@@ -179,11 +180,18 @@ std::string megabytes(const fs::path& file)
     return buf;
 }
 
+// What a user may wait for a row: half as long again as the data layer, plus 0.3 s.
+double boundOf(const Row& r)
+{
+    return 1.5 * r.reference + 0.3;
+}
+
 void printRow(const Row& r)
 {
-    std::printf("| %s | %zu | %.0f | %.0f (%s) | %.2fx | %.1f |\n", r.wait.c_str(), r.rows, r.seconds * 1000,
-                r.reference * 1000, r.against.c_str(), r.reference > 0 ? r.seconds / r.reference : 0.0,
-                r.peakKiB / 1024.0);
+    const double bound = boundOf(r);
+    std::printf("| %s | %zu | %.0f | %.0f (%s) | %.2fx | %.1f | %.2f s %s |\n", r.wait.c_str(), r.rows,
+                r.seconds * 1000, r.reference * 1000, r.against.c_str(), r.reference > 0 ? r.seconds / r.reference : 0.0,
+                r.peakKiB / 1024.0, bound, r.seconds <= bound ? "ok" : "OVER");
     std::fflush(stdout);
 }
 
@@ -262,8 +270,8 @@ int main(int argc, char** argv)
             }
         };
 
-        std::printf("| wait | rows | ms | data layer ms (what) | ratio | peak MiB |\n");
-        std::printf("|---|---|---|---|---|---|\n");
+        std::printf("| wait | rows | ms | data layer ms (what) | ratio | peak MiB | bound (1.5 x data layer + 0.3 s) |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
         std::fflush(stdout);
 
         // the data layer's read of the statistics' rows
