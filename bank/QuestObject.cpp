@@ -9,7 +9,9 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <cmath>
@@ -151,11 +153,18 @@ QTextDocument& CRichTextObject::document() const
     m_doc = std::make_unique<QTextDocument>();
     m_doc->documentLayout()->setPaintDevice(&layoutDevice());
     m_doc->setDocumentMargin(2);
-    m_doc->setTextWidth(-1);
     if (m_stored) {
-        if (auto html = findEnvelopeField(*m_stored, kTagRichTextHtml))
+        if (auto html = findEnvelopeField(*m_stored, kTagRichTextHtml)) {
+            // no page size while the text goes in, so it is not laid out yet; its lines then keep
+            // their shaped glyphs, and every draw (a print draws them all) does not shape them again
+            m_doc->setPageSize(QSizeF(0, 0));
             m_doc->setHtml(QString::fromUtf8(html->data(), static_cast<int>(html->size())));
+            for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next())
+                if (QTextLayout* layout = block.layout())
+                    layout->setCacheEnabled(true);
+        }
     }
+    m_doc->setTextWidth(-1);
     // any change from here on, whoever makes it, is what a save must write
     QObject::connect(m_doc.get(), &QTextDocument::contentsChanged, m_doc.get(), [this] { contentChanged(); });
     return *m_doc;

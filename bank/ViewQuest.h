@@ -127,8 +127,9 @@ public:
     bool canClose();
 
     // ---- printing ----
-    // The print job of the editor: every question shown once through the editor form, the print
-    // dialog on printer (the shared one when null), the document printed.
+    // The print job of the editor: every question with a Flash clip shown once through the editor
+    // form (so the clip has its picture), the print dialog on printer (the shared one when null),
+    // the document printed.
     void printAllQuestions(QPrinter* printer = nullptr);
     // Draws every item of the document into an open job on printer. firstInJob: on the job's first
     // page; otherwise (a later run in the same job) on a new page. Pages are numbered from 1.

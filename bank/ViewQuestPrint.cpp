@@ -17,6 +17,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -163,7 +164,14 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
 
     const bool instructor = CInstructor::getInstance().loggedIn;
     const IExamQuestForm* exam = examForm();
+    // the labels' texts looked up once, not per item
     const QString label = loadLangString(kTextLabel);
+    const QString positionText = loadLangString(kTextPosition);
+    const QString ofText = loadLangString(kTextOf);
+    const QString noteText = loadLangString(kTextNote);
+    const QString keyText = loadLangString(kTextKey);
+    const QString textLabel = loadLangString(kTextTextLabel);
+    const QString hintLabel = loadLangString(kTextHintLabel);
     int cursor = kTopLine;
     for (CQuestClientItem* item : items) {
         if (!instructor && item->kind == 0 && exam) {
@@ -171,8 +179,8 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
             const int index = exam->currentQuestionIndex();
             const int count = exam->getQuestionCount() - (simulator ? 1 : 0);
             pages.text(item->position.x - 10, item->position.y + 25,
-                       label + loadLangString(kTextPosition) + QString::number(simulator ? index : index + 1) +
-                           loadLangString(kTextOf) + QString::number(count));
+                       label + positionText + QString::number(simulator ? index : index + 1) + ofText +
+                           QString::number(count));
         }
         const int width = std::min(item->size().cx, pageWidth - 10);
         const int height = item->size().cy;
@@ -198,17 +206,17 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
             if (instructor) {
                 QString line = label + QString::number(item->questNum);
                 if (!item->noteText.empty())
-                    line += loadLangString(kTextNote) + toQString(item->noteText);
+                    line += noteText + toQString(item->noteText);
                 pages.text(kLabelLeft, top + 15, line);
                 if (!item->answerKey.empty()) {
-                    pages.text(kLabelLeft, cursor + 10, loadLangString(kTextKey) + toQString(item->answerKey));
+                    pages.text(kLabelLeft, cursor + 10, keyText + toQString(item->answerKey));
                     cursor -= 30;
                 }
             }
             break;
         case 1: pages.text(kLabelLeft, top + 10, QString::number(item->variantNumber())); break;
-        case 2: pages.text(kLabelLeft, top + 15, loadLangString(kTextTextLabel)); break;
-        case 3: pages.text(kLabelLeft, top + 15, loadLangString(kTextHintLabel)); break;
+        case 2: pages.text(kLabelLeft, top + 15, textLabel); break;
+        case 3: pages.text(kLabelLeft, top + 15, hintLabel); break;
         default: break;
         }
         if (cursor < pageBottom) {
@@ -225,14 +233,22 @@ void CViewQuest::printAllQuestions(QPrinter* given)
     if (!m_doc)
         return;
     if (IQuestEditorForm* form = editorForm()) {
-        // every question shown once, so every Flash clip has its picture before printing
-        const int remembered = form->selectedQuestionIndex();
-        form->selectQuestion(0);
-        viewport()->repaint();
-        while (form->selectNextQuestion())
+        // every question holding a Flash clip shown once, so each clip has its picture before
+        // printing; the others print as they are (drawing them on screen first would only double
+        // the work of a large node)
+        std::set<int> withClips;
+        for (const auto& item : m_doc->items())
+            if (item->isFlash && item->questNum >= 1)
+                withClips.insert(item->questNum);
+        if (!withClips.empty()) {
+            const int remembered = form->selectedQuestionIndex();
+            for (const int questNum : withClips) {
+                form->selectQuestion(questNum - 1);
+                viewport()->repaint();
+            }
+            form->selectQuestion(remembered);
             viewport()->repaint();
-        form->selectQuestion(remembered);
-        viewport()->repaint();
+        }
     }
     QPrinter* printer = given ? given : sharedPrinter(1);
     printer->setDocName(loadLangString(kTextJobName));

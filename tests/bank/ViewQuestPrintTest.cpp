@@ -266,17 +266,35 @@ TEST_F(ViewQuestPrintTest, ASecondRunInTheJobStartsAPageNumberedOne)
     }
 }
 
-TEST_F(ViewQuestPrintTest, PrintAllQuestionsShowsEveryQuestionThenPrintsOnce)
+// Only a Flash clip needs its question shown before the print (for its picture): those questions
+// are shown once each, then the one the user had; a node without clips prints straight away.
+TEST_F(ViewQuestPrintTest, PrintAllQuestionsShowsTheQuestionsWithClipsThenPrintsOnce)
 {
     useForm(&editor);
-    editor.entries = 3;
+    editor.entries = 4;
     editor.selected = 1;
     addItem(*doc, 1, 0, 0, {300, -100});
     modal::queueAnswer(Answer::result(QString::fromLatin1(CPrintDialog::kKey), QDialog::Accepted));
     questView->printAllQuestions();
-    EXPECT_EQ(editor.selections, (std::vector<int>{0, 1, 2, 1}));
+    EXPECT_TRUE(editor.selections.empty());
     EXPECT_EQ(pdfPageCount(pdf()), 1);
     EXPECT_EQ(printer->docName(), loadLangString(522));
+
+    for (const int questNum : {4, 2}) {
+        addItem(*doc, questNum, 0, 1, {300, -100});
+        auto flash = std::make_unique<CFlashItem>(doc.get(), true);
+        flash->questNum = questNum;
+        flash->kind = 1;
+        flash->variantCount = 1;
+        flash->clipName = "signal.swf";
+        doc->addItem(std::move(flash));
+    }
+    addItem(*doc, 3, 0, 0, {300, -100});
+    usePrinter(600, QStringLiteral("clips.pdf"));
+    modal::queueAnswer(Answer::result(QString::fromLatin1(CPrintDialog::kKey), QDialog::Accepted));
+    questView->printAllQuestions();
+    EXPECT_EQ(editor.selections, (std::vector<int>{1, 3, 1}));
+    EXPECT_GE(pdfPageCount(pdf()), 1);
 
     // Cancel prints nothing
     usePrinter(600, QStringLiteral("cancelled.pdf"));
