@@ -13,8 +13,12 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextEdit>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -124,15 +128,8 @@ std::unique_ptr<CQuestObject> CQuestObject::load(const ObjectData& data)
     const ObjectClassInfo* c = data.foreignForm ? nullptr : findObjectClass(data.classId);
     if (c && c->kind == ObjectKind::RichText)
         return std::make_unique<CRichTextObject>(data.classId, data.fields);
-    if (c && c->kind == ObjectKind::Picture) {
-        auto picture = std::make_unique<CPictureObject>();
-        if (auto png = findEnvelopeField(data.fields, kTagPicturePng)) {
-            QImage image;
-            if (image.loadFromData(reinterpret_cast<const uchar*>(png->data()), static_cast<int>(png->size()), "PNG"))
-                picture->setImage(image);
-        }
-        return picture;
-    }
+    if (c && c->kind == ObjectKind::Picture)
+        return std::make_unique<CPictureObject>(data.fields);
     return std::make_unique<CForeignObject>(data);
 }
 
@@ -146,28 +143,99 @@ CRichTextObject::CRichTextObject(const ClassId& id, std::string storedFields) : 
 
 CRichTextObject::~CRichTextObject() = default;
 
-QTextDocument& CRichTextObject::document() const
+// The document of stored envelope fields (none: an empty one), not laid out. It touches nothing
+// but itself, so documents of different objects may be made on different threads at once.
+std::unique_ptr<QTextDocument> CRichTextObject::importStored(const std::string* stored)
 {
-    if (m_doc)
-        return *m_doc;
-    m_doc = std::make_unique<QTextDocument>();
-    m_doc->documentLayout()->setPaintDevice(&layoutDevice());
-    m_doc->setDocumentMargin(2);
-    if (m_stored) {
-        if (auto html = findEnvelopeField(*m_stored, kTagRichTextHtml)) {
-            // no page size while the text goes in, so it is not laid out yet; its lines then keep
-            // their shaped glyphs, and every draw (a print draws them all) does not shape them again
-            m_doc->setPageSize(QSizeF(0, 0));
-            m_doc->setHtml(QString::fromUtf8(html->data(), static_cast<int>(html->size())));
-            for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next())
-                if (QTextLayout* layout = block.layout())
-                    layout->setCacheEnabled(true);
-        }
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentMargin(2);
+    // no page size while the text goes in, so nothing is laid out yet
+    doc->setPageSize(QSizeF(0, 0));
+    if (stored) {
+        if (auto html = findEnvelopeField(*stored, kTagRichTextHtml))
+            doc->setHtml(QString::fromUtf8(html->data(), static_cast<int>(html->size())));
     }
+    return doc;
+}
+
+void CRichTextObject::adopt(std::unique_ptr<QTextDocument> doc) const
+{
+    m_doc = std::move(doc);
+    m_doc->documentLayout()->setPaintDevice(&layoutDevice());
+    // laid out once the lines keep their shaped glyphs, so a draw (a print draws them all) does
+    // not shape them again
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next())
+        if (QTextLayout* layout = block.layout())
+            layout->setCacheEnabled(true);
     m_doc->setTextWidth(-1);
     // any change from here on, whoever makes it, is what a save must write
     QObject::connect(m_doc.get(), &QTextDocument::contentsChanged, m_doc.get(), [this] { contentChanged(); });
+}
+
+QTextDocument& CRichTextObject::document() const
+{
+    if (!m_doc)
+        adopt(importStored(m_stored ? &*m_stored : nullptr));
     return *m_doc;
+}
+
+void parseStoredObjects(const std::vector<const CQuestObject*>& objects)
+{
+    std::vector<const CRichTextObject*> texts;
+    std::vector<const CPictureObject*> pictures;
+    for (const CQuestObject* object : objects) {
+        if (!object)
+            continue;
+        if (object->kind() == ObjectKind::RichText) {
+            const auto* text = static_cast<const CRichTextObject*>(object);
+            if (!text->isParsed())
+                texts.push_back(text);
+        } else if (object->kind() == ObjectKind::Picture) {
+            const auto* picture = static_cast<const CPictureObject*>(object);
+            if (!picture->isDecoded())
+                pictures.push_back(picture);
+        }
+    }
+    // the HTML and the pictures read on a few threads, each document or picture on one; the
+    // texts' layout here, where the fonts of the program's windows live
+    const std::size_t count = texts.size() + pictures.size();
+    constexpr std::size_t kWorthThreads = 32;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t threads = count < kWorthThreads ? 1 : std::min<std::size_t>(cores > 1 ? cores : 1, 4);
+    if (threads <= 1) {
+        for (const CRichTextObject* text : texts)
+            text->document();
+        for (const CPictureObject* picture : pictures)
+            picture->image();
+        return;
+    }
+    std::vector<std::unique_ptr<QTextDocument>> documents(texts.size());
+    std::vector<QImage> images(pictures.size());
+    QThread* home = QThread::currentThread();
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            if (i < texts.size()) {
+                const auto& stored = texts[i]->m_stored;
+                documents[i] = CRichTextObject::importStored(stored ? &*stored : nullptr);
+                documents[i]->moveToThread(home);
+            } else {
+                const CPictureObject* picture = pictures[i - texts.size()];
+                if (picture->m_stored)
+                    images[i - texts.size()] = CPictureObject::decodeStored(*picture->m_stored);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i]->adopt(std::move(documents[i]));
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        pictures[i]->adopt(std::move(images[i]));
 }
 
 QTextDocument& CRichTextObject::laidOut() const
@@ -244,8 +312,39 @@ bool CRichTextObject::open(QWidget* parent, bool editable)
 
 CPictureObject::CPictureObject() = default;
 
+CPictureObject::CPictureObject(std::string storedFields) : m_stored(std::move(storedFields)), m_decoded(false) {}
+
+QImage CPictureObject::decodeStored(const std::string& stored)
+{
+    QImage image;
+    if (auto png = findEnvelopeField(stored, kTagPicturePng))
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(png->data()), static_cast<int>(png->size()), "PNG"))
+            image = QImage();
+    // a resolution Qt made up (none stored) reads as the default
+    if (!image.isNull() && (image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0)) {
+        image.setDotsPerMeterX(dotsPerMeter(kDefaultDpi));
+        image.setDotsPerMeterY(dotsPerMeter(kDefaultDpi));
+    }
+    return image;
+}
+
+void CPictureObject::adopt(QImage image) const
+{
+    m_image = std::move(image);
+    m_decoded = true;
+}
+
+const QImage& CPictureObject::image() const
+{
+    if (!m_decoded)
+        adopt(m_stored ? decodeStored(*m_stored) : QImage());
+    return m_image;
+}
+
 void CPictureObject::setImage(const QImage& image)
 {
+    m_stored.reset();
+    m_decoded = true;
     m_image = image;
     if (m_image.isNull())
         return;
@@ -258,23 +357,31 @@ void CPictureObject::setImage(const QImage& image)
 
 QSize CPictureObject::extent() const
 {
-    if (m_image.isNull())
+    const QImage& picture = image();
+    if (picture.isNull())
         return QSize();
-    const double dpiX = m_image.dotsPerMeterX() * 0.0254;
-    const double dpiY = m_image.dotsPerMeterY() * 0.0254;
-    return QSize(himetricOf(m_image.width(), dpiX), himetricOf(m_image.height(), dpiY));
+    const double dpiX = picture.dotsPerMeterX() * 0.0254;
+    const double dpiY = picture.dotsPerMeterY() * 0.0254;
+    return QSize(himetricOf(picture.width(), dpiX), himetricOf(picture.height(), dpiY));
 }
 
 void CPictureObject::draw(QPainter& painter, const QRect& rect) const
 {
-    if (!m_image.isNull() && !rect.isEmpty())
-        painter.drawImage(rect, m_image);
+    if (rect.isEmpty())
+        return;
+    const QImage& picture = image();
+    if (!picture.isNull())
+        painter.drawImage(rect, picture);
 }
 
 ObjectData CPictureObject::save() const
 {
     ObjectData data;
     data.classId = pictureClassId();
+    if (m_stored) {
+        data.fields = *m_stored;
+        return data;
+    }
     QByteArray png;
     if (!m_image.isNull()) {
         QBuffer buffer(&png);
@@ -289,7 +396,7 @@ bool CPictureObject::open(QWidget* parent, bool editable)
 {
     if (!editable) {
         CObjectDlg dlg(parent);
-        dlg.setPicture(m_image);
+        dlg.setPicture(image());
         dlg.DoModal();
         return false;
     }

@@ -89,6 +89,10 @@ public:
     bool isParsed() const { return m_doc != nullptr; }
 
 private:
+    friend void parseStoredObjects(const std::vector<const CQuestObject*>& objects);
+    static std::unique_ptr<QTextDocument> importStored(const std::string* stored);
+    // Takes an imported document as this object's, laid out at 96 dpi.
+    void adopt(std::unique_ptr<QTextDocument> doc) const;
     // The document without a text width (its natural size), parsed first if need be.
     QTextDocument& laidOut() const;
     // Drops the stored fields: the document is now what a save writes.
@@ -100,9 +104,17 @@ private:
     mutable std::unique_ptr<QTextDocument> m_doc;
 };
 
+// Parses the stored rich text and decodes the stored pictures of those objects not done yet, ahead
+// of a run that draws them all (a print): the HTML and the pictures are read on a few threads at
+// once. Objects of other kinds are left alone.
+void parseStoredObjects(const std::vector<const CQuestObject*>& objects);
+
+// A picture read from storage is decoded when first needed, and saved as read until replaced.
 class CPictureObject : public CQuestObject {
 public:
     CPictureObject();
+    // The object of stored envelope fields, not decoded yet.
+    explicit CPictureObject(std::string storedFields);
     ObjectKind kind() const override { return ObjectKind::Picture; }
     ClassId classId() const override { return pictureClassId(); }
     void draw(QPainter& painter, const QRect& rect) const override;
@@ -111,12 +123,22 @@ public:
     // Editable: the file chooser, any picture format Qt reads; read-only: the picture shown.
     bool open(QWidget* parent, bool editable) override;
 
-    const QImage& image() const { return m_image; }
+    const QImage& image() const;
     // A picture without a resolution of its own is taken at 96 dpi.
     void setImage(const QImage& image);
+    // Whether the stored picture has been decoded.
+    bool isDecoded() const { return m_decoded; }
 
 private:
-    QImage m_image;
+    friend void parseStoredObjects(const std::vector<const CQuestObject*>& objects);
+    // The picture of stored fields; on any thread.
+    static QImage decodeStored(const std::string& stored);
+    void adopt(QImage image) const;
+
+    // the envelope fields as read, while the picture is unchanged
+    std::optional<std::string> m_stored;
+    mutable QImage m_image;
+    mutable bool m_decoded = true;
 };
 
 class CForeignObject : public CQuestObject {

@@ -4,6 +4,7 @@
 
 #include "bank/DocQuest.h"
 #include "bank/QuestForms.h"
+#include "bank/QuestObject.h"
 #include "data/Instructor.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
@@ -161,6 +162,13 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
             return rank(*a) < rank(*b);
         return a->kind == 1 && a->variantNumber() < b->variantNumber();
     });
+
+    // every object is drawn: those never shown are read all at once, on several threads
+    std::vector<const CQuestObject*> objects;
+    for (const CQuestClientItem* item : items)
+        if (!item->isFlash)
+            objects.push_back(item->object());
+    parseStoredObjects(objects);
 
     const bool instructor = CInstructor::getInstance().loggedIn;
     const IExamQuestForm* exam = examForm();

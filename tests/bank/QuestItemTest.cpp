@@ -5,6 +5,7 @@
 #include "data/SettingsStore.h"
 #include "platform/qt/MessageBoxIds.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 
 using modal::Answer;
 
@@ -122,6 +124,81 @@ TEST(ObjectKinds, StoredRichTextIsSavedAsReadUntilItChanges)
     EXPECT_FALSE(changed == data);
     EXPECT_EQ(static_cast<CRichTextObject&>(*CQuestObject::load(changed)).document().toPlainText(),
               QStringLiteral("one two three"));
+}
+
+// So is a stored picture, until another one replaces it.
+TEST(ObjectKinds, StoredPictureIsSavedAsReadUntilReplaced)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        twoColourPicture(20, 10).save(&buffer, "PNG", 0);  // packed as this build never packs it
+    }
+    ObjectData data;
+    data.classId = pictureClassId();
+    data.fields = joinEnvelopeFields({{kTagPicturePng, std::string(png.constData(), png.size())}, {77, "a later field"}});
+    auto object = CQuestObject::load(data);
+    auto& shown = static_cast<CPictureObject&>(*object);
+    EXPECT_FALSE(shown.isDecoded());
+    EXPECT_EQ(shown.save(), data);
+    EXPECT_EQ(shown.extent(), QSize(529, 265));
+    EXPECT_TRUE(shown.isDecoded());
+    EXPECT_EQ(shown.image().pixel(5, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.save(), data);
+
+    shown.setImage(twoColourPicture(8, 8));
+    const ObjectData replaced = shown.save();
+    EXPECT_FALSE(replaced == data);
+    EXPECT_EQ(static_cast<CPictureObject&>(*CQuestObject::load(replaced)).image().size(), QSize(8, 8));
+}
+
+// A print reads every text and picture not read yet at once, many on other threads: each comes
+// out as a single read would make it, belongs to the program's thread, and is still saved as read.
+TEST(ObjectKinds, ObjectsReadTogetherAreAsReadOneByOne)
+{
+    std::vector<ObjectData> stored;
+    for (int i = 0; i < 70; ++i) {
+        ObjectData data;
+        data.classId = richTextClassId();
+        data.fields = joinEnvelopeFields(
+            {{kTagRichTextHtml, "<p style='font-size:" + std::to_string(8 + i % 9) + "pt'>text " + std::to_string(i) +
+                                    "</p><p>second <i>line</i></p>"}});
+        stored.push_back(data);
+    }
+    for (int i = 0; i < 10; ++i)
+        stored.push_back(picture(twoColourPicture(8 + i, 8, 96 + 24 * (i % 3)))->save());
+    std::vector<std::unique_ptr<CQuestObject>> objects;
+    for (const ObjectData& data : stored)
+        objects.push_back(CQuestObject::load(data));
+    ObjectData foreign;
+    foreign.classId = makeClassId(1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11});
+    foreign.fields = "kept";
+    objects.push_back(CQuestObject::load(foreign));  // other kinds are left alone
+    objects.push_back(picture(twoColourPicture(8, 8)));  // and what was never stored
+    objects.push_back(nullptr);
+    std::vector<const CQuestObject*> all;
+    for (const auto& object : objects)
+        all.push_back(object.get());
+    parseStoredObjects(all);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CQuestObject& object = *objects[i];
+        const auto alone = CQuestObject::load(stored[i]);
+        if (i < 70) {
+            const auto& text = static_cast<const CRichTextObject&>(object);
+            ASSERT_TRUE(text.isParsed());
+            EXPECT_EQ(text.document().thread(), QThread::currentThread());
+            EXPECT_EQ(text.document().toPlainText(), QStringLiteral("text %1\nsecond line").arg(i));
+        } else {
+            const auto& shown = static_cast<const CPictureObject&>(object);
+            ASSERT_TRUE(shown.isDecoded());
+            EXPECT_EQ(shown.image(), static_cast<const CPictureObject&>(*alone).image());
+        }
+        EXPECT_EQ(object.extent(), alone->extent());
+        EXPECT_EQ(object.save(), stored[i]);
+    }
+    EXPECT_EQ(objects[stored.size()]->save(), foreign);
 }
 
 TEST(ObjectKinds, ExtentsAreHimetricAtThePicturesResolution)
