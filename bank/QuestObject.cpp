@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -227,8 +228,12 @@ void parseStoredObjects(const std::vector<const CQuestObject*>& objects)
         }
     };
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
+    try {
+        for (std::size_t t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // no more threads to be had: those started and this one share the work
+    }
     work();
     for (std::thread& t : pool)
         t.join();
@@ -254,8 +259,9 @@ QString CRichTextObject::html() const
 
 void CRichTextObject::setHtml(const QString& html)
 {
-    document().setHtml(html);
+    // what was stored is replaced, never parsed for that
     contentChanged();
+    document().setHtml(html);
 }
 
 QSize CRichTextObject::extent() const

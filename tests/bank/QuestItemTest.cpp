@@ -168,6 +168,19 @@ TEST(ObjectKinds, ObjectsReadTogetherAreAsReadOneByOne)
     }
     for (int i = 0; i < 10; ++i)
         stored.push_back(picture(twoColourPicture(8 + i, 8, 96 + 24 * (i % 3)))->save());
+    // a text with a picture inside it, as the text editor keeps one
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        twoColourPicture(40, 40).save(&buffer, "PNG");
+    }
+    ObjectData withPicture;
+    withPicture.classId = richTextClassId();
+    withPicture.fields = joinEnvelopeFields(
+        {{kTagRichTextHtml, "<p><img src=\"data:image/png;base64," + png.toBase64().toStdString() +
+                                "\" width=\"40\" height=\"40\" /></p>"}});
+    stored.push_back(withPicture);
     std::vector<std::unique_ptr<CQuestObject>> objects;
     for (const ObjectData& data : stored)
         objects.push_back(CQuestObject::load(data));
@@ -190,6 +203,14 @@ TEST(ObjectKinds, ObjectsReadTogetherAreAsReadOneByOne)
             ASSERT_TRUE(text.isParsed());
             EXPECT_EQ(text.document().thread(), QThread::currentThread());
             EXPECT_EQ(text.document().toPlainText(), QStringLiteral("text %1\nsecond line").arg(i));
+        } else if (i == stored.size() - 1) {
+            QImage image = canvas();
+            {
+                QPainter painter(&image);
+                object.draw(painter, QRect(0, 0, 60, 60));
+            }
+            EXPECT_EQ(image.pixel(30, 15), qRgb(255, 0, 0)) << "the picture inside the text is drawn";
+            EXPECT_EQ(image.pixel(30, 45), qRgb(0, 0, 255));
         } else {
             const auto& shown = static_cast<const CPictureObject&>(object);
             ASSERT_TRUE(shown.isDecoded());
