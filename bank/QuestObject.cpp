@@ -180,67 +180,114 @@ QTextDocument& CRichTextObject::document() const
     return *m_doc;
 }
 
-void parseStoredObjects(const std::vector<const CQuestObject*>& objects)
+struct CStoredObjectReader::Slot {
+    const CRichTextObject* text = nullptr;
+    const CPictureObject* picture = nullptr;
+    // 0 waiting, 1 being read, 2 read
+    std::atomic<int> state{0};
+    std::unique_ptr<QTextDocument> document;
+    QImage image;
+};
+
+CStoredObjectReader::CStoredObjectReader(const std::vector<const CQuestObject*>& objects)
+    : m_home(QThread::currentThread())
 {
-    std::vector<const CRichTextObject*> texts;
-    std::vector<const CPictureObject*> pictures;
+    std::vector<std::pair<const CRichTextObject*, const CPictureObject*>> pending;
     for (const CQuestObject* object : objects) {
-        if (!object)
+        if (!object || m_index.count(object))
             continue;
         if (object->kind() == ObjectKind::RichText) {
             const auto* text = static_cast<const CRichTextObject*>(object);
-            if (!text->isParsed())
-                texts.push_back(text);
+            if (!text->isParsed()) {
+                m_index[object] = pending.size();
+                pending.push_back({text, nullptr});
+            }
         } else if (object->kind() == ObjectKind::Picture) {
             const auto* picture = static_cast<const CPictureObject*>(object);
-            if (!picture->isDecoded())
-                pictures.push_back(picture);
-        }
-    }
-    // the HTML and the pictures read on a few threads, each document or picture on one; the
-    // texts' layout here, where the fonts of the program's windows live
-    const std::size_t count = texts.size() + pictures.size();
-    constexpr std::size_t kWorthThreads = 32;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t threads = count < kWorthThreads ? 1 : std::min<std::size_t>(cores > 1 ? cores : 1, 4);
-    if (threads <= 1) {
-        for (const CRichTextObject* text : texts)
-            text->document();
-        for (const CPictureObject* picture : pictures)
-            picture->image();
-        return;
-    }
-    std::vector<std::unique_ptr<QTextDocument>> documents(texts.size());
-    std::vector<QImage> images(pictures.size());
-    QThread* home = QThread::currentThread();
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            if (i < texts.size()) {
-                const auto& stored = texts[i]->m_stored;
-                documents[i] = CRichTextObject::importStored(stored ? &*stored : nullptr);
-                documents[i]->moveToThread(home);
-            } else {
-                const CPictureObject* picture = pictures[i - texts.size()];
-                if (picture->m_stored)
-                    images[i - texts.size()] = CPictureObject::decodeStored(*picture->m_stored);
+            if (!picture->isDecoded()) {
+                m_index[object] = pending.size();
+                pending.push_back({nullptr, picture});
             }
         }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // no more threads to be had: those started and this one share the work
     }
-    work();
-    for (std::thread& t : pool)
+    m_count = pending.size();
+    m_slots = std::make_unique<Slot[]>(m_count);
+    for (std::size_t i = 0; i < m_count; ++i) {
+        m_slots[i].text = pending[i].first;
+        m_slots[i].picture = pending[i].second;
+    }
+    // a few objects are read as they are drawn; a run of many on up to three threads besides
+    constexpr std::size_t kWorthThreads = 32;
+    if (m_count < kWorthThreads)
+        return;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t threads = std::min<std::size_t>(cores > 1 ? cores - 1 : 1, 3);
+    try {
+        for (std::size_t t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // no more threads to be had: those started and the drawing share the work
+    }
+}
+
+CStoredObjectReader::~CStoredObjectReader()
+{
+    m_stop = true;
+    for (std::thread& t : m_threads)
         t.join();
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        texts[i]->adopt(std::move(documents[i]));
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        pictures[i]->adopt(std::move(images[i]));
+}
+
+void CStoredObjectReader::read(Slot& slot) const
+{
+    if (slot.text) {
+        const auto& stored = slot.text->m_stored;
+        slot.document = CRichTextObject::importStored(stored ? &*stored : nullptr);
+        if (QThread::currentThread() != m_home)
+            slot.document->moveToThread(m_home);
+    } else if (slot.picture && slot.picture->m_stored) {
+        slot.image = CPictureObject::decodeStored(*slot.picture->m_stored);
+    }
+}
+
+void CStoredObjectReader::work()
+{
+    for (std::size_t i = m_next++; i < m_count && !m_stop; i = m_next++) {
+        Slot& slot = m_slots[i];
+        int waiting = 0;
+        if (!slot.state.compare_exchange_strong(waiting, 1))
+            continue;  // taken by the drawing
+        read(slot);
+        slot.state.store(2, std::memory_order_release);
+    }
+}
+
+void CStoredObjectReader::ready(const CQuestObject* object)
+{
+    const auto found = m_index.find(object);
+    if (found == m_index.end())
+        return;
+    Slot& slot = m_slots[found->second];
+    int waiting = 0;
+    if (slot.state.compare_exchange_strong(waiting, 1)) {
+        read(slot);
+        slot.state.store(2, std::memory_order_release);
+    }
+    while (slot.state.load(std::memory_order_acquire) != 2)
+        std::this_thread::yield();
+    // handed over once; drawn or read meanwhile by another way, the object keeps what it has
+    if (slot.text && slot.document && !slot.text->isParsed())
+        slot.text->adopt(std::move(slot.document));
+    if (slot.picture && !slot.picture->isDecoded())
+        slot.picture->adopt(std::move(slot.image));
+    slot.document.reset();
+    m_index.erase(found);
+}
+
+void parseStoredObjects(const std::vector<const CQuestObject*>& objects)
+{
+    CStoredObjectReader reader(objects);
+    for (const CQuestObject* object : objects)
+        reader.ready(object);
 }
 
 QTextDocument& CRichTextObject::laidOut() const

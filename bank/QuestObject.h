@@ -13,12 +13,16 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QPainter;
+class QThread;
 class QTextDocument;
 class QWidget;
 
@@ -89,7 +93,7 @@ public:
     bool isParsed() const { return m_doc != nullptr; }
 
 private:
-    friend void parseStoredObjects(const std::vector<const CQuestObject*>& objects);
+    friend class CStoredObjectReader;
     static std::unique_ptr<QTextDocument> importStored(const std::string* stored);
     // Takes an imported document as this object's, laid out at 96 dpi.
     void adopt(std::unique_ptr<QTextDocument> doc) const;
@@ -104,9 +108,35 @@ private:
     mutable std::unique_ptr<QTextDocument> m_doc;
 };
 
-// Parses the stored rich text and decodes the stored pictures of those objects not done yet, ahead
-// of a run that draws them all (a print): the HTML and the pictures are read on a few threads at
-// once. Objects of other kinds are left alone.
+// Reads the stored rich text and pictures of objects a run is about to draw in turn (a print): a few
+// threads parse the HTML and decode the pictures ahead of the drawing, in the order given, and
+// ready() hands each over (a text is laid out on the calling thread, where the fonts of the
+// windows live). Objects already read, and those of other kinds, are left alone.
+class CStoredObjectReader {
+public:
+    explicit CStoredObjectReader(const std::vector<const CQuestObject*>& objects);
+    ~CStoredObjectReader();
+    CStoredObjectReader(const CStoredObjectReader&) = delete;
+    CStoredObjectReader& operator=(const CStoredObjectReader&) = delete;
+
+    // The object read, from the threads or here when they have not come to it yet.
+    void ready(const CQuestObject* object);
+
+private:
+    struct Slot;
+    void read(Slot& slot) const;
+    void work();
+
+    std::unique_ptr<Slot[]> m_slots;
+    std::size_t m_count = 0;
+    std::map<const CQuestObject*, std::size_t> m_index;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+    QThread* m_home = nullptr;
+};
+
+// Every object given read at once, the work shared as above.
 void parseStoredObjects(const std::vector<const CQuestObject*>& objects);
 
 // A picture read from storage is decoded when first needed, and saved as read until replaced.
@@ -130,7 +160,7 @@ public:
     bool isDecoded() const { return m_decoded; }
 
 private:
-    friend void parseStoredObjects(const std::vector<const CQuestObject*>& objects);
+    friend class CStoredObjectReader;
     // The picture of stored fields; on any thread.
     static QImage decodeStored(const std::string& stored);
     void adopt(QImage image) const;

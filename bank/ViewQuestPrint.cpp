@@ -163,12 +163,12 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
         return a->kind == 1 && a->variantNumber() < b->variantNumber();
     });
 
-    // every object is drawn: those never shown are read all at once, on several threads
+    // every object is drawn: those never shown are read by other threads ahead of the drawing
     std::vector<const CQuestObject*> objects;
     for (const CQuestClientItem* item : items)
         if (!item->isFlash)
             objects.push_back(item->object());
-    parseStoredObjects(objects);
+    CStoredObjectReader reader(objects);
 
     const bool instructor = CInstructor::getInstance().loggedIn;
     const IExamQuestForm* exam = examForm();
@@ -201,6 +201,8 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
         const QuestRect r{kItemLeft, cursor, kItemLeft + width, cursor + height};
         const bool snapshot = item->snapshotMode;
         item->snapshotMode = item->isFlash || snapshot;
+        if (!item->isFlash)
+            reader.ready(item->object());
         painter.save();
         item->drawItem(painter, map.rect(r.left, r.top, r.right, r.bottom));
         painter.restore();
