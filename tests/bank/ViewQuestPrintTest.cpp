@@ -324,3 +324,49 @@ TEST_F(ViewQuestPrintTest, FlashItemsPrintTheirPicture)
     EXPECT_TRUE(pdfPages(pdf()).join(QLatin1Char('\n')).contains(QStringLiteral("signal.swf")));
     EXPECT_FALSE(item->snapshotMode);
 }
+
+// A document of many texts and pictures never shown (read by other threads ahead of the drawing):
+// every one is printed, in question order, and each is still saved as it was read.
+TEST_F(ViewQuestPrintTest, ManyItemsNeverShownAllPrintAndStayAsRead)
+{
+    constexpr int kQuestionCount = 30;
+    std::vector<std::pair<CQuestClientItem*, ObjectData>> stored;
+    for (int q = 1; q <= kQuestionCount; ++q) {
+        for (int v = 0; v <= 1; ++v) {
+            CQuestClientItem* item = addItem(*doc, q, v == 0 ? 0 : 1, v == 0 ? 1 : 1, {300, -40});
+            ObjectData data;
+            data.classId = richTextClassId();
+            const std::string html = "<p>Word" + std::to_string(q) + (v == 0 ? "body" : "variant") + "</p>";
+            data.fields = joinEnvelopeFields({{kTagRichTextHtml, html}});
+            item->setObject(CQuestObject::load(data));
+            stored.push_back({item, data});
+        }
+        if (q % 3 == 0) {
+            QImage picture(16, 16, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            auto shown = std::make_unique<CPictureObject>();
+            shown->setImage(picture);
+            CQuestClientItem* item = addItem(*doc, q, 2, 0, {100, -40});
+            item->setObject(CQuestObject::load(shown->save()));
+            stored.push_back({item, item->object()->save()});
+        }
+    }
+    print();
+    const QString printed = pdfPages(pdf()).join(QLatin1Char(' '));
+    qsizetype at = 0;
+    for (int q = 1; q <= kQuestionCount; ++q)
+        for (const char* part : {"body", "variant"}) {
+            const QString word = QStringLiteral("Word%1%2").arg(q).arg(QLatin1String(part));
+            const qsizetype found = printed.indexOf(word, at);
+            EXPECT_GE(found, at) << word.toStdString();
+            if (found >= 0)
+                at = found;
+        }
+    for (const auto& [item, data] : stored) {
+        EXPECT_TRUE(item->object()->save() == data);
+        if (item->object()->kind() == ObjectKind::Picture)
+            EXPECT_TRUE(static_cast<const CPictureObject*>(item->object())->isDecoded());
+        else
+            EXPECT_TRUE(static_cast<const CRichTextObject*>(item->object())->isParsed());
+    }
+}
