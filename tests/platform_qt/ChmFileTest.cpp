@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 void tellsEveryOutcomeApart();
 
@@ -250,9 +252,78 @@ TEST(ChmFile, AStructureThatDoesNotHoldTogetherIsRefusedBeforeChmlibSeesIt)
     }
 }
 
-// The fuzz target's seeds made by tests/fuzz/make-help-seeds.py pass every structure check, so the
-// search starts past each of them: long names over listing blocks under an index block, each form
-// and size of the compression settings, reset tables of several blocks, a version 2 header.
+namespace {
+
+// What a seed's directory looks like: its blocks, and the compression's objects it names.
+struct SeedShape {
+    std::uint64_t version = 0;
+    std::string kinds;                 // a letter a block: L listing, I index
+    std::vector<std::uint64_t> free;   // each block's free space
+    std::uint64_t resetEntries = 0;    // blocks the reset table lists
+    std::uint64_t contentLength = 0;   // the compressed section's bytes
+};
+
+std::uint64_t getLe(const QByteArray& b, qsizetype at, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | uchar(b[at + i]);
+    return v;
+}
+
+std::uint64_t getCword(const QByteArray& b, qsizetype& at)
+{
+    std::uint64_t v = 0;
+    uchar c = 0;
+    do {
+        c = uchar(b[at++]);
+        v = (v << 7) | (c & 0x7F);
+    } while (c & 0x80);
+    return v;
+}
+
+SeedShape seedShape(const std::filesystem::path& file)
+{
+    QFile f(QString::fromStdString(file.string()));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    SeedShape s;
+    s.version = getLe(b, 0x04, 4);
+    const qsizetype dir = qsizetype(getLe(b, 0x48, 8)), dirLength = qsizetype(getLe(b, 0x50, 8));
+    const qsizetype data = s.version == 3 ? qsizetype(getLe(b, 0x58, 8)) : dir + dirLength;
+    const qsizetype itsp = qsizetype(getLe(b, dir + 0x08, 4)), blockLength = qsizetype(getLe(b, dir + 0x10, 4));
+    for (qsizetype at = dir + itsp; at + blockLength <= dir + dirLength; at += blockLength) {
+        const QByteArray magic = b.mid(at, 4);
+        s.kinds += magic == "PMGL" ? 'L' : magic == "PMGI" ? 'I' : '?';
+        s.free.push_back(getLe(b, at + 4, 4));
+        if (magic != "PMGL")
+            continue;
+        qsizetype e = at + 0x14;
+        while (e < at + blockLength - qsizetype(s.free.back())) {
+            const qsizetype length = qsizetype(getCword(b, e));
+            const QByteArray name = b.mid(e, length);
+            e += length;
+            getCword(b, e);
+            const qsizetype offset = qsizetype(getCword(b, e));
+            const std::uint64_t size = getCword(b, e);
+            if (name.endsWith("/ResetTable"))
+                s.resetEntries = getLe(b, data + offset + 4, 4);
+            else if (name.endsWith("MSCompressed/Content"))
+                s.contentLength = size;
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+// The fuzz target's seeds made by tests/fuzz/make-help-seeds.py pass every structure check (the
+// compression's too: a compressed page reads), so the search starts past each of them, and have
+// what the checks need to be reached in a few mutations: a listing block and an index block with
+// no free space (a name that runs one byte too far leaves the block), an index over several listing
+// blocks, each form and size of the compression settings, reset tables of several blocks, a block
+// longer than chmlib's buffer for it within the content's length, a version 2 header. Small files
+// all but one: the fuzzer tries more of them a second.
 TEST(ChmFile, TheFuzzSeedsPassEveryStructureCheck)
 {
     const std::filesystem::path corpus = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/fuzz/fuzz_help_file";
@@ -265,7 +336,32 @@ TEST(ChmFile, TheFuzzSeedsPassEveryStructureCheck)
         ++seeds;
         CChmFile chm(entry.path());
         ASSERT_TRUE(chm.isOpen());
-        EXPECT_FALSE(chm.objects().isEmpty());
+        const QStringList objects = chm.objects();
+        EXPECT_FALSE(objects.isEmpty());
+        bool compressedPageRead = false;
+        for (const QString& object : objects)
+            compressedPageRead = compressedPageRead || !chm.read(object).value_or(QByteArray()).isEmpty();
+        EXPECT_TRUE(compressedPageRead);
+        if (name != "seed-reset-table.chm") {
+            EXPECT_LT(std::filesystem::file_size(entry.path()), 8000u);
+        }
     }
     EXPECT_GE(seeds, 10);
+
+    const auto shape = [&](const char* name) { return seedShape(corpus / name); };
+    const SeedShape small = shape("seed-small.chm");
+    EXPECT_EQ(small.kinds, "L");
+    EXPECT_EQ(small.free, std::vector<std::uint64_t>{0});
+    const SeedShape listingFull = shape("seed-listing-full.chm");
+    EXPECT_EQ(listingFull.kinds.substr(0, 3), "LLL");
+    EXPECT_EQ(listingFull.free.at(0), 0u);
+    const SeedShape indexFull = shape("seed-index-full.chm");
+    ASSERT_EQ(indexFull.kinds.back(), 'I');
+    EXPECT_EQ(indexFull.free.back(), 0u);
+    EXPECT_EQ(shape("seed-index.chm").kinds, "LLLI");
+    EXPECT_EQ(shape("seed-itsf-v2.chm").version, 2u);
+    EXPECT_GE(shape("seed-reset-2.chm").resetEntries, 2u);
+    const SeedShape resetTable = shape("seed-reset-table.chm");
+    EXPECT_GE(resetTable.resetEntries, 4u);
+    EXPECT_GT(resetTable.contentLength, 0x8000u + 6144u);
 }
