@@ -127,12 +127,13 @@ def pack(items, room):
     return out
 
 
-def rebuild(chm, block_length, keep=lambda name: True, full=None):
+def rebuild(chm, block_length, keep=lambda name: True, full=None, add=()):
     """The file with its directory written anew in blocks of block_length (listing blocks, then one
     index block when there are several) and only the objects keep() takes: section-0 objects are
     moved together, the compressed section stays as it is. full="listing" makes the first listing
     block end exactly at its last entry (no free space), full="index" the index block, both by
-    numbers written with leading bytes that add nothing."""
+    numbers written with leading bytes that add nothing. add: (name, bytes) of stored objects to add,
+    each listed where its name sorts."""
     found, data_offset = entries(chm)
     found = [e for e in found if keep(e[0])]
     data, moved, kept = bytearray(), {}, []
@@ -145,6 +146,10 @@ def rebuild(chm, block_length, keep=lambda name: True, full=None):
         elif section == 0:
             offset = 0
         kept.append((name, section, offset, length))
+    for name, blob in add:
+        at = next((i for i, e in enumerate(kept) if e[0].lower() > name.lower()), len(kept))
+        kept.insert(at, (name, 0, len(data), len(blob)))
+        data += blob
     encoded = [listing_entry(*e) for e in kept]
 
     listing_room = block_length - 0x14
@@ -251,6 +256,12 @@ def main():
     one_block = 0x14 + sum(len(listing_entry(*e)) for e in found)
     small = filled(base, "listing", range(one_block + 3, one_block + 4))
     seeds["small"] = small
+    # beside the compression settings an object whose name is theirs but for one byte, with
+    # settings of zeros: one mutation names the settings twice, and chmlib reads the first
+    control = [e for e in found if e[0].lower() == CONTROL.lower()][0]
+    zeros = bytearray(base[entries(base)[1] + control[2]:][:control[3]])
+    struct.pack_into("<IIII", zeros, 0x08, 2, 0, 0, 0)
+    seeds["near-twin"] = rebuild(base, 0x200, ours, add=[(CONTROL[:-1] + b"_", bytes(zeros))])
 
     pages = {"nachstr.html": page("Начало", words, rng)}
     for i in range(8):
