@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Makes the help-file target's seeds that reach every structure check of the reader: help files
-compiled by chmcmd (Debian's fp-utils) from generated pages, then some of them with their headers
-or compression settings rewritten in place.
+compiled by chmcmd (Debian's fp-utils) from generated pages, their directories written anew in small
+blocks with only the objects chmlib and the program read (small files: more inputs a second), then
+some of them with their headers or compression settings rewritten in place.
 
   tests/fuzz/make-help-seeds.py        (writes tests/fuzz/fuzz_help_file/seed-*.chm)
 
-long-names:   sixty pages whose paths run to 300 characters (two-byte name lengths), so the
-              directory fills several listing blocks under an index block
-reset-table:  a start page of 100 KB that compresses into four blocks: a reset table of as many
-              entries
-window-*, version1-*, reset-*: reset-table with its compression settings rewritten (both forms of
-              the settings, windows 2^15 to 2^21, resets every 1 to 4 half-windows, blocks per reset)
-itsf-v2:      the file header of version 2, which has no data offset of its own
+small:        two pages in one listing block with no free space (a name one byte too long leaves it)
+near-twin:    small with an object named as the compression settings but for one byte, of zeros
+index:        pages over three listing blocks under an index block, one name of two-byte length
+index-full, listing-full: index with its index block, or its first listing block, exactly full
+window-*, version1-*, reset-*: small with its compression settings rewritten (both forms of the
+              settings, windows 2^15 to 2^21, resets every 1 to 4 half-windows, blocks per reset)
+reset-2:      a page that compresses well into two blocks: a reset table of two blocks, small
+reset-table:  a page that compresses poorly into five blocks (the one large seed: a block may be
+              longer than chmlib's buffer for it only within a content of more than 38 KB)
+itsf-v2:      index with the file header of version 2, which has no data offset of its own
+chmcmd stamps its files, so every run writes different bytes of the same form.
 """
 import os
 import random
