@@ -478,9 +478,15 @@ TEST(ChmFile, EachStructureCheckRefusesTheFileThatBreaksIt)
         {"compression settings of another kind", "seed-small.chm",
          [](QByteArray& b, const Layout& l) { b[l.objectAt("/ControlData") + 4] = 'X'; }},
         {"a window of three units", "seed-small.chm",
-         [](QByteArray& b, const Layout& l) { setLe(b, l.objectAt("/ControlData") + 0x10, 3, 4); }},
+         [](QByteArray& b, const Layout& l) {
+             setLe(b, l.objectAt("/ControlData") + 0x0C, 3, 4);
+             setLe(b, l.objectAt("/ControlData") + 0x10, 3, 4);
+         }},
         {"a window of 2^22 bytes", "seed-small.chm",
-         [](QByteArray& b, const Layout& l) { setLe(b, l.objectAt("/ControlData") + 0x10, 128, 4); }},
+         [](QByteArray& b, const Layout& l) {
+             setLe(b, l.objectAt("/ControlData") + 0x0C, 64, 4);
+             setLe(b, l.objectAt("/ControlData") + 0x10, 128, 4);
+         }},
         {"a window of 2^14 bytes", "seed-small.chm",
          [](QByteArray& b, const Layout& l) {
              setLe(b, l.objectAt("/ControlData") + 0x08, 1, 4);
