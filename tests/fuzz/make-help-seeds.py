@@ -11,7 +11,8 @@ near-twin:    small with an object named as the compression settings but for one
 index:        pages over three listing blocks under an index block, one name of two-byte length
 index-full, listing-full: index with its index block, or its first listing block, exactly full
 window-*, version1-*, reset-*: small with its compression settings rewritten (both forms of the
-              settings, windows 2^15 to 2^21, resets every 1 to 4 half-windows, blocks per reset)
+              settings, windows 2^15 to 2^21, resets every 1 to 4 half-windows, blocks per reset,
+              blocks between resets one byte from a multiple of 2^32)
 reset-2:      a page that compresses well into two blocks: a reset table of two blocks, small
 reset-table:  a page that compresses poorly into five blocks (the one large seed: a block may be
               longer than chmlib's buffer for it only within a content of more than 38 KB)
@@ -284,6 +285,8 @@ def main():
         seeds["version1-%d" % window] = with_control(small, 1, window, window, 2)
     seeds["reset-4"] = with_control(small, 2, 4, 2, 1)
     seeds["reset-per-8"] = with_control(small, 2, 2, 2, 8)
+    # blocks between resets 2 * (2^31 + 1), which is 2 in chmlib's 32 bits: one byte from 0
+    seeds["reset-per-2p31"] = with_control(small, 2, 2, 2, (1 << 31) + 1)
 
     # a page that compresses well into two blocks: a reset table of two entries in a small file
     same = " ".join(words * 300)
