@@ -14,8 +14,9 @@ window-*, version1-*, reset-*: small with its compression settings rewritten (bo
               settings, windows 2^15 to 2^21, resets every 1 to 4 half-windows, blocks per reset,
               blocks between resets one byte from a multiple of 2^32)
 reset-2:      a page that compresses well into two blocks: a reset table of two blocks, small
-reset-table:  a page that compresses poorly into five blocks (the one large seed: a block may be
-              longer than chmlib's buffer for it only within a content of more than 38 KB)
+reset-table:  a page and 41 KB of noise, which does not compress: a first block of about 33 KB that
+              one byte of its end in the reset table makes longer than chmlib's buffer for it (the
+              one large seed: that needs a content of more than 38 KB)
 itsf-v2:      index with the file header of version 2, which has no data offset of its own
 chmcmd stamps its files, so every run writes different bytes of the same form.
 """
@@ -292,10 +293,10 @@ def main():
     same = " ".join(words * 300)
     seeds["reset-2"] = rebuild(compile_chm({"nachstr.html": ("<html><body><p>%s</p></body></html>" % same)
                                            .encode("cp1251")}), 0x200, ours)
-    # text that compresses poorly enough that a block may be longer than chmlib's buffer for it
-    big = " ".join("%s-%d" % (rng.choice(words), rng.randrange(100000)) for _ in range(10000))
-    seeds["reset-table"] = rebuild(compile_chm({"nachstr.html": ("<html><body><p>%s</p></body></html>" % big)
-                                                .encode("cp1251")}), 0x200, ours)
+    # noise fills a compressed block almost as long as chmlib's buffer for it
+    noise = bytes(rng.randrange(256) for _ in range(41 * 1024))
+    seeds["reset-table"] = rebuild(compile_chm({"nachstr.html": page("Шум", words, rng), "noise.bin": noise}),
+                                   0x200, ours)
 
     v2 = bytearray(seeds["index"])
     struct.pack_into("<I", v2, 0x04, 2)

@@ -412,7 +412,7 @@ TEST(ChmFile, TheFuzzSeedsPassEveryStructureCheck)
     EXPECT_EQ(shape("seed-itsf-v2.chm").version, 2u);
     EXPECT_GE(shape("seed-reset-2.chm").resetEntries(), 2u);
     const Layout resetTable = shape("seed-reset-table.chm");
-    EXPECT_GE(resetTable.resetEntries(), 4u);
+    EXPECT_GE(resetTable.resetEntries(), 2u);
     EXPECT_GT(resetTable.entry("MSCompressed/Content").length, 0x8000u + 6144u);
 }
 
