@@ -371,9 +371,9 @@ const std::filesystem::path kSeeds = std::filesystem::path(VEZ_SOURCE_DIR) / "te
 // compression's too: a compressed page reads), so the search starts past each of them, and have
 // what the checks need to be reached in a few mutations: a listing block and an index block with
 // no free space (a name that runs one byte too far leaves the block), an index over several listing
-// blocks, each form and size of the compression settings, reset tables of several blocks, a block
-// longer than chmlib's buffer for it within the content's length, a version 2 header. Small files
-// all but one: the fuzzer tries more of them a second.
+// blocks, each form and size of the compression settings, reset tables of several blocks, a content
+// long enough that a block may be longer than chmlib's buffer for it, a version 2 header. Small
+// files all but that one: the fuzzer tries more of them a second.
 TEST(ChmFile, TheFuzzSeedsPassEveryStructureCheck)
 {
     const std::filesystem::path corpus = std::filesystem::path(VEZ_SOURCE_DIR) / "tests/fuzz/fuzz_help_file";
