@@ -10,17 +10,26 @@
 #include "platform/core/Cp1251.h"
 
 #include <mysql++.h>
+#include <mysql.h>
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,15 +192,198 @@ bool isControlTicket(int id)
     return id % 10 == 0;
 }
 
-// Rows gathered into multi-row inserts of about a megabyte each.
+// Connections that store at once: more lanes only wait on the server's latches of the same tables.
+constexpr int kLanes = 4;
+
+void stopIfInterrupted()
+{
+    if (BenchServer::interrupted())
+        throw std::runtime_error("generation stopped by the user; the database is left unfinished");
+}
+
+// Statements run by a few connections of their own, each on a thread of its own, so the server
+// stores on several cores while this thread makes the rows. A lane runs its statements in the
+// order given; a statement for any lane goes to the lane with the least queued. Each statement
+// commits alone, so lanes never wait for one another's locks.
+class Loader {
+public:
+    static constexpr int kAnyLane = -1;
+
+    Loader(const BenchServer& server, int lanes)
+    {
+        for (int i = 0; i < lanes; ++i)
+            lanes_.push_back(std::make_unique<Lane>());
+        try {
+            for (auto& lane : lanes_) {
+                lane->mysql = mysql_init(nullptr);
+                if (!lane->mysql)
+                    throw std::runtime_error("bulk connection: out of memory");
+                const unsigned long packet = 256ul * 1024ul * 1024ul;
+                const unsigned protocol = MYSQL_PROTOCOL_TCP;
+                mysql_options(lane->mysql, MYSQL_SET_CHARSET_NAME, "cp1251");
+                mysql_options(lane->mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
+                mysql_options(lane->mysql, MYSQL_OPT_PROTOCOL, &protocol);
+                if (!mysql_real_connect(lane->mysql, "127.0.0.1", "rlpht", server.password().c_str(), "vezdm_db",
+                                        static_cast<unsigned>(server.port()), nullptr, 0))
+                    throw std::runtime_error(std::string("bulk connection: ") + mysql_error(lane->mysql));
+                // as the program's connection stores: a value that does not fit fails rather than being cut;
+                // the rows are consistent by making, so the server need not check them one by one
+                run(*lane, "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), "
+                           "'STRICT_TRANS_TABLES'), SESSION unique_checks = 0, SESSION foreign_key_checks = 0");
+            }
+        } catch (...) {
+            for (auto& lane : lanes_)
+                if (lane->mysql)
+                    mysql_close(lane->mysql);
+            throw;
+        }
+        // Ctrl+C goes to the generating thread: a lane's read from the server is not cut short
+        sigset_t interrupt, previous;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+        for (auto& lane : lanes_)
+            lane->thread = std::thread([this, l = lane.get()] { work(*l); });
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    ~Loader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            for (auto& lane : lanes_)
+                lane->queue.clear();  // a stop: what is not yet stored is dropped
+        }
+        changed_.notify_all();
+        for (auto& lane : lanes_) {
+            if (lane->thread.joinable())
+                lane->thread.join();
+            if (lane->mysql)
+                mysql_close(lane->mysql);
+        }
+    }
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    // Waits while much is queued; throws the failure of an earlier statement.
+    void send(int lane, std::string statement)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(200),
+                                  [this] { return queuedBytes_ < kQueueLimit || !failure_.empty(); }))
+            if (BenchServer::interrupted())
+                break;
+        throwFailure();
+        if (BenchServer::interrupted()) {
+            lock.unlock();
+            stopIfInterrupted();
+        }
+        if (lane == kAnyLane) {
+            lane = 0;
+            for (std::size_t i = 1; i < lanes_.size(); ++i)
+                if (lanes_[i]->queuedBytes < lanes_[lane]->queuedBytes)
+                    lane = static_cast<int>(i);
+        }
+        Lane& l = *lanes_[static_cast<std::size_t>(lane) % lanes_.size()];
+        queuedBytes_ += statement.size();
+        l.queuedBytes += statement.size();
+        l.queue.push_back(std::move(statement));
+        changed_.notify_all();
+    }
+    // Waits until every lane has stored what it was given; throws the first failure or a stop.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto idle = [this] {
+            if (!failure_.empty())
+                return true;
+            for (const auto& lane : lanes_)
+                if (!lane->queue.empty() || lane->busy)
+                    return false;
+            return true;
+        };
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(200), idle))
+            if (BenchServer::interrupted())
+                break;
+        throwFailure();
+        lock.unlock();
+        stopIfInterrupted();
+    }
+private:
+    // enough statements to keep every lane busy, little enough memory
+    static constexpr std::size_t kQueueLimit = 48u << 20;
+
+    struct Lane {
+        MYSQL* mysql = nullptr;
+        std::thread thread;
+        std::deque<std::string> queue;
+        std::size_t queuedBytes = 0;
+        bool busy = false;
+    };
+
+    static void run(Lane& lane, const std::string& statement)
+    {
+        if (mysql_real_query(lane.mysql, statement.data(), statement.size()) != 0)
+            throw std::runtime_error(std::string("bulk insert: ") + mysql_error(lane.mysql));
+        if (MYSQL_RES* res = mysql_store_result(lane.mysql))
+            mysql_free_result(res);
+    }
+
+    void work(Lane& lane)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return closing_ || !lane.queue.empty(); });
+            if (closing_)
+                return;
+            std::string statement = std::move(lane.queue.front());
+            lane.queue.pop_front();
+            lane.busy = true;
+            lock.unlock();
+            std::string error;
+            try {
+                run(lane, statement);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            lock.lock();
+            lane.busy = false;
+            queuedBytes_ -= statement.size();
+            lane.queuedBytes -= statement.size();
+            if (!error.empty() && failure_.empty())
+                failure_ = error;
+            changed_.notify_all();
+        }
+    }
+
+    void throwFailure()
+    {
+        if (!failure_.empty())
+            throw std::runtime_error(failure_);
+    }
+
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t queuedBytes_ = 0;
+    std::string failure_;
+    bool closing_ = false;
+};
+
+// Rows gathered into multi-row inserts of about a megabyte each, handed to the loader's lanes.
 class BulkInsert {
 public:
-    explicit BulkInsert(std::string head) : head_(std::move(head)) {}
+    BulkInsert(Loader& loader, std::string head, int lane = Loader::kAnyLane)
+        : loader_(loader), head_(std::move(head) + " VALUES "), lane_(lane)
+    {
+        start();
+    }
     ~BulkInsert() = default;
 
     void add(const std::string& values)
     {
-        if (!buf_.empty())
+        stopIfInterrupted();
+        if (buf_.size() > head_.size())
             buf_ += ',';
         buf_ += '(';
         buf_ += values;
@@ -202,15 +394,24 @@ public:
     }
     void flush()
     {
-        if (buf_.empty())
+        if (buf_.size() == head_.size())
             return;
-        execStatement(head_ + " VALUES " + buf_);
-        buf_.clear();
+        loader_.send(lane_, std::move(buf_));
+        start();
     }
     long long rows() const { return rows_; }
 
 private:
+    void start()
+    {
+        buf_.clear();
+        buf_.reserve((1u << 20) + (1u << 16));
+        buf_ = head_;
+    }
+
+    Loader& loader_;
     std::string head_;
+    int lane_;
     std::string buf_;
     long long rows_ = 0;
 };
@@ -253,19 +454,36 @@ const char* const kPatronymics[] = {"Александрович", "Сергее�
 
 class Clock {
 public:
-    explicit Clock(bool verbose) : verbose_(verbose), start_(std::chrono::steady_clock::now()) {}
+    explicit Clock(bool verbose) : verbose_(verbose), start_(std::chrono::steady_clock::now()), said_(start_) {}
     void done(const char* table, long long rows)
     {
         if (!verbose_)
             return;
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        std::fprintf(stderr, "  %-24s %9lld rows  %7.1f s\n", table, rows, s);
+        said_ = std::chrono::steady_clock::now();
+        if (rows < 0)
+            std::fprintf(stderr, "  %-24s                %7.1f s\n", table, elapsed());
+        else
+            std::fprintf(stderr, "  %-24s %9lld rows  %7.1f s\n", table, rows, elapsed());
+    }
+    // A line on the work under way, at most every two seconds.
+    void progress(const char* table, long long done, long long total)
+    {
+        if (!verbose_ || std::chrono::steady_clock::now() - said_ < std::chrono::seconds(2))
+            return;
+        said_ = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "  %-24s %8.0f %%          %7.1f s\n", table, total > 0 ? 100.0 * done / total : 100.0,
+                     elapsed());
     }
 
 private:
+    double elapsed() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
     bool verbose_;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point said_;
 };
 
 }  // namespace
@@ -308,20 +526,23 @@ BenchFacts factsOf(const BenchSizes& sizes)
     return f;
 }
 
-BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
+BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool verbose, int lanes)
 {
     std::mt19937 rng(20240601u);
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const TreePlan t = planTree(s);
     const long long epoch = 1700000000;
 
-    execStatement("SET SESSION unique_checks = 0, foreign_key_checks = 0");
-    execStatement("START TRANSACTION");
     Clock clock(verbose);
+    // Rows of a table without a key of its own (listquest_rec) stay in the order made: the small
+    // tables all go through the first lane. The large ones, every row with its id, through any.
+    constexpr int kFirst = 0;
+    constexpr int kAny = Loader::kAnyLane;
+    Loader loader(server, std::max(1, lanes));
 
     {
-        BulkInsert ins("INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
-                       "sec_uuid, sec_parent_uuid)");
+        BulkInsert ins(loader, "INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
+                       "sec_uuid, sec_parent_uuid)", kFirst);
         // rows as a centre's bank holds them: numbered headings of 15 to 80 characters (most past
         // what a short string holds in place), random 32-digit identifiers, short file names on
         // the leaves only, and the last top folder's subtree of simulator tasks
@@ -357,8 +578,9 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     {
         // every leaf's document as the question editor saves it: the header, then one item image per
         // row in the document's order
-        BulkInsert info("INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)");
-        BulkInsert data("INSERT INTO file_data (data, id, info_id, is_flash, parent_id)");
+        BulkInsert info(loader,
+                        "INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)", kAny);
+        BulkInsert data(loader, "INSERT INTO file_data (data, id, info_id, is_flash, parent_id)", kAny);
         QuestionDocMaker maker(20240602u);
         std::vector<BenchItemRow> items;
         int infoId = 0;
@@ -377,6 +599,7 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
                 data.add(q(item.image) + "," + n(++rowId) + "," + n(infoId) + ",0," + n(item.questNum));
                 bytes += static_cast<long long>(item.image.size());
             }
+            clock.progress("file_data", infoId, static_cast<long long>(t.leaves.size()));
         }
         info.flush();
         data.flush();
@@ -385,8 +608,8 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
             std::fprintf(stderr, "  %-24s %9.1f MB of item images, made in %.1f s\n", "", bytes / 1048576.0, making);
     }
     {
-        BulkInsert spec("INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)");
-        BulkInsert list("INSERT INTO listquest_rec (kod_spec, kod_vopros)");
+        BulkInsert spec(loader, "INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)", kFirst);
+        BulkInsert list(loader, "INSERT INTO listquest_rec (kod_spec, kod_vopros)", kFirst);
         const int tops = std::max(1, s.specialities / 10);
         const std::string shortName = utf8ToCp1251("Специальность ");
         const std::string fullName = utf8ToCp1251("Специальность службы движения № ");
@@ -402,7 +625,7 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     }
     std::vector<std::string> groupNames;
     {
-        BulkInsert ins("INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)");
+        BulkInsert ins(loader, "INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)", kFirst);
         const std::string name = utf8ToCp1251("Группа повышения квалификации машинистов № ");
         for (int g = 1; g <= s.groups; ++g) {
             groupNames.push_back(name + n(g));
@@ -417,8 +640,10 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
         const auto& names = words(kNames, std::size(kNames), b);
         const auto& patronymics = words(kPatronymics, std::size(kPatronymics), c);
         const std::string education = utf8ToCp1251("среднее профессиональное (техническое), колледж транспорта");
-        BulkInsert ins("INSERT INTO users (Birth_time, Education, Name, Sex, Cluster, Pupil_ID, Patronymic, kod_spec, "
-                       "Surname, Inn, is_deleted)");
+        BulkInsert ins(loader,
+                       "INSERT INTO users (Birth_time, Education, Name, Sex, Cluster, Pupil_ID, Patronymic, kod_spec, "
+                       "Surname, Inn, is_deleted)",
+                       kFirst);
         for (int id = 1; id <= s.students; ++id) {
             char birth[32];
             std::snprintf(birth, sizeof birth, "'%04d-%02d-%02d 00:00:00'", uniform(1960, 2002), uniform(1, 12),
@@ -434,9 +659,9 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
         clock.done("users", ins.rows());
     }
     {
-        BulkInsert tickets("INSERT INTO bilet_rec (card_name, time_limit, id, simulator, spec_id, count_vopr, "
-                           "is_control_blt)");
-        BulkInsert rows("INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id)");
+        BulkInsert tickets(loader, "INSERT INTO bilet_rec (card_name, time_limit, id, simulator, spec_id, count_vopr, "
+                           "is_control_blt)", kFirst);
+        BulkInsert rows(loader, "INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id, id)", kFirst);
         const std::string name = utf8ToCp1251("Билет ");
         for (int id = 1; id <= s.tickets; ++id) {
             const int kod = ((id - 1) / 10) % s.specialities + 1;
@@ -447,14 +672,16 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
                 // three leaves of the speciality's folder; their own questions make the ticket
                 const std::vector<int> leaves = leavesUnder(t, top);
                 for (std::size_t j = 0; j < 3 && j < leaves.size(); ++j)
-                    rows.add("'*'," + n(id) + "," + n(leaves[j]));
+                    rows.add("'*'," + n(id) + "," + n(leaves[j]) + "," + n(rows.rows() + 1));
             } else {
                 // five questions drawn from each of four folders below the speciality's folder
                 std::vector<int> folders = childrenOf(t, top);
                 if (folders.empty())
                     folders.push_back(top);
                 for (std::size_t j = 0; j < 4; ++j)
-                    rows.add("'5'," + n(id) + "," + n(folders[(static_cast<std::size_t>(id) + j) % folders.size()]));
+                    rows.add("'5'," + n(id) + "," +
+                             n(folders[(static_cast<std::size_t>(id) + j) % folders.size()]) + "," +
+                             n(rows.rows() + 1));
             }
         }
         {
@@ -466,7 +693,7 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
                 folders.push_back(specialityTop(t, 1));
             tickets.add(q(name + n(id)) + ",2400," + n(id) + ",0,1,40,0");
             for (std::size_t j = 0; j < 4; ++j)
-                rows.add("'10'," + n(id) + "," + n(folders[j % folders.size()]));
+                rows.add("'10'," + n(id) + "," + n(folders[j % folders.size()]) + "," + n(rows.rows() + 1));
         }
         tickets.flush();
         rows.flush();
@@ -474,7 +701,7 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     }
     std::vector<long long> sessionStart(static_cast<std::size_t>(s.sessions) + 1);
     {
-        BulkInsert ins("INSERT INTO time_rec (man_id, tnach, tcon, id, is_deleted)");
+        BulkInsert ins(loader, "INSERT INTO time_rec (man_id, tnach, tcon, id, is_deleted)", kFirst);
         for (int id = 1; id <= s.sessions; ++id) {
             sessionStart[id] = epoch + static_cast<long long>(id) * 900;
             ins.add(n(uniform(1, s.students)) + "," + n(sessionStart[id]) + "," + n(sessionStart[id] + 3600) + "," +
@@ -486,8 +713,10 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
     std::vector<int> runSession(static_cast<std::size_t>(s.runs) + 1);
     std::vector<int> runTicket(static_cast<std::size_t>(s.runs) + 1);
     {
-        BulkInsert ins("INSERT INTO kontr_rec (tknach, tkkon, bilet_id, woprocow, otwetow, propusk, help, text, "
-                       "kod_ot, oshibok, regim, rating, ocenka, prepod_remark, id, id_time_rec, use_book, is_deleted)");
+        BulkInsert ins(loader,
+                       "INSERT INTO kontr_rec (tknach, tkkon, bilet_id, woprocow, otwetow, propusk, help, text, "
+                       "kod_ot, oshibok, regim, rating, ocenka, prepod_remark, id, id_time_rec, use_book, is_deleted)",
+                       kAny);
         for (int id = 1; id <= s.runs; ++id) {
             const int session = uniform(1, s.sessions);
             runSession[id] = session;
@@ -504,8 +733,8 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
         clock.done("kontr_rec", ins.rows());
     }
     {
-        BulkInsert ins("INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, pdsk, "
-                       "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used)");
+        BulkInsert ins(loader, "INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, pdsk, "
+                       "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used, id)", kAny);
         // a run's answers are written together, as the run goes: one per question of a control
         // ticket (30), fewer for the others, the average as the sizes ask
         const long long controlRuns = std::max(1LL, static_cast<long long>(s.runs) / 10);
@@ -524,34 +753,39 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
             const int leaf = t.leaves[rng() % t.leaves.size()];
             const long long start = sessionStart[runSession[run]] + uniform(0, 3000);
             ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(0, 1)) + ",'2','1',0,0," +
-                    n(run) + ",0,1," + n(start) + "," + n(start + uniform(5, 90)) + ",0");
+                    n(run) + ",0,1," + n(start) + "," + n(start + uniform(5, 90)) + ",0," + n(id));
+            if (id % 4096 == 0)
+                clock.progress("wopr_rec", id, s.answers);
         }
         ins.flush();
         clock.done("wopr_rec", ins.rows());
     }
     {
-        BulkInsert ins("INSERT INTO obuts_rec (tonach, tokon, razdel, id_time_rec)");
+        BulkInsert ins(loader, "INSERT INTO obuts_rec (tonach, tokon, razdel, id_time_rec, id)", kFirst);
         const std::string topic = utf8ToCp1251("Тема ");
         for (int id = 1; id <= s.learningRuns; ++id) {
             const int session = uniform(1, s.sessions);
             ins.add(n(sessionStart[session]) + "," + n(sessionStart[session] + 600) + "," +
-                    q(topic + n(t.leaves[rng() % t.leaves.size()])) + "," + n(session));
+                    q(topic + n(t.leaves[rng() % t.leaves.size()])) + "," + n(session) + "," + n(id));
         }
         ins.flush();
         clock.done("obuts_rec", ins.rows());
     }
     {
-        BulkInsert ins("INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity)");
+        BulkInsert ins(loader,
+                       "INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity, "
+                       "idcritical_complexity)",
+                       kFirst);
         for (int id = 1; id <= s.attributes; ++id) {
             const int leaf = t.leaves[rng() % t.leaves.size()];
             ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(1, s.specialities)) + "," +
-                    n(uniform(0, 1)) + "," + n(uniform(1, 5)));
+                    n(uniform(0, 1)) + "," + n(uniform(1, 5)) + "," + n(id));
         }
         ins.flush();
         clock.done("critical_complexity_rec", ins.rows());
     }
-    execStatement("COMMIT");
-    execStatement("SET SESSION unique_checks = 1, foreign_key_checks = 1");
+    loader.drain();
+    clock.done("(all stored)", -1);
 
     CRating rating;
     CRatingCoefficients k;
@@ -570,20 +804,44 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
 
 BenchFacts prepareDatabase(const BenchServer& server, const BenchSizes& sizes, const char* program)
 {
-    const std::filesystem::path marker = std::filesystem::path(server.base()).parent_path() / "bench-scale";
+    namespace fs = std::filesystem;
+    // written last, once everything is stored: a folder without it holds an unfinished database
+    const fs::path marker = fs::path(server.base()).parent_path() / "bench-scale";
     const std::string scaleText = std::to_string(sizes.sections) + " " + std::to_string(sizes.answers);
     if (server.reused()) {
         std::ifstream in(marker);
+        if (!in)
+            throw std::runtime_error(server.base() +
+                                     " holds an unfinished database (its generation was stopped); remove the folder "
+                                     "or use another");
         std::string stored;
         std::getline(in, stored);
         if (stored != scaleText)
             throw std::runtime_error(server.base() + " holds a database of another size; use another folder");
         return factsOf(sizes);
     }
-    std::fprintf(stderr, "%s: generating the database\n", program);
+    std::fprintf(stderr, "%s: generating the database (Ctrl+C stops)\n", program);
     const auto start = std::chrono::steady_clock::now();
-    const BenchFacts facts = generateDatabase(sizes, true);
-    std::ofstream(marker) << scaleText << "\n";
+    BenchFacts facts;
+    {
+        // Ctrl+C stops the generation at its next row; the server is stopped as the program ends
+        struct Stoppable {
+            const BenchServer& server;
+            explicit Stoppable(const BenchServer& s) : server(s) { server.stoppable(true); }
+            ~Stoppable() { server.stoppable(false); }
+        } stoppable(server);
+        facts = generateDatabase(server, sizes, true, kLanes);
+        stopIfInterrupted();
+        const fs::path written = marker.string() + ".new";
+        {
+            std::ofstream out(written);
+            out << scaleText << "\n";
+            out.close();
+            if (!out)
+                throw std::runtime_error("cannot write " + written.string());
+        }
+        fs::rename(written, marker);
+    }
     std::fprintf(stderr, "%s: generated in %.1f s\n", program,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return facts;

@@ -43,7 +43,9 @@ class BenchServer;
 // program names the messages on the standard error.
 BenchFacts prepareDatabase(const BenchServer& server, const BenchSizes& sizes, const char* program);
 
-// Fills the (empty) database; throws the library's exception on a failed statement.
-BenchFacts generateDatabase(const BenchSizes& sizes, bool verbose);
+// Fills the (empty) database, the large tables through lanes connections of their own that store
+// at once; throws std::runtime_error on a failed statement or Ctrl+C, the library's exception on a
+// failed statement of the global connection.
+BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& sizes, bool verbose, int lanes);
 // The facts of the database that generateDatabase makes of these sizes (it is deterministic).
 BenchFacts factsOf(const BenchSizes& sizes);
