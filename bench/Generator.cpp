@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -192,8 +193,12 @@ bool isControlTicket(int id)
     return id % 10 == 0;
 }
 
-// Connections that store at once: more lanes only wait on the server's latches of the same tables.
+// Connections that store at once: one for the records, three for the question documents (more only
+// wait on the server's latches of the same tables).
 constexpr int kLanes = 4;
+
+// The time the generated records start from.
+constexpr long long kEpoch = 1700000000;
 
 void stopIfInterrupted()
 {
@@ -201,13 +206,22 @@ void stopIfInterrupted()
         throw std::runtime_error("generation stopped by the user; the database is left unfinished");
 }
 
-// Statements run by a few connections of their own, each on a thread of its own, so the server
-// stores on several cores while this thread makes the rows. A lane runs its statements in the
-// order given; a statement for any lane goes to the lane with the least queued. Each statement
-// commits alone, so lanes never wait for one another's locks.
+// Lanes first to first + count - 1 of a loader.
+struct Lanes {
+    int first = 0;
+    int count = 1;
+};
+
+// Statements run by a few connections of their own, each on a thread of its own (a lane), so the
+// server stores on several cores while the generator makes the rows. A lane runs its statements in
+// the order given; a statement for a set of lanes goes to the one with the least queued. Each
+// statement commits alone, so lanes never wait for one another's row locks.
 class Loader {
 public:
-    static constexpr int kAnyLane = -1;
+    // Thrown by send once another producer gave up.
+    struct Aborted : std::runtime_error {
+        Aborted() : std::runtime_error("the generation was given up") {}
+    };
 
     Loader(const BenchServer& server, int lanes)
     {
@@ -265,29 +279,42 @@ public:
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
 
-    // Waits while much is queued; throws the failure of an earlier statement.
-    void send(int lane, std::string statement)
+    // Queues a statement on the lane of the set with the least queued, once that lane's queue is
+    // short enough; throws the failure of an earlier statement.
+    void send(Lanes set, std::string statement)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(200),
-                                  [this] { return queuedBytes_ < kQueueLimit || !failure_.empty(); }))
+        Lane* lane = nullptr;
+        auto room = [&] {
+            if (!failure_.empty() || aborted_)
+                return true;
+            lane = nullptr;
+            for (int i = set.first; i < set.first + set.count; ++i) {
+                Lane* l = lanes_[static_cast<std::size_t>(i) % lanes_.size()].get();
+                if (!lane || l->queuedBytes < lane->queuedBytes)
+                    lane = l;
+            }
+            return lane->queuedBytes < kLaneLimit;
+        };
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(200), room))
             if (BenchServer::interrupted())
                 break;
         throwFailure();
+        if (aborted_)
+            throw Aborted();
         if (BenchServer::interrupted()) {
             lock.unlock();
             stopIfInterrupted();
         }
-        if (lane == kAnyLane) {
-            lane = 0;
-            for (std::size_t i = 1; i < lanes_.size(); ++i)
-                if (lanes_[i]->queuedBytes < lanes_[lane]->queuedBytes)
-                    lane = static_cast<int>(i);
-        }
-        Lane& l = *lanes_[static_cast<std::size_t>(lane) % lanes_.size()];
-        queuedBytes_ += statement.size();
-        l.queuedBytes += statement.size();
-        l.queue.push_back(std::move(statement));
+        lane->queuedBytes += statement.size();
+        lane->queue.push_back(std::move(statement));
+        changed_.notify_all();
+    }
+    // Makes every later send throw Aborted.
+    void abort()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = true;
         changed_.notify_all();
     }
     // Waits until every lane has stored what it was given; throws the first failure or a stop.
@@ -306,12 +333,14 @@ public:
             if (BenchServer::interrupted())
                 break;
         throwFailure();
+        if (aborted_)
+            throw Aborted();
         lock.unlock();
         stopIfInterrupted();
     }
 private:
-    // enough statements to keep every lane busy, little enough memory
-    static constexpr std::size_t kQueueLimit = 48u << 20;
+    // enough statements to keep a lane busy, little enough memory
+    static constexpr std::size_t kLaneLimit = 12u << 20;
 
     struct Lane {
         MYSQL* mysql = nullptr;
@@ -348,7 +377,6 @@ private:
             }
             lock.lock();
             lane.busy = false;
-            queuedBytes_ -= statement.size();
             lane.queuedBytes -= statement.size();
             if (!error.empty() && failure_.empty())
                 failure_ = error;
@@ -365,16 +393,16 @@ private:
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t queuedBytes_ = 0;
     std::string failure_;
     bool closing_ = false;
+    bool aborted_ = false;
 };
 
 // Rows gathered into multi-row inserts of about a megabyte each, handed to the loader's lanes.
 class BulkInsert {
 public:
-    BulkInsert(Loader& loader, std::string head, int lane = Loader::kAnyLane)
-        : loader_(loader), head_(std::move(head) + " VALUES "), lane_(lane)
+    BulkInsert(Loader& loader, std::string head, Lanes lanes)
+        : loader_(loader), head_(std::move(head) + " VALUES "), lanes_(lanes)
     {
         start();
     }
@@ -396,7 +424,7 @@ public:
     {
         if (buf_.size() == head_.size())
             return;
-        loader_.send(lane_, std::move(buf_));
+        loader_.send(lanes_, std::move(buf_));
         start();
     }
     long long rows() const { return rows_; }
@@ -411,7 +439,7 @@ private:
 
     Loader& loader_;
     std::string head_;
-    int lane_;
+    Lanes lanes_;
     std::string buf_;
     long long rows_ = 0;
 };
@@ -421,9 +449,42 @@ std::string n(long long v)
     return sqlNumber(v);
 }
 
+// A quoted string literal of a single-byte text, escaped as the client library escapes it (no
+// connection is shared between the makers' threads).
 std::string q(const std::string& text)
 {
-    return sqlQuoted(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    out += '\'';
+    for (const char c : text) {
+        switch (c) {
+        case '\0':
+            out += "\\0";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\032':
+            out += "\\Z";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '\'';
+    return out;
 }
 
 const std::vector<std::string>& words(const char* const* list, std::size_t count, std::vector<std::string>& cache)
@@ -459,6 +520,7 @@ public:
     {
         if (!verbose_)
             return;
+        std::lock_guard<std::mutex> lock(mutex_);
         said_ = std::chrono::steady_clock::now();
         if (rows < 0)
             std::fprintf(stderr, "  %-24s                %7.1f s\n", table, elapsed());
@@ -468,7 +530,10 @@ public:
     // A line on the work under way, at most every two seconds.
     void progress(const char* table, long long done, long long total)
     {
-        if (!verbose_ || std::chrono::steady_clock::now() - said_ < std::chrono::seconds(2))
+        if (!verbose_)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::chrono::steady_clock::now() - said_ < std::chrono::seconds(2))
             return;
         said_ = std::chrono::steady_clock::now();
         std::fprintf(stderr, "  %-24s %8.0f %%          %7.1f s\n", table, total > 0 ? 100.0 * done / total : 100.0,
@@ -483,6 +548,7 @@ private:
 
     bool verbose_;
     std::chrono::steady_clock::time_point start_;
+    std::mutex mutex_;  // the two makers report
     std::chrono::steady_clock::time_point said_;
 };
 
@@ -526,90 +592,19 @@ BenchFacts factsOf(const BenchSizes& sizes)
     return f;
 }
 
-BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool verbose, int lanes)
+namespace {
+
+// Every table but the nodes and the question documents, drawn from rng after the nodes: the
+// records to the first lane, the runs and their answers (every row with its id) to the records'.
+void makeRecords(const BenchSizes& s, const TreePlan& t, std::mt19937& rng, Loader& loader, Lanes first,
+                 Lanes records, Clock& clock)
 {
-    std::mt19937 rng(20240601u);
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const TreePlan t = planTree(s);
-    const long long epoch = 1700000000;
-
-    Clock clock(verbose);
-    // Rows of a table without a key of its own (listquest_rec) stay in the order made: the small
-    // tables all go through the first lane. The large ones, every row with its id, through any.
-    constexpr int kFirst = 0;
-    constexpr int kAny = Loader::kAnyLane;
-    Loader loader(server, std::max(1, lanes));
+    const long long epoch = kEpoch;
 
     {
-        BulkInsert ins(loader, "INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
-                       "sec_uuid, sec_parent_uuid)", kFirst);
-        // rows as a centre's bank holds them: numbered headings of 15 to 80 characters (most past
-        // what a short string holds in place), random 32-digit identifiers, short file names on
-        // the leaves only, and the last top folder's subtree of simulator tasks
-        std::vector<std::string> a;
-        const auto& subjects = words(kSubjects, std::size(kSubjects), a);
-        const std::string folder = utf8ToCp1251("Раздел ");
-        const std::string topic = utf8ToCp1251("Тема ");
-        std::vector<std::string> uuids(t.parent.size());
-        for (std::size_t id = 1; id < t.parent.size(); ++id) {
-            static const char hex[] = "0123456789abcdef";
-            for (int k = 0; k < 32; ++k)
-                uuids[id] += hex[uniform(0, 15)];
-        }
-        const int simulatorTop = t.top.size() >= 3 ? t.top.back() : 0;
-        for (std::size_t id = 1; id < t.parent.size(); ++id) {
-            const bool leaf = t.questions[id] > 0;
-            const std::string parentUuid = t.parent[id] > 0 ? uuids[t.parent[id]] : "";
-            const std::string& subject = subjects[id % subjects.size()];
-            std::string name = (leaf ? topic : folder) + n(id) + ". " + subject;
-            const std::size_t length = static_cast<std::size_t>(uniform(15, 80));
-            if (name.size() > length) {
-                const std::size_t blank = name.rfind(' ', length);
-                name.resize(blank != std::string::npos && blank > length / 2 ? blank : length);
-            }
-            const std::string file = leaf ? "q" + n(id) + ".qst" : "";
-            const bool situation = simulatorTop != 0 && topOf(t, static_cast<int>(id)) == simulatorTop;
-            ins.add(n(id) + "," + q(name) + "," + q(file) + "," + (situation ? "1" : "0") + "," + n(t.parent[id]) +
-                    "," + n(t.level[id]) + "," + n(t.questions[id]) + "," + q(uuids[id]) + "," + q(parentUuid));
-        }
-        ins.flush();
-        clock.done("razdel_rec", ins.rows());
-    }
-    {
-        // every leaf's document as the question editor saves it: the header, then one item image per
-        // row in the document's order
-        BulkInsert info(loader,
-                        "INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)", kAny);
-        BulkInsert data(loader, "INSERT INTO file_data (data, id, info_id, is_flash, parent_id)", kAny);
-        QuestionDocMaker maker(20240602u);
-        std::vector<BenchItemRow> items;
-        int infoId = 0;
-        long long rowId = 0;
-        long long bytes = 0;
-        double making = 0;
-        for (int leaf : t.leaves) {
-            ++infoId;
-            items.clear();
-            const auto made = std::chrono::steady_clock::now();
-            maker.makeNode(t.questions[leaf], items);
-            making += std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
-            info.add("12632256," + n(infoId) + "," + n(t.questions[leaf]) + "," +
-                     n(std::min<std::size_t>(items.size(), 0xFFFF)) + "," + n(leaf) + ",'v3.1'");
-            for (const BenchItemRow& item : items) {
-                data.add(q(item.image) + "," + n(++rowId) + "," + n(infoId) + ",0," + n(item.questNum));
-                bytes += static_cast<long long>(item.image.size());
-            }
-            clock.progress("file_data", infoId, static_cast<long long>(t.leaves.size()));
-        }
-        info.flush();
-        data.flush();
-        clock.done("file_info, file_data", info.rows() + data.rows());
-        if (verbose)
-            std::fprintf(stderr, "  %-24s %9.1f MB of item images, made in %.1f s\n", "", bytes / 1048576.0, making);
-    }
-    {
-        BulkInsert spec(loader, "INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)", kFirst);
-        BulkInsert list(loader, "INSERT INTO listquest_rec (kod_spec, kod_vopros)", kFirst);
+        BulkInsert spec(loader, "INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)", first);
+        BulkInsert list(loader, "INSERT INTO listquest_rec (kod_spec, kod_vopros)", first);
         const int tops = std::max(1, s.specialities / 10);
         const std::string shortName = utf8ToCp1251("Специальность ");
         const std::string fullName = utf8ToCp1251("Специальность службы движения № ");
@@ -625,7 +620,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
     }
     std::vector<std::string> groupNames;
     {
-        BulkInsert ins(loader, "INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)", kFirst);
+        BulkInsert ins(loader, "INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)", first);
         const std::string name = utf8ToCp1251("Группа повышения квалификации машинистов № ");
         for (int g = 1; g <= s.groups; ++g) {
             groupNames.push_back(name + n(g));
@@ -643,7 +638,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
         BulkInsert ins(loader,
                        "INSERT INTO users (Birth_time, Education, Name, Sex, Cluster, Pupil_ID, Patronymic, kod_spec, "
                        "Surname, Inn, is_deleted)",
-                       kFirst);
+                       first);
         for (int id = 1; id <= s.students; ++id) {
             char birth[32];
             std::snprintf(birth, sizeof birth, "'%04d-%02d-%02d 00:00:00'", uniform(1960, 2002), uniform(1, 12),
@@ -660,8 +655,8 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
     }
     {
         BulkInsert tickets(loader, "INSERT INTO bilet_rec (card_name, time_limit, id, simulator, spec_id, count_vopr, "
-                           "is_control_blt)", kFirst);
-        BulkInsert rows(loader, "INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id, id)", kFirst);
+                           "is_control_blt)", first);
+        BulkInsert rows(loader, "INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id, id)", first);
         const std::string name = utf8ToCp1251("Билет ");
         for (int id = 1; id <= s.tickets; ++id) {
             const int kod = ((id - 1) / 10) % s.specialities + 1;
@@ -701,7 +696,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
     }
     std::vector<long long> sessionStart(static_cast<std::size_t>(s.sessions) + 1);
     {
-        BulkInsert ins(loader, "INSERT INTO time_rec (man_id, tnach, tcon, id, is_deleted)", kFirst);
+        BulkInsert ins(loader, "INSERT INTO time_rec (man_id, tnach, tcon, id, is_deleted)", first);
         for (int id = 1; id <= s.sessions; ++id) {
             sessionStart[id] = epoch + static_cast<long long>(id) * 900;
             ins.add(n(uniform(1, s.students)) + "," + n(sessionStart[id]) + "," + n(sessionStart[id] + 3600) + "," +
@@ -716,7 +711,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
         BulkInsert ins(loader,
                        "INSERT INTO kontr_rec (tknach, tkkon, bilet_id, woprocow, otwetow, propusk, help, text, "
                        "kod_ot, oshibok, regim, rating, ocenka, prepod_remark, id, id_time_rec, use_book, is_deleted)",
-                       kAny);
+                       records);
         for (int id = 1; id <= s.runs; ++id) {
             const int session = uniform(1, s.sessions);
             runSession[id] = session;
@@ -734,7 +729,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
     }
     {
         BulkInsert ins(loader, "INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, pdsk, "
-                       "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used, id)", kAny);
+                       "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used, id)", records);
         // a run's answers are written together, as the run goes: one per question of a control
         // ticket (30), fewer for the others, the average as the sizes ask
         const long long controlRuns = std::max(1LL, static_cast<long long>(s.runs) / 10);
@@ -761,7 +756,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
         clock.done("wopr_rec", ins.rows());
     }
     {
-        BulkInsert ins(loader, "INSERT INTO obuts_rec (tonach, tokon, razdel, id_time_rec, id)", kFirst);
+        BulkInsert ins(loader, "INSERT INTO obuts_rec (tonach, tokon, razdel, id_time_rec, id)", first);
         const std::string topic = utf8ToCp1251("Тема ");
         for (int id = 1; id <= s.learningRuns; ++id) {
             const int session = uniform(1, s.sessions);
@@ -775,7 +770,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
         BulkInsert ins(loader,
                        "INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity, "
                        "idcritical_complexity)",
-                       kFirst);
+                       first);
         for (int id = 1; id <= s.attributes; ++id) {
             const int leaf = t.leaves[rng() % t.leaves.size()];
             ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(1, s.specialities)) + "," +
@@ -784,6 +779,125 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
         ins.flush();
         clock.done("critical_complexity_rec", ins.rows());
     }
+}
+
+// Every leaf's question document as the question editor saves it: the header, then one item
+// image per row in the document's order. Made on the calling thread, whose application lays the
+// texts out.
+void makeDocuments(const TreePlan& t, Loader& loader, Lanes lanes, Clock& clock, bool verbose)
+{
+    BulkInsert info(loader,
+                    "INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)",
+                    lanes);
+    BulkInsert data(loader, "INSERT INTO file_data (data, id, info_id, is_flash, parent_id)", lanes);
+    QuestionDocMaker maker(20240602u);
+    std::vector<BenchItemRow> items;
+    int infoId = 0;
+    long long rowId = 0;
+    long long bytes = 0;
+    double making = 0;
+    for (int leaf : t.leaves) {
+        ++infoId;
+        items.clear();
+        const auto made = std::chrono::steady_clock::now();
+        maker.makeNode(t.questions[leaf], items);
+        making += std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+        info.add("12632256," + n(infoId) + "," + n(t.questions[leaf]) + "," +
+                 n(std::min<std::size_t>(items.size(), 0xFFFF)) + "," + n(leaf) + ",'v3.1'");
+        for (const BenchItemRow& item : items) {
+            data.add(q(item.image) + "," + n(++rowId) + "," + n(infoId) + ",0," + n(item.questNum));
+            bytes += static_cast<long long>(item.image.size());
+        }
+        clock.progress("file_data", infoId, static_cast<long long>(t.leaves.size()));
+    }
+    info.flush();
+    data.flush();
+    clock.done("file_info, file_data", info.rows() + data.rows());
+    if (verbose)
+        std::fprintf(stderr, "  %-24s %9.1f MB of item images, made in %.1f s\n", "", bytes / 1048576.0, making);
+}
+
+}  // namespace
+
+BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool verbose, int lanes)
+{
+    std::mt19937 rng(20240601u);
+    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const TreePlan t = planTree(s);
+
+    Clock clock(verbose);
+    // Rows of a table without a key of its own (listquest_rec) stay in the order made: the small
+    // tables all go through the first lane. The large ones, every row with its id, through a set.
+    // The records and the documents have lanes of their own, so neither waits behind the other.
+    lanes = std::max(1, lanes);
+    Loader loader(server, lanes);
+    const Lanes kFirst{0, 1};
+    const Lanes kRecords{0, std::max(1, lanes * 2 / 5)};
+    const Lanes kDocuments =
+        kRecords.count < lanes ? Lanes{kRecords.count, lanes - kRecords.count} : Lanes{0, lanes};
+
+    {
+        BulkInsert ins(loader, "INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
+                       "sec_uuid, sec_parent_uuid)", kFirst);
+        // rows as a centre's bank holds them: numbered headings of 15 to 80 characters (most past
+        // what a short string holds in place), random 32-digit identifiers, short file names on
+        // the leaves only, and the last top folder's subtree of simulator tasks
+        std::vector<std::string> a;
+        const auto& subjects = words(kSubjects, std::size(kSubjects), a);
+        const std::string folder = utf8ToCp1251("Раздел ");
+        const std::string topic = utf8ToCp1251("Тема ");
+        std::vector<std::string> uuids(t.parent.size());
+        for (std::size_t id = 1; id < t.parent.size(); ++id) {
+            static const char hex[] = "0123456789abcdef";
+            for (int k = 0; k < 32; ++k)
+                uuids[id] += hex[uniform(0, 15)];
+        }
+        const int simulatorTop = t.top.size() >= 3 ? t.top.back() : 0;
+        for (std::size_t id = 1; id < t.parent.size(); ++id) {
+            const bool leaf = t.questions[id] > 0;
+            const std::string parentUuid = t.parent[id] > 0 ? uuids[t.parent[id]] : "";
+            const std::string& subject = subjects[id % subjects.size()];
+            std::string name = (leaf ? topic : folder) + n(id) + ". " + subject;
+            const std::size_t length = static_cast<std::size_t>(uniform(15, 80));
+            if (name.size() > length) {
+                const std::size_t blank = name.rfind(' ', length);
+                name.resize(blank != std::string::npos && blank > length / 2 ? blank : length);
+            }
+            const std::string file = leaf ? "q" + n(id) + ".qst" : "";
+            const bool situation = simulatorTop != 0 && topOf(t, static_cast<int>(id)) == simulatorTop;
+            ins.add(n(id) + "," + q(name) + "," + q(file) + "," + (situation ? "1" : "0") + "," + n(t.parent[id]) +
+                    "," + n(t.level[id]) + "," + n(t.questions[id]) + "," + q(uuids[id]) + "," + q(parentUuid));
+        }
+        ins.flush();
+        clock.done("razdel_rec", ins.rows());
+    }
+    // The documents come from a maker of their own, the records from the generator's numbers
+    // after the nodes': the records are made on a thread of their own while this one makes the
+    // documents (the maker lays its texts out with this thread's application).
+    std::exception_ptr recordsFailure;
+    std::thread records([&] {
+        try {
+            makeRecords(s, t, rng, loader, kFirst, kRecords, clock);
+        } catch (...) {
+            recordsFailure = std::current_exception();
+            loader.abort();
+        }
+    });
+    try {
+        makeDocuments(t, loader, kDocuments, clock, verbose);
+    } catch (const Loader::Aborted&) {
+        records.join();
+        if (recordsFailure)
+            std::rethrow_exception(recordsFailure);
+        throw;
+    } catch (...) {
+        loader.abort();
+        records.join();
+        throw;
+    }
+    records.join();
+    if (recordsFailure)
+        std::rethrow_exception(recordsFailure);
     loader.drain();
     clock.done("(all stored)", -1);
 

@@ -76,7 +76,7 @@ TEST(BenchGenerator, LanesStoreWhatOneConnectionStores)
     server.connectGlobal();
     BenchSizes sizes = BenchSizes::ofScale(0.01);
     sizes.answers = 60000;  // answers over several statements
-    generateDatabase(server, sizes, false, 4);
+    generateDatabase(server, sizes, false, 5);  // records over two lanes, documents over three
     const auto parallel = digest();
     EXPECT_EQ(countOf("SELECT COUNT(*) FROM wopr_rec"), 60000);
     EXPECT_EQ(countOf("SELECT MAX(id) FROM wopr_rec"), 60000);
