@@ -120,12 +120,16 @@ void BenchServer::start(std::string dir)
     // a buffer pool that holds the generated tables, so warm runs read memory, not disk
     if (!adminSql("SET GLOBAL innodb_buffer_pool_size = 1073741824;\n"))
         std::fprintf(stderr, "vez_bench: the buffer pool keeps its size; times include disk reads\n");
-    // a redo log that takes the generated question documents (gigabytes at scale 1) without a
-    // checkpoint every few megabytes
-    if (!reused_ && !adminSql("SET GLOBAL innodb_log_file_size = 536870912;\n"))
-        std::fprintf(stderr, "vez_bench: the redo log keeps its size; generating takes longer\n");
     if (g_interrupts)
         throw std::runtime_error("stopped by the user");
+}
+
+void BenchServer::growRedoLog() const
+{
+    // a redo log that takes the generated question documents (gigabytes at scale 1) without a
+    // checkpoint every few megabytes; making its file takes seconds
+    if (!adminSql("SET GLOBAL innodb_log_file_size = 536870912;\n"))
+        std::fprintf(stderr, "vez_bench: the redo log keeps its size; generating takes longer\n");
 }
 
 bool BenchServer::interrupted()

@@ -25,6 +25,8 @@ public:
     // Points the global connection at the server.
     void connectGlobal();
     std::string password() const;
+    // A redo log for generating hundreds of megabytes.
+    void growRedoLog() const;
 
     // Ctrl+C while the server lives stops it and ends the program, unless work that checks
     // interrupted() runs (between stoppable(true) and stoppable(false)): that work is asked to

@@ -944,6 +944,9 @@ BenchFacts prepareDatabase(const BenchServer& server, const BenchSizes& sizes, c
             explicit Stoppable(const BenchServer& s) : server(s) { server.stoppable(true); }
             ~Stoppable() { server.stoppable(false); }
         } stoppable(server);
+        // (below a tenth of a centre's bank the server's own log is as quick)
+        if (sizes.questions >= 10000)
+            server.growRedoLog();
         facts = generateDatabase(server, sizes, true, kLanes);
         stopIfInterrupted();
         const fs::path written = marker.string() + ".new";
