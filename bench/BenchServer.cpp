@@ -10,12 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -104,16 +105,21 @@ void BenchServer::start(std::string dir)
     } else {
         base_ = (fs::absolute(dir).lexically_normal() / "MySQL_Server").string();
     }
+    placed_ = true;
     reused_ = fs::exists(fs::path(base_) / "data" / "vezdm_db");
     // the benchmark's data can always be generated again: durability is traded for speed
     ::setenv("VEZDM_THROWAWAY", "1", 1);
-    if (!reused_) {
-        if (!control({"init", base_, kSqlDir}))
-            throw std::runtime_error("the server controller could not make " + base_);
-    }
-    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
-        port_ = freePort();
-        running_ = control({"start", base_, std::to_string(port_)});
+    {
+        // a Ctrl+C meanwhile stops the server once the controller is done
+        std::lock_guard<std::mutex> lock(controlling_);
+        if (!reused_) {
+            if (!control({"init", base_, kSqlDir}))
+                throw std::runtime_error("the server controller could not make " + base_);
+        }
+        for (int attempt = 0; attempt < 3 && !running_ && !g_interrupts; ++attempt) {
+            port_ = freePort();
+            running_ = control({"start", base_, std::to_string(port_)});
+        }
     }
     if (!running_)
         throw std::runtime_error("the server controller could not start " + base_);
@@ -139,19 +145,27 @@ bool BenchServer::interrupted()
 
 void BenchServer::watchInterrupts()
 {
-    char c = 0;
-    while (::read(g_wake[0], &c, 1) == 1 || errno == EINTR) {
-        if (c == 'q')
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(g_wake[0], &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1 || c == 'q')
             return;
-        if (c != 'i' || (stoppable_ && g_interrupts == 1))
+        if (stoppable_ && g_interrupts == 1)
             continue;
         std::fprintf(stderr, "vez_bench: stopped by the user; stopping the server\n");
-        if (running_)
-            control({"stop", base_});
-        if (!tempRoot_.empty()) {
-            std::error_code ec;
-            fs::remove_all(tempRoot_, ec);
+        if (!placed_) {
+            // before the folder is named: nothing is running yet
+            ::_exit(130);
         }
+        // (a start cut short may have left its server running)
+        std::lock_guard<std::mutex> lock(controlling_);
+        std::error_code ec;
+        if (running_ || fs::exists(fs::path(base_) / "run" / "mysqld.pid", ec))
+            control({"stop", base_});
+        if (!tempRoot_.empty())
+            fs::remove_all(tempRoot_, ec);
         ::_exit(130);
     }
 }

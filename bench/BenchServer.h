@@ -3,6 +3,7 @@
 // The benchmark's own database server, made and run by the program's server controller.
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -47,6 +48,8 @@ private:
     std::string tempRoot_;
     int port_ = 0;
     bool reused_ = false;
+    std::mutex controlling_;  // held while the controller makes or starts the server
+    std::atomic<bool> placed_{false};  // base_ and tempRoot_ are set
     std::atomic<bool> running_{false};
     mutable std::atomic<bool> stoppable_{false};
     struct sigaction previousInterrupt_ {};
