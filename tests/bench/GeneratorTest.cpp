@@ -106,6 +106,14 @@ TEST(BenchGenerator, CtrlCLeavesNoFolderTakenAsComplete)
 {
     char folder[] = "/tmp/vezbenchtest-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder));
+    struct Removed {
+        const char* path;
+        ~Removed()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } removed{folder};
     const BenchSizes sizes = BenchSizes::ofScale(0.01);
     {
         BenchServer server(folder);
@@ -131,6 +139,4 @@ TEST(BenchGenerator, CtrlCLeavesNoFolderTakenAsComplete)
             EXPECT_NE(std::string(e.what()).find("unfinished"), std::string::npos) << e.what();
         }
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
