@@ -10,15 +10,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Ctrl+C: counted, and told to the server's watcher thread through a pipe (all a signal handler
+// may do safely).
+volatile std::sig_atomic_t g_interrupts = 0;
+int g_wake[2] = {-1, -1};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupts = g_interrupts + 1;
+    const char c = 'i';
+    if (g_wake[1] >= 0)
+        (void)!::write(g_wake[1], &c, 1);
+}
 
 const std::string kController = std::string(VEZ_BIN_DIR) + "/vezdm_mysql";
 const std::string kSqlDir = std::string(VEZ_BIN_DIR) + "/sql";
@@ -58,6 +75,27 @@ bool control(const std::vector<std::string>& args)
 
 BenchServer::BenchServer(std::string dir)
 {
+    // Ctrl+C must not leave the server running without its program (a later run could not start
+    // it): from here on the watcher stops it
+    g_interrupts = 0;
+    if (::pipe(g_wake) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    watcher_ = std::thread([this] { watchInterrupts(); });
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, &previousInterrupt_);
+    try {
+        start(std::move(dir));
+    } catch (...) {
+        shutDown();
+        throw;
+    }
+}
+
+void BenchServer::start(std::string dir)
+{
     if (dir.empty()) {
         char tmpl[] = "/tmp/vezbench-XXXXXX";
         if (!::mkdtemp(tmpl))
@@ -67,26 +105,69 @@ BenchServer::BenchServer(std::string dir)
     } else {
         base_ = (fs::absolute(dir).lexically_normal() / "MySQL_Server").string();
     }
+    placed_ = true;
     reused_ = fs::exists(fs::path(base_) / "data" / "vezdm_db");
     // the benchmark's data can always be generated again: durability is traded for speed
     ::setenv("VEZDM_THROWAWAY", "1", 1);
-    if (!reused_) {
-        if (!control({"init", base_, kSqlDir}))
-            throw std::runtime_error("the server controller could not make " + base_);
-    }
-    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
-        port_ = freePort();
-        running_ = control({"start", base_, std::to_string(port_)});
+    {
+        // a Ctrl+C meanwhile stops the server once the controller is done
+        std::lock_guard<std::mutex> lock(controlling_);
+        if (!reused_) {
+            if (!control({"init", base_, kSqlDir}))
+                throw std::runtime_error("the server controller could not make " + base_);
+        }
+        for (int attempt = 0; attempt < 3 && !running_ && !g_interrupts; ++attempt) {
+            port_ = freePort();
+            running_ = control({"start", base_, std::to_string(port_)});
+        }
     }
     if (!running_)
         throw std::runtime_error("the server controller could not start " + base_);
     // a buffer pool that holds the generated tables, so warm runs read memory, not disk
     if (!adminSql("SET GLOBAL innodb_buffer_pool_size = 1073741824;\n"))
         std::fprintf(stderr, "vez_bench: the buffer pool keeps its size; times include disk reads\n");
+    if (g_interrupts)
+        throw std::runtime_error("stopped by the user");
+}
+
+void BenchServer::growRedoLog() const
+{
     // a redo log that takes the generated question documents (gigabytes at scale 1) without a
-    // checkpoint every few megabytes
-    if (!reused_ && !adminSql("SET GLOBAL innodb_log_file_size = 536870912;\n"))
+    // checkpoint every few megabytes; making its file takes seconds
+    if (!adminSql("SET GLOBAL innodb_log_file_size = 536870912;\n"))
         std::fprintf(stderr, "vez_bench: the redo log keeps its size; generating takes longer\n");
+}
+
+bool BenchServer::interrupted()
+{
+    return g_interrupts != 0;
+}
+
+void BenchServer::watchInterrupts()
+{
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(g_wake[0], &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1 || c == 'q')
+            return;
+        if (stoppable_ && g_interrupts == 1)
+            continue;
+        std::fprintf(stderr, "vez_bench: stopped by the user; stopping the server\n");
+        if (!placed_) {
+            // before the folder is named: nothing is running yet
+            ::_exit(130);
+        }
+        // (a start cut short may have left its server running)
+        std::lock_guard<std::mutex> lock(controlling_);
+        std::error_code ec;
+        if (running_ || fs::exists(fs::path(base_) / "run" / "mysqld.pid", ec))
+            control({"stop", base_});
+        if (!tempRoot_.empty())
+            fs::remove_all(tempRoot_, ec);
+        ::_exit(130);
+    }
 }
 
 bool BenchServer::adminSql(const std::string& statements) const
@@ -122,12 +203,29 @@ bool BenchServer::adminSql(const std::string& statements) const
 
 BenchServer::~BenchServer()
 {
+    shutDown();
+}
+
+void BenchServer::shutDown()
+{
     dbConnection().close();
     if (running_)
         control({"stop", base_});
+    running_ = false;
     if (!tempRoot_.empty()) {
         std::error_code ec;
         fs::remove_all(tempRoot_, ec);
+    }
+    ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    if (watcher_.joinable()) {
+        const char c = 'q';
+        (void)!::write(g_wake[1], &c, 1);
+        watcher_.join();
+    }
+    for (int& fd : g_wake) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
     }
 }
 
@@ -145,7 +243,13 @@ void BenchServer::connectGlobal()
     rec.password = password();
     rec.server = "127.0.0.1";
     rec.port = port_;
+    // this server's settings, whatever server the process connected to before
+    CDbSettings::getInstance().valid = false;
     setDbSettings(rec);
-    if (connectDb(dbConnection()) != 0)
-        throw std::runtime_error("cannot connect to the benchmark's server");
+    // the controller's start waits for the socket; the port may answer a moment later
+    for (int attempt = 0; connectDb(dbConnection()) != 0; ++attempt) {
+        if (attempt == 50 || g_interrupts)
+            throw std::runtime_error("cannot connect to the benchmark's server");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }

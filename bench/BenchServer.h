@@ -2,7 +2,12 @@
 
 // The benchmark's own database server, made and run by the program's server controller.
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include <signal.h>
 
 class BenchServer {
 public:
@@ -21,8 +26,21 @@ public:
     // Points the global connection at the server.
     void connectGlobal();
     std::string password() const;
+    // A redo log for generating hundreds of megabytes.
+    void growRedoLog() const;
+
+    // Ctrl+C while the server lives stops it and ends the program, unless work that checks
+    // interrupted() runs (between stoppable(true) and stoppable(false)): that work is asked to
+    // stop instead, and a second Ctrl+C ends the program.
+    void stoppable(bool on) const { stoppable_ = on; }
+    static bool interrupted();
 
 private:
+    void start(std::string dir);
+    // Stops the server, removes a temporary folder and gives Ctrl+C back.
+    void shutDown();
+    void watchInterrupts();
+
     // Runs statements as the server's administrator; false when they fail.
     bool adminSql(const std::string& statements) const;
 
@@ -30,5 +48,10 @@ private:
     std::string tempRoot_;
     int port_ = 0;
     bool reused_ = false;
-    bool running_ = false;
+    std::mutex controlling_;  // held while the controller makes or starts the server
+    std::atomic<bool> placed_{false};  // base_ and tempRoot_ are set
+    std::atomic<bool> running_{false};
+    mutable std::atomic<bool> stoppable_{false};
+    struct sigaction previousInterrupt_ {};
+    std::thread watcher_;
 };

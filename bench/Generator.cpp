@@ -10,17 +10,27 @@
 #include "platform/core/Cp1251.h"
 
 #include <mysql++.h>
+#include <mysql.h>
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,15 +193,225 @@ bool isControlTicket(int id)
     return id % 10 == 0;
 }
 
-// Rows gathered into multi-row inserts of about a megabyte each.
+// Connections that store at once: one for the records, three for the question documents (more only
+// wait on the server's latches of the same tables).
+constexpr int kLanes = 4;
+
+// The time the generated records start from.
+constexpr long long kEpoch = 1700000000;
+
+void stopIfInterrupted()
+{
+    if (BenchServer::interrupted())
+        throw std::runtime_error("generation stopped by the user; the database is left unfinished");
+}
+
+// Lanes first to first + count - 1 of a loader.
+struct Lanes {
+    int first = 0;
+    int count = 1;
+};
+
+// Statements run by a few connections of their own, each on a thread of its own (a lane), so the
+// server stores on several cores while the generator makes the rows. A lane runs its statements in
+// the order given; a statement for a set of lanes goes to the one with the least queued. Each
+// statement commits alone, so lanes never wait for one another's row locks.
+class Loader {
+public:
+    // Thrown by send once another producer gave up.
+    struct Aborted : std::runtime_error {
+        Aborted() : std::runtime_error("the generation was given up") {}
+    };
+
+    Loader(const BenchServer& server, int lanes)
+    {
+        for (int i = 0; i < lanes; ++i)
+            lanes_.push_back(std::make_unique<Lane>());
+        try {
+            for (auto& lane : lanes_) {
+                lane->mysql = mysql_init(nullptr);
+                if (!lane->mysql)
+                    throw std::runtime_error("bulk connection: out of memory");
+                const unsigned long packet = 256ul * 1024ul * 1024ul;
+                const unsigned protocol = MYSQL_PROTOCOL_TCP;
+                mysql_options(lane->mysql, MYSQL_SET_CHARSET_NAME, "cp1251");
+                mysql_options(lane->mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
+                mysql_options(lane->mysql, MYSQL_OPT_PROTOCOL, &protocol);
+                if (!mysql_real_connect(lane->mysql, "127.0.0.1", "rlpht", server.password().c_str(), "vezdm_db",
+                                        static_cast<unsigned>(server.port()), nullptr, 0))
+                    throw std::runtime_error(std::string("bulk connection: ") + mysql_error(lane->mysql));
+                // as the program's connection stores: a value that does not fit fails rather than being cut;
+                // the rows are consistent by making, so the server need not check them one by one
+                run(*lane, "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), "
+                           "'STRICT_TRANS_TABLES'), SESSION unique_checks = 0, SESSION foreign_key_checks = 0");
+            }
+        } catch (...) {
+            for (auto& lane : lanes_)
+                if (lane->mysql)
+                    mysql_close(lane->mysql);
+            throw;
+        }
+        // Ctrl+C goes to the generating thread: a lane's read from the server is not cut short
+        sigset_t interrupt, previous;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+        for (auto& lane : lanes_)
+            lane->thread = std::thread([this, l = lane.get()] { work(*l); });
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    ~Loader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            for (auto& lane : lanes_)
+                lane->queue.clear();  // a stop: what is not yet stored is dropped
+        }
+        changed_.notify_all();
+        for (auto& lane : lanes_) {
+            if (lane->thread.joinable())
+                lane->thread.join();
+            if (lane->mysql)
+                mysql_close(lane->mysql);
+        }
+    }
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    // Queues a statement on the lane of the set with the least queued, once that lane's queue is
+    // short enough; throws the failure of an earlier statement.
+    void send(Lanes set, std::string statement)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Lane* lane = nullptr;
+        auto room = [&] {
+            if (!failure_.empty() || aborted_)
+                return true;
+            lane = nullptr;
+            for (int i = set.first; i < set.first + set.count; ++i) {
+                Lane* l = lanes_[static_cast<std::size_t>(i) % lanes_.size()].get();
+                if (!lane || l->queuedBytes < lane->queuedBytes)
+                    lane = l;
+            }
+            return lane->queuedBytes < kLaneLimit;
+        };
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(200), room))
+            if (BenchServer::interrupted())
+                break;
+        throwFailure();
+        if (aborted_)
+            throw Aborted();
+        if (BenchServer::interrupted()) {
+            lock.unlock();
+            stopIfInterrupted();
+        }
+        lane->queuedBytes += statement.size();
+        lane->queue.push_back(std::move(statement));
+        changed_.notify_all();
+    }
+    // Makes every later send throw Aborted.
+    void abort()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = true;
+        changed_.notify_all();
+    }
+    // Waits until every lane has stored what it was given; throws the first failure or a stop.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto idle = [this] {
+            if (!failure_.empty())
+                return true;
+            for (const auto& lane : lanes_)
+                if (!lane->queue.empty() || lane->busy)
+                    return false;
+            return true;
+        };
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(200), idle))
+            if (BenchServer::interrupted())
+                break;
+        throwFailure();
+        if (aborted_)
+            throw Aborted();
+        lock.unlock();
+        stopIfInterrupted();
+    }
+private:
+    // enough statements to keep a lane busy, little enough memory
+    static constexpr std::size_t kLaneLimit = 12u << 20;
+
+    struct Lane {
+        MYSQL* mysql = nullptr;
+        std::thread thread;
+        std::deque<std::string> queue;
+        std::size_t queuedBytes = 0;
+        bool busy = false;
+    };
+
+    static void run(Lane& lane, const std::string& statement)
+    {
+        if (mysql_real_query(lane.mysql, statement.data(), statement.size()) != 0)
+            throw std::runtime_error(std::string("bulk insert: ") + mysql_error(lane.mysql));
+        if (MYSQL_RES* res = mysql_store_result(lane.mysql))
+            mysql_free_result(res);
+    }
+
+    void work(Lane& lane)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return closing_ || !lane.queue.empty(); });
+            if (closing_)
+                return;
+            std::string statement = std::move(lane.queue.front());
+            lane.queue.pop_front();
+            lane.busy = true;
+            lock.unlock();
+            std::string error;
+            try {
+                run(lane, statement);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            lock.lock();
+            lane.busy = false;
+            lane.queuedBytes -= statement.size();
+            if (!error.empty() && failure_.empty())
+                failure_ = error;
+            changed_.notify_all();
+        }
+    }
+
+    void throwFailure()
+    {
+        if (!failure_.empty())
+            throw std::runtime_error(failure_);
+    }
+
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string failure_;
+    bool closing_ = false;
+    bool aborted_ = false;
+};
+
+// Rows gathered into multi-row inserts of about a megabyte each, handed to the loader's lanes.
 class BulkInsert {
 public:
-    explicit BulkInsert(std::string head) : head_(std::move(head)) {}
+    BulkInsert(Loader& loader, std::string head, Lanes lanes)
+        : loader_(loader), head_(std::move(head) + " VALUES "), lanes_(lanes)
+    {
+        start();
+    }
     ~BulkInsert() = default;
 
     void add(const std::string& values)
     {
-        if (!buf_.empty())
+        stopIfInterrupted();
+        if (buf_.size() > head_.size())
             buf_ += ',';
         buf_ += '(';
         buf_ += values;
@@ -202,15 +422,24 @@ public:
     }
     void flush()
     {
-        if (buf_.empty())
+        if (buf_.size() == head_.size())
             return;
-        execStatement(head_ + " VALUES " + buf_);
-        buf_.clear();
+        loader_.send(lanes_, std::move(buf_));
+        start();
     }
     long long rows() const { return rows_; }
 
 private:
+    void start()
+    {
+        buf_.clear();
+        buf_.reserve((1u << 20) + (1u << 16));
+        buf_ = head_;
+    }
+
+    Loader& loader_;
     std::string head_;
+    Lanes lanes_;
     std::string buf_;
     long long rows_ = 0;
 };
@@ -220,9 +449,42 @@ std::string n(long long v)
     return sqlNumber(v);
 }
 
+// A quoted string literal of a single-byte text, escaped as the client library escapes it (no
+// connection is shared between the makers' threads).
 std::string q(const std::string& text)
 {
-    return sqlQuoted(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    out += '\'';
+    for (const char c : text) {
+        switch (c) {
+        case '\0':
+            out += "\\0";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\032':
+            out += "\\Z";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '\'';
+    return out;
 }
 
 const std::vector<std::string>& words(const char* const* list, std::size_t count, std::vector<std::string>& cache)
@@ -253,19 +515,41 @@ const char* const kPatronymics[] = {"Александрович", "Сергее�
 
 class Clock {
 public:
-    explicit Clock(bool verbose) : verbose_(verbose), start_(std::chrono::steady_clock::now()) {}
+    explicit Clock(bool verbose) : verbose_(verbose), start_(std::chrono::steady_clock::now()), said_(start_) {}
     void done(const char* table, long long rows)
     {
         if (!verbose_)
             return;
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        std::fprintf(stderr, "  %-24s %9lld rows  %7.1f s\n", table, rows, s);
+        std::lock_guard<std::mutex> lock(mutex_);
+        said_ = std::chrono::steady_clock::now();
+        if (rows < 0)
+            std::fprintf(stderr, "  %-24s                %7.1f s\n", table, elapsed());
+        else
+            std::fprintf(stderr, "  %-24s %9lld rows  %7.1f s\n", table, rows, elapsed());
+    }
+    // A line on the work under way, at most every two seconds.
+    void progress(const char* table, long long done, long long total)
+    {
+        if (!verbose_)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::chrono::steady_clock::now() - said_ < std::chrono::seconds(2))
+            return;
+        said_ = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "  %-24s %8.0f %%          %7.1f s\n", table, total > 0 ? 100.0 * done / total : 100.0,
+                     elapsed());
     }
 
 private:
+    double elapsed() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
     bool verbose_;
     std::chrono::steady_clock::time_point start_;
+    std::mutex mutex_;  // the two makers report
+    std::chrono::steady_clock::time_point said_;
 };
 
 }  // namespace
@@ -308,20 +592,253 @@ BenchFacts factsOf(const BenchSizes& sizes)
     return f;
 }
 
-BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
+namespace {
+
+// Every table but the nodes and the question documents, drawn from rng after the nodes: the
+// records to the first lane, the runs and their answers (every row with its id) to the records'.
+void makeRecords(const BenchSizes& s, const TreePlan& t, std::mt19937& rng, Loader& loader, Lanes first,
+                 Lanes records, Clock& clock)
+{
+    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const long long epoch = kEpoch;
+
+    {
+        BulkInsert spec(loader, "INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)", first);
+        BulkInsert list(loader, "INSERT INTO listquest_rec (kod_spec, kod_vopros)", first);
+        const int tops = std::max(1, s.specialities / 10);
+        const std::string shortName = utf8ToCp1251("Специальность ");
+        const std::string fullName = utf8ToCp1251("Специальность службы движения № ");
+        for (int kod = 1; kod <= s.specialities; ++kod) {
+            const int parent = kod <= tops ? 0 : (kod % tops) + 1;
+            spec.add(q(shortName + n(kod)) + "," + q(fullName + n(kod)) + "," + n(kod) + "," + n(parent));
+            for (int leaf : leavesUnder(t, specialityTop(t, kod)))
+                list.add(n(kod) + "," + n(leaf));
+        }
+        spec.flush();
+        list.flush();
+        clock.done("spec_rec, listquest_rec", spec.rows() + list.rows());
+    }
+    std::vector<std::string> groupNames;
+    {
+        BulkInsert ins(loader, "INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)", first);
+        const std::string name = utf8ToCp1251("Группа повышения квалификации машинистов № ");
+        for (int g = 1; g <= s.groups; ++g) {
+            groupNames.push_back(name + n(g));
+            ins.add(n(epoch) + "," + n(g) + "," + q(groupNames.back()) + "," + n(g > 10 ? (g % 10) + 1 : 0));
+        }
+        ins.flush();
+        clock.done("groups_rec", ins.rows());
+    }
+    {
+        std::vector<std::string> a, b, c;
+        const auto& surnames = words(kSurnames, std::size(kSurnames), a);
+        const auto& names = words(kNames, std::size(kNames), b);
+        const auto& patronymics = words(kPatronymics, std::size(kPatronymics), c);
+        const std::string education = utf8ToCp1251("среднее профессиональное (техническое), колледж транспорта");
+        BulkInsert ins(loader,
+                       "INSERT INTO users (Birth_time, Education, Name, Sex, Cluster, Pupil_ID, Patronymic, kod_spec, "
+                       "Surname, Inn, is_deleted)",
+                       first);
+        for (int id = 1; id <= s.students; ++id) {
+            char birth[32];
+            std::snprintf(birth, sizeof birth, "'%04d-%02d-%02d 00:00:00'", uniform(1960, 2002), uniform(1, 12),
+                          uniform(1, 28));
+            char inn[16];
+            std::snprintf(inn, sizeof inn, "'%02d%08d'", uniform(1, 17), id);
+            ins.add(std::string(birth) + "," + q(education) + "," + q(names[rng() % names.size()]) + ",1," +
+                    q(groupNames[static_cast<std::size_t>(id) % groupNames.size()]) + "," + n(id) + "," +
+                    q(patronymics[rng() % patronymics.size()]) + "," + n(uniform(1, s.specialities)) + "," +
+                    q(surnames[rng() % surnames.size()]) + "," + inn + "," + (id % 50 == 0 ? "1" : "0"));
+        }
+        ins.flush();
+        clock.done("users", ins.rows());
+    }
+    {
+        BulkInsert tickets(loader, "INSERT INTO bilet_rec (card_name, time_limit, id, simulator, spec_id, count_vopr, "
+                           "is_control_blt)", first);
+        BulkInsert rows(loader, "INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id, id)", first);
+        const std::string name = utf8ToCp1251("Билет ");
+        for (int id = 1; id <= s.tickets; ++id) {
+            const int kod = ((id - 1) / 10) % s.specialities + 1;
+            const int top = specialityTop(t, kod);
+            const bool control = isControlTicket(id);
+            tickets.add(q(name + n(id)) + ",1200," + n(id) + ",0," + n(kod) + "," + (control ? "30,1" : "20,0"));
+            if (control) {
+                // three leaves of the speciality's folder; their own questions make the ticket
+                const std::vector<int> leaves = leavesUnder(t, top);
+                for (std::size_t j = 0; j < 3 && j < leaves.size(); ++j)
+                    rows.add("'*'," + n(id) + "," + n(leaves[j]) + "," + n(rows.rows() + 1));
+            } else {
+                // five questions drawn from each of four folders below the speciality's folder
+                std::vector<int> folders = childrenOf(t, top);
+                if (folders.empty())
+                    folders.push_back(top);
+                for (std::size_t j = 0; j < 4; ++j)
+                    rows.add("'5'," + n(id) + "," +
+                             n(folders[(static_cast<std::size_t>(id) + j) % folders.size()]) + "," +
+                             n(rows.rows() + 1));
+            }
+        }
+        {
+            // an examination ticket of forty questions, ten from each of four folders of the first
+            // speciality's folder
+            const int id = s.tickets + 1;
+            std::vector<int> folders = childrenOf(t, specialityTop(t, 1));
+            if (folders.empty())
+                folders.push_back(specialityTop(t, 1));
+            tickets.add(q(name + n(id)) + ",2400," + n(id) + ",0,1,40,0");
+            for (std::size_t j = 0; j < 4; ++j)
+                rows.add("'10'," + n(id) + "," + n(folders[j % folders.size()]) + "," + n(rows.rows() + 1));
+        }
+        tickets.flush();
+        rows.flush();
+        clock.done("bilet_rec, bilet_razdel_rec", tickets.rows() + rows.rows());
+    }
+    std::vector<long long> sessionStart(static_cast<std::size_t>(s.sessions) + 1);
+    {
+        BulkInsert ins(loader, "INSERT INTO time_rec (man_id, tnach, tcon, id, is_deleted)", first);
+        for (int id = 1; id <= s.sessions; ++id) {
+            sessionStart[id] = epoch + static_cast<long long>(id) * 900;
+            ins.add(n(uniform(1, s.students)) + "," + n(sessionStart[id]) + "," + n(sessionStart[id] + 3600) + "," +
+                    n(id) + "," + (id % 40 == 0 ? "1" : "0"));
+        }
+        ins.flush();
+        clock.done("time_rec", ins.rows());
+    }
+    std::vector<int> runSession(static_cast<std::size_t>(s.runs) + 1);
+    std::vector<int> runTicket(static_cast<std::size_t>(s.runs) + 1);
+    {
+        BulkInsert ins(loader,
+                       "INSERT INTO kontr_rec (tknach, tkkon, bilet_id, woprocow, otwetow, propusk, help, text, "
+                       "kod_ot, oshibok, regim, rating, ocenka, prepod_remark, id, id_time_rec, use_book, is_deleted)",
+                       records);
+        for (int id = 1; id <= s.runs; ++id) {
+            const int session = uniform(1, s.sessions);
+            runSession[id] = session;
+            const int drawn = uniform(1, s.tickets);
+            runTicket[id] = id == 1 ? factsOf(s).controlTicketId : drawn;
+            const long long start = sessionStart[session] + uniform(0, 1800);
+            const int errors = uniform(0, 5);
+            ins.add(n(start) + "," + n(start + uniform(300, 1500)) + "," + n(runTicket[id]) + ",20," +
+                    n(20 - errors) + ",0," + n(uniform(0, 2)) + ",0,0," + n(errors) + "," + n(uniform(1, 2)) + "," +
+                    n(100 - 5 * errors) + "." + n(uniform(0, 9)) + "," + n(uniform(0, 5)) + ",''," + n(id) + "," +
+                    n(session) + ",0," + (id % 50 == 0 ? "1" : "0"));
+        }
+        ins.flush();
+        clock.done("kontr_rec", ins.rows());
+    }
+    {
+        BulkInsert ins(loader, "INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, pdsk, "
+                       "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used, id)", records);
+        // a run's answers are written together, as the run goes: one per question of a control
+        // ticket (30), fewer for the others, the average as the sizes ask
+        const long long controlRuns = std::max(1LL, static_cast<long long>(s.runs) / 10);
+        const long long others = std::max(1LL, static_cast<long long>(s.runs) - controlRuns);
+        // rounded up, so the answers end before the runs do and no run gets a second block
+        const long long otherShare =
+            std::max(1LL, (static_cast<long long>(s.answers) - 30 * controlRuns + others - 1) / others);
+        int run = 1;
+        int left = 30;
+        for (int id = 1; id <= s.answers; ++id) {
+            if (left == 0) {
+                run = run % s.runs + 1;
+                left = isControlTicket(runTicket[run]) ? 30 : static_cast<int>(otherShare);
+            }
+            --left;
+            const int leaf = t.leaves[rng() % t.leaves.size()];
+            const long long start = sessionStart[runSession[run]] + uniform(0, 3000);
+            ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(0, 1)) + ",'2','1',0,0," +
+                    n(run) + ",0,1," + n(start) + "," + n(start + uniform(5, 90)) + ",0," + n(id));
+            if (id % 4096 == 0)
+                clock.progress("wopr_rec", id, s.answers);
+        }
+        ins.flush();
+        clock.done("wopr_rec", ins.rows());
+    }
+    {
+        BulkInsert ins(loader, "INSERT INTO obuts_rec (tonach, tokon, razdel, id_time_rec, id)", first);
+        const std::string topic = utf8ToCp1251("Тема ");
+        for (int id = 1; id <= s.learningRuns; ++id) {
+            const int session = uniform(1, s.sessions);
+            ins.add(n(sessionStart[session]) + "," + n(sessionStart[session] + 600) + "," +
+                    q(topic + n(t.leaves[rng() % t.leaves.size()])) + "," + n(session) + "," + n(id));
+        }
+        ins.flush();
+        clock.done("obuts_rec", ins.rows());
+    }
+    {
+        BulkInsert ins(loader,
+                       "INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity, "
+                       "idcritical_complexity)",
+                       first);
+        for (int id = 1; id <= s.attributes; ++id) {
+            const int leaf = t.leaves[rng() % t.leaves.size()];
+            ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(1, s.specialities)) + "," +
+                    n(uniform(0, 1)) + "," + n(uniform(1, 5)) + "," + n(id));
+        }
+        ins.flush();
+        clock.done("critical_complexity_rec", ins.rows());
+    }
+}
+
+// Every leaf's question document as the question editor saves it: the header, then one item
+// image per row in the document's order. Made on the calling thread, whose application lays the
+// texts out.
+void makeDocuments(const TreePlan& t, Loader& loader, Lanes lanes, Clock& clock, bool verbose)
+{
+    BulkInsert info(loader,
+                    "INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)",
+                    lanes);
+    BulkInsert data(loader, "INSERT INTO file_data (data, id, info_id, is_flash, parent_id)", lanes);
+    QuestionDocMaker maker(20240602u);
+    std::vector<BenchItemRow> items;
+    int infoId = 0;
+    long long rowId = 0;
+    long long bytes = 0;
+    double making = 0;
+    for (int leaf : t.leaves) {
+        ++infoId;
+        items.clear();
+        const auto made = std::chrono::steady_clock::now();
+        maker.makeNode(t.questions[leaf], items);
+        making += std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+        info.add("12632256," + n(infoId) + "," + n(t.questions[leaf]) + "," +
+                 n(std::min<std::size_t>(items.size(), 0xFFFF)) + "," + n(leaf) + ",'v3.1'");
+        for (const BenchItemRow& item : items) {
+            data.add(q(item.image) + "," + n(++rowId) + "," + n(infoId) + ",0," + n(item.questNum));
+            bytes += static_cast<long long>(item.image.size());
+        }
+        clock.progress("file_data", infoId, static_cast<long long>(t.leaves.size()));
+    }
+    info.flush();
+    data.flush();
+    clock.done("file_info, file_data", info.rows() + data.rows());
+    if (verbose)
+        std::fprintf(stderr, "  %-24s %9.1f MB of item images, made in %.1f s\n", "", bytes / 1048576.0, making);
+}
+
+}  // namespace
+
+BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool verbose, int lanes)
 {
     std::mt19937 rng(20240601u);
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const TreePlan t = planTree(s);
-    const long long epoch = 1700000000;
 
-    execStatement("SET SESSION unique_checks = 0, foreign_key_checks = 0");
-    execStatement("START TRANSACTION");
     Clock clock(verbose);
+    // Rows of a table without a key of its own (listquest_rec) stay in the order made: the small
+    // tables all go through the first lane. The large ones, every row with its id, through a set.
+    // The records and the documents have lanes of their own, so neither waits behind the other.
+    lanes = std::max(1, lanes);
+    Loader loader(server, lanes);
+    const Lanes kFirst{0, 1};
+    const Lanes kRecords{0, std::max(1, lanes * 2 / 5)};
+    const Lanes kDocuments =
+        kRecords.count < lanes ? Lanes{kRecords.count, lanes - kRecords.count} : Lanes{0, lanes};
 
     {
-        BulkInsert ins("INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
-                       "sec_uuid, sec_parent_uuid)");
+        BulkInsert ins(loader, "INSERT INTO razdel_rec (id, razdel, file, situation, id_parent, tree_lvl, numb_vopr, "
+                       "sec_uuid, sec_parent_uuid)", kFirst);
         // rows as a centre's bank holds them: numbered headings of 15 to 80 characters (most past
         // what a short string holds in place), random 32-digit identifiers, short file names on
         // the leaves only, and the last top folder's subtree of simulator tasks
@@ -354,204 +871,35 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
         ins.flush();
         clock.done("razdel_rec", ins.rows());
     }
-    {
-        // every leaf's document as the question editor saves it: the header, then one item image per
-        // row in the document's order
-        BulkInsert info("INSERT INTO file_info (bg_color, id, last_quest_num, object_count, razdel_id, version)");
-        BulkInsert data("INSERT INTO file_data (data, id, info_id, is_flash, parent_id)");
-        QuestionDocMaker maker(20240602u);
-        std::vector<BenchItemRow> items;
-        int infoId = 0;
-        long long rowId = 0;
-        long long bytes = 0;
-        double making = 0;
-        for (int leaf : t.leaves) {
-            ++infoId;
-            items.clear();
-            const auto made = std::chrono::steady_clock::now();
-            maker.makeNode(t.questions[leaf], items);
-            making += std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
-            info.add("12632256," + n(infoId) + "," + n(t.questions[leaf]) + "," +
-                     n(std::min<std::size_t>(items.size(), 0xFFFF)) + "," + n(leaf) + ",'v3.1'");
-            for (const BenchItemRow& item : items) {
-                data.add(q(item.image) + "," + n(++rowId) + "," + n(infoId) + ",0," + n(item.questNum));
-                bytes += static_cast<long long>(item.image.size());
-            }
+    // The documents come from a maker of their own, the records from the generator's numbers
+    // after the nodes': the records are made on a thread of their own while this one makes the
+    // documents (the maker lays its texts out with this thread's application).
+    std::exception_ptr recordsFailure;
+    std::thread records([&] {
+        try {
+            makeRecords(s, t, rng, loader, kFirst, kRecords, clock);
+        } catch (...) {
+            recordsFailure = std::current_exception();
+            loader.abort();
         }
-        info.flush();
-        data.flush();
-        clock.done("file_info, file_data", info.rows() + data.rows());
-        if (verbose)
-            std::fprintf(stderr, "  %-24s %9.1f MB of item images, made in %.1f s\n", "", bytes / 1048576.0, making);
+    });
+    try {
+        makeDocuments(t, loader, kDocuments, clock, verbose);
+    } catch (const Loader::Aborted&) {
+        records.join();
+        if (recordsFailure)
+            std::rethrow_exception(recordsFailure);
+        throw;
+    } catch (...) {
+        loader.abort();
+        records.join();
+        throw;
     }
-    {
-        BulkInsert spec("INSERT INTO spec_rec (speciality, spec_fullname, kod, parent_id)");
-        BulkInsert list("INSERT INTO listquest_rec (kod_spec, kod_vopros)");
-        const int tops = std::max(1, s.specialities / 10);
-        const std::string shortName = utf8ToCp1251("Специальность ");
-        const std::string fullName = utf8ToCp1251("Специальность службы движения № ");
-        for (int kod = 1; kod <= s.specialities; ++kod) {
-            const int parent = kod <= tops ? 0 : (kod % tops) + 1;
-            spec.add(q(shortName + n(kod)) + "," + q(fullName + n(kod)) + "," + n(kod) + "," + n(parent));
-            for (int leaf : leavesUnder(t, specialityTop(t, kod)))
-                list.add(n(kod) + "," + n(leaf));
-        }
-        spec.flush();
-        list.flush();
-        clock.done("spec_rec, listquest_rec", spec.rows() + list.rows());
-    }
-    std::vector<std::string> groupNames;
-    {
-        BulkInsert ins("INSERT INTO groups_rec (gr_create, gr_id, gr_name, gr_parent_id)");
-        const std::string name = utf8ToCp1251("Группа повышения квалификации машинистов № ");
-        for (int g = 1; g <= s.groups; ++g) {
-            groupNames.push_back(name + n(g));
-            ins.add(n(epoch) + "," + n(g) + "," + q(groupNames.back()) + "," + n(g > 10 ? (g % 10) + 1 : 0));
-        }
-        ins.flush();
-        clock.done("groups_rec", ins.rows());
-    }
-    {
-        std::vector<std::string> a, b, c;
-        const auto& surnames = words(kSurnames, std::size(kSurnames), a);
-        const auto& names = words(kNames, std::size(kNames), b);
-        const auto& patronymics = words(kPatronymics, std::size(kPatronymics), c);
-        const std::string education = utf8ToCp1251("среднее профессиональное (техническое), колледж транспорта");
-        BulkInsert ins("INSERT INTO users (Birth_time, Education, Name, Sex, Cluster, Pupil_ID, Patronymic, kod_spec, "
-                       "Surname, Inn, is_deleted)");
-        for (int id = 1; id <= s.students; ++id) {
-            char birth[32];
-            std::snprintf(birth, sizeof birth, "'%04d-%02d-%02d 00:00:00'", uniform(1960, 2002), uniform(1, 12),
-                          uniform(1, 28));
-            char inn[16];
-            std::snprintf(inn, sizeof inn, "'%02d%08d'", uniform(1, 17), id);
-            ins.add(std::string(birth) + "," + q(education) + "," + q(names[rng() % names.size()]) + ",1," +
-                    q(groupNames[static_cast<std::size_t>(id) % groupNames.size()]) + "," + n(id) + "," +
-                    q(patronymics[rng() % patronymics.size()]) + "," + n(uniform(1, s.specialities)) + "," +
-                    q(surnames[rng() % surnames.size()]) + "," + inn + "," + (id % 50 == 0 ? "1" : "0"));
-        }
-        ins.flush();
-        clock.done("users", ins.rows());
-    }
-    {
-        BulkInsert tickets("INSERT INTO bilet_rec (card_name, time_limit, id, simulator, spec_id, count_vopr, "
-                           "is_control_blt)");
-        BulkInsert rows("INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id)");
-        const std::string name = utf8ToCp1251("Билет ");
-        for (int id = 1; id <= s.tickets; ++id) {
-            const int kod = ((id - 1) / 10) % s.specialities + 1;
-            const int top = specialityTop(t, kod);
-            const bool control = isControlTicket(id);
-            tickets.add(q(name + n(id)) + ",1200," + n(id) + ",0," + n(kod) + "," + (control ? "30,1" : "20,0"));
-            if (control) {
-                // three leaves of the speciality's folder; their own questions make the ticket
-                const std::vector<int> leaves = leavesUnder(t, top);
-                for (std::size_t j = 0; j < 3 && j < leaves.size(); ++j)
-                    rows.add("'*'," + n(id) + "," + n(leaves[j]));
-            } else {
-                // five questions drawn from each of four folders below the speciality's folder
-                std::vector<int> folders = childrenOf(t, top);
-                if (folders.empty())
-                    folders.push_back(top);
-                for (std::size_t j = 0; j < 4; ++j)
-                    rows.add("'5'," + n(id) + "," + n(folders[(static_cast<std::size_t>(id) + j) % folders.size()]));
-            }
-        }
-        {
-            // an examination ticket of forty questions, ten from each of four folders of the first
-            // speciality's folder
-            const int id = s.tickets + 1;
-            std::vector<int> folders = childrenOf(t, specialityTop(t, 1));
-            if (folders.empty())
-                folders.push_back(specialityTop(t, 1));
-            tickets.add(q(name + n(id)) + ",2400," + n(id) + ",0,1,40,0");
-            for (std::size_t j = 0; j < 4; ++j)
-                rows.add("'10'," + n(id) + "," + n(folders[j % folders.size()]));
-        }
-        tickets.flush();
-        rows.flush();
-        clock.done("bilet_rec, bilet_razdel_rec", tickets.rows() + rows.rows());
-    }
-    std::vector<long long> sessionStart(static_cast<std::size_t>(s.sessions) + 1);
-    {
-        BulkInsert ins("INSERT INTO time_rec (man_id, tnach, tcon, id, is_deleted)");
-        for (int id = 1; id <= s.sessions; ++id) {
-            sessionStart[id] = epoch + static_cast<long long>(id) * 900;
-            ins.add(n(uniform(1, s.students)) + "," + n(sessionStart[id]) + "," + n(sessionStart[id] + 3600) + "," +
-                    n(id) + "," + (id % 40 == 0 ? "1" : "0"));
-        }
-        ins.flush();
-        clock.done("time_rec", ins.rows());
-    }
-    std::vector<int> runSession(static_cast<std::size_t>(s.runs) + 1);
-    std::vector<int> runTicket(static_cast<std::size_t>(s.runs) + 1);
-    {
-        BulkInsert ins("INSERT INTO kontr_rec (tknach, tkkon, bilet_id, woprocow, otwetow, propusk, help, text, "
-                       "kod_ot, oshibok, regim, rating, ocenka, prepod_remark, id, id_time_rec, use_book, is_deleted)");
-        for (int id = 1; id <= s.runs; ++id) {
-            const int session = uniform(1, s.sessions);
-            runSession[id] = session;
-            const int drawn = uniform(1, s.tickets);
-            runTicket[id] = id == 1 ? factsOf(s).controlTicketId : drawn;
-            const long long start = sessionStart[session] + uniform(0, 1800);
-            const int errors = uniform(0, 5);
-            ins.add(n(start) + "," + n(start + uniform(300, 1500)) + "," + n(runTicket[id]) + ",20," +
-                    n(20 - errors) + ",0," + n(uniform(0, 2)) + ",0,0," + n(errors) + "," + n(uniform(1, 2)) + "," +
-                    n(100 - 5 * errors) + "." + n(uniform(0, 9)) + "," + n(uniform(0, 5)) + ",''," + n(id) + "," +
-                    n(session) + ",0," + (id % 50 == 0 ? "1" : "0"));
-        }
-        ins.flush();
-        clock.done("kontr_rec", ins.rows());
-    }
-    {
-        BulkInsert ins("INSERT INTO wopr_rec (razdelID, wopros, true_error, error_otvet, true_otvet, pdsk, "
-                       "kod_otveta, id_kontr_rec, text_otveta, count_otvet, t_nach, t_con, book_used)");
-        // a run's answers are written together, as the run goes: one per question of a control
-        // ticket (30), fewer for the others, the average as the sizes ask
-        const long long controlRuns = std::max(1LL, static_cast<long long>(s.runs) / 10);
-        const long long others = std::max(1LL, static_cast<long long>(s.runs) - controlRuns);
-        // rounded up, so the answers end before the runs do and no run gets a second block
-        const long long otherShare =
-            std::max(1LL, (static_cast<long long>(s.answers) - 30 * controlRuns + others - 1) / others);
-        int run = 1;
-        int left = 30;
-        for (int id = 1; id <= s.answers; ++id) {
-            if (left == 0) {
-                run = run % s.runs + 1;
-                left = isControlTicket(runTicket[run]) ? 30 : static_cast<int>(otherShare);
-            }
-            --left;
-            const int leaf = t.leaves[rng() % t.leaves.size()];
-            const long long start = sessionStart[runSession[run]] + uniform(0, 3000);
-            ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(0, 1)) + ",'2','1',0,0," +
-                    n(run) + ",0,1," + n(start) + "," + n(start + uniform(5, 90)) + ",0");
-        }
-        ins.flush();
-        clock.done("wopr_rec", ins.rows());
-    }
-    {
-        BulkInsert ins("INSERT INTO obuts_rec (tonach, tokon, razdel, id_time_rec)");
-        const std::string topic = utf8ToCp1251("Тема ");
-        for (int id = 1; id <= s.learningRuns; ++id) {
-            const int session = uniform(1, s.sessions);
-            ins.add(n(sessionStart[session]) + "," + n(sessionStart[session] + 600) + "," +
-                    q(topic + n(t.leaves[rng() % t.leaves.size()])) + "," + n(session));
-        }
-        ins.flush();
-        clock.done("obuts_rec", ins.rows());
-    }
-    {
-        BulkInsert ins("INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity)");
-        for (int id = 1; id <= s.attributes; ++id) {
-            const int leaf = t.leaves[rng() % t.leaves.size()];
-            ins.add(n(leaf) + "," + n(uniform(1, t.questions[leaf])) + "," + n(uniform(1, s.specialities)) + "," +
-                    n(uniform(0, 1)) + "," + n(uniform(1, 5)));
-        }
-        ins.flush();
-        clock.done("critical_complexity_rec", ins.rows());
-    }
-    execStatement("COMMIT");
-    execStatement("SET SESSION unique_checks = 1, foreign_key_checks = 1");
+    records.join();
+    if (recordsFailure)
+        std::rethrow_exception(recordsFailure);
+    loader.drain();
+    clock.done("(all stored)", -1);
 
     CRating rating;
     CRatingCoefficients k;
@@ -570,20 +918,47 @@ BenchFacts generateDatabase(const BenchSizes& s, bool verbose)
 
 BenchFacts prepareDatabase(const BenchServer& server, const BenchSizes& sizes, const char* program)
 {
-    const std::filesystem::path marker = std::filesystem::path(server.base()).parent_path() / "bench-scale";
+    namespace fs = std::filesystem;
+    // written last, once everything is stored: a folder without it holds an unfinished database
+    const fs::path marker = fs::path(server.base()).parent_path() / "bench-scale";
     const std::string scaleText = std::to_string(sizes.sections) + " " + std::to_string(sizes.answers);
     if (server.reused()) {
         std::ifstream in(marker);
+        if (!in)
+            throw std::runtime_error(server.base() +
+                                     " holds an unfinished database (its generation was stopped); remove the folder "
+                                     "or use another");
         std::string stored;
         std::getline(in, stored);
         if (stored != scaleText)
             throw std::runtime_error(server.base() + " holds a database of another size; use another folder");
         return factsOf(sizes);
     }
-    std::fprintf(stderr, "%s: generating the database\n", program);
+    std::fprintf(stderr, "%s: generating the database (Ctrl+C stops)\n", program);
     const auto start = std::chrono::steady_clock::now();
-    const BenchFacts facts = generateDatabase(sizes, true);
-    std::ofstream(marker) << scaleText << "\n";
+    BenchFacts facts;
+    {
+        // Ctrl+C stops the generation at its next row; the server is stopped as the program ends
+        struct Stoppable {
+            const BenchServer& server;
+            explicit Stoppable(const BenchServer& s) : server(s) { server.stoppable(true); }
+            ~Stoppable() { server.stoppable(false); }
+        } stoppable(server);
+        // (below a tenth of a centre's bank the server's own log is as quick)
+        if (sizes.questions >= 10000)
+            server.growRedoLog();
+        facts = generateDatabase(server, sizes, true, kLanes);
+        stopIfInterrupted();
+        const fs::path written = marker.string() + ".new";
+        {
+            std::ofstream out(written);
+            out << scaleText << "\n";
+            out.close();
+            if (!out)
+                throw std::runtime_error("cannot write " + written.string());
+        }
+        fs::rename(written, marker);
+    }
     std::fprintf(stderr, "%s: generated in %.1f s\n", program,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return facts;

@@ -1,7 +1,7 @@
 #pragma once
 
-// A consistent training-centre database of a given size, written into vezdm_db through the
-// global connection with multi-row inserts.
+// A consistent training-centre database of a given size, written into vezdm_db with multi-row
+// inserts through a few connections of the generator's own.
 
 #include <cstdint>
 #include <vector>
@@ -43,7 +43,9 @@ class BenchServer;
 // program names the messages on the standard error.
 BenchFacts prepareDatabase(const BenchServer& server, const BenchSizes& sizes, const char* program);
 
-// Fills the (empty) database; throws the library's exception on a failed statement.
-BenchFacts generateDatabase(const BenchSizes& sizes, bool verbose);
+// Fills the (empty) database through `lanes` connections of its own that store at once (the same
+// rows for any number); throws std::runtime_error on a failed statement or Ctrl+C, the library's
+// exception on a failed statement of the global connection.
+BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& sizes, bool verbose, int lanes);
 // The facts of the database that generateDatabase makes of these sizes (it is deterministic).
 BenchFacts factsOf(const BenchSizes& sizes);

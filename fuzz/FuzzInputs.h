@@ -11,35 +11,74 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <sys/mman.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace vezfuzz {
 
-// A help file: written to a scratch file and read in this process as the reading child reads it
-// (the structure check, chmlib, our reads), at the start page and at every object it lists, up
-// to a fixed number.
+// Where a help input is written for the reader, which opens files by name: a file in memory
+// (named through /proc) where the system has them, so that the millions of inputs of a run never
+// touch a disk; else a scratch file.
+class HelpScratch {
+public:
+    HelpScratch()
+    {
+        m_fd = ::memfd_create("vez_fuzz_help", MFD_CLOEXEC);
+        if (m_fd >= 0) {
+            m_path = "/proc/self/fd/" + std::to_string(m_fd);
+        } else {
+            m_path = std::filesystem::temp_directory_path() / ("vez_fuzz_help_" + std::to_string(::getpid()) + ".chm");
+            m_scratch = true;
+        }
+    }
+    ~HelpScratch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        std::error_code ec;
+        if (m_scratch)
+            std::filesystem::remove(m_path, ec);
+    }
+    HelpScratch(const HelpScratch&) = delete;
+    HelpScratch& operator=(const HelpScratch&) = delete;
+
+    const std::filesystem::path& write(const std::uint8_t* data, std::size_t size)
+    {
+        if (m_fd >= 0) {
+            if (::ftruncate(m_fd, 0) != 0)
+                std::abort();
+            for (std::size_t done = 0; done < size;) {
+                const ssize_t n = ::pwrite(m_fd, data + done, size - done, off_t(done));
+                if (n <= 0)
+                    std::abort();
+                done += std::size_t(n);
+            }
+        } else {
+            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        }
+        return m_path;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_scratch = false;
+    std::filesystem::path m_path;
+};
+
+// A help file: read as the reading child reads it (the structure check, chmlib, our reads), at
+// the start page and at every object it lists, up to a fixed number.
 inline void helpFileInput(const std::uint8_t* data, std::size_t size)
 {
-    struct Scratch {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("vez_fuzz_help_" + std::to_string(::getpid()) + ".chm");
-        ~Scratch()
-        {
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
-        }
-    };
-    static const Scratch scratchFile;
-    const std::filesystem::path& scratch = scratchFile.path;
-    {
-        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
+    static HelpScratch scratchFile;
+    const std::filesystem::path& scratch = scratchFile.write(data, size);
     const HelpObject page = readHelpObjectHere(scratch, QStringLiteral("/nachstr.html"));
     if (page.status != HelpObject::Read && !page.bytes.isEmpty())
         __builtin_trap();  // only a read carries bytes
