@@ -296,12 +296,7 @@ public:
             }
             return lane->queuedBytes < kLaneLimit;
         };
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(200), room))
-            if (BenchServer::interrupted())
-                break;
-        throwFailure();
-        if (aborted_)
-            throw Aborted();
+        waitUntil(lock, room);
         if (BenchServer::interrupted()) {
             lock.unlock();
             stopIfInterrupted();
@@ -329,12 +324,7 @@ public:
                     return false;
             return true;
         };
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(200), idle))
-            if (BenchServer::interrupted())
-                break;
-        throwFailure();
-        if (aborted_)
-            throw Aborted();
+        waitUntil(lock, idle);
         lock.unlock();
         stopIfInterrupted();
     }
@@ -384,6 +374,17 @@ private:
         }
     }
 
+    // Waits, looking at Ctrl+C every 200 ms, until done says so; throws a lane's failure or a stop.
+    template <class Done>
+    void waitUntil(std::unique_lock<std::mutex>& lock, Done done)
+    {
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(200), done))
+            if (BenchServer::interrupted())
+                break;
+        throwFailure();
+        if (aborted_)
+            throw Aborted();
+    }
     void throwFailure()
     {
         if (!failure_.empty())
