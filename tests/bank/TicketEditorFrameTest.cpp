@@ -148,6 +148,8 @@ TEST_F(TicketFrameTest, TitlesComeFromTheOpenTicket)
 }  // namespace
 
 #include "bank/BankWindows.h"
+#include "bank/QuestFrame.h"
+#include "bank/RazdelList.h"
 #include "shell/CommandEnabling.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
@@ -182,6 +184,22 @@ protected:
         paneRegistry().formPanes.clear();
         paneRegistry().viewPanes.clear();
         TicketEditorTest::TearDown();
+    }
+    // Node "A" opened in the question editor from the section list the menu opens; null when not.
+    QPointer<CQuestFrame> openQuestionsOfA()
+    {
+        QPointer<CQuestFrame> questions;
+        if (!vez::test::chooseFromMenu(*main, cmd::SectionList))
+            return questions;
+        auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+        if (!list)
+            return questions;
+        list->tree()->setCurrentItem(findItem(*list->tree(), "A"));
+        QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+        for (QMdiSubWindow* sub : main->client()->subWindowList())
+            if (auto* q = qobject_cast<CQuestFrame*>(sub))
+                questions = q;
+        return questions;
     }
     std::unique_ptr<CMainFrame> main;
 };
@@ -557,8 +575,6 @@ TEST_F(TicketEditorInFrameTest, LoggingOutRunsTheTicketEditorsClosingRuleFirst)
     }
 }
 
-#include "bank/QuestFrame.h"
-#include "bank/RazdelList.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -598,15 +614,7 @@ TEST_F(TicketEditorInFrameTest, ANewTicketsCaptionFollowsItsSaveAndTheToolBarSta
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Ticket 1"));
     EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));
 
-    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::SectionList));
-    auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
-    ASSERT_NE(list, nullptr);
-    list->tree()->setCurrentItem(findItem(*list->tree(), "A"));
-    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
-    QPointer<CQuestFrame> questions;
-    for (QMdiSubWindow* sub : main->client()->subWindowList())
-        if (auto* q = qobject_cast<CQuestFrame*>(sub))
-            questions = q;
+    QPointer<CQuestFrame> questions = openQuestionsOfA();
     ASSERT_TRUE(questions);
     QTest::mouseClick(questions->form()->control(32900), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -630,15 +638,7 @@ TEST_F(TicketEditorInFrameTest, TheToolBarFollowsTheWindowsThatRemainWhicheverCl
     ASSERT_EQ(main->client()->subWindowList().size(), 1);
     QPointer<QMdiSubWindow> ticketEditor = main->client()->subWindowList().front();
 
-    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::SectionList));
-    auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
-    ASSERT_NE(list, nullptr);
-    list->tree()->setCurrentItem(findItem(*list->tree(), "A"));
-    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
-    QPointer<CQuestFrame> questions;
-    for (QMdiSubWindow* sub : main->client()->subWindowList())
-        if (auto* q = qobject_cast<CQuestFrame*>(sub))
-            questions = q;
+    QPointer<CQuestFrame> questions = openQuestionsOfA();
     ASSERT_TRUE(questions);
     EXPECT_EQ(main->client()->activeSubWindow(), questions.data());
     EXPECT_FALSE(main->toolBar()->isVisibleTo(main.get()));

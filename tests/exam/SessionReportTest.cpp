@@ -59,6 +59,19 @@ protected:
             out << list.GetItemText(r, column);
         return out;
     }
+    // The text of the report d prints by its Печать button (the print dialog accepted).
+    static QString printedText(CEndOtchetDlg& d)
+    {
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("report.pdf"));
+        setSharedPrinterForTests(&printer);
+        modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+        click(d, 1098);
+        setSharedPrinterForTests(nullptr);
+        return pdfPages(dir.filePath("report.pdf")).join('\f');
+    }
 
     int kod = 0;
     int pupil = 0;
@@ -126,18 +139,10 @@ TEST_F(SessionReportTest, OkReleasesTheLockAndForgetsTheParentsOtherClosesKeepBo
 TEST_F(SessionReportTest, PrintsTheReport)
 {
     learn(u8"Тормоза");
-    QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("report.pdf"));
-    setSharedPrinterForTests(&printer);
     CEndOtchetDlg d;
     d.initDialog();
     d.resize(500, 400);
-    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-    click(d, 1098);
-    setSharedPrinterForTests(nullptr);
-    const QString pdf = pdfPages(dir.filePath("report.pdf")).join('\f');
+    const QString pdf = printedText(d);
     for (const QString& expected : {QString::fromUtf8(u8"Статистика обучения"), text(481), text(436),
                                     QString::fromUtf8(u8"Иванов"), text(478), QString::fromUtf8(u8"Тормоза")})
         EXPECT_TRUE(pdf.contains(expected)) << expected.toStdString() << "\n" << pdf.toStdString();
@@ -159,19 +164,11 @@ TEST_F(SessionReportTest, InLatvianTheReportShowsAndPrintsItsTextsWhole)
     setLanguageId(1063);
     ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
 
-    QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("report.pdf"));
-    setSharedPrinterForTests(&printer);
     CEndOtchetDlg d;
     d.initDialog();
     d.resize(500, 400);
     const QStringList shown = rowTexts(*d.reportList(), 0) + rowTexts(*d.reportList(), 1);
-    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-    click(d, 1098);
-    setSharedPrinterForTests(nullptr);
-    const QString pdf = pdfPages(dir.filePath("report.pdf")).join('\f');
+    const QString pdf = printedText(d);
     setLanguageId(stored);
     const QStringList expected = {text(436), text(440), text(441), text(427), text(478), text(2940), text(481)};
     ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
