@@ -283,13 +283,6 @@ void CStoredObjectReader::ready(const CQuestObject* object)
     m_index.erase(found);
 }
 
-void parseStoredObjects(const std::vector<const CQuestObject*>& objects)
-{
-    CStoredObjectReader reader(objects);
-    for (const CQuestObject* object : objects)
-        reader.ready(object);
-}
-
 QTextDocument& CRichTextObject::laidOut() const
 {
     QTextDocument& doc = document();

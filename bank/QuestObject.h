@@ -136,9 +136,6 @@ private:
     QThread* m_home = nullptr;
 };
 
-// Every object given read at once, the work shared as above.
-void parseStoredObjects(const std::vector<const CQuestObject*>& objects);
-
 // A picture read from storage is decoded when first needed, and saved as read until replaced.
 class CPictureObject : public CQuestObject {
 public:

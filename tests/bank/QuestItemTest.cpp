@@ -193,7 +193,12 @@ TEST(ObjectKinds, ObjectsReadTogetherAreAsReadOneByOne)
     std::vector<const CQuestObject*> all;
     for (const auto& object : objects)
         all.push_back(object.get());
-    parseStoredObjects(all);
+    {
+        // handed over in the order given, as a print draws them
+        CStoredObjectReader reader(all);
+        for (const CQuestObject* object : all)
+            reader.ready(object);
+    }
     for (std::size_t i = 0; i < stored.size(); ++i) {
         SCOPED_TRACE(i);
         const CQuestObject& object = *objects[i];
