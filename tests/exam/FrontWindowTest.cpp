@@ -44,8 +44,10 @@
 
 #include <mysql++.h>
 
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace examtest;
 
