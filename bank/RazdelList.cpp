@@ -263,6 +263,15 @@ void CRazdelList::setInFront(bool inFront)
         frame->updateCommands();
 }
 
+void CRazdelList::sendBehind()
+{
+    if (m_modal)
+        return;
+    if (isVisible())
+        lower();
+    setInFront(false);
+}
+
 void CRazdelList::OnOK()
 {
     if (!m_tree)
@@ -318,10 +327,8 @@ void CRazdelList::OnOK()
     } else if (opened) {
         opened->activateWindow();
     }
-    if (!m_modal) {
-        lower();
-        setInFront(false);
-    } else {
+    if (!m_modal)
+        sendBehind();
+    else
         done(IDOK);
-    }
 }

@@ -38,6 +38,7 @@ public:
     void selectLastOpenedQuestion() override;
     void hideWindow() override;
     bool inFront() const override { return m_inFront; }
+    void sendBehind() override;
 
     CTreeCtrlBase* tree() const { return m_tree; }
     mfcx::ComboBox* combo() const { return m_combo; }

@@ -59,6 +59,8 @@ public:
     virtual void hideWindow() = 0;
     // Whether the list stands over the document windows: their commands are not offered then.
     virtual bool inFront() const { return false; }
+    // A document window came forward: the list goes behind it and leaves it its commands.
+    virtual void sendBehind() {}
 
 protected:
     ~ISectionListWindow() = default;

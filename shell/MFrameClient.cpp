@@ -42,6 +42,13 @@ bool CMFrameClient::eventFilter(QObject* watched, QEvent* event)
         if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
             if (sub->style() != m_childStyle)
                 sub->setStyle(m_childStyle);
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->mdiArea() == this) {
+            if (event->type() == QEvent::Show)
+                emit documentShown(sub);
+            else
+                emit documentRenamed(sub);
+        }
     return QMdiArea::eventFilter(watched, event);
 }
 

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QMdiSubWindow;
+
 class CMFrameClient : public QMdiArea {
     Q_OBJECT
 public:
@@ -24,6 +26,13 @@ public:
     bool hasPicture() const { return !m_picture.isNull(); }
     // Where the picture is drawn; nullopt until the first paint.
     std::optional<QPoint> picturePosition() const { return m_position; }
+
+signals:
+    // A document window of the area was shown (opened, or shown again), whether or not it was
+    // activated: the main window may not be the active one then.
+    void documentShown(QMdiSubWindow* window);
+    // A document window of the area was renamed.
+    void documentRenamed(QMdiSubWindow* window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -166,7 +166,13 @@ bool CMainFrame::create()
     updateFrameTitle();
     installHelpKey();
 
-    connect(m_client, &QMdiArea::subWindowActivated, this, [this] {
+    // a document window that comes forward, by whatever way it was opened or chosen, takes the
+    // front from the section list
+    connect(m_client, &CMFrameClient::documentShown, this, [this] { sendSectionListBehind(); });
+    connect(m_client, &CMFrameClient::documentRenamed, this, [this] { updateFrameTitle(); });
+    connect(m_client, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (window)
+            sendSectionListBehind();
         updateCommands();
         updateFrameTitle();
         refreshStatus();
@@ -333,6 +339,13 @@ bool CMainFrame::runCommand(int id)
     return true;
 }
 
+void CMainFrame::sendSectionListBehind()
+{
+    auto* list = dynamic_cast<ISectionListWindow*>(m_sectionList.data());
+    if (list && list->inFront())
+        list->sendBehind();
+}
+
 ICommandTarget* CMainFrame::documentTarget() const
 {
     const auto* list = dynamic_cast<const ISectionListWindow*>(m_sectionList.data());
@@ -447,8 +460,13 @@ std::int64_t CMainFrame::getSessionStartTime()
 
 void CMainFrame::updateFrameTitle()
 {
-    QWidget* view = paneRegistry().getPane(paneRegistry().viewPanes);
-    const QString document = view ? documentTitleOf(view, m_client) : QString();
+    // the window in front names the document, whichever way it came forward (the pane registry's
+    // current mode may still be that of the window before it)
+    QString document;
+    if (QMdiSubWindow* front = frontDocumentWindow(m_client); front && !front->isHidden())
+        document = front->windowTitle();
+    else if (QWidget* view = paneRegistry().getPane(paneRegistry().viewPanes))
+        document = documentTitleOf(view, m_client);
     setFrameTitle(document.isEmpty() ? loadLangString(kTextAppName) : document);
 }
 

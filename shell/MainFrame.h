@@ -172,6 +172,7 @@ private:
     QAction* actionFor(int id);
     void buildMenusAndBars();
     void setFrameTitle(const QString& title);
+    void sendSectionListBehind();
     void scheduleClose();
     void closeScheduled();
     void onAdminEvent(int event);
