@@ -205,7 +205,8 @@ void CGroupMembersDlg::onApply()
     const std::string stored = toStoredGroupName(fromQString(m_groupName));
     // The store checks the group as it is now, in its own transaction: a group with subgroups takes
     // no new students (those already in it may still leave), and a group renamed or deleted on
-    // another workstation takes nobody. The window stays open with the ticks as they are.
+    // another workstation takes nobody. A group with subgroups keeps the window open with its
+    // ticks; a group that is gone ends it, for the groups to be shown as they are.
     const int rc = applyGroupMembers(stored, removed, ticked);
     if (rc == RC_NOT_ALLOWED) {
         langMessageBox(kTextGroupHasSubgroups, MB_OK | MB_ICONWARNING);
@@ -213,6 +214,7 @@ void CGroupMembersDlg::onApply()
     }
     if (rc == RC_NOT_FOUND) {
         messageBox(formatLangText(loadLangString(kTextGroupChanged), m_groupName), MB_OK | MB_ICONWARNING);
+        done(kGroupGone);
         return;
     }
     if (rc != RC_OK) {
