@@ -144,7 +144,11 @@ void CGroupMembersDlg::onSearch(const QString& typed)
     if (QTableWidgetItem* old = m_list->item(m_lastFoundRow, 0))
         m_list->selectionModel()->select(m_list->model()->index(old->row(), 0),
                                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    const std::string text = cp1251ToLower(fromQString(typed.left(50)));
+    // sought as names are stored; a character with no plain form finds nothing
+    const QString sought = plainFor1251(typed.left(50));
+    if (toQString(fromQString(sought)) != sought)
+        return;
+    const std::string text = cp1251ToLower(fromQString(sought));
     for (const CUserRec& s : m_students) {
         if (cp1251ToLower(s.Surname).find(text) == std::string::npos)
             continue;

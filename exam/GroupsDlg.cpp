@@ -419,7 +419,7 @@ void CGroupsDlg::newGroup(bool child)
 {
     CGroupRec rec;
     rec.createTime = getServerTime();
-    rec.name = loadLangString1251(kTextNewGroup);
+    rec.name = loadDefaultName1251(kTextNewGroup);
     CGropPropDlg dialog(rec, this);
     if (dialog.DoModal() != IDOK)
         return;
