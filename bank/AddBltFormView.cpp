@@ -51,7 +51,7 @@ void setText(QLineEdit* e, const QString& text)
 // A control ticket's stored name begins with the control prefix: the name leaves it room.
 EntryRule ticketNameRule()
 {
-    return {kNameColumn.maxChars - static_cast<int>(loadLangString(CAddBltFormView::kTextControlPrefix).size()), true};
+    return {kNameColumn.maxChars - static_cast<int>(loadDefaultName(CAddBltFormView::kTextControlPrefix).size()), true};
 }
 
 }  // namespace
@@ -691,7 +691,7 @@ bool CAddBltFormView::saveBilet()
     CBiletRec row;
     if (in.getCardInfo(row) == 0)
         input.rowName = row.card_name;
-    input.controlPrefix = loadLangString1251(kTextControlPrefix);
+    input.controlPrefix = loadDefaultName1251(kTextControlPrefix);
     const TicketSavePlan plan = planTicketSave(
         input, [] { return messageBox(kTextOverFifty, MB_ICONWARNING | MB_YESNO) == IDYES; },
         [&](const std::string& n) { return in.isCardNameFree(n, m_specialityId); });

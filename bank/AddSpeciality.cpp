@@ -172,8 +172,9 @@ void CAddSpeciality::OnOK()
                 sections = m_sectionTree->saveCheckedSections(static_cast<int>(rec.kod));
         }
     }
-    if (saved && sections == RC_NOT_ALLOWED) {
-        // another workstation changed the list since this window read it: replaced only when asked
+    while (saved && sections == RC_NOT_ALLOWED) {
+        // another workstation changed the list since this window read it: replaced only when
+        // asked, and only as it was when asked (a change while the box was open asks again)
         if (messageBox(formatLangText(loadLangString(kTextSectionsChangedElsewhere), toQString(rec.speciality)),
                        MB_YESNO | MB_ICONWARNING) != IDYES)
             return;

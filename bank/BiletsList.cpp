@@ -769,7 +769,7 @@ bool CBiletsList::runKitCommand(int id)
 void CBiletsList::newKit()
 {
     QListWidget* kits = kitList();
-    const QString name = uniqueKitName(loadLangString(kTextNewKit));
+    const QString name = uniqueKitName(loadDefaultName(kTextNewKit));
     const int id = CInstructor::getInstance().createKit(fromQString(name));
     if (id <= 0)
         return;

@@ -114,8 +114,9 @@ public:
     int loadItemsFromDb(int infoId, int questFilter, int questNum, std::vector<CQuestClientItem*>* list);
     // 0, 3 header not saved, 2 an item not saved or the document incomplete (the stored one stays),
     // kStoredElsewhere when the node's stored document is no longer the one this document read or
-    // last stored (another workstation or window saved it meanwhile; nothing is stored), unless
-    // overStored: the user chose to replace it.
+    // last stored (another workstation or window saved it meanwhile; nothing is stored). overStored:
+    // the user chose to replace the document found then (foundInfoId); when the node was stored
+    // again since, that is kStoredElsewhere too.
     int saveToDb(int razdelId, bool overStored = false);
     int loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list);
 
@@ -124,6 +125,9 @@ public:
     // The id of the node's stored header as this document read or last stored it; -1 while it
     // holds nothing read from the database (its save then checks nothing).
     int storedInfoId = -1;
+    // The id of the node's stored header that the last refused save found: the one the user is
+    // asked about, and all that a save over it may replace.
+    int foundInfoId = -1;
 
     // Emits updateAllViews.
     void updateAllViewsNow(int hint = 0, CQuestClientItem* item = nullptr) { emit updateAllViews(hint, item); }

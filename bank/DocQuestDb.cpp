@@ -163,8 +163,13 @@ int CDocQuest::saveToDb(int razdelId, bool overStored)
         CDbTransaction transaction;
         // decided on the header as it is now, locked until the commit: a save of another
         // workstation in between replaces nothing unasked
-        if (!overStored && storedInfoId >= 0 && lockFileInfoId(razdelId) != storedInfoId)
-            return kStoredElsewhere;
+        if (storedInfoId >= 0) {
+            const int now = lockFileInfoId(razdelId);
+            if (now != (overStored ? foundInfoId : storedInfoId)) {
+                foundInfoId = now;
+                return kStoredElsewhere;
+            }
+        }
         if (saveFileInfo(header, razdelId) != RC_OK)
             return RC_3;
         for (const auto& item : m_items)

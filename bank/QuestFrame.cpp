@@ -697,10 +697,12 @@ bool CQuestFormView::OnSaveQuestion()
         if (rc != RC_OK)
             d->storedInfoId = readBefore;
         d->currentItem = current;
-        if (rc == CDocQuest::kStoredElsewhere) {
+        while (rc == CDocQuest::kStoredElsewhere) {
             // Another workstation or window stored the node since this one read it: nothing was
             // written. The user chooses: this window's questions over it, the stored ones read
-            // again (this window's changes dropped), or neither (a file may keep them).
+            // again (this window's changes dropped), or neither (a file may keep them). Yes
+            // replaces only the document stored when the box was shown: a save elsewhere while
+            // it was open asks again.
             const int answer =
                 messageBox(formatLangText(loadLangString(kStoredElsewhereText), toQString(m_section.razdel)),
                            MB_YESNOCANCEL | MB_ICONWARNING);

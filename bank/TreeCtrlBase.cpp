@@ -6,6 +6,7 @@
 #include "data/Card.h"
 #include "data/Instructor.h"
 #include "data/Records.h"
+#include "data/ResultCode.h"
 #include "data/Section.h"
 #include "data/Speciality.h"
 #include "data/TextSearch.h"
@@ -425,11 +426,20 @@ int CTreeCtrlBase::saveCheckedSections(int specialityId, bool overStored)
         if (r.checkState != 0 && r.questionCount > 0)
             ids.push_back(r.id);
     const auto read = m_readSections.find(specialityId);
-    const int rc = overStored || read == m_readSections.end()
-                       ? saveSpecialitySections(specialityId, ids)
-                       : saveSpecialitySectionsAsRead(specialityId, ids, read->second);
+    if (read == m_readSections.end()) {
+        const int rc = saveSpecialitySections(specialityId, ids);
+        if (rc == 0)
+            m_readSections[specialityId] = ids;
+        return rc;
+    }
+    // over the stored list only as it was when the user was asked: a change since asks again
+    const std::vector<int> expected = overStored ? m_foundSections[specialityId] : read->second;
+    std::vector<int> found;
+    const int rc = saveSpecialitySectionsAsRead(specialityId, ids, expected, &found);
     if (rc == 0)
         m_readSections[specialityId] = ids;
+    else if (rc == RC_NOT_ALLOWED)
+        m_foundSections[specialityId] = found;
     return rc;
 }
 

@@ -141,8 +141,8 @@ public:
     int load(int specialityId, int ticketId, int mode);
     void applyCheckedSections(int specialityId);
     // 0 when nothing changed or the list is empty; else saveSpecialitySections' result. The list
-    // this control read for the speciality must be the stored one still, unless overStored: 70
-    // when another workstation changed it meanwhile (nothing stored).
+    // this control read for the speciality must be the stored one still (with overStored, the one
+    // the last refusal found): 70 when another workstation changed it meanwhile (nothing stored).
     int saveCheckedSections(int specialityId, bool overStored = false);
     void loadTicketSelections(int ticketId);
 
@@ -210,6 +210,8 @@ private:
     int m_specialityId = -1;
     // each speciality's question list as this control last read or stored it
     std::map<int, std::vector<int>> m_readSections;
+    // per speciality, the list a refused save found stored: what a save over it may replace
+    std::map<int, std::vector<int>> m_foundSections;
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     std::array<QIcon, 4> m_images;
     QPointer<CFindDialog> m_findDialog;

@@ -383,7 +383,7 @@ void CTreeCtrlBase::addItem(bool child)
             storeItem(selected, p);
         }
         CTreeItem r;
-        r.name = answer.name.isEmpty() ? fromQString(loadLangString(kTextNewSection)) : fromQString(answer.name);
+        r.name = answer.name.isEmpty() ? fromQString(loadDefaultName(kTextNewSection)) : fromQString(answer.name);
         r.file = answer.questionNode ? std::string("_db") : fromQString(answer.file);
         r.situation = parentIndex >= 0 ? m_items.items()[parentIndex].situation : 0;
         r.parentId = parentIndex >= 0 ? m_items.items()[parentIndex].id : -1;

@@ -342,7 +342,7 @@ bool CTreeCtrlSpec::isNameExists(const QString& name)
 
 int CTreeCtrlSpec::OnSave()
 {
-    const std::string unnamed = loadLangString1251(kTextUnnamed);
+    const std::string unnamed = loadDefaultName1251(kTextUnnamed);
     std::vector<CSpecRec> list;
     for (QTreeWidgetItem* item : itemsInOrder()) {
         auto r = recordsByItem.find(item);
@@ -459,7 +459,7 @@ void CTreeCtrlSpec::OnAdd(bool child)
     QTreeWidgetItem* selected = currentItem();
     QTreeWidgetItem* parent = child ? selected : (selected ? selected->parent() : nullptr);
     CSpecRec rec;
-    rec.spec_fullname = loadLangString1251(kTextNewItem);
+    rec.spec_fullname = loadDefaultName1251(kTextNewItem);
     auto p = recordsByItem.find(parent);
     rec.parent_id = p != recordsByItem.end() ? static_cast<int>(p->second.kod) : 0;
     const bool hadNoChildren = child && selected && selected->childCount() == 0;

@@ -10,7 +10,8 @@ struct CUserRec;
 struct DataHooks {
     // The shell's connection check (may ask for another server and reconnect). Default: ping only.
     std::function<bool(bool quiet)> checkDbConnection;
-    // A user-interface text by number. Default: empty text.
+    // A user-interface text by number, in the form 1251 keeps (a letter 1251 lacks as its plain
+    // letter): the model stores it. Default: empty text.
     std::function<std::string(unsigned id)> loadLangString;
     // A message box with a language text and the box's flags; returns the pressed button. Default: 1 (OK).
     std::function<int(unsigned id, unsigned flags)> langMessageBox;

@@ -62,12 +62,17 @@ int CSession::insertSessionRow(std::int32_t pupilId)
 
 int CSession::endSession()
 {
+    // a session given up when its student was lost ends at once; its window closes later
+    if (endStored_)
+        return RC_OK;
     const std::string statement = "update time_rec set tcon=unix_timestamp(now()) where id=" + sqlNumber(id_) + ";";
     end_ = getServerTime();
-    return checkedCall([&] {
+    const int rc = checkedCall([&] {
         execStatement(statement);
         return int(RC_OK);
     });
+    endStored_ = rc == RC_OK;
+    return rc;
 }
 
 int CSession::heartbeat()

@@ -36,6 +36,7 @@ public:
     // student; else the student's load.
     int start(std::int32_t pupilId);
     // Writes the real end (server's now) into the row; the end time is kept even when that fails.
+    // Once written, the end stays: a second call writes nothing and answers 0.
     int endSession();
     // The workstation is alive: the row's provisional end moves to one hour after the server's
     // now, so that an open row whose end lies ahead was heard from within the last hour. Quick
@@ -88,6 +89,7 @@ private:
     std::int32_t id_ = 0;
     std::int64_t start_ = 0;
     std::int64_t end_ = 0;
+    bool endStored_ = false;  // the row holds the real end
     std::unique_ptr<CStudent> student_;
     std::shared_ptr<CAssesment> assesment_;
     std::vector<std::shared_ptr<CAssesment>> assesments_;

@@ -11,6 +11,7 @@
 #include <mysql++.h>
 
 #include <algorithm>
+#include <utility>
 #include <iterator>
 #include <set>
 
@@ -259,8 +260,10 @@ int loadSpecialitySectionIds(int kod, std::vector<int>& ids)
 
 namespace {
 
-// The save of a speciality's list; asRead (sorted) when it must be the stored list still.
-int replaceSpecialitySections(int kod, const std::vector<int>& ids, const std::vector<int>* asRead)
+// The save of a speciality's list; asRead (sorted) when it must be the stored list still. A
+// refusal puts the list it found into found (sorted), when given.
+int replaceSpecialitySections(int kod, const std::vector<int>& ids, const std::vector<int>* asRead,
+                              std::vector<int>* found = nullptr)
 {
     DataCallScope scope;
     pingOrCheck();
@@ -277,8 +280,11 @@ int replaceSpecialitySections(int kod, const std::vector<int>& ids, const std::v
                      .store())
                 now.push_back(static_cast<int>(row[0]));
             std::sort(now.begin(), now.end());
-            if (now != *asRead)
+            if (now != *asRead) {
+                if (found)
+                    *found = std::move(now);
                 return static_cast<int>(RC_NOT_ALLOWED);
+            }
         }
         execStatement("DELETE FROM listquest_rec WHERE listquest_rec.kod_spec = " + sqlNumber(kod));
         if (!ids.empty()) {
@@ -304,10 +310,11 @@ int saveSpecialitySections(int kod, const std::vector<int>& ids)
     return replaceSpecialitySections(kod, ids, nullptr);
 }
 
-int saveSpecialitySectionsAsRead(int kod, const std::vector<int>& ids, std::vector<int> asRead)
+int saveSpecialitySectionsAsRead(int kod, const std::vector<int>& ids, std::vector<int> asRead,
+                                 std::vector<int>* found)
 {
     std::sort(asRead.begin(), asRead.end());
-    return replaceSpecialitySections(kod, ids, &asRead);
+    return replaceSpecialitySections(kod, ids, &asRead, found);
 }
 
 int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out)

@@ -62,7 +62,8 @@ int loadSpecialitySectionIds(int kod, std::vector<int>& ids);
 int saveSpecialitySections(int kod, const std::vector<int>& ids);
 // The same, decided inside the save's transaction on the list as it is now: when it no longer holds
 // exactly the ids as read (in any order), another workstation changed it meanwhile and nothing is
-// stored: 70. 0, 50, 10 as above.
-int saveSpecialitySectionsAsRead(int kod, const std::vector<int>& ids, std::vector<int> asRead);
+// stored: 70, and the list as it was then goes to found (sorted) when given. 0, 50, 10 as above.
+int saveSpecialitySectionsAsRead(int kod, const std::vector<int>& ids, std::vector<int> asRead,
+                                 std::vector<int>* found = nullptr);
 // The specialities that every question-listed node of the ticket (and below) shares.
 int loadBiletSpecialities(int ticketId, std::vector<CSpecRec>& out);

@@ -180,9 +180,9 @@ bool CDatabaseDlg::OnInitDialog()
             connect(b, &QPushButton::clicked, this, handler);
     };
     button(TextFilter, [this] {
-        auto* edit = control<QLineEdit>(SearchEdit);
-        if (!edit || !refuseEntryText(edit->text(), kSearchText, edit))
-            act(m_state.applyText(edit ? fromQString(edit->text()) : std::string()));
+        QString sought;
+        if (searchEntryText(control<QLineEdit>(SearchEdit), sought))
+            act(m_state.applyText(fromQString(sought)));
     });
     button(Apply, [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -454,8 +454,9 @@ void CDatabaseDlg::OnOK()
 {
     // Enter in the text box applies the text, not the window
     if (auto* edit = control<QLineEdit>(SearchEdit); edit && edit->hasFocus()) {
-        if (!refuseEntryText(edit->text(), kSearchText, edit))
-            act(m_state.applyText(fromQString(edit->text())));
+        QString sought;
+        if (searchEntryText(edit, sought))
+            act(m_state.applyText(fromQString(sought)));
         return;
     }
 }

@@ -144,7 +144,11 @@ void CGroupMembersDlg::onSearch(const QString& typed)
     if (QTableWidgetItem* old = m_list->item(m_lastFoundRow, 0))
         m_list->selectionModel()->select(m_list->model()->index(old->row(), 0),
                                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    const std::string text = cp1251ToLower(fromQString(typed.left(50)));
+    // sought as names are stored; a character with no plain form finds nothing
+    const QString sought = plainFor1251(typed.left(50));
+    if (toQString(fromQString(sought)) != sought)
+        return;
+    const std::string text = cp1251ToLower(fromQString(sought));
     for (const CUserRec& s : m_students) {
         if (cp1251ToLower(s.Surname).find(text) == std::string::npos)
             continue;
@@ -205,7 +209,8 @@ void CGroupMembersDlg::onApply()
     const std::string stored = toStoredGroupName(fromQString(m_groupName));
     // The store checks the group as it is now, in its own transaction: a group with subgroups takes
     // no new students (those already in it may still leave), and a group renamed or deleted on
-    // another workstation takes nobody. The window stays open with the ticks as they are.
+    // another workstation takes nobody. A group with subgroups keeps the window open with its
+    // ticks; a group that is gone ends it, for the groups to be shown as they are.
     const int rc = applyGroupMembers(stored, removed, ticked);
     if (rc == RC_NOT_ALLOWED) {
         langMessageBox(kTextGroupHasSubgroups, MB_OK | MB_ICONWARNING);
@@ -213,6 +218,7 @@ void CGroupMembersDlg::onApply()
     }
     if (rc == RC_NOT_FOUND) {
         messageBox(formatLangText(loadLangString(kTextGroupChanged), m_groupName), MB_OK | MB_ICONWARNING);
+        done(kGroupGone);
         return;
     }
     if (rc != RC_OK) {

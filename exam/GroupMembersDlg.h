@@ -2,7 +2,8 @@
 
 // Every live student with a tick; a group's students come ticked. Apply moves the ticked students
 // into the group and the unticked former members to the unnamed group, all or nobody: a refused
-// apply keeps the dialog open with its ticks.
+// apply keeps the dialog open with its ticks, but for a group renamed or deleted elsewhere, which
+// ends it with kGroupGone.
 
 #include "data/Records.h"
 #include "shell/DialogBase.h"
@@ -19,6 +20,8 @@ class CGroupMembersDlg : public CDialogBase {
 public:
     static constexpr int kTemplate = 385;
     enum Control : int { List = 1028, Apply = 1241, Cancel = 1210, Search = 1260 };
+    // The dialog's result when its group was renamed or deleted on another workstation.
+    static constexpr int kGroupGone = 3;
 
     // groupName in display form.
     CGroupMembersDlg(const QString& groupName, QWidget* parent = nullptr);

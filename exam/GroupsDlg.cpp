@@ -373,12 +373,28 @@ void CGroupsDlg::onGroupMembers()
     std::string name;
     m_tree->getSelectedGroupName(name);
     CGroupMembersDlg dialog(toQString(name), this);
-    if (dialog.initDialog() && dialog.DoModal() == IDOK) {
+    const int result = dialog.initDialog() ? dialog.DoModal() : IDCANCEL;
+    if (result == IDOK) {
         QTreeWidgetItem* item = m_tree->currentItem();
         m_tree->setCurrentItem(nullptr);
         m_tree->setCurrentItem(item);
+    } else if (result == CGroupMembersDlg::kGroupGone) {
+        reloadGroups();
     }
     m_tree->setFocus();
+}
+
+void CGroupsDlg::reloadGroups()
+{
+    // the groups as they are now: a group gone elsewhere leaves the tree, the node of all students
+    // is the one selected
+    m_tree->setCurrentItem(nullptr);
+    if (rowsNotRead(m_tree->loadGroups()))
+        tellRowsNotRead(true);
+    if (QTreeWidgetItem* root = m_tree->rootItem()) {
+        m_tree->setCurrentItem(root);
+        root->setExpanded(true);
+    }
 }
 
 void CGroupsDlg::onColumnClick(int column)
@@ -403,7 +419,7 @@ void CGroupsDlg::newGroup(bool child)
 {
     CGroupRec rec;
     rec.createTime = getServerTime();
-    rec.name = loadLangString1251(kTextNewGroup);
+    rec.name = loadDefaultName1251(kTextNewGroup);
     CGropPropDlg dialog(rec, this);
     if (dialog.DoModal() != IDOK)
         return;

@@ -76,6 +76,8 @@ public:
     void selectGroup(const std::string& caption, void* treeItem) override;
 
     void reloadMembers();
+    // Reads the groups again and selects the node of all students.
+    void reloadGroups();
 
 protected:
     bool OnInitDialog() override;

@@ -177,10 +177,15 @@ void CRegDlg::onTypeAhead(const QString& text)
     CUserCtrl* list = studentList();
     if (!list)
         return;
-    const std::string typed = cp1251ToLower(fromQString(text));
-    const auto it = std::find_if(m_typeAhead.begin(), m_typeAhead.end(), [&typed](const auto& entry) {
-        return entry.first.compare(0, typed.size(), typed) == 0;
-    });
+    // sought as names are stored (a letter 1251 lacks as its plain letter); a character with no
+    // plain form finds nothing, never a name stored with "?"
+    const QString sought = plainFor1251(text);
+    const std::string typed = cp1251ToLower(fromQString(sought));
+    const bool storable = toQString(fromQString(sought)) == sought;
+    const auto it = !storable ? m_typeAhead.end()
+                              : std::find_if(m_typeAhead.begin(), m_typeAhead.end(), [&typed](const auto& entry) {
+                                    return entry.first.compare(0, typed.size(), typed) == 0;
+                                });
     if (it == m_typeAhead.end()) {
         list->selectRow(-1);
         if (list->GetItemCount() > 0)

@@ -1,5 +1,7 @@
 #include "shell/FindDialog.h"
 
+#include "platform/qt/TextCodec.h"
+
 #include "shell/LangLibrary.h"
 #include "shell/TextEntry.h"
 
@@ -68,7 +70,8 @@ CFindDialog::CFindDialog(QWidget* owner, const QString& findWhat, bool searchDow
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_findNext->setEnabled(!text.isEmpty()); });
     connect(m_findNext, &QPushButton::clicked, this, [this] {
         // a character no stored text can hold is said, never sought as "?"
-        if (!m_edit->text().isEmpty() && !refuseEntryText(m_edit->text(), kSearchText, m_edit))
+        QString sought;
+        if (!m_edit->text().isEmpty() && searchEntryText(m_edit, sought))
             emit findNext();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
@@ -78,7 +81,8 @@ CFindDialog::CFindDialog(QWidget* owner, const QString& findWhat, bool searchDow
 
 QString CFindDialog::findString() const
 {
-    return m_edit->text();
+    // as names are stored: a letter with marks 1251 lacks as its plain letter
+    return plainFor1251(m_edit->text());
 }
 
 bool CFindDialog::matchCase() const

@@ -200,6 +200,16 @@ std::string loadLangString1251(unsigned id)
     return fromQString(loadLangString(static_cast<int>(id)));
 }
 
+QString loadDefaultName(int id)
+{
+    return plainFor1251(loadLangString(id));
+}
+
+std::string loadDefaultName1251(unsigned id)
+{
+    return fromQString(loadDefaultName(static_cast<int>(id)));
+}
+
 LangBoxSetup langBoxSetup(unsigned flags)
 {
     LangBoxSetup setup;

@@ -25,6 +25,10 @@ inline constexpr int kMaxLangTextLength = 254;
 QString loadLangString(int id);
 // The same in Windows-1251 for the data model; what 1251 lacks becomes "?".
 std::string loadLangString1251(unsigned id);
+// A text that becomes a stored name (a default name, a prefix of one) in the form 1251 keeps
+// (plainFor1251): shown so, it is stored as shown.
+QString loadDefaultName(int id);
+std::string loadDefaultName1251(unsigned id);
 
 // Shows language text id in the program's box with the buttons and icon of flags (MB_ values);
 // without a library in use, "Language library is not found!". No Esc, no close button.

@@ -251,13 +251,15 @@ bool ScriptedRun::parse(const QByteArray& script)
         } else if (w[0] == QLatin1String("answer") && w.size() >= 4) {
             // the dialog's steps in order: fill <id> <text>, click <id>, command <id>
             const bool awaitShow = w.size() >= 5 && w[2] == QLatin1String("await") && w[3] == QLatin1String("show");
+            const bool awaitFile = w.size() >= 6 && w[2] == QLatin1String("await") && w[3] == QLatin1String("file");
+            const QString awaitPath = awaitFile ? w[4] : QString();
             struct Op {
                 QString kind;
                 int id;
                 QString text;
             };
             QList<Op> ops;
-            int i = awaitShow ? 4 : 2;
+            int i = awaitShow ? 4 : awaitFile ? 5 : 2;
             while (i + 1 < w.size()) {
                 if ((w[i] == QLatin1String("fill") || w[i] == QLatin1String("item") || w[i] == QLatin1String("menu")) &&
                     i + 2 < w.size()) {
@@ -274,9 +276,11 @@ bool ScriptedRun::parse(const QByteArray& script)
                 report(QStringLiteral("FAIL script line: ") + QString::fromUtf8(raw));
                 return false;
             }
-            modal::queueAnswer(modal::Answer::action(w[1], [this, awaitShow, ops, expect = w[1]](QDialog& d) {
+            modal::queueAnswer(modal::Answer::action(w[1], [this, awaitShow, awaitPath, ops, expect = w[1]](QDialog& d) {
                 if (awaitShow)
                     waitForShow();
+                if (!awaitPath.isEmpty())
+                    waitForFile(awaitPath);
                 for (const Op& op : ops) {
                     if (op.kind == QLatin1String("fill"))
                         fillControl(d, op.id, op.text);
@@ -336,6 +340,17 @@ void ScriptedRun::waitForShow()
     clock.start();
     while (!m_shown && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void ScriptedRun::waitForFile(const QString& path)
+{
+    report(QStringLiteral("awaiting file"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(path) && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
 }
 
 void ScriptedRun::showRequested()

@@ -16,6 +16,8 @@
 //                                                      the command's entry, which must be enabled)
 //   answer <expect> await show <op>...                 the same once a show request came (the
 //                                                      start-up waits inside the dialog)
+//   answer <expect> await file <path> <op>...          the same once the file exists: the dialog
+//                                                      stays shown until then
 //   answer <expect> select <path>                      a file dialog: choose the path
 //   answer <expect> wait <id>                          wait until button c<id> is enabled, click it
 //   command <id>                                       once the frame is up: send the command
@@ -87,6 +89,8 @@ private:
     void report(const QString& line) const;
     void reportUnused() const;
     void waitForShow();
+    // Turns the event loop until the file exists (a minute at most).
+    void waitForFile(const QString& path);
     void runNext();
     // False while no shown dialog of the step's template is there yet.
     bool actOnWindow(const Step& step);

@@ -23,7 +23,8 @@ bool onUserInterfaceThread()
 void installShellDataHooks()
 {
     DataHooks hooks = dataHooks();
-    hooks.loadLangString = [](unsigned id) { return loadLangString1251(id); };
+    // the data model stores or selects what it reads: in the form 1251 keeps
+    hooks.loadLangString = [](unsigned id) { return loadDefaultName1251(id); };
     hooks.langMessageBox = [](unsigned id, unsigned flags) {
         return onUserInterfaceThread() ? langMessageBox(static_cast<int>(id), flags) : IDOK;
     };

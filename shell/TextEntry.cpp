@@ -1,6 +1,7 @@
 #include "shell/TextEntry.h"
 
 #include "platform/qt/MessageBoxIds.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 
 #include <QAbstractItemView>
@@ -304,4 +305,18 @@ bool refuseEntryText(const QString& text, EntryRule rule, QWidget* entry)
             edit->selectAll();
     }
     return true;
+}
+
+bool searchEntryText(QLineEdit* edit, QString& sought)
+{
+    sought = edit ? plainFor1251(edit->text()) : QString();
+    const QString message = edit ? entryProblemText(sought, kSearchText) : QString();
+    if (message.isEmpty())
+        return true;
+    const QString field = fieldName(*edit);
+    messageBox(field.isEmpty() ? message : formatLangText(loadLangString(kTextInField), field, message),
+               MB_OK | MB_ICONWARNING);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
 }

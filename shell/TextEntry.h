@@ -38,6 +38,11 @@ QString entryProblemText(const QLineEdit& edit, EntryRule rule);
 // the focus with its text selected); true when the text was refused.
 bool refuseEntryText(const QString& text, EntryRule rule, QWidget* entry = nullptr);
 
+// A search entry's text as it is sought among stored texts: a letter no stored text holds as its
+// plain letter (plainFor1251), since names are stored so. True when that can be sought; else the
+// characters without a plain form are named in a box as by refuseEntryText, and false.
+bool searchEntryText(QLineEdit* edit, QString& sought);
+
 // The same for an in-place editor being committed: the message comes through the event queue,
 // after the editor has closed (a box shown during the commit would commit it again); then the
 // editor opens again on index holding the refused text, for the user to correct it.

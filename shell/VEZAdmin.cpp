@@ -159,8 +159,12 @@ void VEZAdmin::studentLockLost(int pupilId)
     // the data call that found it is still running: its windows hear it when it is over
     QTimer::singleShot(0, app, [] {
         VEZAdmin& admin = VEZAdmin::getInstance();
-        if (admin.studentLost())
-            admin.notify(Event::StudentLost);
+        if (!admin.studentLost())
+            return;
+        // his session ends now, in the database: the other workstation's session is the open
+        // one, whenever this workstation's user reads the word and closes the windows
+        admin.m_session->endSession();
+        admin.notify(Event::StudentLost);
     });
 }
 

@@ -141,7 +141,8 @@ public:
     void heartbeat();
 
     // The data model's word that a student's lock was lost (its studentLockLost hook): when he is
-    // the session's student, StudentLost is told once the event loop runs again.
+    // the session's student, his session's row is ended and StudentLost told once the event loop
+    // runs again.
     void studentLockLost(int pupilId);
 
 private:

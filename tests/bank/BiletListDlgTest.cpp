@@ -6,10 +6,13 @@
 #include "data/Instructor.h"
 #include "data/Session.h"
 #include "platform/core/Globals.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/BiletCtrl.h"
 #include "shell/DocTemplates.h"
 #include "shell/PaneRegistry.h"
+#include "shell/ShellHooks.h"
 
+#include <QByteArray>
 #include <QPushButton>
 
 #include <memory>
@@ -162,6 +165,41 @@ TEST_F(BiletListDlgTest, SimulatorCaptionAndTheFastTicketOnlyWhenTheInstructorAl
     EXPECT_FALSE(made.card_name.empty()) << "a generated name";
     EXPECT_EQ(made.spec_id, kod);
     appGlobals().ticketEditorOpen = false;
+}
+
+// The fast ticket's name is the language's default name, stored as shown in every language: a
+// letter 1251 lacks is its plain letter in both, never a "?" in the database.
+TEST_F(BiletListDlgTest, TheFastTicketIsStoredUnderItsNameAsShownInEveryLanguage)
+{
+    ticket("Plain", 3, 3);
+    upsertKeyValue("en_fast_blt", "true");
+    getDocTemplate(doctemplate::FastTicketEditor)->setOpener([&]() -> QWidget* { return &examination; });
+    installShellDataHooks();
+    installSessionDataHooks();
+    const struct {
+        const char* language;
+        const char* name;
+    } cases[] = {{"rus", u8"Мой билет(1)"}, {"eng", "My ticket(1)"}, {"lat", "Mana bilete(1)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(
+            loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vez%1.lng").arg(QLatin1String(c.language)))));
+        open(1);
+        click(*list, 1307);
+        CBiletRec made;
+        ASSERT_EQ(CInstructor::getInstance().getCardInfo(made), 0);
+        mysqlpp::StoreQueryResult stored =
+            dbConnection().query("SELECT HEX(card_name) FROM bilet_rec WHERE id = " + std::to_string(made.id)).store();
+        ASSERT_EQ(stored.num_rows(), 1u);
+        EXPECT_EQ(std::string(stored[0][0].data(), stored[0][0].length()),
+                  QByteArray::fromStdString(cp(c.name)).toHex().toUpper().toStdString());
+        EXPECT_EQ(toQString(made.card_name), QString::fromUtf8(c.name)) << "shown otherwise than stored";
+        execStatement("DELETE FROM bilet_rec WHERE id = " + std::to_string(made.id));
+        list.reset();
+        VEZAdmin::getInstance().closeAssesment();
+        appGlobals().ticketEditorOpen = false;
+    }
+    resetDataHooks();
 }
 
 TEST_F(BiletListDlgTest, TheAttemptLimitIsDecidedWhenATicketIsChosen)

@@ -65,6 +65,57 @@ protected:
         EXPECT_EQ(selectFileInfo(header, kNode), 0);
         return header.infoId;
     }
+    // Another workstation stores the node (its own link to the server): the stored question 1
+    // with new bodies of questions 2 to questions. Returns the id of the header it stored.
+    static int storeElsewhere(int questions)
+    {
+        const int read = infoId();
+        auto other = vez::test::TestServer::instance().secondConnection();
+        mysqlpp::Query q = other->query();
+        q << "INSERT INTO file_info (bg_color, last_quest_num, object_count, razdel_id, version) "
+             "SELECT bg_color, " << questions << ", " << questions << ", razdel_id, version FROM file_info WHERE id = "
+          << read;
+        q.execute();
+        const mysqlpp::StoreQueryResult last = other->query("SELECT LAST_INSERT_ID()").store();
+        const std::string stored(last[0][0].data(), last[0][0].length());
+        other->query("INSERT INTO file_data (data, info_id, is_flash, parent_id) SELECT data, " + stored +
+                     ", is_flash, parent_id FROM file_data WHERE parent_id = 1 AND info_id = " + std::to_string(read))
+            .execute();
+        for (int n = 2; n <= questions; ++n) {
+            mysqlpp::Query item = other->query();
+            item << "INSERT INTO file_data (data, info_id, is_flash, parent_id) VALUES (" << mysqlpp::quote
+                 << bodyImage(n) << ", " << stored << ", 0, " << n << ")";
+            item.execute();
+        }
+        other->query("DELETE FROM file_info WHERE id = " + std::to_string(read)).execute();
+        other->query("UPDATE razdel_rec SET numb_vopr = " + std::to_string(questions) + " WHERE id = 810").execute();
+        return std::stoi(stored);
+    }
+    // Back to the node of one question.
+    static void resetNode()
+    {
+        execStatement("DELETE FROM file_info WHERE razdel_id = 810");
+        execStatement("DELETE FROM help_rec WHERE section_id = 810");
+        execStatement("UPDATE razdel_rec SET numb_vopr = 1 WHERE id = 810");
+        int row = 0;
+        CQuestHeader header;
+        header.version = "v3.1";
+        header.lastQuestNum = 1;
+        header.objectCount = 1;
+        ASSERT_EQ(saveFileInfo(header, kNode), 0);
+        ASSERT_EQ(insertFileData(bodyImage(1), header.infoId, false, 1, row), 0);
+    }
+    // This editor adds a question to its node of one.
+    void addQuestionHere()
+    {
+        editor->document()->SetModifiedFlag(false);
+        editor->form()->reloadQuestionList();
+        ASSERT_EQ(editor->document()->lastQuestNum, 1);
+        editor->form()->selectQuestion(0);
+        modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+        ASSERT_TRUE(clickButton(CQuestFormView::kAddQuestion));
+        editor->document()->currentItem->answerKey = "2";
+    }
 };
 
 }  // namespace
@@ -552,35 +603,9 @@ TEST_F(QuestEditorSaveTest, ANodeStoredElsewhereSinceItWasReadIsNeverReplacedUna
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        editor->document()->SetModifiedFlag(false);
-        editor->form()->reloadQuestionList();
-        ASSERT_EQ(editor->document()->lastQuestNum, 1);
-        // this editor adds a question ...
-        editor->form()->selectQuestion(0);
-        modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
-        ASSERT_TRUE(clickButton(CQuestFormView::kAddQuestion));
-        editor->document()->currentItem->answerKey = "2";
-        // ... while another workstation stores the node with two new ones
-        const int read = infoId();
-        {
-            auto other = vez::test::TestServer::instance().secondConnection();
-            mysqlpp::Query q = other->query();
-            q << "INSERT INTO file_info (bg_color, last_quest_num, object_count, razdel_id, version) "
-                 "SELECT bg_color, 3, 3, razdel_id, version FROM file_info WHERE id = " << read;
-            q.execute();
-            const mysqlpp::StoreQueryResult last = other->query("SELECT LAST_INSERT_ID()").store();
-            const std::string stored(last[0][0].data(), last[0][0].length());
-            other->query("INSERT INTO file_data (data, info_id, is_flash, parent_id) SELECT data, " + stored +
-                         ", is_flash, parent_id FROM file_data WHERE info_id = " + std::to_string(read)).execute();
-            for (int n : {2, 3}) {
-                mysqlpp::Query item = other->query();
-                item << "INSERT INTO file_data (data, info_id, is_flash, parent_id) VALUES (" << mysqlpp::quote
-                     << bodyImage(n) << ", " << stored << ", 0, " << n << ")";
-                item.execute();
-            }
-            other->query("DELETE FROM file_info WHERE id = " + std::to_string(read)).execute();
-            other->query("UPDATE razdel_rec SET numb_vopr = 3 WHERE id = 810").execute();
-        }
+        // this editor adds a question while another workstation stores the node with two new ones
+        ASSERT_NO_FATAL_FAILURE(addQuestionHere());
+        storeElsewhere(3);
         const int theirs = infoId();
 
         QTemporaryDir dir;
@@ -615,17 +640,43 @@ TEST_F(QuestEditorSaveTest, ANodeStoredElsewhereSinceItWasReadIsNeverReplacedUna
         EXPECT_FALSE(editor->document()->IsModified());
         EXPECT_EQ(itemRows(), c.shownQuestions);
 
-        // back to the node of one question
-        execStatement("DELETE FROM file_info WHERE razdel_id = 810");
-        execStatement("DELETE FROM help_rec WHERE section_id = 810");
-        execStatement("UPDATE razdel_rec SET numb_vopr = 1 WHERE id = 810");
-        int row = 0;
-        CQuestHeader header;
-        header.version = "v3.1";
-        header.lastQuestNum = 1;
-        header.objectCount = 1;
-        ASSERT_EQ(saveFileInfo(header, kNode), 0);
-        ASSERT_EQ(insertFileData(bodyImage(1), header.infoId, false, 1, row), 0);
+        ASSERT_NO_FATAL_FAILURE(resetNode());
+    }
+}
+
+// Yes writes over only the document the box was about: when the other workstation stores the node
+// again while the box is open, the user is asked again, and his second answer decides.
+TEST_F(QuestEditorSaveTest, YesWritesOverOnlyTheDocumentTheBoxWasAbout)
+{
+    const struct {
+        const char* what;
+        int second;           // the answer when asked again
+        int storedQuestions;  // in the node's stored document afterwards
+    } cases[] = {
+        {"over it after all", IDYES, 2},
+        {"read again", IDNO, 4},
+    };
+    const QString asked = formatLangText(loadLangString(2922), QStringLiteral("node"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(addQuestionHere());
+        storeElsewhere(3);
+        int latest = 0;
+        modal::queueAnswer(Answer::action(asked, [&latest](QDialog& box) {
+            latest = storeElsewhere(4);
+            box.done(IDYES);
+        }));
+        modal::queueAnswer(Answer::button(asked, c.second));
+        tag->setFocus();
+        QTest::keyClick(tag, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the save was not asked again";
+        modal::takeUnusedAnswers();
+
+        EXPECT_EQ(itemRows(), c.storedQuestions);
+        EXPECT_EQ(infoId() == latest, c.second == IDNO) << "the document stored while the box was open";
+        EXPECT_EQ(editor->document()->lastQuestNum, c.storedQuestions);
+        EXPECT_FALSE(editor->document()->IsModified());
+        ASSERT_NO_FATAL_FAILURE(resetNode());
     }
 }
 

@@ -481,3 +481,41 @@ TEST_F(AddSpecialityTest, AQuestionListChangedOnAnotherWorkstationIsReplacedOnly
     EXPECT_EQ(modal::queuedAnswers(), 0);
     EXPECT_EQ(sectionsOf(leaf1), (std::vector<int>{brakes, signals_}));
 }
+
+// Yes replaces the list only as it was when the box was shown: another workstation storing it
+// again while the box is open is asked about again, and No keeps what that one stored.
+TEST_F(AddSpecialityTest, YesReplacesOnlyTheListTheBoxWasAbout)
+{
+    auto d = open(leaf1);
+    click(*d, 1015);  // every section
+    const auto storeElsewhere = [this](std::vector<int> sections) {
+        auto other = vez::test::TestServer::instance().secondConnection();
+        other->query("DELETE FROM listquest_rec WHERE kod_spec = " + std::to_string(leaf1)).execute();
+        for (int section : sections)
+            other->query("INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (" + std::to_string(leaf1) + ", " +
+                         std::to_string(section) + ")").execute();
+    };
+    const QString asked = formatLangText(text(2923), QStringLiteral("L1"));
+    storeElsewhere({signals_});
+    modal::queueAnswer(Answer::button(text(363), IDYES));  // its own short name: into it
+    modal::queueAnswer(Answer::action(asked, [&](QDialog& box) {
+        storeElsewhere({});
+        box.done(IDYES);
+    }));
+    modal::queueAnswer(Answer::button(asked, IDNO));
+    EXPECT_EQ(pressOk(*d), 0);
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "not asked again";
+    modal::takeUnusedAnswers();
+    EXPECT_EQ(sectionsOf(leaf1), std::vector<int>{}) << "the list stored while the box was open";
+
+    // asked again, Yes with nothing stored meanwhile stores this window's list
+    modal::queueAnswer(Answer::button(text(363), IDYES));
+    modal::queueAnswer(Answer::action(asked, [&](QDialog& box) {
+        storeElsewhere({signals_});
+        box.done(IDYES);
+    }));
+    modal::queueAnswer(Answer::button(asked, IDYES));
+    EXPECT_EQ(pressOk(*d), IDOK);
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(sectionsOf(leaf1), (std::vector<int>{brakes, signals_}));
+}

@@ -8,6 +8,7 @@
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/TypedEntry.h"
+#include "support_qt/TypedText.h"
 #include "support_qt/StandInPrintSystem.h"
 
 #include <QCheckBox>
@@ -290,32 +291,40 @@ TEST_F(DatabaseDlgTest, ResultsAndCustomerReportOpenOverTheSelection)
     }
 }
 
-// A search text with characters no stored name can hold is named in a box, never sought with "?"
-// in their place (which would find a name stored with a real "?").
-TEST_F(DatabaseDlgTest, ASearchTextIsSoughtAsTypedOrRefusedWithAMessage)
+// Names are stored without the letters 1251 lacks ("Jānis" as "Janis"): a search text with them is
+// sought by their plain letters. A character without a plain
+// letter is named in a box, never sought with "?" in its place (which would find a name stored
+// with a real "?").
+TEST_F(DatabaseDlgTest, ASearchTextIsSoughtAsNamesAreStoredOrRefusedWithAMessage)
 {
     addStudent("J?nis", "G");
+    addStudent("Janis", "G");
     addStudent("Abc", "G");
     open();
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("c%1").arg(CDatabaseDlg::SearchEdit));
     auto* filter = dialog->findChild<QPushButton*>(QStringLiteral("c%1").arg(CDatabaseDlg::TextFilter));
     ASSERT_TRUE(edit && filter);
-    edit->setFocus();
-    vez::test::typeText(edit, QString::fromUtf8(u8"Jānis"));
+    const auto search = [&](const char* typed) {
+        vez::test::typeInto(*edit, QString::fromUtf8(typed));
+        QTest::mouseClick(filter, Qt::LeftButton);
+    };
+    search(u8"Jānis");
+    EXPECT_EQ(surnames(), std::vector<std::string>{"Janis"});
+    search(u8"jĀn");
+    EXPECT_EQ(surnames(), std::vector<std::string>{"Janis"});
+
     // a search stores nothing: the box says the characters cannot be sought, not saved
-    modal::queueAnswer(Answer::action(QString::fromUtf8(u8"\"ā\""), [](QDialog& box) {
+    modal::queueAnswer(Answer::action(QString::fromUtf8(u8"\"中\""), [](QDialog& box) {
         const QString text = modal::identityText(box);
-        const QString sought = formatLangText(loadLangString(3000), QString::fromUtf8(u8"\"ā\""));
+        const QString sought = formatLangText(loadLangString(3000), QString::fromUtf8(u8"\"中\""));
         EXPECT_TRUE(text.contains(sought)) << text.toStdString();
         EXPECT_FALSE(text.contains(loadLangString(2842).section(QLatin1Char(':'), 0, 0))) << text.toStdString();
         box.done(IDOK);
     }));
-    filter->click();
+    search(u8"J中nis");
     EXPECT_EQ(modal::queuedAnswers(), 0);
-    EXPECT_EQ(surnames(), (std::vector<std::string>{"Abc", "J?nis"}));
+    EXPECT_EQ(surnames(), std::vector<std::string>{"Janis"}) << "the list changed after a refusal";
 
-    edit->clear();
-    vez::test::typeText(edit, QStringLiteral("J?n"));
-    filter->click();
+    search("J?n");
     EXPECT_EQ(surnames(), std::vector<std::string>{"J?nis"});
 }

@@ -359,7 +359,8 @@ TEST_F(GroupMembersTest, AGroupWithSubgroupsTakesNoNewStudent)
 }
 
 // Another workstation renames or deletes the group while its members dialog is open: the apply
-// checks the group as it is now and moves nobody, with a word; the dialog stays open.
+// checks the group as it is now and moves nobody, with a word; the dialog of a group that is gone
+// ends.
 TEST_F(GroupMembersTest, AGroupRenamedOrDeletedOnAnotherWorkstationTakesNobody)
 {
     const struct {
@@ -395,7 +396,8 @@ TEST_F(GroupMembersTest, AGroupRenamedOrDeletedOnAnotherWorkstationTakesNobody)
         dialog->findChild<QPushButton*>("c1241")->click();
         EXPECT_EQ(modal::queuedAnswers(), 0) << "nothing was said";
         modal::takeUnusedAnswers();
-        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->isVisible()) << "the dialog stays on a group that is gone";
+        EXPECT_EQ(dialog->result(), CGroupMembersDlg::kGroupGone);
         EXPECT_EQ(clusterOf(joins), "H") << "a student joined a group that is gone";
         EXPECT_EQ(clusterOf(leaves), c.leaverEnds);
         EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE BINARY Cluster = 'G'"), 0);
@@ -619,4 +621,41 @@ TEST_F(GroupsDlgTest, TheMemberColumnsFitTheListOnceTheDialogIsShown)
         total += list.GetColumnWidth(c);
     EXPECT_LE(total, list.viewport()->width());
     EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing past the width";
+}
+
+// The members dialog opened from the groups dialog's button, its group deleted on another
+// workstation before Apply: after the word both windows show the groups as they are, the
+// members dialog gone and the groups tree without the group.
+TEST_F(GroupsDlgTest, AGroupDeletedElsewhereLeavesTheTreeOnceItsMembersAreRefused)
+{
+    addGroup("G");
+    addGroup("H");
+    const int joins = addStudent("C", "H");
+    open();
+    select(item("G"));
+    ASSERT_TRUE(enabled(CGroupsDlg::Members));
+    bool membersShown = false;
+    modal::queueAnswer(Answer::action(QString::number(CGroupMembersDlg::kTemplate), [&](QDialog& d) {
+        membersShown = true;
+        auto& members = static_cast<CGroupMembersDlg&>(d);
+        members.setTicked(members.rowOf(joins), true);
+        {
+            auto other = vez::test::TestServer::instance().secondConnection();
+            other->query("DELETE FROM groups_rec WHERE gr_name = 'G'").execute();
+        }
+        modal::queueAnswer(Answer::button(formatLangText(loadLangString(2921), QStringLiteral("G")), IDOK));
+        QTest::mouseClick(members.findChild<QPushButton*>(QStringLiteral("c%1").arg(CGroupMembersDlg::Apply)),
+                          Qt::LeftButton);
+        if (members.isVisible())
+            members.done(IDCANCEL);  // stayed open: the test fails below
+    }));
+    QTest::mouseClick(dialog->control(CGroupsDlg::Members), Qt::LeftButton);
+    ASSERT_TRUE(membersShown);
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "nothing was said";
+    modal::takeUnusedAnswers();
+    EXPECT_EQ(clusterOf(joins), "H");
+    EXPECT_EQ(item("G"), nullptr) << "the groups dialog still lists the deleted group";
+    ASSERT_NE(item("H"), nullptr);
+    EXPECT_EQ(tree().currentItem(), tree().rootItem());
+    EXPECT_EQ(surnames(), std::vector<std::string>{"C"});
 }

@@ -5,6 +5,7 @@
 #include "data/PersonnelNumber.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/BiletCtrl.h"
+#include "support_qt/TypedText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -211,6 +212,30 @@ TEST_F(SignInTest, TypeAheadIgnoresCaseFollowsTheOrderAndAMissSelectsNothing)
     click(d, IDOK);  // nothing selected: nothing happens
     EXPECT_NE(d.result(), IDOK);
     EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
+}
+
+// Names are stored without the letters 1251 lacks ("Bērziņš" as "Berzins"): typed with them, the
+// search finds the name by their plain letters; a character without one finds nothing, never a
+// name stored with a "?".
+TEST_F(SignInTest, TypeAheadFindsANameTypedWithLettersItIsStoredWithout)
+{
+    const int kod = speciality("SP");
+    for (const char* s : {"B?rzs", "Berzins", "Ozols"})
+        student(s, kod);
+    CRegDlg d;
+    d.initDialog();
+    ASSERT_EQ(surnames(d), (QStringList{"B?rzs", "Berzins", "Ozols"}));
+    auto* edit = d.control<QLineEdit>(1315);
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        const char* typed;
+        std::vector<int> rows;
+    };
+    for (const Case& c : {Case{u8"Bē", {1}}, Case{u8"bĒrziņš", {1}}, Case{u8"ōz", {2}}, Case{u8"B中", {}}}) {
+        SCOPED_TRACE(c.typed);
+        vez::test::typeInto(*edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(selected(d), c.rows);
+    }
 }
 
 TEST_F(SignInTest, AStudentAddedFromTheListIsAppendedSelectedAndFound)

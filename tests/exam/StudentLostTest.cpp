@@ -177,6 +177,8 @@ protected:
 
 }  // namespace
 
+// The student's session ends in the database as soon as the loss is found: the box that tells it
+// stays unanswered until the test has seen the row ended.
 TEST_F(FrozenWorkstationTest, AResumedWorkstationThatLostItsStudentSaysSoAndEndsHisSession)
 {
     const QString go = vez.path(QStringLiteral("go"));
@@ -185,7 +187,7 @@ TEST_F(FrozenWorkstationTest, AResumedWorkstationThatLostItsStudentSaysSoAndEnds
                                       "menu 32830\n"
                                       "window 168 select 0 click 1\n"
                                       "report running\n"
-                                      "answer %1 button 1\n"
+                                      "answer %1 await file %2 click 1\n"
                                       "await file %2\n"
                                       "report after\n"
                                       "menu 32879\n"
@@ -206,11 +208,16 @@ TEST_F(FrozenWorkstationTest, AResumedWorkstationThatLostItsStudentSaysSoAndEnds
     ASSERT_EQ(b->query("SELECT GET_LOCK(" + sqlQuoted(studentLockName(pupil)) + ", 0)").store()[0][0].conv<int>(-1), 1);
     ::kill(static_cast<pid_t>(a->processId()), SIGCONT);
 
-    // the program finds out by itself and ends the student's session there
+    // the program finds out by itself and ends the student's session there, its box still open
+    const auto told = [this] {
+        return vez::test::readTextFile(vez.path(QStringLiteral("a.report"))).contains("awaiting file");
+    };
     clock.restart();
-    while (count("time_rec WHERE tcon <> tnach + 3600") == 0 && clock.elapsed() < 15000)
+    while ((count("time_rec WHERE tcon <> tnach + 3600") == 0 || !told()) && clock.elapsed() < 15000)
         QTest::qWait(100);
     RecordProperty("endedMs", static_cast<int>(clock.elapsed()));
+    EXPECT_TRUE(told()) << "the loss was not told";
+    EXPECT_EQ(count("time_rec WHERE tcon <> tnach + 3600"), 1) << "the session waits for the box";
     EXPECT_LT(clock.elapsed(), 8000) << "the session was not ended within seconds of the resume";
     ASSERT_TRUE(vez::test::writeTextFile(go, QStringLiteral("go")));
     vez::test::ScriptedProgram::waitForEnd(*a, 30000);

@@ -21,3 +21,27 @@ TEST(TextCodec, WhatTheCodePageLacksBecomesAQuestionMark)
         all += static_cast<char>(c);
     EXPECT_EQ(fromQString(toQString(all)), all);
 }
+
+// Letters with marks that 1251 lacks take their plain letter; what 1251 holds, and what has no
+// plain letter it holds, stays as it is (and is refused or named where it would be stored).
+TEST(TextCodec, APlainFormReplacesOnlyTheLettersTheCodePageLacks)
+{
+    const struct {
+        const char* text;
+        const char* plain;
+    } cases[] = {
+        {"āčēģīķļņšūž", "acegiklnsuz"},
+        {"ĀČĒĢĪĶĻŅŠŪŽ", "ACEGIKLNSUZ"},
+        {"Bērziņš", "Berzins"},
+        {"Mana biļete(1)", "Mana bilete(1)"},
+        {"Мой билет, ёлка й № 5 «»", "Мой билет, ёлка й № 5 «»"},
+        {"Ӂ", "Ж"},
+        {"ß ø 中 😀", "ß ø 中 😀"},
+        {"a\u0301", "a\u0301"},  // a lone mark has no letter to keep
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(plainFor1251(QString::fromUtf8(c.text)), QString::fromUtf8(c.plain));
+    }
+}
