@@ -73,6 +73,7 @@ TEST_F(BiletCopyTest, OffersTheSpecialitiesHoldingTheSectionsLessTheTicketsOwn)
     d.initDialog();
     EXPECT_EQ(entries(d), (QStringList{"S2", "S3"}));
     EXPECT_FALSE(okEnabled(d)) << "nothing chosen yet";
+    ASSERT_NE(d.control<QLabel>(1318), nullptr);
     EXPECT_TRUE(d.control<QLabel>(1318)->isHidden()) << "nothing to explain";
     d.specialities()->setCurrentIndex(0);
     EXPECT_TRUE(okEnabled(d));

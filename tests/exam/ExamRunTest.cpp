@@ -775,15 +775,18 @@ TEST_F(ExamTest, InLatvianARefusedRunSaysWhyInTheLanguagesOwnLetters)
 
 namespace {
 
-// The run as the student drives it: the answer typed into its box and Проверить pressed.
-void typeAnswer(CControlFormView& form, const std::string& text)
+// The run as the student drives it: the answer typed into its box, then Проверить pressed or Enter.
+void typeAnswer(CControlFormView& form, const std::string& text, bool enter = false)
 {
     auto* box = qobject_cast<QLineEdit*>(form.control(CControlFormView::kAnswer));
     ASSERT_NE(box, nullptr);
     box->clear();
     box->setFocus();
     QTest::keyClicks(box, QString::fromStdString(text));
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(form.control(CControlFormView::kCheck)), Qt::LeftButton);
+    if (enter)
+        QTest::keyClick(box, Qt::Key_Return);
+    else
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(form.control(CControlFormView::kCheck)), Qt::LeftButton);
 }
 
 QString examHeader(int position, int count, int left)
@@ -876,7 +879,7 @@ TEST_F(ExamTest, ANumberOutsideTheVariantsIsRefusedAndTheRunGoesOnAsItWas)
                 EXPECT_EQ(d.windowTitle(), QStringLiteral("     "));  // the notices' caption
                 d.done(IDOK);
             }));
-            typeAnswer(form(), typed);
+            typeAnswer(form(), typed, typed[0] == '2');  // the last by Enter
             EXPECT_EQ(modal::queuedAnswers(), 0) << typed;
             EXPECT_EQ(form().answerText(), QString::fromLatin1(typed));
         }
