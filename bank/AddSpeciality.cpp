@@ -139,7 +139,8 @@ void CAddSpeciality::OnOK()
     // the boxes go without the wait cursor: it shows only while the database works
     bool lastAnswerNo = false;
     for (const CSpecRec& leaf : specialities) {
-        if (!cp1251EqualNoCase(leaf.speciality, rec.speciality))
+        // the speciality being edited keeps its own name unasked: the question is about another
+        if (leaf.kod == speciality.kod || !cp1251EqualNoCase(leaf.speciality, rec.speciality))
             continue;
         lastAnswerNo = langMessageBox(kTextSaveIntoSpeciality, MB_YESNO | MB_ICONQUESTION) != IDYES;
         if (lastAnswerNo)

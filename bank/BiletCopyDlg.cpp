@@ -8,7 +8,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 CBiletCopyDlg::CBiletCopyDlg(int ticketId, QWidget* parent) : CDialogBase(kTemplate, parent), m_ticketId(ticketId)
 {
@@ -34,6 +37,19 @@ bool CBiletCopyDlg::OnInitDialog()
             if (spec.kod != ownKod)
                 m_combo->addItem(toQString(spec.speciality), static_cast<int>(spec.kod));
         m_combo->setCurrentIndex(-1);
+    }
+    // an empty list says why: there is no other speciality, or none lists the ticket's sections
+    const bool empty = m_combo->count() == 0;
+    m_combo->setEnabled(!empty);
+    if (auto* why = control<QLabel>(kWhyEmpty)) {
+        if (empty) {
+            std::vector<CSpecRec> leaves;
+            loadLeafSpecialities(true, leaves);
+            const bool another = std::any_of(leaves.begin(), leaves.end(),
+                                             [&](const CSpecRec& spec) { return spec.kod != ownKod; });
+            why->setText(loadLangString(another ? kTextNoSpecialityHolds : kTextNoOtherSpeciality));
+        }
+        why->setVisible(empty);
     }
     updateOk();
     return true;

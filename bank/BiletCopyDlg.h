@@ -13,8 +13,11 @@ class CBiletCopyDlg : public CDialogBase {
 public:
     static constexpr int kTemplate = 601;
     static constexpr int kSpecialities = 1316;
+    static constexpr int kWhyEmpty = 1318;  // says why nothing is offered
     static constexpr int kTextCopied = 197;
     static constexpr int kTextCopyFailed = 2502;
+    static constexpr int kTextNoOtherSpeciality = 3160;
+    static constexpr int kTextNoSpecialityHolds = 3161;
 
     explicit CBiletCopyDlg(int ticketId, QWidget* parent = nullptr);
 

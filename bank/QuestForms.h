@@ -19,9 +19,8 @@ public:
     virtual int currentQuestionIndex() const = 0;
     // The number of questions of the run.
     virtual int getQuestionCount() const = 0;
-    // Questions answered so far in this run, and how many of those answers were wrong.
-    virtual int answersGiven() const = 0;
-    virtual int wrongAnswers() const = 0;
+    // The questions of the run not answered yet (a simulator run's situation page not counted).
+    virtual int questionsLeft() const = 0;
 };
 
 // The question editor's form: what the question view forwards to it and asks of it.

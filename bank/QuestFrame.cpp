@@ -66,6 +66,8 @@ constexpr int kStoredElsewhereText = 2922;
 constexpr int kIncompleteText = 7003;
 constexpr int kNotReadWholeText = 2853;
 constexpr int kMissingQuestionsText = 2305;
+constexpr int kNoSourceSectionText = 3162;
+constexpr int kNoSourceQuestionsText = 3163;
 constexpr int kSaveFirstText = 2306;
 constexpr int kFileWriteText = 2307;
 constexpr int kReviewAskText = 343;
@@ -786,13 +788,23 @@ void CQuestFormView::copyQuestionsFrom(int sourceId, int first, int last)
 {
     CRazdelRec source;
     const int rc = loadSectionById(sourceId, source);
-    if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
+    if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR) {
         checkDbConnection(false);
-    if (rc != RC_OK)
         return;
+    }
+    // nothing to copy is said, not passed over: the code names no section, or the numbers no question
+    if (rc != RC_OK || source.id != sourceId) {
+        messageBox(formatLangText(loadLangString(kNoSourceSectionText), sourceId), MB_ICONWARNING);
+        return;
+    }
+    const int given = last;
     last = std::min(last, source.numb_vopr);
-    if (first < 1 || first > last)
+    if (first < 1 || first > last) {
+        messageBox(formatLangText(loadLangString(kNoSourceQuestionsText), toQString(source.razdel), source.numb_vopr,
+                                  first, given),
+                   MB_ICONWARNING);
         return;
+    }
     QStringList skipped;
     for (int n = first; n <= last; ++n)
         if (!copyQuestionFrom(sourceId, n))

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int kVariantCount = 1004;
 constexpr int kKey = 1005;
 constexpr int kWithoutCheck = 1015;
 constexpr int kBadKeyText = 140;
+constexpr int kNotAVariantText = 3167;
+constexpr int kNoVariantsText = 3168;
 
 constexpr int kSource = 1255;
 constexpr int kFirst = 1256;
@@ -119,13 +122,22 @@ void CAboutQuest::filterKey()
     readFields();
     auto* e = control<QLineEdit>(kKey);
     int removed = 0;
-    const std::string kept = filterAnswerKey(fromQString(key), leadingNumber(fromQString(variantCount), 0), removed);
+    const std::string typed = fromQString(key);
+    const int count = leadingNumber(fromQString(variantCount), 0);
+    const std::string kept = filterAnswerKey(typed, count, removed);
     if (!e || removed == 0)
         return;
     const int caret = std::max(0, e->cursorPosition() - removed);
     key = toQString(kept);
     e->setText(key);
     e->setCursorPosition(std::min(caret, int(key.size())));
+    // a number that names no variant is said, not dropped unseen; other characters simply go
+    const bool numberRefused = std::any_of(typed.begin(), typed.end(), [count](char c) {
+        return c >= '0' && c <= '9' && (c == '0' || c - '0' > count);
+    });
+    if (numberRefused)
+        messageBox(count > 0 ? formatLangText(loadLangString(kNotAVariantText), count) : loadLangString(kNoVariantsText),
+                   MB_ICONWARNING);
 }
 
 void CAboutQuest::OnOK()

@@ -301,8 +301,7 @@ QString CViewQuest::headerLine() const
     const bool simulator = assessMode == kSimulator;
     const int index = form->currentQuestionIndex();
     const int count = form->getQuestionCount() - (simulator ? 1 : 0);
-    const int given = form->answersGiven();
-    const int left = assessMode == kAttestation ? count - given : count - given + form->wrongAnswers();
+    const int left = form->questionsLeft();
     QString line = loadLangString(kTextQuestion) + loadLangString(kTextPosition) +
                    QString::number(simulator ? index : index + 1) + loadLangString(kTextOf) + QString::number(count);
     if (m_doc && m_doc->displayMode == 4)

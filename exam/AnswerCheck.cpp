@@ -90,6 +90,14 @@ bool matchNumber(std::string_view key, std::string_view answer)
     return leadingDecimal(key) == leadingDecimal(answer);
 }
 
+bool namesOnlyVariants(std::string_view answer, int variantCount)
+{
+    const auto given = parseAnswerNumbers(answer);
+    if (variantCount <= 0 || !given)
+        return true;
+    return std::all_of(given->begin(), given->end(), [&](int n) { return n >= 1 && n <= variantCount; });
+}
+
 bool isRightAnswer(std::string_view key, std::string_view answer)
 {
     if (key.find(',') != std::string_view::npos)

@@ -31,6 +31,11 @@ bool matchOrdered(std::string_view key, std::string_view answer);
 bool matchUnordered(std::string_view key, std::string_view answer);
 bool matchNumber(std::string_view key, std::string_view answer);
 
+// Whether every number of the answer names one of the question's variants, 1 to variantCount. A
+// question without variants (count 0) takes any number; an answer that cannot be read is left to
+// the judging, which finds it wrong.
+bool namesOnlyVariants(std::string_view answer, int variantCount);
+
 // The rule the key chooses, applied.
 bool isRightAnswer(std::string_view key, std::string_view answer);
 

@@ -47,6 +47,8 @@ constexpr int kTextHeading = 542;
 constexpr int kTextNothingStored = 2601;
 constexpr int kTextGroupColumn = 105;
 constexpr int kTextTopicColumn = 123;
+constexpr int kTextRemarkNotStored = 3164;
+constexpr int kTextRemarkWhere = 3165;
 constexpr int kKindColumn = 7;
 constexpr int kTicketColumn = 8;
 // the file's column titles, in the interface's language
@@ -72,6 +74,12 @@ CContrDbDlg::CContrDbDlg(const CReportFilterRec& selection, const std::vector<CU
     button(kClose, [this] { OnCancel(); });
     button(kShowRating, [this] { fillList(); });
     limitEntry(control<QLineEdit>(kRemark), kRemarkRule);
+    // the remark put on rows is taken for stored unless the window says it is not
+    if (auto* edit = control<QLineEdit>(kRemark))
+        edit->setPlaceholderText(loadLangString(kTextRemarkNotStored));
+    for (int id : {int(kRemark), int(kRemarkSelected), int(kRemarkAll)})
+        if (QWidget* w = control(id))
+            w->setToolTip(loadLangString(kTextRemarkWhere));
     attachRemove([this] { removeSelected(); });
 }
 

@@ -39,6 +39,7 @@
 namespace {
 
 constexpr int kTextAnswerRoom = 2945;
+constexpr int kTextNotAVariant = 3166;
 
 std::function<std::int64_t()>& clockSource()
 {
@@ -56,8 +57,9 @@ QString clockFormat(std::int64_t seconds)
 {
     if (seconds < 0)
         seconds = 0;
-    const std::int64_t h = (seconds / 3600) % 24, m = (seconds / 60) % 60, s = seconds % 60;
-    return QString::asprintf("%02d:%02d:%02d", int(h), int(m), int(s));
+    // a limit over a day shows its hours whole: 2,400 minutes read 40:00:00, not 16:00:00
+    const std::int64_t h = seconds / 3600, m = (seconds / 60) % 60, s = seconds % 60;
+    return QString::asprintf("%02lld:%02d:%02d", static_cast<long long>(h), int(m), int(s));
 }
 
 }  // namespace
@@ -217,11 +219,16 @@ void CControlFormView::closeHelp()
 
 int CControlFormView::notice(int textId, StandardIcon icon, const QString& caption, const QString& extra)
 {
+    return noticeText(loadLangString(textId) + extra, icon, caption);
+}
+
+int CControlFormView::noticeText(const QString& text, StandardIcon icon, const QString& caption)
+{
     Busy busy(*this);
     CTcxMsgBox box(CMainFrame::instance());
     if (!caption.isNull())
         box.setCaption(caption);
-    box.setText(loadLangString(textId) + extra);
+    box.setText(text);
     box.setStandardIcon(icon);
     box.addButton(IDOK, true, true);
     return box.DoModal();
@@ -470,6 +477,7 @@ bool CControlFormView::nextQuestion()
     enableControl(kCheck, true);
     showAnswerText(QString());
     const int last = getQuestionCount() - 1;
+    const int shown = current, shownBefore = previous;
     WaitCursor wait;
     while (current < last) {
         previous = current;
@@ -487,8 +495,12 @@ bool CControlFormView::nextQuestion()
             if (!questions[std::size_t(current)].answered)
                 break;
         }
-        if (current == 0 && questions[0].answered)
+        if (current == 0 && questions[0].answered) {
+            // everything is answered: the question shown stays the one the window counts from
+            current = shown;
+            previous = shownBefore;
             return true;
+        }
     }
     if (answerStates.size() < questions.size()) {
         const QString text = formatLangText(loadLangString(kTextAnswerRoom), answerStates.size(), questions.size());
@@ -708,10 +720,16 @@ bool CControlFormView::checkAnswer()
         return false;
     }
     const std::string answer = fromQString(text);
-    ++answerStates[std::size_t(current)].tries;
-    ++answerCount;
     const CRunQuestionRec& q = questions[std::size_t(current)];
     CQuestClientItem* body = bodyOf(q);
+    if (body && !answercheck::namesOnlyVariants(answer, body->variantCount)) {
+        // not an answer: refused with the variants' range, never judged, counted or stored
+        noticeText(formatLangText(loadLangString(kTextNotAVariant), body->variantCount), StandardIcon::Warning,
+                   toQString(std::string(noticeCaption())));
+        return false;
+    }
+    ++answerStates[std::size_t(current)].tries;
+    ++answerCount;
     bool stop = false;
     bool right = false;
     {
@@ -752,7 +770,7 @@ bool CControlFormView::onRightAnswer(int index, int sectionId, int questNum, con
 {
     if (recordAnswer(std::size_t(index), sectionId, questNum, true, key, answer) != 0)
         return true;
-    questions[std::size_t(index)].answered = true;
+    markAnswered(index);
     if (runMode != kRunKindAttestation || attestMode() == 1)
         notice(368, StandardIcon::Information, toQString(std::string(noticeCaption())));
     endTime = m_clock.now();
@@ -772,10 +790,10 @@ bool CControlFormView::onWrongAnswer(int index, int sectionId, int questNum, con
         return timeOutCheck();
     }
     const int mode = attestMode();
+    markAnswered(index);
     if (mode == 1)
         notice(369, StandardIcon::Warning, caption);
     bool fired = timeOutCheck();
-    questions[std::size_t(index)].answered = true;
     if (mode != 0 && mode != 1) {
         const QString own = answerText();
         OnShowAnswerCode();
@@ -826,6 +844,22 @@ void CControlFormView::recordUnansweredAsWrong()
             continue;
         recordAnswer(i, q.sectionId, body->questNum, false, body->answerKey, std::string());
     }
+}
+
+void CControlFormView::markAnswered(int index)
+{
+    questions[std::size_t(index)].answered = true;
+    redraw();  // the header's count of questions left changed
+}
+
+int CControlFormView::questionsLeft() const
+{
+    // the situation page of a simulator run is no question to answer
+    const std::size_t first = runMode == kRunKindSimulator ? 1 : 0;
+    int left = 0;
+    for (std::size_t i = first; i < questions.size(); ++i)
+        left += questions[i].answered ? 0 : 1;
+    return left;
 }
 
 bool CControlFormView::isTestComplete() const

@@ -123,8 +123,7 @@ public:
     QString answerText() const override;
     void showAnswerText(const QString& text) override;
     int currentQuestionIndex() const override { return current; }
-    int answersGiven() const override { return answerCount; }
-    int wrongAnswers() const override { return wrongCount; }
+    int questionsLeft() const override;
 
     // ---- run state ----
     QString clockText;
@@ -184,6 +183,9 @@ private:
     // A box over the main window; caption null: the application's.
     // A right answer is good news, not a warning.
     int notice(int textId, StandardIcon icon, const QString& caption, const QString& extra = QString());
+    int noticeText(const QString& text, StandardIcon icon, const QString& caption);
+    // The question counts as answered; the view shows the questions left anew.
+    void markAnswered(int index);
     void closeHelp();
     // The student's lock went to another workstation: the run stops storing at once; the user is
     // told (once no handler of the window is running), the window closes, the session ends.

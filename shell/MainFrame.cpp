@@ -365,8 +365,12 @@ bool CMainFrame::event(QEvent* e)
 
 void CMainFrame::onAdminEvent(int event)
 {
-    if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::SessionClosed)
+    if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::SessionClosed) {
         setPaneText(0, QString());
+        // the clock was the ended session's: whoever comes next must not see its time
+        m_timer1.stop();
+        setPaneText(2, QString());
+    }
     // an examination window stops its run and tells the user first; its end comes back here
     if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::StudentLost && !examFrameExists())
         endLostStudentSession(false);

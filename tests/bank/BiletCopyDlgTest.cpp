@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 
 using modal::Answer;
 
@@ -72,6 +73,8 @@ TEST_F(BiletCopyTest, OffersTheSpecialitiesHoldingTheSectionsLessTheTicketsOwn)
     d.initDialog();
     EXPECT_EQ(entries(d), (QStringList{"S2", "S3"}));
     EXPECT_FALSE(okEnabled(d)) << "nothing chosen yet";
+    ASSERT_NE(d.control<QLabel>(1318), nullptr);
+    EXPECT_TRUE(d.control<QLabel>(1318)->isHidden()) << "nothing to explain";
     d.specialities()->setCurrentIndex(0);
     EXPECT_TRUE(okEnabled(d));
 
@@ -79,6 +82,8 @@ TEST_F(BiletCopyTest, OffersTheSpecialitiesHoldingTheSectionsLessTheTicketsOwn)
     only.initDialog();
     EXPECT_TRUE(entries(only).isEmpty());
     EXPECT_FALSE(okEnabled(only));
+    EXPECT_FALSE(only.control<QLabel>(1318)->isHidden());
+    EXPECT_EQ(only.control<QLabel>(1318)->text(), loadLangString(3161)) << "others list only some of them";
 }
 
 TEST_F(BiletCopyTest, TwoCopiesGetTheNameThenTheNumberedName)

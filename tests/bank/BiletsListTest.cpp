@@ -9,6 +9,7 @@
 #include "shell/BiletCtrl.h"
 #include "shell/FindDialog.h"
 #include "shell/CommandEnabling.h"
+#include "shell/DialogBase.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/LangLibrary.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -604,6 +606,39 @@ TEST_F(BiletsListTest, CopyButtonRunsTheCopyDialogForTheSelectedTicket)
     }));
     qobject_cast<QAbstractButton*>(window->control(CBiletsList::kCopy))->click();
     EXPECT_EQ(copied, 1);
+}
+
+// With nothing to offer, the copy dialog says why, and offers nothing to press.
+TEST_F(BiletsListTest, TheCopyDialogWithNothingToOfferSaysWhy)
+{
+    const struct {
+        const char* what;
+        int said;
+    } cases[] = {
+        {"another speciality lists none of the ticket's sections", 3161},
+        {"no other speciality", 3160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.said == 3160)
+            dbConnection().query("DELETE FROM spec_rec WHERE kod = 2").execute();
+        open(1);
+        window->ticketList()->selectRow(0);
+        modal::queueAnswer(Answer::action("601", [&c](QDialog& d) {
+            auto& dialog = static_cast<CDialogBase&>(d);
+            auto* why = dialog.control<QLabel>(1318);
+            ASSERT_NE(why, nullptr);
+            EXPECT_TRUE(why->isVisible());
+            EXPECT_EQ(why->text(), loadLangString(c.said));
+            EXPECT_FALSE(dialog.control<QComboBox>(1316)->isEnabled());
+            EXPECT_FALSE(dialog.control<QAbstractButton>(IDOK)->isEnabled());
+            dialog.control<QAbstractButton>(IDCANCEL)->click();
+        }));
+        qobject_cast<QAbstractButton*>(window->control(CBiletsList::kCopy))->click();
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        window.reset();
+        VEZAdmin::getInstance().clearParentDialogs();
+    }
 }
 
 // ---- kits deleted elsewhere ----

@@ -9,9 +9,11 @@
 #include "data/Instructor.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/DialogBase.h"
 #include "shell/LangLibrary.h"
 #include "shell/TcxMsgBox.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QTextDocument>
 #include <QTest>
@@ -388,6 +390,39 @@ TEST_F(QuestEditorTest, CopyingAddsTheQuestionsTheSourceHasAndNamesTheOthers)
     EXPECT_EQ(storedBodies(), "1=q1 2=s1 3=s3 ");
     modal::queueAnswer(Answer::result("396", IDCANCEL));  // nothing to save now: straight to the dialog
     press(CQuestFormView::kAttributes);
+}
+
+// "Взять из раздела..." that can copy nothing says why: its default code names no section, or the
+// numbers name none of the source's questions. The node stays as it was.
+TEST_F(QuestEditorTest, TakingFromASectionThatGivesNothingSaysWhy)
+{
+    execStatement("INSERT INTO razdel_rec (id, razdel, file, numb_vopr) VALUES (810, 'src', 's.qst', 2)");
+    makeNode(1);
+    const struct {
+        const char *code, *first, *last;
+        QString said;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, formatLangText(loadLangString(3162), 0)},  // the dialog as it opens
+        {"811", "1", "2", formatLangText(loadLangString(3162), 811)},
+        {"810", "3", "5", formatLangText(loadLangString(3163), QStringLiteral("src"), 2, 3, 5)},
+        {"810", "2", "1", formatLangText(loadLangString(3163), QStringLiteral("src"), 2, 2, 1)},
+    };
+    for (const auto& c : cases) {
+        modal::queueAnswer(Answer::action("389", [&c](QDialog& d) {
+            auto& dlg = static_cast<CDialogBase&>(d);
+            if (c.code) {
+                dlg.control<QLineEdit>(1255)->setText(c.code);
+                dlg.control<QLineEdit>(1256)->setText(c.first);
+                dlg.control<QLineEdit>(1257)->setText(c.last);
+            }
+            dlg.control<QAbstractButton>(1)->click();
+        }));
+        modal::queueAnswer(Answer::button(c.said, IDOK));
+        qobject_cast<QAbstractButton*>(form->control(1254))->click();
+        EXPECT_EQ(modal::queuedAnswers(), 0) << c.said.toStdString();
+        EXPECT_EQ(frame->document()->lastQuestNum, 1);
+        EXPECT_FALSE(frame->document()->IsModified());
+    }
 }
 
 TEST_F(QuestEditorTest, TheReviewPassShowsEveryNodeOnceAndLeavesTheWindowsOwn)

@@ -130,16 +130,53 @@ TEST_F(QuestPropDlgsTest, TypingAndPastingDropWhatNoKeyMayHold)
     dialog.variantCount = "3";
     ASSERT_TRUE(dialog.initDialog());
     auto* key = dialog.control<QLineEdit>(1005);
+    const QString noVariant = formatLangText(loadLangString(3167), 3);
     key->setFocus();
+    modal::queueAnswer(Answer::button(noVariant, IDOK));
     QTest::keyClicks(key, "1,8");
     EXPECT_EQ(key->text(), "1,");
-    QTest::keyClicks(key, "z2");
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the 8 is said";
+    QTest::keyClicks(key, "z2");  // a letter goes without a word
     EXPECT_EQ(key->text(), "1,2");
     EXPECT_EQ(key->cursorPosition(), 3);
     key->setCursorPosition(0);
+    modal::queueAnswer(Answer::button(noVariant, IDOK));
     key->insert("ab9");  // a paste: every disallowed character goes, the caret stays before the kept text
     EXPECT_EQ(key->text(), "1,2");
     EXPECT_EQ(key->cursorPosition(), 0);
+}
+
+// A number that names no variant is refused with a word, whether typed or pasted, and OK keeps the
+// key as it was rather than one with the number dropped unseen.
+TEST_F(QuestPropDlgsTest, ANumberThatNamesNoVariantIsSaidAndTheKeyStays)
+{
+    const QString three = formatLangText(loadLangString(3167), 3);
+    const struct {
+        const char *variants, *before, *typed, *kept;
+        QString said;
+    } cases[] = {
+        {"3", "2", "9", "2", three},
+        {"3", "", "9", "", three},
+        {"3", "1", "+0", "1+", three},
+        {"7", "", "18", "1", formatLangText(loadLangString(3167), 7)},  // no variant 18: the 8 goes
+        {"0", "", "1", "", loadLangString(3168)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variants) + " / " + c.typed);
+        CAboutQuest dialog;
+        dialog.variantCount = c.variants;
+        dialog.key = c.before;
+        modal::queueAnswer(Answer::action("155", [&c](QDialog& d) {
+            auto* key = static_cast<CDialogBase&>(d).control<QLineEdit>(1005);
+            key->end(false);
+            modal::queueAnswer(Answer::button(c.said, IDOK));
+            QTest::keyClicks(key, c.typed);
+            EXPECT_EQ(modal::queuedAnswers(), 0);
+            press(d, 1);
+        }));
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.key, QString::fromLatin1(c.kept));
+    }
 }
 
 TEST_F(QuestPropDlgsTest, CopyRangeOutsideItsBoundsIsSaidAndTheDialogStays)

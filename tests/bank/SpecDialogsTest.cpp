@@ -125,8 +125,8 @@ TEST_F(AddSpecialityTest, OkStoresTheNamesAndSectionsWhereTheShortNameSays)
     } cases[] = {
         {"a name empty", "", "Leaf one", {{362, IDOK}}, false, 0},
         {"a folder's short name", "f", "Leaf one", {{334, IDOK}}, false, 0},
-        {"its own short name, No", "L1", "Leaf one X", {{363, IDNO}}, false, 0},
-        {"its own short name, Yes", "L1", "Leaf one X", {{363, IDYES}}, true, IDOK},
+        {"its own short name: stored unasked", "L1", "Leaf one X", {}, true, IDOK},
+        {"its own short name in another case", "l1", "Leaf one X", {}, false, IDOK},
         {"a new short name", "L1new", "Leaf one new", {}, false, IDOK},
     };
     for (const auto& c : cases) {
@@ -214,6 +214,25 @@ TEST_F(AddSpecialityTest, AnotherLeafsShortNameTakesTheNamesAndSections)
     EXPECT_EQ(sectionsOf(leaf1), (std::vector<int>{brakes}));
 }
 
+// Kept unchanged, a short name that another leaf shares asks about that leaf alone, not about the
+// speciality being edited.
+TEST_F(AddSpecialityTest, AShortNameSharedWithAnotherLeafAsksAboutThatLeafOnly)
+{
+    const unsigned dup1 = addSpec("DUP", "Dup one");
+    const unsigned dup2 = addSpec("DUP", "Dup two");
+    auto d = open(dup1);
+    fill(*d, 1005, "Dup one new");
+    modal::queueAnswer(Answer::button(text(363), IDNO));
+    EXPECT_EQ(pressOk(*d), 0) << "asked once, about the other leaf";
+    EXPECT_EQ(fullOf(dup1), "Dup one");
+
+    modal::queueAnswer(Answer::button(text(363), IDYES));
+    EXPECT_EQ(pressOk(*d), IDOK);
+    EXPECT_EQ(d->speciality.kod, dup2);
+    EXPECT_EQ(fullOf(dup2), "Dup one new");
+    EXPECT_EQ(fullOf(dup1), "Dup one");
+}
+
 TEST_F(AddSpecialityTest, ARefusedUpdateKeepsTheDialogAndTheSections)
 {
     refuseUpdateOf(leaf1);
@@ -235,7 +254,6 @@ TEST_F(AddSpecialityTest, EverySectionUncheckedLeavesAnEmptyList)
     auto d = open(leaf1);
     click(*d, 1195);
     vez::test::CerrCapture err;
-    modal::queueAnswer(Answer::button(text(363), IDYES));
     EXPECT_EQ(pressOk(*d), IDOK);
     EXPECT_TRUE(sectionsOf(leaf1).empty());
     EXPECT_EQ(err.errorLines(), 0) << err.text();
@@ -468,14 +486,12 @@ TEST_F(AddSpecialityTest, AQuestionListChangedOnAnotherWorkstationIsReplacedOnly
                      std::to_string(signals_) + ")").execute();
     }
     const QString asked = formatLangText(text(2923), QStringLiteral("L1"));
-    modal::queueAnswer(Answer::button(text(363), IDYES));  // its own short name: into it
     modal::queueAnswer(Answer::button(asked, IDNO));
     EXPECT_EQ(pressOk(*d), 0);
     EXPECT_EQ(modal::queuedAnswers(), 0) << "nothing was asked";
     modal::takeUnusedAnswers();
     EXPECT_EQ(sectionsOf(leaf1), std::vector<int>{signals_}) << "the other workstation's list";
 
-    modal::queueAnswer(Answer::button(text(363), IDYES));
     modal::queueAnswer(Answer::button(asked, IDYES));
     EXPECT_EQ(pressOk(*d), IDOK);
     EXPECT_EQ(modal::queuedAnswers(), 0);

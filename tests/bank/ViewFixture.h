@@ -21,14 +21,12 @@ public:
     QString text;
     int index = 0;
     int count = 0;
-    int given = 0;
-    int wrong = 0;
+    int left = 0;
     QString answerText() const override { return text; }
     void showAnswerText(const QString& t) override { text = t; }
     int currentQuestionIndex() const override { return index; }
     int getQuestionCount() const override { return count; }
-    int answersGiven() const override { return given; }
-    int wrongAnswers() const override { return wrong; }
+    int questionsLeft() const override { return left; }
 };
 
 // The question editor's form: records what the view asks of it.

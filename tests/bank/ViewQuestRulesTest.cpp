@@ -164,24 +164,23 @@ TEST_F(ViewQuestTest, HeaderLine)
     const struct {
         int assessMode;
         int displayMode;
-        int index, count, given, wrong;
+        int index, count, left;
         QString expected;
     } cases[] = {
-        {0, 1, 3, 10, 4, 1, header(4, 10, 7)},
-        {1, 1, 3, 10, 4, 1, header(4, 10, 6)},
-        {2, 1, 3, 10, 4, 1, header(3, 9, 6)},  // a simulator run: the situation page is not counted
-        {0, 4, 0, 5, 1, 0,
+        {0, 1, 3, 10, 7, header(4, 10, 7)},
+        {1, 1, 3, 10, 6, header(4, 10, 6)},
+        {2, 1, 3, 10, 6, header(3, 9, 6)},  // a simulator run: the situation page is not counted
+        {0, 4, 0, 5, 4,
          loadLangString(514) + loadLangString(516) + "1" + loadLangString(517) + "5   " + loadLangString(515) +
              loadLangString(529) + "4"},
-        {0, 5, 0, 5, 0, 0, loadLangString(428)},
+        {0, 5, 0, 5, 5, loadLangString(428)},
     };
     for (const auto& c : cases) {
         questView->assessMode = c.assessMode;
         doc->displayMode = c.displayMode;
         exam.index = c.index;
         exam.count = c.count;
-        exam.given = c.given;
-        exam.wrong = c.wrong;
+        exam.left = c.left;
         EXPECT_EQ(questView->headerLine(), c.expected) << c.assessMode << '/' << c.displayMode;
     }
     EXPECT_FALSE(loadLangString(516).isEmpty());

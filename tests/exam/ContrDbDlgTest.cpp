@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
 #include <map>
@@ -392,6 +393,29 @@ TEST_F(ContrDbDlgTest, TheColumnsFitTheListOnceItIsShown)
     EXPECT_LE(total, list.viewport()->width());
     EXPECT_GT(total, list.viewport()->width() * 9 / 10) << "the width is used";
     EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing past the width";
+}
+
+// The remark typed here goes into the list, its print and its export only: the window says so where
+// it is typed, and what it puts is not stored.
+TEST_F(ContrDbDlgTest, TheRemarkSaysItIsForTheListOnlyAndStoresNothing)
+{
+    addRun(1, "Петров", 11, 0, kDay + 300, kDay + 360);
+    execStatement("UPDATE kontr_rec SET prepod_remark = 'stored' WHERE id = 11");
+    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+    ASSERT_TRUE(d.initDialog());
+    auto* edit = d.control<QLineEdit>(1007);
+    EXPECT_EQ(edit->placeholderText(), loadLangString(3164));
+    for (int id : {1007, 1099, 1100}) {
+        EXPECT_EQ(d.control(id)->toolTip(), loadLangString(3165)) << id;
+        EXPECT_TRUE(d.control(id)->toolTip().contains(QStringLiteral("Оценка и замечание..."))) << id;
+    }
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("for the list"));
+    click(d, 1100);
+    EXPECT_EQ(d.list()->GetItemText(0, 11), QStringLiteral("for the list"));
+    mysqlpp::StoreQueryResult r = dbConnection().query("SELECT prepod_remark FROM kontr_rec WHERE id = 11").store();
+    ASSERT_EQ(r.num_rows(), 1u);
+    EXPECT_EQ(std::string(r[0][0].c_str()), "stored") << "the stored remark is the protocol's";
 }
 
 // The remark put on the lines is taken as typed or pasted, or refused with a message.

@@ -101,20 +101,21 @@ protected:
         return rows;
     }
 
-    // Every body offers what extras says (1 text, 2 hint, 3 both); the text and hint items are there.
-    static void storeDocument(int section, int questions, int extras = 3)
+    // Every body offers what extras says (1 text, 2 hint, 3 both) and counts variants answer
+    // variants (0: the answer is any number); the text and hint items are there.
+    static void storeDocument(int section, int questions, int extras = 3, int variants = 0)
     {
         CDocQuest doc;
         for (int q = 1; q <= questions; ++q) {
             const int base = -400 * (q - 1);
-            addItem(doc, q, 0, base, std::to_string(q), extras);
+            addItem(doc, q, 0, base, std::to_string(q), extras)->variantCount = variants;
             addItem(doc, q, 2, base - 100, std::string(), 0);
             addItem(doc, q, 3, base - 200, std::string(), 0);
         }
         ASSERT_EQ(doc.saveToDb(section), 0);
     }
 
-    static void addItem(CDocQuest& doc, int questNum, int kind, int y, const std::string& key, int extras)
+    static CQuestClientItem* addItem(CDocQuest& doc, int questNum, int kind, int y, const std::string& key, int extras)
     {
         auto item = std::make_unique<CQuestClientItem>(&doc);
         item->questNum = questNum;
@@ -126,7 +127,9 @@ protected:
         auto text = std::make_unique<CRichTextObject>(richTextClassId());
         text->setHtml(QStringLiteral("<p>Вопрос %1, вид %2</p>").arg(questNum).arg(kind));
         item->setObject(std::move(text));
+        CQuestClientItem* added = item.get();
         doc.addItem(std::move(item));
+        return added;
     }
 
     // Session, run kind and ticket begun (the ticket chosen `choosing` seconds after the kind), then

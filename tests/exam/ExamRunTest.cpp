@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 
@@ -770,4 +771,137 @@ TEST_F(ExamTest, InLatvianARefusedRunSaysWhyInTheLanguagesOwnLetters)
     setLanguageId(stored);
     ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
     installShellDataHooks();
+}
+
+namespace {
+
+// The run as the student drives it: the answer typed into its box, then Проверить pressed or Enter.
+void typeAnswer(CControlFormView& form, const std::string& text, bool enter = false)
+{
+    auto* box = qobject_cast<QLineEdit*>(form.control(CControlFormView::kAnswer));
+    ASSERT_NE(box, nullptr);
+    box->clear();
+    box->setFocus();
+    QTest::keyClicks(box, QString::fromStdString(text));
+    if (enter)
+        QTest::keyClick(box, Qt::Key_Return);
+    else
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(form.control(CControlFormView::kCheck)), Qt::LeftButton);
+}
+
+QString examHeader(int position, int count, int left)
+{
+    return loadLangString(514) + loadLangString(516) + QString::number(position) + loadLangString(517) +
+           QString::number(count) + loadLangString(529) + QString::number(left);
+}
+
+}  // namespace
+
+// The header names the question shown and counts the questions not answered yet, at every step and
+// while the protocol is open over the finished run; the last answer has the view drawn anew.
+TEST_F(ExamTest, TheHeaderCountsTheQuestionShownAndTheQuestionsLeftToTheEnd)
+{
+    struct Step {
+        bool right;
+        int position, left;  // the header after the answer
+    };
+    const struct {
+        int kind;
+        std::vector<Step> steps;
+    } runs[] = {
+        // a wrong answer keeps the question in a control test and answers it in an attestation
+        {kRunKindControl, {{false, 1, 3}, {true, 2, 2}, {true, 3, 1}}},
+        {kRunKindAttestation, {{false, 2, 2}, {true, 3, 1}}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.kind);
+        sesstest::emptyTables();
+        const auto rows = makeTicket(3, 3);
+        ASSERT_NE(open(run.kind, rows.ticket), nullptr);
+        auto* view = qobject_cast<CViewQuest*>(window->questionView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->headerLine(), examHeader(1, 3, 3));
+        for (const Step& s : run.steps) {
+            const std::string right = key();
+            if (run.kind == kRunKindControl)
+                modal::queueAnswer(Answer::result(s.right ? kRight : kWrong, IDOK));
+            typeAnswer(form(), s.right ? right : (right == "1" ? "2" : "1"));
+            EXPECT_EQ(view->headerLine(), examHeader(s.position, 3, s.left));
+        }
+        QSignalSpy redrawn(form().document(), &CDocQuest::updateAllViews);
+        if (run.kind == kRunKindControl)
+            modal::queueAnswer(Answer::result(kRight, IDOK));
+        QString behindTheProtocol;
+        modal::queueAnswer(Answer::action(kProtocol, [&](QDialog& d) {
+            behindTheProtocol = view->headerLine();
+            EXPECT_GT(redrawn.count(), 0) << "the view shows the last answer's count";
+            d.done(IDOK);
+        }));
+        typeAnswer(form(), key());
+        EXPECT_EQ(behindTheProtocol, examHeader(3, 3, 0));
+        flush();
+        EXPECT_TRUE(window.isNull());
+        VEZAdmin::getInstance().closeSession();
+    }
+}
+
+// A limit over a day counts down its hours whole.
+TEST_F(ExamTest, ALimitOverADayShowsItsHoursWhole)
+{
+    const auto rows = makeTicket(1, 1, 2400);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    const auto shown = [&] { return form().control(CControlFormView::kClock)->property("text").toString(); };
+    form().OnTimer();
+    EXPECT_EQ(shown(), QStringLiteral("40:00:00"));
+    now += 25;
+    form().OnTimer();
+    EXPECT_EQ(shown(), QStringLiteral("39:59:35"));
+    now += 39 * 3600;
+    form().OnTimer();
+    EXPECT_EQ(shown(), QStringLiteral("00:59:35"));
+    expectProtocol();
+    form().OnFinish();
+}
+
+// A number that names none of the question's variants is refused with the variants' range, not
+// judged: no word on right or wrong, nothing counted or stored, the answer left in its box to mend.
+TEST_F(ExamTest, ANumberOutsideTheVariantsIsRefusedAndTheRunGoesOnAsItWas)
+{
+    for (int kind : {kRunKindAttestation, kRunKindControl}) {
+        SCOPED_TRACE(kind);
+        sesstest::emptyTables();
+        const auto rows = makeTicket(3, 3);
+        storeDocument(rows.section, 3, 3, 3);
+        ASSERT_NE(open(kind, rows.ticket), nullptr);
+        const QString said = formatLangText(loadLangString(3166), 3);
+        for (const char* typed : {"5", "1 4", "0", "2+x"}) {
+            modal::queueAnswer(Answer::action(said, [](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("     "));  // the notices' caption
+                d.done(IDOK);
+            }));
+            typeAnswer(form(), typed, typed[0] == '2');  // the last by Enter
+            EXPECT_EQ(modal::queuedAnswers(), 0) << typed;
+            EXPECT_EQ(form().answerText(), QString::fromLatin1(typed));
+        }
+        EXPECT_EQ(form().current, 0);
+        EXPECT_FALSE(form().questions[0].answered);
+        EXPECT_EQ(form().answerCount, 0);
+        EXPECT_EQ(form().wrongCount, 0);
+        EXPECT_EQ(form().answerStates[0].tries, 0);
+        EXPECT_EQ(count("wopr_rec"), 0);
+
+        for (int q = 0; q < 3; ++q) {
+            if (kind == kRunKindControl)
+                modal::queueAnswer(Answer::result(kRight, IDOK));
+            if (q == 2)
+                expectProtocol();
+            typeAnswer(form(), key());
+        }
+        flush();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(count("wopr_rec WHERE true_error = 1"), 3);
+        EXPECT_EQ(kontrValue("oshibok"), 0);
+        EXPECT_EQ(kontrValue("otwetow"), 3);
+        VEZAdmin::getInstance().closeSession();
+    }
 }

@@ -227,3 +227,17 @@ TEST_F(HelpPagesTest, NamesTheProgramDoesNotShowAreFound)
     EXPECT_TRUE(program.isName(QString::fromUtf8("У вопроса 3 не задан правильный ответ.")));
     EXPECT_FALSE(program.isName(QString::fromUtf8("У вопроса не задан правильный ответ.")));
 }
+
+// The results page tells the remark typed in the results window from the one stored with a result.
+TEST_F(HelpPagesTest, TheResultsPageSaysWhichRemarkIsStored)
+{
+    useLanguage("rus");
+    const HelpObject page = readHelpObject(programHelpFile(), QStringLiteral("/rezultaty.html"));
+    ASSERT_EQ(page.status, HelpObject::Read);
+    const QString text = readerText(decodeHelpPage(page.bytes));
+    const qsizetype list = text.indexOf(QStringLiteral("только в этот список, его печать и экспорт и не сохраняется"));
+    const qsizetype stored = text.indexOf(QStringLiteral("Примечание сохраняется к результату в его протоколе"));
+    EXPECT_GE(list, 0) << text.toStdString();
+    EXPECT_GT(stored, list);
+    EXPECT_GT(text.indexOf(QStringLiteral("Оценка и замечание..."), stored), stored);
+}

@@ -38,6 +38,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QTest>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <mysql++.h>
@@ -604,6 +607,41 @@ TEST_F(MainFrameSessionTest, SignInStartsTheSessionClock)
     EXPECT_FALSE(enabled(cmd::SignIn));
     modal::queueAnswer(Answer::button(loadLangString(327), IDOK));
     EXPECT_TRUE(frame->runCommand(cmd::SignInAgain));
+}
+
+// The clock pane shows the session of who is there: once a student's session ended, the instructor
+// who logs in next does not see the student's time in his windows.
+TEST_F(MainFrameSessionTest, TheEndedSessionsClockLeavesWithIt)
+{
+    QPointer<QWidget> tickets;
+    openers.ticketsList = [&](QWidget* parent) -> QWidget* { return tickets = new QWidget(parent); };
+    makeFrame();
+    auto* clock = frame->findChild<QLabel*>(QStringLiteral("pane2"));
+    ASSERT_NE(clock, nullptr);
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::SignIn));
+    ASSERT_TRUE(VEZAdmin::getInstance().hasSession());
+    const std::int64_t zero = frame->sessionStart() - frame->clockOffset();
+    setLocalClock([&] { return zero + 7 * 60; });
+    frame->tickClock();
+    EXPECT_EQ(clock->text(), QStringLiteral("00:07:00"));
+
+    reportAnswer = IDOK;
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::EndSession));
+    ASSERT_FALSE(VEZAdmin::getInstance().hasSession());
+    modal::queueAnswer(Answer::action("212", [](QDialog& d) {
+        auto* field = d.findChild<QLineEdit*>("c1003");
+        field->setFocus();
+        QTest::keyClicks(field, "vez");
+        QTest::keyClick(field, Qt::Key_Return);
+    }));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::InstructorLogIn));
+    ASSERT_TRUE(VEZAdmin::getInstance().isInstructorLoggedIn());
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::TicketsList));
+    ASSERT_NE(tickets, nullptr);
+    EXPECT_TRUE(frame->paneShown(2)) << "the instructor's window shows the clock pane";
+    EXPECT_EQ(clock->text(), QString()) << "not the ended session's time";
+    EXPECT_EQ(frame->paneText(2), QString());
+    EXPECT_FALSE(frame->clockRunning());
 }
 
 TEST_F(MainFrameSessionTest, CancelledReportKeepsTheSessionButLeavesTheSessionMode)

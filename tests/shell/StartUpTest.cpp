@@ -525,15 +525,14 @@ TEST_F(StartUpTest, TheInstructorAddsASpecialityAndOneUnderItWithItsSections)
         "INSERT INTO vezdm_db.razdel_rec (id, razdel, file, id_parent, tree_lvl, numb_vopr) VALUES "
         "(1, 'Brakes', '_db', -1, 0, 2), (2, 'Doors', '_db', -1, 0, 1);");
     // add at the top, add under it, open the new one, tick every section, keep its own short
-    // name (Yes), close
+    // name (nothing asked about it), close
     const Outcome o = run("menu 32776\n"
                           "answer 212 fill 1003 vez click 1\n"
                           "menu 32796\n"
                           "answer 149 command 32785 command 32786 click 1015 click 1\n"
                           "answer 107 fill 1004 Top fill 1005 Top-speciality click 1\n"
                           "answer 107 fill 1004 Sub fill 1005 Sub-speciality click 1\n"
-                          "answer 150 click 1015 click 1\n"
-                          "answer box button 6\n" +
+                          "answer 150 click 1015 click 1\n" +
                           kExit);
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_TRUE(o.report.contains("finished 0")) << o.report.join('|').toStdString();
