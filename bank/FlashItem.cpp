@@ -10,6 +10,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/FlashWnd.h"
+#include "shell/LangLibrary.h"
 #include "shell/ShockwaveFlash.h"
 #include "shell/VEZFileDlg.h"
 
@@ -25,7 +26,7 @@
 
 namespace {
 
-const char kSwfFilter[] = "Flash object (*.swf)|*.swf|All files (*.*)|*.*||";
+constexpr int kFlashItemSwfFilter = 3205;
 constexpr int kPlayerId = 111;
 
 // Where a removed file's name may be reused: the files of a run's private folder.
@@ -161,7 +162,7 @@ bool CFlashItem::createPlayer()
     if (playerCreated)
         return true;
     QWidget* view = currentQuestionView();
-    CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(kSwfFilter),
+    CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, loadLangString(kFlashItemSwfFilter),
                         view);
     if (chooser.DoModal() != IDOK)
         return false;
@@ -249,7 +250,7 @@ void CFlashItem::unloadMovie()
 
 bool CFlashItem::chooseSwfFile()
 {
-    CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(kSwfFilter),
+    CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, loadLangString(kFlashItemSwfFilter),
                         currentQuestionView());
     if (chooser.DoModal() != IDOK)
         return false;

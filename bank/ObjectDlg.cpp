@@ -28,6 +28,7 @@
 namespace {
 constexpr int kTemplate = 7100;
 constexpr int kNotAPictureText = 7101;
+constexpr int kObjectDlgPictureFilter = 3200;  // %1% the picture files' patterns
 constexpr int kFirstTool = CObjectDlg::kFont;
 constexpr int kLastTool = CObjectDlg::kPictureClipboard;
 
@@ -415,7 +416,7 @@ bool CObjectDlg::insertPictureFromFile()
     for (const QByteArray& f : QImageReader::supportedImageFormats())
         filter += (filter.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("*.") + QString::fromLatin1(f);
     CVEZFileDlg chooser(true, QString(), QString(), OFN_FILEMUSTEXIST,
-                        QStringLiteral("Pictures (%1)|%1|All files (*.*)|*.*||").arg(filter), this);
+                        formatLangText(loadLangString(kObjectDlgPictureFilter), filter), this);
     if (chooser.DoModal() != IDOK)
         return false;
     QImageReader reader(chooser.GetPathName());

@@ -26,6 +26,7 @@ namespace {
 constexpr int kDefaultDpi = 96;
 constexpr double kHimetricPerInch = 2540.0;
 constexpr int kTextObjectOfOtherBuild = 7001;
+constexpr int kQuestObjectPictureFilter = 3200;  // %1% the picture files' patterns
 
 // 96 dpi in dots per metre, as QImage keeps resolutions.
 int dotsPerMeter(int dpi)
@@ -450,7 +451,7 @@ bool CPictureObject::open(QWidget* parent, bool editable)
     for (const QByteArray& f : QImageReader::supportedImageFormats())
         filter += (filter.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("*.") + QString::fromLatin1(f);
     CVEZFileDlg chooser(true, QString(), QString(), OFN_FILEMUSTEXIST,
-                        QStringLiteral("Pictures (%1)|%1|All files (*.*)|*.*||").arg(filter), parent);
+                        formatLangText(loadLangString(kQuestObjectPictureFilter), filter), parent);
     if (chooser.DoModal() != IDOK)
         return false;
     QImageReader reader(chooser.GetPathName());

@@ -37,7 +37,8 @@ constexpr int kRoad = 1314;
 constexpr int kMale = 1021;
 constexpr int kFemale = 1137;
 
-constexpr int kTextBadNumber = 204;
+constexpr int kTextNumberNotValid = 3207;
+constexpr int kTextNumberTaken = 3208;
 constexpr int kTextNamesMissing = 306;
 constexpr int kTextExists = 307;
 constexpr int kTextUnnamedGroup = 551;
@@ -379,7 +380,12 @@ void CAddMenDlg::OnOK()
     const std::string inn = roadCodeFromName(fromQString(roads->currentText())) + fromQString(numberText);
     if ((roads->currentIndex() != m_initialRoadIndex || numberText != m_initialNumberText) &&
         (!isValidInn(inn) || !isInnUnique(inn))) {
-        messageBox(kTextBadNumber, MB_OK);
+        // which of the two: the number itself, or another student holding it
+        messageBox(isValidInn(inn) ? kTextNumberTaken : kTextNumberNotValid, MB_OK);
+        if (auto* number = control<QLineEdit>(kNumber)) {
+            number->setFocus();
+            number->selectAll();
+        }
         return;
     }
     rec.Inn = inn;

@@ -711,7 +711,7 @@ bool CControlFormView::checkAnswer()
         return false;
     const QString text = answerText();
     if (text.isEmpty() || text == QLatin1String(" ")) {
-        notice(367, StandardIcon::Warning, toQString(std::string(noticeCaption())));
+        notice(367, StandardIcon::Warning, QString());
         return false;
     }
     if (questions.empty() || current < 0 || current >= getQuestionCount()) {
@@ -772,7 +772,7 @@ bool CControlFormView::onRightAnswer(int index, int sectionId, int questNum, con
         return true;
     markAnswered(index);
     if (runMode != kRunKindAttestation || attestMode() == 1)
-        notice(368, StandardIcon::Information, toQString(std::string(noticeCaption())));
+        notice(368, StandardIcon::Information, QString());
     endTime = m_clock.now();
     return timeOutCheck();
 }
@@ -784,7 +784,8 @@ bool CControlFormView::onWrongAnswer(int index, int sectionId, int questNum, con
         return true;
     ++wrongCount;
     endTime = m_clock.now();
-    const QString caption = toQString(std::string(noticeCaption()));
+    // the program's name, as every other box has it: a blank caption reads as an unfinished box
+    const QString caption;
     if (runMode != kRunKindAttestation) {
         notice(369, StandardIcon::Warning, caption);
         return timeOutCheck();

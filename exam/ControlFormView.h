@@ -153,9 +153,6 @@ public:
     QWidget* control(int id) const;
     CDocQuest* document() const { return m_doc; }
 
-    // The text of a box an answer handler shows: the notices' caption.
-    static const char* noticeCaption() { return "     "; }
-
 private:
     bool startTest();
     void showHelp(bool hint);

@@ -4,6 +4,7 @@
 #include "exam/WorkProgressDlg.h"
 #include "exam/XlsReport.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
 #include "shell/TcxMsgBox.h"
 
 #include <QAbstractItemModel>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kTextStudentReportName = 3204;
 
 bool openWithDesktop(const QString& path)
 {
@@ -79,6 +82,6 @@ bool exportListToExcel(const QString& path, QWidget* owner, const QAbstractItemM
 
 bool exportListWithSaveDialog(QWidget* owner, const QAbstractItemModel& list)
 {
-    const QString path = askReportPath(owner, QStringLiteral("user_report.xls"));
+    const QString path = askReportPath(owner, loadLangString(kTextStudentReportName));
     return !path.isEmpty() && exportListToExcel(path, owner, list);
 }

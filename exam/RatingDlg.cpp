@@ -2,8 +2,10 @@
 
 #include "data/Rating.h"
 #include "shell/LangLibrary.h"
+#include "shell/TextEntry.h"
 
 #include <QLineEdit>
+#include <QStringList>
 
 #include <charconv>
 #include <cmath>
@@ -60,22 +62,29 @@ bool CRatingDlg::OnInitDialog()
 
 void CRatingDlg::OnOK()
 {
+    // every refused coefficient at once, each named by its label; the first gets the focus
     double read[5];
+    QStringList problems;
+    QLineEdit* first = nullptr;
     for (int i = 0; i < 5; ++i) {
         auto* edit = control<QLineEdit>(kControls[i]);
         const std::optional<double> value = edit ? parseCoefficient(edit->text().toStdString()) : std::nullopt;
-        if (!value || *value < 0.0 || *value > 1.0) {
-            if (value)
-                messageBox(formatLangText(loadLangString(kTextOutOfRange), 0, 1), MB_ICONWARNING);
-            else
-                messageBox(kTextNotANumber, MB_ICONWARNING);
-            if (edit) {
-                edit->setFocus();
-                edit->selectAll();
-            }
-            return;
+        if (value && *value >= 0.0 && *value <= 1.0) {
+            read[i] = *value;
+            continue;
         }
-        read[i] = *value;
+        const QString cause = value ? formatLangText(loadLangString(kTextOutOfRange), 0, 1) : loadLangString(kTextNotANumber);
+        problems << (edit ? namedFieldText(*edit, cause) : cause);
+        if (!first)
+            first = edit;
+    }
+    if (!problems.isEmpty()) {
+        messageBox(problems.join(QLatin1Char('\n')), MB_ICONWARNING);
+        if (first) {
+            first->setFocus();
+            first->selectAll();
+        }
+        return;
     }
     if (CRating().setCoefficients({read[0], read[1], read[2], read[3], read[4]}) != 0) {
         messageBox(kTextNothingStored, MB_ICONERROR);  // the typed values stay for another try

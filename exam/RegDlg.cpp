@@ -35,7 +35,9 @@ constexpr int kAdd = 1043;
 
 constexpr int kTextLocked = 125;
 constexpr int kTextHeldAcrossRestart = 2901;
-constexpr int kTextBadNumber = 204;
+constexpr int kTextNumberInvalid = 3207;
+constexpr int kTextNumberHeld = 3208;
+constexpr int kTextNumberNoRoad = 2941;
 constexpr int kTextNothingStored = 2601;
 constexpr int kColumnTexts[] = {436, 437, 438, 439, 422};
 
@@ -314,7 +316,9 @@ void TNumDlg::OnOK()
         done(IDOK);
         return;
     }
-    langMessageBox(kTextBadNumber, MB_OK);
+    // which of the two: the number itself, or another student holding it
+    const bool numberValid = rest.size() == 8 && isValidInn(candidate);
+    langMessageBox(!roadChosen ? kTextNumberNoRoad : numberValid ? kTextNumberHeld : kTextNumberInvalid, MB_OK);
     if (edit)
         edit->setFocus();
 }

@@ -23,6 +23,8 @@ constexpr int kTextNotSaved = 2944;
 constexpr int kTextSheetName = 2953;
 constexpr int kTextNormalStyle = 2959;
 constexpr int kTextDeletedTicket = 960;
+constexpr int kTextReportName = 3203;
+constexpr int kTextSpreadsheetFilter = 3201;
 
 }  // namespace
 
@@ -148,8 +150,8 @@ std::vector<std::string> rowTextsUtf8(const CListCtrl& list, int row)
 
 QString askReportPath(QWidget* owner, const QString& proposed)
 {
-    CVEZFileDlg dialog(false, QStringLiteral("xls"), proposed, OFN_OVERWRITEPROMPT,
-                       QStringLiteral(" Excel Files (*.xls) |*.xls||"), owner);
+    CVEZFileDlg dialog(false, QStringLiteral("xls"), proposed.isEmpty() ? loadLangString(kTextReportName) : proposed,
+                       OFN_OVERWRITEPROMPT, loadLangString(kTextSpreadsheetFilter), owner);
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
 }
 

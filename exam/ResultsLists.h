@@ -52,7 +52,7 @@ void nameReportSheet(XlsReport& report);
 
 // The save dialog of the reports (the name proposed, replacing only after asking); empty when
 // cancelled.
-QString askReportPath(QWidget* owner, const QString& proposed = QStringLiteral("report.xls"));
+QString askReportPath(QWidget* owner, const QString& proposed = QString());
 // That the file could not be saved (one of that name may be open), captioned as an error.
 void showReportNotSaved(QWidget* owner);
 // A report written but opened by no program: where it was saved and that no program is set for it.

@@ -30,7 +30,7 @@ struct FrameOpeners {
     std::function<void()> specialities;  // template 149
     std::function<void()> ratings;       // template 108
     std::function<void()> groups;        // template 383
-    // The settings sheet (title text 492); its result: anything but IDCANCEL re-reads attest_mode.
+    // The settings sheet (title text 3211); its result: anything but IDCANCEL re-reads attest_mode.
     std::function<int()> settingsSheet;
     // Database export and import to or from the chosen archive; results are not looked at.
     std::function<void(const QString& archive)> exportDatabase;

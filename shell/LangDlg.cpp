@@ -126,5 +126,5 @@ void chooseInterfaceLanguage(const QString& folder)
         return;
     const int chosen = dialog.selectedLanguageId();
     if (chosen != appGlobals().languageId)
-        langMessageBox(340, MB_OK | MB_ICONINFORMATION);
+        langMessageBoxIn(dialog.selectedPath(), 340, MB_OK | MB_ICONINFORMATION);  // in the language chosen
 }

@@ -74,12 +74,18 @@ StandardIcon iconFor(unsigned flags)
     return StandardIcon::None;
 }
 
-int showBox(const QString& text, const LangBoxSetup& setup)
+// library: the language library the captions come from; the one in use when null.
+int showBox(const QString& text, const LangBoxSetup& setup, const ResourceLibrary* library = nullptr)
 {
     CTcxMsgBox box;
     box.setText(text);
-    for (const LangBoxButton& b : setup.buttons)
-        box.addButton(b.id, b.id == setup.defaultId, b.id == setup.escapeId, b.textId);
+    for (const LangBoxButton& b : setup.buttons) {
+        const QString caption = library ? readText(*library, b.textId, kMaxLangTextLength) : QString();
+        if (caption.isEmpty())
+            box.addButton(b.id, b.id == setup.defaultId, b.id == setup.escapeId, b.textId);
+        else
+            box.addButtonText(b.id, b.id == setup.defaultId, b.id == setup.escapeId, caption);
+    }
     box.metrics.iconTextGap = setup.iconTextGap;
     box.setStandardIcon(setup.icon);
     return box.DoModal();
@@ -241,6 +247,15 @@ int langMessageBox(int id, unsigned flags)
 {
     const QString text = resourceSearch().languageLibrary() ? loadLangString(id) : QString::fromLatin1(kNoLibraryText);
     return showBox(text, langBoxSetup(flags));
+}
+
+int langMessageBoxIn(const QString& libraryPath, int id, unsigned flags)
+{
+    const std::unique_ptr<ResourceLibrary> library = ResourceLibrary::load(libraryPath);
+    const QString text = library ? readText(*library, id, kMaxLangTextLength) : QString();
+    if (text.isEmpty())
+        return langMessageBox(id, flags);
+    return showBox(text, langBoxSetup(flags), library.get());
 }
 
 int messageBox(const QString& text, unsigned flags)

@@ -34,6 +34,9 @@ std::string loadDefaultName1251(unsigned id);
 // without a library in use, "Language library is not found!". No Esc, no close button.
 // Returns the id of the pressed button.
 int langMessageBox(int id, unsigned flags);
+// The same box with its text and captions from the library at libraryPath (a language the user
+// has just chosen); from the library in use when that one cannot be read or lacks the text.
+int langMessageBoxIn(const QString& libraryPath, int id, unsigned flags);
 
 // The framework's message box: caption "vez", buttons and icon by flags; the first button is the
 // default; Esc and the close button give Cancel, or OK when it is alone; Yes/No has neither.

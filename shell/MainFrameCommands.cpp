@@ -39,6 +39,7 @@ constexpr int kTextInstructorLeaves = 160;
 constexpr int kTextInstructorLoggedOut = 329;
 constexpr int kTextExitDuringSession = 139;
 constexpr int kTextExitQuestion = 330;
+constexpr int kTextArchiveFilter = 3202;
 
 enum RunKind { ControlTest = 0, Attestation = 1, Simulator = 2 };
 
@@ -319,7 +320,7 @@ void CMainFrame::transferDatabase(bool exportIt)
         return;
     CVEZFileDlg dialog(!exportIt, QStringLiteral("7z"), QStringLiteral("*.7z"),
                        OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NONETWORKBUTTON,
-                       QStringLiteral("7-zip archive (*.7z)|*.7z||"));
+                       loadLangString(kTextArchiveFilter));
     if (dialog.DoModal() != IDOK)
         return;
     if (exportIt)

@@ -19,7 +19,11 @@ bool told(const QPrinter& printer, PrintSystem::Verdict verdict)
         return true;
     if (verdict == PrintSystem::Verdict::Paused) {
         // taken, but nothing comes out until the printer is started again
-        const QString why = printSystem().stateMessage(printer);
+        QString why = printSystem().stateMessage(printer);
+        // the print system's own word for a printer stopped without a reason is in its language,
+        // not the user's, and says nothing the message does not
+        if (why.compare(QLatin1String("Paused"), Qt::CaseInsensitive) == 0)
+            why.clear();
         const QString text = why.isEmpty()
                                  ? formatLangText(loadLangString(kTextPaused), printer.printerName())
                                  : formatLangText(loadLangString(kTextPausedBecause), printer.printerName(), why);

@@ -108,13 +108,25 @@ QSize searchTextSize(int screenWidth, const std::function<QSize(int width)>& mea
 
 QString fallbackButtonCaption(int buttonId)
 {
+    // only while no language library answers: the language of "Language library is not found!"
     switch (buttonId) {
     case IDOK: return QStringLiteral("OK");
-    case IDCANCEL: return QStringLiteral("Отмена");
-    case IDYES: return QStringLiteral("Да");
-    case IDNO: return QStringLiteral("Нет");
+    case IDCANCEL: return QStringLiteral("Cancel");
+    case IDYES: return QStringLiteral("Yes");
+    case IDNO: return QStringLiteral("No");
     }
     return QString();
+}
+
+int standardButtonTextId(int buttonId)
+{
+    switch (buttonId) {
+    case IDYES: return 560;
+    case IDNO: return 561;
+    case IDCANCEL: return 562;
+    case IDOK: return 563;
+    }
+    return buttonId;
 }
 
 CTcxMsgBox::CTcxMsgBox(QWidget* parent) : QDialog(parent), m_title(QLatin1String(kApplicationTitle)) {}
@@ -138,7 +150,7 @@ bool CTcxMsgBox::setTextId(int id)
 
 void CTcxMsgBox::addButton(int id, bool isDefault, bool isEscape, int textId)
 {
-    QString caption = loadLangString(textId == -1 ? id : textId);
+    QString caption = loadLangString(textId == -1 ? standardButtonTextId(id) : textId);
     if (caption.isEmpty())
         caption = fallbackButtonCaption(id);
     addButtonText(id, isDefault, isEscape, caption);

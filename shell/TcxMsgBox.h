@@ -79,7 +79,8 @@ public:
     bool setText(const QString& text);
     // The message from a language text; false when the library has no such text.
     bool setTextId(int id);
-    // A button whose caption is language text textId (the button's id when -1).
+    // A button whose caption is language text textId; when -1, the standard caption of its id
+    // (OK, Cancel, Yes, No) in the interface's language.
     void addButton(int id, bool isDefault, bool isEscape, int textId = -1);
     void addButtonText(int id, bool isDefault, bool isEscape, const QString& caption);
     void setStandardIcon(StandardIcon icon);
@@ -136,5 +137,8 @@ private:
     bool m_prepared = false;
 };
 
-// The caption a button shows when the language library has none: OK, Отмена, Да, Нет.
+// The caption a button shows when no language library answers: OK, Cancel, Yes, No.
 QString fallbackButtonCaption(int buttonId);
+// The language text of a standard button's caption (560 Yes, 561 No, 562 Cancel, 563 OK); other
+// ids stand for themselves.
+int standardButtonTextId(int buttonId);

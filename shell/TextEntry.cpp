@@ -34,7 +34,7 @@ constexpr int kTextInField = 3002;
 constexpr int kUnlimitedEntry = 32767;  // a line edit's own limit
 
 // The label that names edit in its window (its buddy), without the mnemonic and the colon.
-QString fieldName(const QLineEdit& edit)
+QString fieldName(const QWidget& edit)
 {
     const QWidget* window = edit.window();
     if (!window)
@@ -60,7 +60,29 @@ QString fieldName(const QLineEdit& edit)
 // stays as it was (the edit's own insert would cut at its width without a word).
 class EntryGuard : public QObject {
 public:
-    EntryGuard(QLineEdit* edit, EntryRule rule) : QObject(edit), m_edit(edit), m_rule(rule) {}
+    EntryGuard(QLineEdit* edit, EntryRule rule) : QObject(edit), m_edit(edit), m_rule(rule), m_stored(edit->text())
+    {
+        // a text the program puts in (not typed, not pasted) is what is stored: it may stay as it is
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (!m_edit->isModified() && !m_keepStored)
+                m_stored = text;
+        });
+    }
+
+    // The text as it was stored, which is accepted as it is whatever the rule says (it may have
+    // been stored before the rule); a search stores nothing, so it has none.
+    bool isStoredText(const QString& text) const
+    {
+        const bool search = m_rule.maxChars == kSearchText.maxChars && m_rule.oneLine == kSearchText.oneLine;
+        return !search && !m_stored.isEmpty() && text == m_stored;
+    }
+    // Puts text into the edit without taking it for the stored one (a refused text shown again).
+    void showUnstored(const QString& text)
+    {
+        m_keepStored = true;
+        showEntryText(m_edit, text);
+        m_keepStored = false;
+    }
 
     // The edit's text with inserted put in place of the selection, or at the cursor.
     QString withInserted(const QString& inserted) const
@@ -78,7 +100,7 @@ public:
     // True when result may enter; otherwise the refusal has been shown.
     bool admits(const QString& result)
     {
-        const QString message = entryProblemText(result, m_rule);
+        const QString message = isStoredText(result) ? QString() : entryProblemText(result, m_rule);
         if (message.isEmpty())
             return true;
         const QString field = fieldName(*m_edit);
@@ -172,8 +194,23 @@ private:
 
     QLineEdit* m_edit;
     EntryRule m_rule;
+    QString m_stored;
+    bool m_keepStored = false;
     bool m_refusing = false;  // the refusal's box is showing
 };
+
+const char* const kEntryGuardProperty = "vezEntryGuard";
+
+EntryGuard* entryGuardOf(const QLineEdit& edit)
+{
+    return dynamic_cast<EntryGuard*>(edit.property(kEntryGuardProperty).value<QObject*>());
+}
+
+bool holdsStoredText(const QLineEdit& edit)
+{
+    const EntryGuard* guard = entryGuardOf(edit);
+    return guard && guard->isStoredText(edit.text());
+}
 
 }  // namespace
 
@@ -187,12 +224,10 @@ void limitEntry(QLineEdit* edit, EntryRule rule)
     if (held.size() > rule.maxChars)
         showEntryText(edit, held);
     // one guard per edit (a dialog may limit an entry its template limited already)
-    static const char* const kGuarded = "vezEntryGuard";
-    if (auto* guard = edit->property(kGuarded).value<QObject*>())
-        delete guard;
+    delete entryGuardOf(*edit);
     auto* guard = new EntryGuard(edit, rule);
     edit->installEventFilter(guard);
-    edit->setProperty(kGuarded, QVariant::fromValue<QObject*>(guard));
+    edit->setProperty(kEntryGuardProperty, QVariant::fromValue<QObject*>(guard));
 }
 
 void showEntryText(QLineEdit* edit, const QString& text)
@@ -238,8 +273,16 @@ QString entryProblemText(const QString& text, EntryRule rule)
     return QString();
 }
 
+QString namedFieldText(const QWidget& field, const QString& message)
+{
+    const QString name = fieldName(field);
+    return name.isEmpty() ? message : formatLangText(loadLangString(kTextInField), name, message);
+}
+
 QString entryProblemText(const QLineEdit& edit, EntryRule rule)
 {
+    if (holdsStoredText(edit))
+        return QString();
     const QString message = entryProblemText(edit.text(), rule);
     const QString field = message.isEmpty() ? QString() : fieldName(edit);
     return field.isEmpty() ? message : formatLangText(loadLangString(kTextInField), field, message);
@@ -250,7 +293,7 @@ bool refuseEditedText(QLineEdit* editor, EntryRule rule, const QModelIndex& inde
     if (!editor)
         return false;
     const QString text = editor->text();
-    const QString message = entryProblemText(text, rule);
+    const QString message = holdsStoredText(*editor) ? QString() : entryProblemText(text, rule);
     if (message.isEmpty())
         return false;
     QPointer<QAbstractItemView> view;
@@ -286,7 +329,10 @@ QLineEdit* editAgainWith(QAbstractItemView* view, const QModelIndex& index, cons
     for (QLineEdit* edit : view->viewport()->findChildren<QLineEdit*>()) {
         if (!edit->isVisible())
             continue;
-        showEntryText(edit, text);
+        if (EntryGuard* guard = entryGuardOf(*edit))
+            guard->showUnstored(text);
+        else
+            showEntryText(edit, text);
         return edit;
     }
     return nullptr;

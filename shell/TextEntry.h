@@ -14,6 +14,10 @@ class QModelIndex;
 class QObject;
 class QWidget;
 
+// A text the program puts into a limited edit is taken for the stored one: that text is accepted
+// as it is wherever the edit's text is checked (a name stored before the limit, typed over and
+// typed back), however the rule reads it.
+//
 // The edit stops at rule's width (or at the length of a longer text it already holds, which is
 // never cut); text that enters it any other way than typed key by key (the paste keys, the
 // context menu's paste, a middle click, a drop) is refused with the message when it would not
@@ -30,6 +34,10 @@ QString entryProblemText(const QString& text, EntryRule rule);
 // messageId formatted with the characters of text that 1251 lacks, each once ("ā", "š");
 // empty when it has none.
 QString foreignCharactersText(const QString& text, int messageId);
+
+// message as the refusal of a dialog's field: "Field "<its label>": message" (text 3002); the
+// message alone when the field has no label.
+QString namedFieldText(const QWidget& field, const QString& message);
 
 // The same for a dialog's entry: the message names the field by its label.
 QString entryProblemText(const QLineEdit& edit, EntryRule rule);

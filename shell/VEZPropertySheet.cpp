@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int kTextTitle = 492;
+constexpr int kTextTitle = 3211;  // the menu command's name: the object properties sheet has 492
 constexpr int kTextCancel = 562;
 constexpr int kTextOk = 563;
 constexpr int kTextApply = 572;
@@ -43,6 +43,8 @@ constexpr int kTextRange = 921;
 constexpr int kTextPasswordRefused = 344;
 constexpr int kTextPasswordForeign = 3001;
 constexpr int kTextPasswordChanged = 345;
+constexpr int kTextOldPasswordWrong = 3209;
+constexpr int kTextConfirmationDiffers = 3210;
 
 // The typed text in Windows-1251; false when it holds a character 1251 lacks.
 bool toPasswordBytes(const QString& text, std::string& bytes)
@@ -327,6 +329,15 @@ bool CSetPage2::changePassword()
         langMessageBox(kTextPasswordRefused, MB_OK | MB_ICONERROR);
         return false;
     };
+    // the cause, and the field to correct
+    auto refuseField = [this](int textId, int field) {
+        langMessageBox(textId, MB_OK | MB_ICONERROR);
+        if (auto* e = control<QLineEdit>(field)) {
+            e->setFocus();
+            e->selectAll();
+        }
+        return false;
+    };
     try {
         std::vector<instructor_password> rows;
         dbConnection().query("SELECT * FROM password_rec").storein(rows);
@@ -343,15 +354,17 @@ bool CSetPage2::changePassword()
             newField->selectAll();
             return false;
         }
-        if (rows.front().password.empty() || newPassword.empty() || newPassword != confirmation ||
-            !newField || !toPasswordBytes(newField->text(), fresh))
+        if (newPassword != confirmation)
+            return refuseField(kTextConfirmationDiffers, kPasswordFields[2]);
+        if (rows.front().password.empty() || newPassword.empty() || !newField ||
+            !toPasswordBytes(newField->text(), fresh))
             return refuse();
         // the old one as the log-in checks it (a plain stored text becomes its hash there)
         const int rc = VEZAdmin::getInstance().checkAdminPassword(oldPassword);
         if (rc == RC_NOT_FOUND)
             return true;
         if (rc != RC_OK)
-            return rc == RC_BAD_ARG ? refuse() : false;
+            return rc == RC_BAD_ARG ? refuseField(kTextOldPasswordWrong, kPasswordFields[0]) : false;
         rows.clear();
         dbConnection().query("SELECT * FROM password_rec").storein(rows);
         if (rows.empty())

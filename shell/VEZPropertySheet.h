@@ -187,5 +187,5 @@ private:
     bool m_switching = false;
 };
 
-// Runs the settings sheet with text 492 as its title; its result.
+// Runs the settings sheet with text 3211 as its title; its result.
 int runSettingsSheet();

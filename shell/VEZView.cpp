@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kTextSaveChanges = 2206;  // %1% the document's title
 constexpr int kTextNotSaved = 2207;     // %1% the file, %2% the reason
+constexpr int kTextRtfFilter = 3206;
 
 }  // namespace
 
@@ -47,7 +48,7 @@ bool CVEZView::save()
 {
     if (m_path.isEmpty()) {
         CVEZFileDlg dialog(false, QStringLiteral("rtf"), QString(), OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
-                           QStringLiteral("Rich Text (*.rtf)|*.rtf||"), this);
+                           loadLangString(kTextRtfFilter), this);
         dialog.setDirectory(QString::fromStdString(studyFolder().string()));
         if (dialog.DoModal() != IDOK)
             return false;

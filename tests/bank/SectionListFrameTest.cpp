@@ -420,7 +420,7 @@ TEST_F(SectionListFrameTest, ANodeNameIsStoredAsEnteredOrRefusedWithAMessage)
         modal::queueAnswer(Answer::action("134", [&c, refusedOnOk](QDialog& d) {
             auto* edit = d.findChild<QLineEdit*>(QStringLiteral("c1003"));
             edit->setText(QStringLiteral("K"));
-            vez::test::enterCase(edit, c);
+            vez::test::enterCase(edit, c, QStringLiteral("Название"));
             d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDOK))->click();
             if (refusedOnOk)
                 d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDCANCEL))->click();

@@ -182,7 +182,7 @@ TEST_F(AddSpecialityTest, TheNamesAreStoredAsEnteredOrRefusedWithAMessage)
                 fill(*d, e.otherId, e.other);
                 auto* edit = d->control<QLineEdit>(e.id);
                 edit->setText(QStringLiteral("K"));
-                vez::test::enterCase(edit, c);
+                vez::test::enterCase(edit, c, e.id == 1004 ? QStringLiteral("Краткое название") : QStringLiteral("Полное название"));
                 EXPECT_EQ(pressOk(*d), refusedOnOk ? 0 : IDOK);
                 EXPECT_EQ(modal::queuedAnswers(), 0);
             }

@@ -432,7 +432,7 @@ TEST_F(ContrDbDlgTest, TheRemarkIsPutAsEnteredOrRefusedWithAMessage)
         click(d, 1099);
         edit->setText(QStringLiteral("K"));
         const bool refusedOnPut = vez::test::refusedOnStore(c);
-        vez::test::enterCase(edit, c);
+        vez::test::enterCase(edit, c, QStringLiteral("Примечание"));
         click(d, 1099);
         EXPECT_EQ(modal::queuedAnswers(), 0);
         EXPECT_EQ(d.list()->GetItemText(0, 11), refusedOnPut ? QStringLiteral("before") : c.stored);

@@ -1,4 +1,5 @@
 #include "ExamFixture.h"
+#include "support_qt/LanguageOfDialogs.h"
 
 #include "data/ServerTime.h"
 #include "exam/ProtocolRows.h"
@@ -51,7 +52,7 @@ TEST_F(ExamTest, ControlTestRetriesAWrongAnswerAndStoresEveryTry)
     EXPECT_EQ(frame->windowTitle(), window->windowTitle());
 
     modal::queueAnswer(Answer::action(kWrong, [](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("     "));  // the notices' caption
+        EXPECT_EQ(d.windowTitle(), CTcxMsgBox().caption());  // the program's name, as every box has it
         d.done(IDOK);
     }));
     answer("9");
@@ -700,6 +701,41 @@ TEST_F(ExamTest, TheStudyBookButtonCountsOnlyABookThatOpened)
     }
     appGlobals().studybookFile = kept;
 }
+
+// The answer notices speak the interface's language: their button and their title are the
+// library's (or the program's name), in Latvian and in English as in Russian.
+class ExamLanguageTest : public ExamTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        loadLanguageLibrary(QStringLiteral(VEZ_BIN_DIR "/Languages/vezrus.lng"));
+        ExamTest::TearDown();
+    }
+};
+
+TEST_P(ExamLanguageTest, TheAnswerNoticesSpeakTheInterfacesLanguage)
+{
+    const QString language = QLatin1String(GetParam());
+    ASSERT_TRUE(loadLanguageLibrary(QStringLiteral(VEZ_BIN_DIR "/Languages/vez%1.lng").arg(language)));
+    const auto rows = makeTicket(1, 1);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    const auto expectOwnTexts = [language](const QString& text) {
+        modal::queueAnswer(Answer::action(text, [language](QDialog& d) {
+            EXPECT_EQ(languagecheck::textsOutsideLanguage(d, language).join('|').toStdString(), "");
+            d.done(IDOK);
+        }));
+    };
+    expectOwnTexts(loadLangString(369));
+    answer("9");
+    expectOwnTexts(loadLangString(368));
+    expectProtocol();
+    answer(key());
+    flush();
+    EXPECT_TRUE(window.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExamLanguageTest, ::testing::Values("lat", "eng"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A right answer is told as good news (the information icon), a wrong one as a warning.
 TEST_F(ExamTest, TheRightAnswersNoticeIsNoWarning)

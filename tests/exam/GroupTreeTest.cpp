@@ -1,5 +1,6 @@
 #include "GroupDbFixture.h"
 #include "data/DataCall.h"
+#include "support_qt/MenuChoice.h"
 #include "support_qt/TypedEntry.h"
 
 #include <QAbstractItemView>
@@ -543,6 +544,26 @@ TEST_F(GroupTreeTest, ANameStoredLongerThanTheLimitIsKeptWholeAndAChangeRefused)
         d.findChild<QPushButton*>("c2")->click();
     }));
     EXPECT_TRUE(tree.runCommand(groupcmd::Properties));
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(storedTree(), stored);
+
+    // right click -> Properties, "x" typed and taken back: the stored name again, accepted as it is
+    // (as F2 then Enter takes it), nothing said, nothing stored
+    bool accepted = false;
+    modal::queueAnswer(Answer::action("386", [&](QDialog& d) {
+        auto* name = d.findChild<QLineEdit*>("c1243");
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, "x");
+        QTest::keyClick(name, Qt::Key_Backspace);
+        EXPECT_EQ(name->text(), shown);
+        QTest::mouseClick(d.findChild<QPushButton*>("c1"), Qt::LeftButton);
+        accepted = !d.isVisible();
+        if (!accepted)
+            d.findChild<QPushButton*>("c2")->click();
+    }));
+    EXPECT_TRUE(vez::test::chooseFromContextMenu(tree, tree.itemByName(shown), groupcmd::Properties));
+    EXPECT_TRUE(accepted) << "the unchanged name was refused";
     EXPECT_EQ(modal::queuedAnswers(), 0);
     EXPECT_EQ(storedTree(), stored);
 }

@@ -2,6 +2,7 @@
 // their spreadsheet files show each language text in its own letters (no "?" for a letter
 // Windows-1251 lacks) and no Russian beside it; only data read from the database is 1251.
 
+#include "support_qt/LanguageOfDialogs.h"
 #include "ReportsFixture.h"
 
 #include "exam/ContrDbDlg.h"
@@ -341,6 +342,52 @@ TEST_F(LanguageTextsTest, EnglishAndLatvianResultWindowsHoldNoRussian)
         ASSERT_NE(protocol, nullptr);
         EXPECT_EQ(cyrillic(shownTexts(*sessionsWindow)).join('|').toStdString(), "");
         EXPECT_EQ(cyrillic(shownTexts(*protocol)).join('|').toStdString(), "");
+        sessionsWindow->closeAll();
+        dialog.reset();
+        flushDeletes();
+        VEZAdmin::getInstance().clearParentDialogs();
+    }
+}
+
+// In English and in Latvian the results' exports speak the interface's language: the save dialogs'
+// filters and proposed names, and the box that says the file was saved (no program opened it),
+// come from the library, with the library's button.
+TEST_F(LanguageTextsTest, ExportDialogsAndTheirBoxesSpeakTheInterfacesLanguage)
+{
+    addLatinRun(1, 10, 1, kStart + 100);
+    QTemporaryDir folder;
+    opens = false;
+    const struct {
+        int id;
+        const char* library;
+    } languages[] = {{1033, "eng"}, {1063, "lat"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.library);
+        chooseLanguage(language.id);
+        const QString code = QLatin1String(language.library);
+        int saves = 0;
+        const auto saveAndCheck = [&] {
+            modal::queueAnswer(Answer::action("file", [&, code](QDialog& d) {
+                EXPECT_EQ(languagecheck::textsOutsideLanguage(d, code).join('|').toStdString(), "");
+                static_cast<QFileDialog&>(d).selectFile(folder.filePath(QStringLiteral("%1-%2.xls").arg(code).arg(++saves)));
+                d.accept();
+            }));
+            modal::queueAnswer(Answer::action("box", [code](QDialog& box) {
+                EXPECT_EQ(languagecheck::textsOutsideLanguage(box, code).join('|').toStdString(), "");
+                box.done(IDOK);
+            }));
+        };
+        openDatabase();
+        dialog->control<QCheckBox>(CDatabaseDlg::AttestationBox)->click();
+        withResultsBrowser([&](CContrDbDlg& browser) {
+            saveAndCheck();
+            browser.control<QAbstractButton>(1296)->click();
+        });
+        CContrDetalDlg* protocol = openProtocol();
+        ASSERT_NE(protocol, nullptr);
+        saveAndCheck();
+        protocol->control<QAbstractButton>(1296)->click();
+        EXPECT_EQ(saves, 2);
         sessionsWindow->closeAll();
         dialog.reset();
         flushDeletes();

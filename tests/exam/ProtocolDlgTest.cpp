@@ -425,7 +425,7 @@ TEST_F(ProtocolDlgTest, TheRemarkStoresWhatWasEnteredOrRefusesItWithAMessage)
             edit->setText(QStringLiteral("K"));
             vez::test::enterText(edit, c);
             if (vez::test::refusedOnStore(c)) {
-                modal::queueAnswer(Answer::button(c.box, IDOK));
+                modal::queueAnswer(vez::test::refusalOnStore(c, QStringLiteral("Замечание")));
                 click(m, IDOK);
                 EXPECT_EQ(modal::queuedAnswers(), 0);
                 EXPECT_FALSE(m.result() == IDOK) << "closed as if stored";

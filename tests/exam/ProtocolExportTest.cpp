@@ -109,11 +109,11 @@ TEST_F(ProtocolExportTest, TheSaveDialogProposesTheReportNameAndCancelWritesNoth
 {
     modal::queueAnswer(Answer::action("file", [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
-        EXPECT_EQ(f.nameFilters(), QStringList{"Excel Files (*.xls)"});
+        EXPECT_EQ(f.nameFilters(), QStringList{loadLangString(3201).section(QLatin1Char('|'), 0, 0)});
         EXPECT_EQ(f.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_FALSE(f.testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(f.defaultSuffix(), "xls");
-        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "user_report.xls");
+        EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), loadLangString(3204));
         f.setDirectory(folder.path());
         f.selectFile(folder.filePath("protocol"));
         d.accept();

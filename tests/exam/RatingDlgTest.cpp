@@ -98,6 +98,10 @@ TEST_F(RatingDlgTest, AbsentKeysShowZerosAndOkStoresWhatWasTyped)
     EXPECT_EQ(stored("k_text"), "0.250000");
 }
 
+// The fields' labels, in the order of the coefficients.
+const char* const kRatingFieldLabels[] = {"Штраф за ошибку", "Коэффициент подсказки", "Коэффициент текста ответа",
+                               "Коэффициент кода ответа", "Коэффициент учебного пособия"};
+
 TEST_F(RatingDlgTest, ABadFieldGivesTheMessageKeepsTheFocusThereAndStoresNothing)
 {
     struct Case {
@@ -106,7 +110,7 @@ TEST_F(RatingDlgTest, ABadFieldGivesTheMessageKeepsTheFocusThereAndStoresNothing
         const char* message;
     };
     const Case cases[] = {
-        {0, "-0.01", "от 0 до 1"}, {1, "1.01", "от 0 до 1"}, {2, "abc", "Введите число."},
+        {0, "-0.01", "Введите число от 0 до 1."}, {1, "1.01", "Введите число от 0 до 1."}, {2, "abc", "Введите число."},
         {3, "", "Введите число."}, {4, "nan", "Введите число."},  {2, "0,5", "Введите число."},
     };
     for (const Case& c : cases) {
@@ -119,11 +123,37 @@ TEST_F(RatingDlgTest, ABadFieldGivesTheMessageKeepsTheFocusThereAndStoresNothing
             EXPECT_EQ(d.focusWidget(), edit(d, c.field)) << c.text;
             click(d, IDCANCEL);
         }));
-        modal::queueAnswer(Answer::button(QString::fromUtf8(c.message), IDOK));
+        // the field by its label, then the cause
+        modal::queueAnswer(Answer::button(
+            QStringLiteral("Поле «%1»: ").arg(QString::fromUtf8(kRatingFieldLabels[c.field])) + QString::fromUtf8(c.message), IDOK));
         EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.text;
         for (const char* key : kKeys)
             EXPECT_EQ(stored(key), "") << c.text << ' ' << key;
     }
+}
+
+// Several refused coefficients are named in one box, each with its cause; the first gets the focus.
+TEST_F(RatingDlgTest, EveryRefusedFieldIsNamedInOneBox)
+{
+    CRatingDlg dialog;
+    modal::queueAnswer(Answer::action("108", [](QDialog& d) {
+        setAll(d, "0.5");
+        edit(d, 1)->setText("2");
+        edit(d, 4)->setText("x");
+        click(d, IDOK);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.focusWidget(), edit(d, 1));
+        click(d, IDCANCEL);
+    }));
+    modal::queueAnswer(Answer::action("box", [](QDialog& box) {
+        const QString text = modal::identityText(box);
+        EXPECT_TRUE(text.contains(QStringLiteral("Поле «Коэффициент подсказки»: Введите число от 0 до 1.")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Поле «Коэффициент учебного пособия»: Введите число."))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Штраф"))) << "a field that was right is not named";
+        box.done(IDOK);
+    }));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 TEST_F(RatingDlgTest, CancelLeavesTheStoredValues)

@@ -10,6 +10,7 @@
 #include "exam/ResultRowsDlg.h"
 #include "exam/WorkProgressDlg.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/LangLibrary.h"
 #include "shell/PdfText.h"
 #include "shell/SelListCtrl.h"
 #include "shell/SharedPrinter.h"
@@ -204,14 +205,14 @@ protected:
         return pdfPages(folder.filePath("printed.pdf")).join('\f');
     }
 
-    // Exports through button 1296, the save dialog (proposing "report.xls") answered with name in
+    // Exports through button 1296, the save dialog (proposing the library's report name) answered with name in
     // folder; then answers the box the export shows, when given.
     static void exportAs(CResultRowsDlg& d, const QTemporaryDir& folder, const QString& name,
                          std::optional<modal::Answer> then = std::nullopt)
     {
         modal::queueAnswer(modal::Answer::action("file", [&](QDialog& dialog) {
             auto& f = static_cast<QFileDialog&>(dialog);
-            EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
+            EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), loadLangString(3203));
             f.setDirectory(folder.path());
             f.selectFile(folder.filePath(name));
             dialog.accept();

@@ -93,11 +93,12 @@ TEST_F(SignInTest, ARefusedNumberKeepsItsDialogAndCancelLeavesNoSession)
     struct Case {
         int road;
         const char* rest;
+        int said;  // the cause: no road, not a number, another student's number
     };
-    const Case cases[] = {{-1, "12345678"}, {2, "1234567"}, {2, "1234567A"}, {2, "87654321"}};
+    const Case cases[] = {{-1, "12345678", 2941}, {2, "1234567", 3207}, {2, "1234567A", 3207}, {2, "87654321", 3208}};
     modal::queueAnswer(Answer::action("600", [&](QDialog& n) {
         for (const Case& c : cases) {
-            modal::queueAnswer(Answer::button(text(204), IDOK));
+            modal::queueAnswer(Answer::button(text(c.said), IDOK));
             enterNumber(n, c.road, c.rest);
             EXPECT_TRUE(n.isVisible()) << c.rest;
             EXPECT_EQ(n.focusWidget(), n.findChild<QLineEdit*>("c1003")) << c.rest;

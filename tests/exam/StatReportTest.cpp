@@ -131,7 +131,7 @@ protected:
     {
         modal::queueAnswer(Answer::action("file", [&folder, name](QDialog& d) {
             auto& f = static_cast<QFileDialog&>(d);
-            EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), "report.xls");
+            EXPECT_EQ(f.selectedFiles().value(0).section('/', -1), loadLangString(3203));
             f.setDirectory(folder.path());
             f.selectFile(folder.filePath(name));
             d.accept();

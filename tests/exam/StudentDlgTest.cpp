@@ -124,8 +124,9 @@ TEST_F(StudentDlgTest, AddingChecksNamesDuplicatesRoadAndNumberBeforeStoring)
         {"same speciality", sameSpecialityOtherBirth, text(307)},
         {"no road", noRoad, kNoRoad},
         {"no number", noNumber, kNoNumber},
-        {"not digits", letter, text(204)},
-        {"number held", held, text(204)},
+        // which of the two: the number, or another student holding it
+        {"not digits", letter, text(3207)},
+        {"number held", held, text(3208)},
     };
     for (const Case& c : cases) {
         EXPECT_NE(add(c.in, c.box), IDOK) << c.what;
@@ -212,7 +213,7 @@ TEST_F(StudentDlgTest, AnEditKeepsWhatTheCombosCannotShowAndChecksOnlyAChangedNu
     again.studentId = id;
     again.initDialog();
     again.control<QComboBox>(1314)->setCurrentIndex(1);
-    modal::queueAnswer(Answer::button(text(204), IDOK));
+    modal::queueAnswer(Answer::button(text(3208), IDOK));
     click(again, IDOK);
     EXPECT_NE(again.result(), IDOK);
 }

@@ -7,6 +7,7 @@
 #include "support/TestServer.h"
 #include "support_qt/RccWriter.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -108,14 +109,21 @@ TEST_F(LangDbTest, WithoutAStoredLanguageNothingIsSelectedAndOkStoresNothing)
 
 TEST_F(LangDbTest, AChangedChoiceIsStoredAndTakesEffectAtTheNextStart)
 {
-    // differs from the stored and the running language: stored, and the user is told
-    modal::queueAnswer(choose("English"));
-    modal::queueAnswer(Answer::button(loadLangString(340), IDOK));
+    // differs from the stored and the running language: stored, and the user is told in the
+    // language chosen, its button too
+    modal::queueAnswer(choose(QString::fromUtf8("Latviešu")));
+    modal::queueAnswer(Answer::action(QString::fromUtf8("Jaunā saskarnes valoda stāsies spēkā"), [](QDialog& box) {
+        const auto buttons = box.findChildren<QAbstractButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons.front()->text(), QString::fromUtf8("Labi"));
+        buttons.front()->click();
+    }));
     chooseInterfaceLanguage(folder.path());
-    EXPECT_EQ(getKeyInt("lang_id"), 2);
+    EXPECT_EQ(getKeyInt("lang_id"), 3);
+    EXPECT_EQ(loadLangString(563), "OK") << "the running language stays until the next start";
 
     // the stored one again: nothing happens
-    modal::queueAnswer(choose("English"));
+    modal::queueAnswer(choose(QString::fromUtf8("Latviešu")));
     chooseInterfaceLanguage(folder.path());
 
     // back to the running language: stored without a word

@@ -236,7 +236,8 @@ TEST_F(LangTest, BeforeAnyLibraryButtonsStillHaveCaptions)
 {
     modal::queueAnswer(Answer::action("Language library is not found!", [](QDialog& d) {
         auto& box = static_cast<CTcxMsgBox&>(d);
-        EXPECT_EQ(captions(box), QStringList({"Да", "Нет", "Отмена"}));
+        // in the language of the message itself
+        EXPECT_EQ(captions(box), QStringList({"Yes", "No", "Cancel"}));
         EXPECT_EQ(box.metrics.iconTextGap, -20);
         box.button(IDCANCEL)->click();
     }));

@@ -296,7 +296,8 @@ TEST_F(MainFrameTest, ALanguageChangeTakesEffectAtTheNextStart)
         names->setCurrentIndex(names->findText(languageName(1033)));
         d.findChild<QPushButton*>("c1")->click();
     }));
-    modal::queueAnswer(Answer::button(loadLangString(340), IDOK));
+    // said in the language chosen, not in the one still running
+    modal::queueAnswer(Answer::button(QStringLiteral("The new interface language takes effect at the next start"), IDOK));
     EXPECT_TRUE(frame->runCommand(cmd::InterfaceLanguage));
     EXPECT_EQ(getLanguageId(), 1033);
 }

@@ -53,7 +53,7 @@ protected:
     {
         ShellDbTest::SetUp();
         ASSERT_EQ(saveAutoMarkSettings(50, 70, 90, 0), 0);
-        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
         sheet->addStandardPages();
     }
     void TearDown() override
@@ -103,7 +103,7 @@ TEST_F(SettingsSheetTest, SlidersKeepTheBoundsInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slider * 1000 + c.value);
         ASSERT_EQ(saveAutoMarkSettings(50, 70, 90, 1), 0);
-        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
         sheet->addStandardPages();
         open();
         auto* page = static_cast<CSetPage4*>(sheet->page(kMarkPage));
@@ -187,16 +187,19 @@ TEST_F(SettingsSheetTest, PasswordChanges)
         bool changed;
     };
     const QString checkOld = loadLangString(344);
+    const QString wrongOld = loadLangString(3209);
+    const QString differs = loadLangString(3210);
     const QString latvian = QString::fromUtf8(u8"pārole");
     const QString latvianTwo = QString::fromUtf8(u8"pārole šī");
     // letters the stored password cannot hold are named, the old password not blamed
     const QString foreign = formatLangText(loadLangString(3001), QString::fromUtf8(u8"\"ā\""));
     const QString foreignTwo = formatLangText(loadLangString(3001), QString::fromUtf8(u8"\"ā\", \"š\", \"ī\""));
     const Case cases[] = {
-        {"wrong old", "hash:vez", "wrong", "new1", "new1", checkOld, false},
+        {"wrong old", "hash:vez", "wrong", "new1", "new1", wrongOld, false},
         {"empty stored", "", "", "new1", "new1", QString(), false},  // the old field is empty: no change, no word
         {"empty stored, old typed", "", "x", "new1", "new1", checkOld, false},
-        {"confirmation differs", "hash:vez", "vez", "new1", "new2", checkOld, false},
+        {"confirmation differs", "hash:vez", "vez", "new1", "new2", differs, false},
+        {"confirmation differs, old wrong too", "hash:vez", "wrong", "new1", "new2", differs, false},
         {"empty new", "hash:vez", "vez", "", "", QString(), false},
         {"success", "hash:vez", "vez", "Новый 1", "Новый 1", QString(), true},
         {"plain stored row", "plain", "plain", "new1", "new1", QString(), true},
@@ -207,7 +210,7 @@ TEST_F(SettingsSheetTest, PasswordChanges)
         SCOPED_TRACE(c.name);
         const std::string stored = c.stored.rfind("hash:", 0) == 0 ? hashPassword(c.stored.substr(5)) : c.stored;
         execStatement("UPDATE password_rec SET password = " + sqlQuoted(stored));
-        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
         sheet->addStandardPages();
         open();
         ASSERT_TRUE(sheet->setActivePage(kPasswordPage));
@@ -221,6 +224,11 @@ TEST_F(SettingsSheetTest, PasswordChanges)
             modal::queueAnswer(Answer::button(loadLangString(345), IDOK));
         press(VEZPropertySheet::kApplyButton);
         EXPECT_EQ(modal::queuedAnswers(), 0);
+        // the field that is wrong takes the focus
+        if (c.refused == wrongOld || c.refused == differs) {
+            auto* wrong = control<QLineEdit>(kPasswordPage, c.refused == wrongOld ? 1033 : 1035);
+            EXPECT_EQ(wrong->window()->focusWidget(), wrong);
+        }
         if (c.refused == foreign) {
             auto* fresh = control<QLineEdit>(kPasswordPage, 1034);
             EXPECT_EQ(fresh->window()->focusWidget(), fresh) << "the new password to correct";
@@ -252,7 +260,7 @@ TEST_F(SettingsSheetTest, PendingPasswordChangeIsMadeOnItsOwnPage)
     EXPECT_EQ(VEZAdmin::getInstance().checkAdminPassword("next"), 0);
 
     // refused there: the sheet stays open on the password page
-    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
     sheet->addStandardPages();
     open();
     ASSERT_TRUE(sheet->setActivePage(kPasswordPage));
@@ -260,7 +268,7 @@ TEST_F(SettingsSheetTest, PendingPasswordChangeIsMadeOnItsOwnPage)
     type(1034, QStringLiteral("x"));
     type(1035, QStringLiteral("x"));
     ASSERT_TRUE(sheet->setActivePage(kMarkPage));
-    modal::queueAnswer(Answer::button(loadLangString(344), IDOK));
+    modal::queueAnswer(Answer::button(loadLangString(3209), IDOK));
     press(IDOK);
     EXPECT_NE(sheet->result(), IDOK);
     EXPECT_EQ(sheet->activePage(), sheet->page(kPasswordPage));
@@ -279,7 +287,7 @@ TEST_F(SettingsSheetTest, ShownPagesOnlyAndApplyThenCancel)
     EXPECT_FALSE(hasKey("use_pr_state"));
     EXPECT_FALSE(hasKey("en_control_mode"));
 
-    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
     sheet->addStandardPages();
     open();
     ASSERT_TRUE(sheet->setActivePage(kSignInPage));
@@ -305,7 +313,7 @@ TEST_F(SettingsSheetTest, AttestationFeedbackOutOfRangeShowsNoneAndIsKeptUntilAC
 
     // 2 checks 1218; 1216 stores 1
     ASSERT_EQ(setKeyInt(2, "attest_mode"), 0);
-    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
     sheet->addStandardPages();
     open();
     ASSERT_TRUE(sheet->setActivePage(kFeedbackPage));
@@ -337,7 +345,7 @@ TEST_F(SettingsSheetTest, AttemptLimit)
         ASSERT_EQ(setKeyInt(wasOn ? 1 : 0, "is_attest_lim"), 0);
         ASSERT_EQ(setKeyInt(3, "attest_attempts"), 0);
         ASSERT_EQ(setKeyInt(2, dailyCounterKey(7, 9)), 0);
-        sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+        sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
         sheet->addStandardPages();
         open();
         ASSERT_TRUE(sheet->setActivePage(kLimitsPage));
@@ -356,7 +364,7 @@ TEST_F(SettingsSheetTest, AttemptLimit)
 
     // on without a number is refused; with one it is stored
     deleteKeys("'attest_attempts'");
-    sheet = std::make_unique<VEZPropertySheet>(loadLangString(492));
+    sheet = std::make_unique<VEZPropertySheet>(loadLangString(3211));
     sheet->addStandardPages();
     open();
     ASSERT_TRUE(sheet->setActivePage(kLimitsPage));
@@ -381,7 +389,7 @@ TEST_F(SettingsSheetTest, AttemptLimit)
 TEST_F(SettingsSheetTest, SheetTextsAndButtons)
 {
     open();
-    EXPECT_EQ(sheet->windowTitle(), loadLangString(492));
+    EXPECT_EQ(sheet->windowTitle(), loadLangString(3211));
     EXPECT_EQ(sheet->pageCount(), 5);
     EXPECT_EQ(sheet->button(IDOK)->text(), loadLangString(563));
     EXPECT_EQ(sheet->button(IDCANCEL)->text(), loadLangString(562));

@@ -42,6 +42,8 @@ inline std::vector<QueueCase> queueCases()
         {"gone", false, true, false, QString(), 61704, false, false},
         {"paused", true, true, true, QString(), 3041, true, true},
         {"paused, with its reason", true, true, true, QStringLiteral("Paper jam"), 3042, true, true},
+        // the print system's own English word when no reason was given: the user's language only
+        {"paused, the print system's word", true, true, true, QStringLiteral("Paused"), 3041, true, true},
         {"prints", true, true, false, QString(), 0, true, true},
     };
 }
@@ -60,9 +62,19 @@ inline void expectBox(const QueueCase& c)
     if (!c.text)
         return;
     const QString format = loadLangString(c.text);
-    const QString part = c.message.isEmpty() ? format.mid(format.lastIndexOf(QStringLiteral("%")) + 1)
-                                             : QStringLiteral("(") + c.message + QStringLiteral(")");
-    modal::queueAnswer(modal::Answer::button(part, IDOK));
+    const QString reason = QStringLiteral("(") + c.message + QStringLiteral(")");
+    if (c.text == 3042) {
+        modal::queueAnswer(modal::Answer::button(reason, IDOK));
+        return;
+    }
+    modal::queueAnswer(modal::Answer::action(format.mid(format.lastIndexOf(QStringLiteral("%")) + 1),
+                                             [reason, c](QDialog& box) {
+                                                 // no reason shown where the case gives none of the user's
+                                                 if (!c.message.isEmpty())
+                                                     EXPECT_FALSE(modal::identityText(box).contains(reason))
+                                                         << modal::identityText(box).toStdString();
+                                                 box.done(IDOK);
+                                             }));
 }
 
 // Prints through each queue of the table as the user does (`print`), to a PDF printer shared for

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -149,13 +150,27 @@ inline bool refusedOnStore(const TypedCase& c)
     return !c.pasted() && !c.box.isEmpty();
 }
 
-// Enters the case; one refused when stored gets its message answered, any other leaves the entry
-// holding what is to be stored.
-inline void enterCase(QLineEdit* edit, const TypedCase& c)
+// The answer to the refusal of c when stored: its cause, and with field (the entry's label, as the
+// window shows it) the field named first.
+inline modal::Answer refusalOnStore(const TypedCase& c, const QString& field = QString())
+{
+    if (field.isEmpty())
+        return modal::Answer::button(c.box, IDOK);
+    const QString named = formatLangText(loadLangString(3002), field, QString());
+    return modal::Answer::action(c.box, [named](QDialog& box) {
+        EXPECT_TRUE(modal::identityText(box).startsWith(named))
+            << "the field is not named: " << modal::identityText(box).toStdString();
+        box.done(IDOK);
+    });
+}
+
+// Enters the case; one refused when stored gets its message answered (naming field when given),
+// any other leaves the entry holding what is to be stored.
+inline void enterCase(QLineEdit* edit, const TypedCase& c, const QString& field = QString())
 {
     enterText(edit, c);
     if (refusedOnStore(c))
-        modal::queueAnswer(modal::Answer::button(c.box, IDOK));
+        modal::queueAnswer(refusalOnStore(c, field));
     else
         EXPECT_EQ(edit->text(), c.stored);
 }

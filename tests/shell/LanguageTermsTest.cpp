@@ -1,0 +1,100 @@
+// One term per thing in the Latvian and English libraries: every text (messages, layouts, menus)
+// whose Russian text holds one of the terms the windows share says it with that term's one
+// translation, so that a menu, the window it opens, its messages and the files it writes name a
+// thing alike.
+
+#include <QFile>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SharedTerm {
+    const char* russian;  // found where a word starts, without regard to case
+    const char* latvian;  // the stem every form of the Latvian term holds
+    const char* english;
+};
+
+// The Russian library says some things in two ways (учебник, учебное пособие); each still has one
+// Latvian and one English term.
+const SharedTerm kSharedTerms[] = {
+    {"студент", "audzēk", "student"},
+    {"обучаем", "audzēk", "student"},
+    {"учащ", "audzēk", "student"},
+    {"подсказ", "padom", "hint"},
+    {"табельн", "personāla numur", "personnel number"},
+    {"настройк", "iestatījum", "setting"},
+    {"свойств", "īpašīb", "propert"},
+    {"база данных", "datubāz", "database"},
+    {"базы данных", "datubāz", "database"},
+    {"базе данных", "datubāz", "database"},
+    {"баз данных", "datubāz", "database"},
+    {"дирекц", "direkcij", "directorate"},
+    {"фио", "uzvārds, vārds", "full name"},
+    {"учебник", "mācību grāmat", "study book"},
+    {"учебное пособие", "mācību grāmat", "study book"},
+    {"учебного пособия", "mācību grāmat", "study book"},
+    {"специальност", "specialit", "speciali"},
+    {"должност", "specialit", "speciali"},
+    {"билет", "biļe", "ticket"},
+    {"тема занятия", "biļe", "ticket"},
+    {"групп", "grup", "group"},
+    {"вопрос", "jautājum", "question"},
+};
+
+// "key = text" of a library's source, the mnemonics' "&" taken out.
+QMap<QString, QString> languageTexts(const QString& language)
+{
+    QFile file(QStringLiteral(VEZ_SOURCE_DIR "/resources/texts/%1.txt").arg(language));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+    QMap<QString, QString> texts;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QStringLiteral(" = "));
+        if (eq > 0)
+            texts.insert(line.left(eq), line.mid(eq + 3).remove(QLatin1Char('&')));
+    }
+    return texts;
+}
+
+bool holdsWord(const QString& text, const QString& word)
+{
+    const QString lower = text.toLower();
+    for (qsizetype at = lower.indexOf(word); at >= 0; at = lower.indexOf(word, at + 1))
+        if (at == 0 || !lower.at(at - 1).isLetter())
+            return true;
+    return false;
+}
+
+class OneTermPerThing : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OneTermPerThing, EveryTextHoldingASharedTermUsesItsOneTranslation)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    const QMap<QString, QString> russian = languageTexts(QStringLiteral("rus"));
+    const QMap<QString, QString> translated = languageTexts(language);
+    ASSERT_FALSE(russian.isEmpty());
+    for (const SharedTerm& term : kSharedTerms) {
+        const QString word = QString::fromUtf8(term.russian);
+        const QString expected = QString::fromUtf8(language == QLatin1String("lat") ? term.latvian : term.english);
+        for (auto it = russian.cbegin(); it != russian.cend(); ++it) {
+            if (!holdsWord(it.value(), word))
+                continue;
+            const QString text = translated.value(it.key());
+            EXPECT_TRUE(text.toLower().contains(expected))
+                << it.key().toStdString() << " \"" << it.value().toStdString() << "\" holds \"" << term.russian
+                << "\": its text \"" << text.toStdString() << "\" does not say \"" << expected.toStdString() << "\"";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OneTermPerThing, ::testing::Values("lat", "eng"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+}  // namespace
