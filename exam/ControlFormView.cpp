@@ -725,7 +725,7 @@ bool CControlFormView::checkAnswer()
     if (body && !answercheck::namesOnlyVariants(answer, body->variantCount)) {
         // not an answer: refused with the variants' range, never judged, counted or stored
         noticeText(formatLangText(loadLangString(kTextNotAVariant), body->variantCount), StandardIcon::Warning,
-                   toQString(std::string(noticeCaption())));
+                   QString());
         return false;
     }
     ++answerStates[std::size_t(current)].tries;
