@@ -233,11 +233,10 @@ void CBiletListDlg::OnOK()
         hide();
         VEZAdmin& admin = VEZAdmin::getInstance();
         if (afterBegin(admin.beginCard(ticketId))) {
-            // a trial assembly: the examination window draws its own questions
-            CCard trial;
-            trial.setId(ticketId);
-            trial.buildQuestionList();
-            if (const int problem = trial.validate()) {
+            // the run's own draw, checked here and taken by the examination window
+            int problem = 0;
+            admin.drawAndCheckCurrentQuestions(problem);
+            if (problem) {
                 messageBox(problem, MB_OK);
                 // the run was written when the ticket began: it must not stay open and empty
                 admin.closeAssesment();

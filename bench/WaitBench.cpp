@@ -16,6 +16,7 @@
 #include "bench/RawFetch.h"
 
 #include "bank/BankWindows.h"
+#include "bank/BiletListDlg.h"
 #include "bank/DocQuest.h"
 #include "bank/QuestFrame.h"
 #include "bank/RazdelList.h"
@@ -44,6 +45,8 @@
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/DBExportManager.h"
+#include "shell/BiletCtrl.h"
+#include "shell/CommandEnabling.h"
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/ExpDBProgDlg.h"
@@ -457,7 +460,8 @@ int main(int argc, char** argv)
         const bool bankRows = wanted("section list opened") || wanted("question editor opened") ||
                               wanted("question editor saved") || wanted("all questions printed") ||
                               wanted("section tree from the editor");
-        const bool examRows = wanted("examination ticket started") || wanted("examination answer stored");
+        const bool examRows = wanted("examination ticket started") || wanted("examination answer stored") ||
+                              wanted("examination from the ticket list");
         std::unique_ptr<CMainFrame> main;
         if (bankRows || examRows) {
             registerDocTemplates();
@@ -711,6 +715,70 @@ int main(int argc, char** argv)
                     finish->click();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 QCoreApplication::processEvents();
+            }
+            admin.closeSession();
+            paneRegistry().setCurrentMode(0);
+        }
+        if (examRows && wanted("examination from the ticket list")) {
+            // as a student meets it: Студент -> Регистрация, his row and OK; Контрольное
+            // тестирование; the ticket's row and OK, timed from that click until the examination
+            // shows its first question
+            paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+            main->updateCommands();
+            const auto pupil = dbConnection()
+                                   .query("SELECT Pupil_ID FROM users WHERE kod_spec = 1 AND is_deleted = 0 "
+                                          "ORDER BY Pupil_ID LIMIT 1")
+                                   .store();
+            const int pupilId = pupil.num_rows() ? static_cast<int>(pupil[0][0]) : 0;
+            g_handlers[QStringLiteral("130")] = [pupilId](QDialog& d) {
+                if (auto* students = d.findChild<CListCtrl*>(QStringLiteral("c1000")))
+                    for (int r = 0; r < students->GetItemCount(); ++r)
+                        if (static_cast<int>(students->GetItemData(r)) == pupilId)
+                            students->selectRow(r);
+                if (auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("c1")))
+                    ok->click();
+            };
+            vez::test::chooseFromMenu(*main, cmd::SignIn);
+            g_handlers.erase(QStringLiteral("130"));
+            VEZAdmin& admin = VEZAdmin::getInstance();
+            if (admin.hasSession())
+                vez::test::chooseFromMenu(*main, cmd::ControlTest);
+            auto* tickets = dynamic_cast<CBiletListDlg*>(main->studentTicketListWindow());
+            int ticketRow = -1;
+            if (tickets)
+                for (int r = 0; r < tickets->ticketList()->GetItemCount(); ++r)
+                    if (static_cast<int>(tickets->ticketList()->GetItemData(r)) == facts.examTicketId)
+                        ticketRow = r;
+            CControlFrame* window = nullptr;
+            if (ticketRow >= 0) {
+                tickets->ticketList()->selectRow(ticketRow);
+                Row r = measure("examination from the ticket list, first question shown (questions)", [&] {
+                    tickets->control<QAbstractButton>(IDOK)->click();
+                    QCoreApplication::processEvents();
+                    window = qobject_cast<CControlFrame*>(main->client()->currentSubWindow());
+                    return window ? std::size_t(window->form()->getQuestionCount()) : 0;
+                });
+                if (window) {
+                    CControlFormView& form = *window->form();
+                    r.reference = seconds([&] {
+                        for (const CRunQuestionRec& q : form.questions) {
+                            CQuestHeader header;
+                            std::vector<CQuestItemRow> items;
+                            if (selectFileInfo(header, q.sectionId) == 0)
+                                loadFileData(header.infoId, q.questNum, items);
+                        }
+                    });
+                    r.against = "selectFileInfo, loadFileData per question";
+                    printRow(r);
+                    if (auto* finish = qobject_cast<QAbstractButton*>(form.control(CControlFormView::kFinish)))
+                        finish->click();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (!window) {
+                std::fprintf(stderr, "vez_wait_bench: the examination did not open from the ticket list\n");
+                g_failed = true;
             }
             admin.closeSession();
             paneRegistry().setCurrentMode(0);

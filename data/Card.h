@@ -101,7 +101,11 @@ public:
     // The validation's message for a list whose size or numbers do not fit the ticket.
     static int countMessage();
     // Builds the list and appends one record per question (number, section id, section name).
+    // A list kept for the run (keepQuestionList) is taken instead of a new draw, once.
     int loadQuestionTexts(std::vector<CQuestionRec>& out);
+    // The list built last is the one the next loadQuestionTexts gives: the run takes the draw
+    // that was checked, and the bank is not read for it twice.
+    void keepQuestionList() { questionListKept_ = true; }
     // Draws count questions at random from the section and every section below it, appending
     // them to picked; the number appended (0 when the subtree holds fewer than count).
     int getRandomQuestionFromSection(int sectionId, int count, std::vector<CQuestionRec>& picked);
@@ -161,6 +165,7 @@ private:
     std::map<std::int32_t, std::unique_ptr<CRandomSet>> randomSets_;
     std::vector<std::pair<std::int32_t, std::unique_ptr<CSection>>> sections_;
     std::vector<std::unique_ptr<CQuestion>> questions_;
+    bool questionListKept_ = false;
     // Sections taken out of the list while question objects still point at them; they go with
     // the questions.
     std::vector<std::unique_ptr<CSection>> retiredSections_;

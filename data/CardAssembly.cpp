@@ -238,7 +238,9 @@ int CCard::createQuestObjects(const std::vector<CQuestionRec>& picked)
 
 int CCard::loadQuestionTexts(std::vector<CQuestionRec>& out)
 {
-    const int rc = buildQuestionList();
+    const bool kept = questionListKept_;
+    questionListKept_ = false;
+    const int rc = kept ? int(RC_OK) : buildQuestionList();
     if (rc != RC_OK || questions_.empty())
         return rc;
     for (const auto& question : questions_) {

@@ -285,6 +285,21 @@ std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available
         std::vector<int> want(columns.size(), 0);
         for (std::size_t i = 0; i < columns.size(); ++i)
             want[i] = std::max(widths[i], columns[i].want);
+        // the columns whose widest texts the room left holds get them, the nearest first: a long
+        // value in one column does not make the few longer texts of another wrap
+        std::vector<std::size_t> nearest;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].screen > 0 && widths[i] < want[i])
+                nearest.push_back(i);
+        std::stable_sort(nearest.begin(), nearest.end(),
+                         [&](std::size_t a, std::size_t b) { return want[a] - widths[a] < want[b] - widths[b]; });
+        long long left = available - used;
+        for (std::size_t i : nearest) {
+            if (want[i] - widths[i] > left)
+                break;
+            left -= want[i] - widths[i];
+            widths[i] = want[i];
+        }
         widths = waterFill(columns, widths, want, available);
     }
     return widths;

@@ -78,9 +78,10 @@ struct ColumnFit {
 // proportions of the screen widths). Else each column gets its widest word (when the words cannot
 // all stand side by side, only the columns of the widest words give way, as few as can, to a fair
 // share of the width at most; its widest number or date always) and rises from there, first toward the width that most of its texts need on one
-// line, then toward its widest text, each time to one level, the highest that fits: a column of
-// long texts gets no more than the level and wraps them, the others keep their lines, and a few
-// long texts wrap in their column rather than widen it at the others' cost. When not even the
+// line, then toward its widest text: the columns whose widest texts the room left holds get them
+// (those nearest first), the others rise to one level, the highest that fits. A column of long
+// texts gets no more than the level and wraps them, the others keep their lines, and a few long
+// texts wrap in their column rather than widen it at the others' cost. When not even the
 // numbers fit, all are narrowed alike. A hidden column gets 0.
 std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available);
 

@@ -275,6 +275,19 @@ int VEZAdmin::validateCurrentQuestions(int& message)
     return RC_OK;
 }
 
+int VEZAdmin::drawAndCheckCurrentQuestions(int& message)
+{
+    message = 0;
+    CCard* card = m_session ? m_session->getCurrentCard() : nullptr;
+    if (!card)
+        return RC_NOT_LOADED;
+    card->buildQuestionList();
+    message = card->validate();
+    if (message == 0)
+        card->keepQuestionList();
+    return RC_OK;
+}
+
 std::size_t VEZAdmin::pendingAnswers() const
 {
     const CAssesment* a = currentAssesment();

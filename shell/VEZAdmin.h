@@ -89,6 +89,9 @@ public:
     // The message of the current ticket's validation over the list last built (no new draw);
     // its language text number, 0 when the list is sound. 60 without a ticket.
     int validateCurrentQuestions(int& message);
+    // Draws the current ticket's questions and checks them (message as validateCurrentQuestions);
+    // a sound draw is the one the run's loadCurrentQuestionTexts takes next.
+    int drawAndCheckCurrentQuestions(int& message);
     int submitAnswer(const CQuestResultRow& row);
     // Tries of the current assessment the server has not taken yet; 0 without one.
     std::size_t pendingAnswers() const;

@@ -1,5 +1,6 @@
 #include "shell/VEZFileDlg.h"
 
+#include "platform/qt/FileNameFit.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
@@ -30,8 +31,9 @@ CVEZFileDlg::CVEZFileDlg(bool open, const QString& defaultExtension, const QStri
         setDirectory(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
     }
     // "*.7z" names a filter, not a file
+    // (a name proposed for a save, too long for a folder entry, is cut to one that can be written)
     if (!fileName.isEmpty() && !fileName.contains(QLatin1Char('*')) && !fileName.contains(QLatin1Char('?')))
-        selectFile(fileName);
+        selectFile(open ? fileName : fitFileNameOfPath(fileName, defaultExtension));
     const QIcon icon = resourceSearch().icon(kDialogIcon);
     if (!icon.isNull())
         setWindowIcon(icon);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -433,6 +436,50 @@ std::size_t mappedBytes()
     return pages * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
+// Gives back the address space the program reserved but never made usable (anonymous mappings
+// without any access): the reserves of its other threads' malloc arenas above all, into which
+// malloc grows by changing their access, not by mapping more, so that a bound on the address space
+// would not hold them. In the child only its own thread runs: nothing else would use them.
+void releaseReservedSpace()
+{
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::string maps;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        maps.append(chunk, std::size_t(n));
+    }
+    ::close(fd);
+    // "start-end perms offset dev inode [path]": no access, private, no file, no name
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> reserved;
+    std::size_t at = 0;
+    while (at < maps.size()) {
+        std::size_t end = maps.find('\n', at);
+        if (end == std::string::npos)
+            end = maps.size();
+        const std::string line = maps.substr(at, end - at);
+        at = end + 1;
+        char perms[5] = {};
+        unsigned long long from = 0, to = 0, offset = 0, inode = 0;
+        unsigned major = 0, minor = 0;
+        int consumed = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s %llx %x:%x %llu %n", &from, &to, perms, &offset, &major, &minor,
+                        &inode, &consumed) < 7)
+            continue;
+        const bool named = consumed > 0 && std::size_t(consumed) < line.size();
+        if (std::strcmp(perms, "---p") == 0 && inode == 0 && !named)
+            reserved.emplace_back(std::uintptr_t(from), std::uintptr_t(to));
+    }
+    for (const auto& [from, to] : reserved)
+        ::munmap(reinterpret_cast<void*>(from), to - from);
+}
+
 bool writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -458,7 +505,9 @@ bool writeAll(int fd, const char* data, std::size_t size)
     ::setrlimit(RLIMIT_CPU, &cpu);
     // a damaged file can make chmlib ask for gigabytes: beyond what the program had mapped, the
     // child gets room for one object at the cap and chmlib's buffers, and an allocation past that fails
+    // (beyond what it can use: address space reserved for the other threads is given back first)
     if (!kSanitized) {
+        releaseReservedSpace();
         const std::size_t mapped = mappedBytes();
         if (mapped > 0) {
             const rlimit space{rlim_t(mapped + memoryLimit), rlim_t(mapped + memoryLimit)};

@@ -1,5 +1,6 @@
 #include "platform/qt/PrintDialog.h"
 
+#include "platform/qt/FileNameFit.h"
 #include "platform/qt/ModalSeam.h"
 
 #include <QDir>
@@ -47,7 +48,8 @@ QString proposedPrintFile(const QString& documentName)
         name += c.isPrint() && !QStringLiteral("/\\:*?\"<>|").contains(c) ? c : QChar(u'_');
     if (name.isEmpty())
         name = QStringLiteral("print");
-    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+    // a long name (a 255-letter surname in it) is cut to what the folder can take
+    return QDir(folder).filePath(fitFileName(name, QStringLiteral(".pdf")));
 }
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include "exam/ExamDbFixture.h"
 
+#include "data/Card.h"
 #include "data/DataHooks.h"
+#include "data/DbConnection.h"
 #include "data/Instructor.h"
 #include "data/Session.h"
 #include "platform/core/Globals.h"
@@ -11,11 +13,14 @@
 #include "shell/DocTemplates.h"
 #include "shell/PaneRegistry.h"
 #include "shell/ShellHooks.h"
+#include "shell/VEZAdmin.h"
 
 #include <QByteArray>
 #include <QPushButton>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using modal::Answer;
 
@@ -301,4 +306,29 @@ TEST_F(BiletListDlgTest, OpenByIdBeginsExactlyThatTicket)
     EXPECT_FALSE(list->isVisible());
     EXPECT_NE(list->openBiletById(other.ticket + 100), 0);
     EXPECT_EQ(examinations, 1);
+}
+
+// The run takes the questions the list drew and checked when the ticket was chosen: the ticket's
+// draw (its random sets, sections and selectors read) is made once between OK and the
+// examination's questions, not once for a check and again for the run.
+TEST_F(BiletListDlgTest, TheRunTakesTheDrawTheListChecked)
+{
+    const int chosen = ticket("Chosen", 3, 3);
+    std::vector<CQuestionRec> questions;
+    getDocTemplate(doctemplate::Examination)->setOpener([this, &questions]() -> QWidget* {
+        ++examinations;
+        VEZAdmin::getInstance().loadCurrentQuestionTexts(questions);  // as the examination window does
+        return &examination;
+    });
+    open(0);
+    int draws = 0;
+    dbConnection().setRoundTripObserver([&](const char* statement) {
+        if (statement && std::string(statement).find("FROM rand_info") != std::string::npos)
+            ++draws;
+    });
+    choose(chosen);
+    dbConnection().setRoundTripObserver(nullptr);
+    EXPECT_EQ(examinations, 1);
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_EQ(draws, 1);
 }

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -249,6 +250,13 @@ TEST_F(ViewQuestTest, TheInstructorDragsItemsOnlyWhileEditing)
     doc->lastQuestNum = 1;
     questView->show();
     QWidget* port = questView->viewport();
+    // on a real display the window takes its place and size from the window manager's answer
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(port->window()));
+    // the pointer moved as the window system reports it: QTest::mouseMove on a widget warps the
+    // real pointer instead, whose late report on a real display would land inside the drag below
+    const auto hover = [port](const QPoint& at) {
+        QTest::mouseMove(port->window()->windowHandle(), port->mapTo(port->window(), at));
+    };
     const QPoint start = questView->deviceRect(variant->itemRect()).center();
     const QPoint end = start + QPoint(48, 24);
     const auto drag = [&] {
@@ -267,7 +275,7 @@ TEST_F(ViewQuestTest, TheInstructorDragsItemsOnlyWhileEditing)
     paneRegistry().setCurrentMode(CPaneRegistry::kQuestionViewer);
     doc->currentItem = variant;
     port->setCursor(Qt::CrossCursor);
-    QTest::mouseMove(port, start);
+    hover(start);
     EXPECT_EQ(port->cursor().shape(), Qt::CrossCursor);
     drag();
     EXPECT_EQ(variant->position.x, 30);
@@ -276,7 +284,7 @@ TEST_F(ViewQuestTest, TheInstructorDragsItemsOnlyWhileEditing)
 
     paneRegistry().setCurrentMode(CPaneRegistry::kQuestionEditing);
     doc->currentItem = body;
-    QTest::mouseMove(port, questView->deviceRect(body->itemRect()).center());
+    hover(questView->deviceRect(body->itemRect()).center());
     EXPECT_EQ(port->cursor().shape(), Qt::SizeAllCursor);
     drag();
     const QuestPoint moved = questView->mapToLogical(questView->mapToDevice({30, -120}) + QPoint(48, 24));

@@ -169,7 +169,8 @@ TEST_F(DatabaseDlgTest, PrintsTheListUnderItsTitle)
 
 // Long group names print on one line where the page has room: the list goes landscape rather than
 // wrapping them down its rows. A student with a 255-character surname beside them changes that for
-// no other row: the group names stay on one line, and every character of his surname is printed.
+// no other row: the group names stay on one line, the few longest ("№ 100" beside "№ 1".."№ 9")
+// too, and every character of his surname is printed.
 TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
 {
     auto add = [this](const std::string& surname, int i) {
@@ -177,7 +178,7 @@ TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
         r.Surname = surname;
         r.Name = cp("Александр");
         r.Patronymic = cp("Владимирович");
-        r.Cluster = cp("Группа повышения квалификации машинистов депо № ") + std::to_string(i);
+        r.Cluster = cp("Группа повышения квалификации машинистов депо № ") + std::to_string(i % 10 == 0 ? 100 : i % 10);
         r.Inn = "03123456" + std::to_string(10 + i);
         r.kod_spec = kDriver;
         r.birthYear = 1980;
@@ -203,8 +204,10 @@ TEST_F(DatabaseDlgTest, LongGroupNamesPrintOnOneLine)
         dialog->findChild<QPushButton*>(QStringLiteral("c1098"))->click();
         setSharedPrinterForTests(nullptr);
         const QString text = pdfPages(dir.filePath("students.pdf")).join('\n');
-        static const QRegularExpression whole(QStringLiteral("Группа\\s+повышения\\s+квалификации\\s+машинистов\\s+депо\\s+№\\s+\\d+"));
+        // blanks only: a line break inside the name is no match
+        static const QRegularExpression whole(QStringLiteral("Группа\\h+повышения\\h+квалификации\\h+машинистов\\h+депо\\h+№\\h+\\d+"));
         EXPECT_EQ(text.count(whole), students) << text.toStdString();
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("депо\\h+№\\h+100\\b"))), 4);
         EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b03123456\\d\\d\\b"))), students);
         EXPECT_EQ(text.count(QString::fromUtf8("Щ")), students == 41 ? 255 : 0);
         EXPECT_EQ(text.count(QString::fromUtf8("Владимирович")), students) << "a patronymic broken";

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "data/Report.h"
+#include "platform/core/Cp1251.h"
 #include "platform/qt/TextCodec.h"
 
 #include "../shell/PdfText.h"
@@ -376,33 +377,56 @@ TEST_F(ProtocolDlgTest, AStoredRunsPrintSaysWhatBecameOfIt)
 }
 
 // Print to file proposes the protocol's own name in the user's documents folder, not the file of
-// the document printed before, nor "print.pdf".
+// the document printed before, nor "print.pdf". A name too long for a folder entry (a surname of
+// 255 Cyrillic letters, two bytes each) is cut at whole letters to one that can be written.
 TEST_F(ProtocolDlgTest, PrintToFileProposesTheProtocolsOwnName)
 {
     const int id = attestation("Ticket", false);
-    CReport report;
-    ASSERT_EQ(report.loadPerson(pupil), 0);
-    ASSERT_EQ(report.loadControl(id), 0);
-    CContrDetalDlg dlg(report);
-    ASSERT_TRUE(dlg.initDialog());
-    QTemporaryDir dir;
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("Students.pdf"));  // the print before went to this file
-    printer.setDocName(QStringLiteral("Students"));
-    setSharedPrinterForTests(&printer);
-    QString proposed;
-    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&proposed](QDialog& d) {
-        if (auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename")))
-            proposed = file->text();
-        d.done(QDialog::Rejected);
-    }));
-    click(dlg, 1098);
-    setSharedPrinterForTests(nullptr);
+    QString longSurname;
+    while (longSurname.size() < 255)
+        longSurname += QStringLiteral("Константинопольский");
+    longSurname.truncate(255);
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    EXPECT_EQ(proposed, QDir(folder).filePath(QStringLiteral("Протокол тестирования Ivanov.pdf")));
+    for (const QString& surname : {QStringLiteral("Ivanov"), longSurname}) {
+        SCOPED_TRACE(surname.size());
+        execStatement("UPDATE users SET Surname = '" + utf8ToCp1251(surname.toStdString()) + "' WHERE Pupil_ID = " +
+                      std::to_string(pupil));
+        CReport report;
+        ASSERT_EQ(report.loadPerson(pupil), 0);
+        ASSERT_EQ(report.loadControl(id), 0);
+        CContrDetalDlg dlg(report);
+        ASSERT_TRUE(dlg.initDialog());
+        QTemporaryDir dir;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("Students.pdf"));  // the print before went to this file
+        printer.setDocName(QStringLiteral("Students"));
+        setSharedPrinterForTests(&printer);
+        QString proposed;
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&proposed](QDialog& d) {
+            if (auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename")))
+                proposed = file->text();
+            d.done(QDialog::Rejected);
+        }));
+        click(dlg, 1098);
+        setSharedPrinterForTests(nullptr);
+        const QString whole = QStringLiteral("Протокол тестирования ") + surname;
+        const QString name = QFileInfo(proposed).fileName();
+        EXPECT_EQ(QFileInfo(proposed).absolutePath(), QDir(folder).absolutePath());
+        ASSERT_TRUE(name.endsWith(QStringLiteral(".pdf"))) << name.toStdString();
+        const QString stem = name.chopped(4);
+        if (surname.size() < 100) {
+            EXPECT_EQ(stem, whole);
+        } else {
+            EXPECT_TRUE(whole.startsWith(stem)) << stem.toStdString();
+            EXPECT_GT(stem.size(), 100);
+        }
+        EXPECT_LE(name.toUtf8().size(), 255);
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << "the name cannot be written: " << file.errorString().toStdString();
+    }
 }
 
 // The remark takes what its column holds, line breaks included, and refuses what it cannot store

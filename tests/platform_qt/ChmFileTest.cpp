@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 void tellsEveryOutcomeApart();
@@ -175,8 +176,11 @@ std::string helpFileWith(const std::string& name, const std::string& object)
 
 }  // namespace
 
-// The reading child may map only so much beyond what it started with: a damaged file that makes
-// chmlib ask for gigabytes fails in the child instead of taking the machine's memory.
+// The reading child may take only so much memory beyond what it started with: a damaged file that
+// makes chmlib ask for gigabytes fails in the child instead of taking the machine's memory. That
+// holds in a program whose other threads took memory (a real display's threads do): their malloc
+// arenas reserve address space ahead, into which a bound on the address space alone lets the
+// child grow.
 TEST(HelpObjectReader, TheChildsAddressSpaceIsLimited)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -189,12 +193,30 @@ TEST(HelpObjectReader, TheChildsAddressSpaceIsLimited)
     std::ofstream(file, std::ios::binary) << helpFileWith("/big.html", object);
 
     struct Case {
+        const char* what;
+        bool otherThreads;
         std::size_t limit;
         HelpObject::Status status;
     };
-    const Case cases[] = {{kHelpReadMemoryLimit, HelpObject::Read}, {8u * 1024u * 1024u, HelpObject::Damaged}};
+    const Case cases[] = {
+        {"the object within the limit", false, kHelpReadMemoryLimit, HelpObject::Read},
+        {"the object over the limit", false, 8u * 1024u * 1024u, HelpObject::Damaged},
+        {"over the limit, other threads have taken memory", true, 8u * 1024u * 1024u, HelpObject::Damaged},
+        {"within the limit, other threads have taken memory", true, kHelpReadMemoryLimit, HelpObject::Read},
+    };
+    std::vector<std::thread> threads;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.limit);
+        SCOPED_TRACE(c.what);
+        if (c.otherThreads && threads.empty())
+            for (int i = 0; i < 4; ++i)
+                threads.emplace_back([] {
+                    // the thread's first allocation gives it an arena of its own
+                    std::vector<char> taken(64 * 1024, 'y');
+                    EXPECT_EQ(taken.back(), 'y');
+                });
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
         const HelpObject o = readHelpObject(file, QStringLiteral("/big.html"), kHelpReadTimeLimitMs, c.limit);
         EXPECT_EQ(o.status, c.status);
         EXPECT_EQ(o.bytes.size(), c.status == HelpObject::Read ? qsizetype(object.size()) : 0);

@@ -215,6 +215,8 @@ TEST(ListPrintLayout, ColumnsFitTheirTexts)
         {"a number wider than its share stays whole", {{100, 70, 70, 70}, {100, 0, 80, 100}}, 100, {70, 30}},
         {"a few long texts wrap rather than widen their column", {{100, 0, 20, 500, 40}, {100, 0, 30, 90, 90}}, 150,
          {60, 90}},
+        {"a long text takes no room from another column's few longer ones",
+         {{100, 0, 20, 1000, 40}, {100, 0, 30, 110, 100}}, 170, {60, 110}},
         {"only the widest word gives way: the others stay whole though wider than a fair share",
          {{100, 0, 60, 60}, {100, 0, 70, 70}, {100, 0, 10, 10}, {100, 0, 500, 500}}, 200, {60, 70, 10, 60}},
         {"a long word beside a wide number: every other word stays whole",
