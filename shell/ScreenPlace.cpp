@@ -1,0 +1,28 @@
+#include "shell/ScreenPlace.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+void placeInsideScreen(QWidget& window, const QWidget* over)
+{
+    const QScreen* screen = over ? over->screen() : window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // the window manager's frame around the window, known once it is shown
+    const QSize frame = window.isVisible() ? window.frameGeometry().size() - window.size() : QSize(0, 0);
+    const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
+    if (window.width() > room.width() || window.height() > room.height())
+        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room)));
+    const QSize outer = window.size() + frame;
+    const QPoint centre = over ? over->window()->frameGeometry().center() : area.center();
+    const int x = std::clamp(centre.x() - outer.width() / 2, area.left(), area.right() + 1 - outer.width());
+    const int y = std::clamp(centre.y() - outer.height() / 2, area.top(), area.bottom() + 1 - outer.height());
+    window.move(x, y);
+}
