@@ -22,7 +22,9 @@ void placeInsideScreen(QWidget& window, const QWidget* over)
         window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room)));
     const QSize outer = window.size() + frame;
     const QPoint centre = over ? over->window()->frameGeometry().center() : area.center();
-    const int x = std::clamp(centre.x() - outer.width() / 2, area.left(), area.right() + 1 - outer.width());
-    const int y = std::clamp(centre.y() - outer.height() / 2, area.top(), area.bottom() + 1 - outer.height());
+    // a window that cannot shrink to the area (its least size is larger) keeps its title and its
+    // left edge on the screen
+    const int x = std::max(area.left(), std::min(centre.x() - outer.width() / 2, area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(centre.y() - outer.height() / 2, area.bottom() + 1 - outer.height()));
     window.move(x, y);
 }
