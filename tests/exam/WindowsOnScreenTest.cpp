@@ -114,7 +114,7 @@ QStringList windowCutOrOff(QWidget& window)
 
 // The shown top-level window of class T made last, or null.
 template <class T>
-T* shownWindow()
+T* screenShownWindow()
 {
     T* found = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -123,12 +123,12 @@ T* shownWindow()
     return found;
 }
 
-struct Language {
+struct ScreenLanguage {
     const char* library;
     const char* name;
 };
 
-class WindowsOnScreenTest : public ExamTest, public testing::WithParamInterface<Language> {
+class WindowsOnScreenTest : public ExamTest, public testing::WithParamInterface<ScreenLanguage> {
 protected:
     void SetUp() override
     {
@@ -168,7 +168,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w != frame.get() && !qobject_cast<CDatabaseDlg*>(w) && !qobject_cast<CTimeDbDlg*>(w))
                 w->close();
-        delete shownWindow<CStatReportFrame>();
+        delete screenShownWindow<CStatReportFrame>();
         setTreeItemDialogEntry({});
         ExamTest::TearDown();
         ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
@@ -179,10 +179,10 @@ public:
     // The instructor's students database, from his menu, with the student selected.
     CDatabaseDlg* studentsDatabase()
     {
-        if (auto* shown = shownWindow<CDatabaseDlg>())
+        if (auto* shown = screenShownWindow<CDatabaseDlg>())
             return shown;
         EXPECT_TRUE(vez::test::chooseFromMenu(*frame, cmd::StudentsDatabase));
-        CDatabaseDlg* database = shownWindow<CDatabaseDlg>();
+        CDatabaseDlg* database = screenShownWindow<CDatabaseDlg>();
         if (database && database->list()->GetItemCount() > 0)
             database->list()->selectOnly({0});
         return database;
@@ -192,14 +192,14 @@ protected:
     sesstest::TicketRows rows;
 };
 
-void expectShownWhole(QWidget* window)
+void screenExpectWhole(QWidget* window)
 {
     ASSERT_NE(window, nullptr) << "not opened";
     const QStringList faults = windowCutOrOff(*window);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
 }
 
-void press(QWidget* window, int id)
+void screenPress(QWidget* window, int id)
 {
     ASSERT_NE(window, nullptr);
     auto* button = window->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(id));
@@ -209,16 +209,16 @@ void press(QWidget* window, int id)
 }
 
 // The next modal window of key is looked at while it is open, then closed.
-void lookAtModal(const QString& key)
+void screenLookAtModal(const QString& key)
 {
     modal::queueAnswer(Answer::action(key, [](QDialog& d) {
-        expectShownWhole(&d);
+        screenExpectWhole(&d);
         d.reject();
     }));
 }
 
 // A progress window that runs to its end.
-void letProgressEnd()
+void screenProgressEnds()
 {
     modal::queueAnswer(Answer::action(QStringLiteral("progress"), [](QDialog& d) {
         QEventLoop loop;
@@ -245,45 +245,45 @@ const InstructorWindow kInstructorWindows[] = {
     {"tickets and kits",
      [](WindowsOnScreenTest& t) {
          ASSERT_TRUE(vez::test::chooseFromMenu(t.mainFrame(), cmd::TicketsList));
-         CBiletsList* tickets = shownWindow<CBiletsList>();
-         expectShownWhole(tickets);
+         CBiletsList* tickets = screenShownWindow<CBiletsList>();
+         screenExpectWhole(tickets);
          if (tickets)
              tickets->close();
      }},
-    {"students database", [](WindowsOnScreenTest& t) { expectShownWhole(t.studentsDatabase()); }},
+    {"students database", [](WindowsOnScreenTest& t) { screenExpectWhole(t.studentsDatabase()); }},
     {"sessions",
      [](WindowsOnScreenTest& t) {
-         press(t.studentsDatabase(), CDatabaseDlg::Sessions);
-         expectShownWhole(shownWindow<CTimeDbDlg>());
+         screenPress(t.studentsDatabase(), CDatabaseDlg::Sessions);
+         screenExpectWhole(screenShownWindow<CTimeDbDlg>());
      }},
     {"protocol",
      [](WindowsOnScreenTest&) {
-         CTimeDbDlg* sessions = shownWindow<CTimeDbDlg>();
+         CTimeDbDlg* sessions = screenShownWindow<CTimeDbDlg>();
          ASSERT_NE(sessions, nullptr);
          ASSERT_GT(sessions->list()->GetItemCount(), 0);
          sessions->list()->selectOnly({0});
-         press(sessions, IDOK);
-         expectShownWhole(sessions->protocolWindow());
+         screenPress(sessions, IDOK);
+         screenExpectWhole(sessions->protocolWindow());
      }},
     {"results browser",
      [](WindowsOnScreenTest& t) {
          // the attestations of the student
          CDatabaseDlg* database = t.studentsDatabase();
-         press(database, CDatabaseDlg::AttestationBox);
-         letProgressEnd();
-         lookAtModal(QStringLiteral("207"));
-         press(database, CDatabaseDlg::Results);
+         screenPress(database, CDatabaseDlg::AttestationBox);
+         screenProgressEnds();
+         screenLookAtModal(QStringLiteral("207"));
+         screenPress(database, CDatabaseDlg::Results);
          EXPECT_EQ(modal::queuedAnswers(), 0);
      }},
     {"statistics",
      [](WindowsOnScreenTest& t) {
-         letProgressEnd();
-         press(t.studentsDatabase(), CDatabaseDlg::Statistics);
-         expectShownWhole(shownWindow<CStatReportFrame>());
+         screenProgressEnds();
+         screenPress(t.studentsDatabase(), CDatabaseDlg::Statistics);
+         screenExpectWhole(screenShownWindow<CStatReportFrame>());
      }},
     {"groups",
      [](WindowsOnScreenTest& t) {
-         lookAtModal(QString::number(CGroupsDlg::kTemplate));
+         screenLookAtModal(QString::number(CGroupsDlg::kTemplate));
          ASSERT_TRUE(vez::test::chooseFromMenu(t.mainFrame(), cmd::Groups));
          EXPECT_EQ(modal::queuedAnswers(), 0);
      }},
@@ -294,7 +294,7 @@ const InstructorWindow kInstructorWindows[] = {
          TreeItemDialogRequest request;
          request.tree = &tree;
          request.name = QStringLiteral("Bremzu sistemas parbaude 2024");
-         lookAtModal(QStringLiteral("134"));
+         screenLookAtModal(QStringLiteral("134"));
          runTreeItemDialog(request);
          EXPECT_EQ(modal::queuedAnswers(), 0);
      }},
@@ -318,11 +318,11 @@ TEST_P(WindowsOnScreenTest, EveryWindowOpensInsideTheScreenWithItsHeadingsAndOrd
     ASSERT_EQ(VEZAdmin::getInstance().openSession(pupil), 0);
     frame->updateCommands();
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::Attestation));
-    expectShownWhole(shownWindow<CBiletListDlg>());
+    screenExpectWhole(screenShownWindow<CBiletListDlg>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowsOnScreenTest,
-                         testing::Values(Language{"Languages/vezrus.lng", "Russian"},
-                                         Language{"Languages/vezlat.lng", "Latvian"},
-                                         Language{"Languages/vezeng.lng", "English"}),
-                         [](const testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
+                         testing::Values(ScreenLanguage{"Languages/vezrus.lng", "Russian"},
+                                         ScreenLanguage{"Languages/vezlat.lng", "Latvian"},
+                                         ScreenLanguage{"Languages/vezeng.lng", "English"}),
+                         [](const testing::TestParamInfo<ScreenLanguage>& info) { return std::string(info.param.name); });
