@@ -12,6 +12,7 @@
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
+#include "shell/ScreenPlace.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -45,7 +46,6 @@ constexpr int kModeFastTicket = 8;
 CBiletListDlg* CBiletListDlg::create(QWidget* parent, int runKind)
 {
     auto* dialog = new CBiletListDlg(runKind, parent);
-    dialog->move(300, 200);
     if (rowsNotRead(dialog->fetch())) {
         // not "no tickets for you": the list was not read (the read asked about the server)
         delete dialog;
@@ -58,8 +58,10 @@ CBiletListDlg* CBiletListDlg::create(QWidget* parent, int runKind)
         return nullptr;
     }
     dialog->initDialog();
+    // a dialog of the main window: over it, inside the screen, not over its menu in a corner
+    placeInsideScreen(*dialog, parent);
     dialog->show();
-    dialog->move(40, 40);
+    placeInsideScreen(*dialog, parent);
     return dialog;
 }
 

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -159,6 +160,8 @@ bool CBiletsList::OnInitDialog()
         // clicks and the up and down keys alike choose the kit
         connect(kits, &QListWidget::currentRowChanged, this, [this](int row) { chooseKit(row); });
         connect(kits, &QListWidget::itemDoubleClicked, this, &CBiletsList::onKitDoubleClicked);
+        // a renamed kit may be longer than the others
+        connect(kits->model(), &QAbstractItemModel::dataChanged, this, [this] { fitKitNames(); });
     }
     if (CBiletCtrl* list = ticketList()) {
         list->viewport()->installEventFilter(this);
@@ -240,7 +243,21 @@ int CBiletsList::fillKits()
         item->setData(kMarkRole, k.is_marked);
         kits->addItem(item);
     }
+    fitKitNames();
     return rc;
+}
+
+void CBiletsList::fitKitNames()
+{
+    QListWidget* kits = kitList();
+    if (!kits)
+        return;
+    // The kits' names show whole ("Pavasara eksamen..." was cut); a name of unusual length stops at
+    // a share of the screen and scrolls.
+    constexpr int kKitsMostShare = 4;
+    const int most = (kits->screen() ? kits->screen()->availableGeometry().width() : 1024) / kKitsMostShare;
+    const int names = kits->sizeHintForColumn(0) + 2 * kits->frameWidth() + kits->verticalScrollBar()->sizeHint().width();
+    kits->setMinimumWidth(std::min(names, most));
 }
 
 void CBiletsList::fillSpecialities()

@@ -92,6 +92,8 @@ protected:
 private:
     // The read's result: 0, or 10 or 20 when the kits could not be read.
     int fillKits();
+    // The kits list as wide as its names.
+    void fitKitNames();
     void fillSpecialities();
     void selectOpenSpeciality();
     void onSpecialityChosen(int index);

@@ -31,6 +31,7 @@ public:
 protected:
     bool OnInitDialog() override;
     std::vector<int> columnWidths() const override;
+    std::vector<int> leastColumnWidths() const override;
 
 private:
     void setColumns();

@@ -97,7 +97,8 @@ void CGroupsDlg::showEvent(QShowEvent* event)
     CDialogBase::showEvent(event);
     if (m_list && !m_widthsShown && m_list->GetColumnCount() == 6) {
         m_widthsShown = true;
-        setColumnWidths(*m_list, memberColumnWidths());
+        // every heading whole: the Latvian and English ones are longer than the Russian
+        setColumnWidths(*m_list, memberColumnWidths(), headingWidths(*m_list));
     }
 }
 

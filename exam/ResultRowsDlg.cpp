@@ -33,7 +33,7 @@ void CResultRowsDlg::showEvent(QShowEvent* event)
     CDialogBase::showEvent(event);
     if (m_list && !m_widthsShown) {
         m_widthsShown = true;
-        setColumnWidths(*m_list, columnWidths());
+        setColumnWidths(*m_list, columnWidths(), leastColumnWidths());
     }
 }
 

@@ -37,6 +37,8 @@ protected:
 
     // The columns' widths for the list's present width.
     virtual std::vector<int> columnWidths() const = 0;
+    // The least width of each column (its heading and ordinary cells whole); none by default.
+    virtual std::vector<int> leastColumnWidths() const { return {}; }
     void insertColumns(const std::vector<QString>& titles);
     void showEvent(QShowEvent* event) override;
     // The list's popup offers removing the selected lines through remove.

@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
 
 namespace {
 
@@ -47,23 +50,28 @@ void fillResultList(CListCtrl& list, const std::vector<std::pair<std::int32_t, s
     QApplication::restoreOverrideCursor();
 }
 
-std::vector<int> fitColumnWidths(std::vector<int> widths, int available)
+std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least)
 {
     constexpr int kLeast = 10;
+    std::vector<int> floor(widths.size(), kLeast);
+    for (std::size_t c = 0; c < widths.size() && c < least.size(); ++c)
+        floor[c] = std::max(kLeast, least[c]);
     long long total = 0;
     int widest = kLeast;
-    for (int& w : widths) {
-        w = std::max(w, kLeast);
-        total += w;
-        widest = std::max(widest, w);
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        widths[c] = std::max(widths[c], floor[c]);
+        total += widths[c];
+        widest = std::max(widest, widths[c]);
     }
     if (total <= available)
         return widths;
-    // the highest level to which the widest columns come down with the total fitting
-    const auto totalAt = [&widths](int level) {
+    // the highest level to which the widest columns come down, none below its floor, with the
+    // total fitting; when even the floors do not fit, the floors (the list scrolls)
+    const auto widthAt = [&](std::size_t c, int level) { return std::max(floor[c], std::min(widths[c], level)); };
+    const auto totalAt = [&](int level) {
         long long sum = 0;
-        for (int w : widths)
-            sum += std::min(w, level);
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            sum += widthAt(c, level);
         return sum;
     };
     int low = kLeast;
@@ -75,16 +83,26 @@ std::vector<int> fitColumnWidths(std::vector<int> widths, int available)
         else
             high = mid - 1;
     }
-    for (int& w : widths)
-        w = std::min(w, low);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        widths[c] = widthAt(c, low);
     return widths;
 }
 
-void setColumnWidths(CListCtrl& list, const std::vector<int>& widths)
+void setColumnWidths(CListCtrl& list, const std::vector<int>& widths, const std::vector<int>& least)
 {
-    const std::vector<int> fitted = fitColumnWidths(widths, list.viewport()->width());
+    const std::vector<int> fitted = fitColumnWidths(widths, list.viewport()->width(), least);
     for (std::size_t c = 0; c < fitted.size(); ++c)
         list.SetColumnWidth(static_cast<int>(c), fitted[c]);
+}
+std::vector<int> headingWidths(const CListCtrl& list)
+{
+    const QHeaderView* header = list.horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics metrics(header->font());
+    std::vector<int> widths(static_cast<std::size_t>(list.GetColumnCount()));
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        widths[c] = metrics.horizontalAdvance(header->model()->headerData(int(c), Qt::Horizontal).toString()) + 2 * margin;
+    return widths;
 }
 
 QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> remove)

@@ -31,13 +31,17 @@ QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> 
 // empty), the columns first..last move down to it first. forget(resultId) runs for each.
 void removeSelectedLines(CListCtrl& list, int first, int last, const std::function<void(std::int32_t)>& forget);
 
-// Widths of at least 10 pixels each; when they add up to more than available, the widest columns
-// come down to one width so that the rest fits (narrow columns keep theirs).
-std::vector<int> fitColumnWidths(std::vector<int> widths, int available);
+// Widths of at least 10 pixels each, and at least least[c] where given; when they add up to more
+// than available, the widest columns come down to one width so that the rest fits (narrow columns
+// keep theirs, none goes below its least; when the leasts alone are too wide, they are the widths).
+std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least = {});
 
 // The columns' widths fitted to the list's width (the lists take widths from their own width,
-// known once they are shown).
-void setColumnWidths(CListCtrl& list, const std::vector<int>& widths);
+// known once they are shown), none below its least.
+void setColumnWidths(CListCtrl& list, const std::vector<int>& widths, const std::vector<int>& least = {});
+
+// The width each of the list's headings needs to show whole.
+std::vector<int> headingWidths(const CListCtrl& list);
 
 // The list's column texts of a row in UTF-8 as the list shows
 // them: the reports write them whole.

@@ -10,6 +10,7 @@
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ScreenPlace.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
 #include "shell/PrintStatus.h"
@@ -550,6 +551,9 @@ CStatReportFrame* openStatisticsReport(QWidget* owner)
     if (!loadStatisticsWithProgress(owner, rows))
         return nullptr;
     auto* frame = new CStatReportFrame(std::move(rows), owner);
+    // inside the screen, over its owner: 860 by 580 does not fit every screen nor every place
+    placeInsideScreen(*frame, owner);
     frame->show();
+    placeInsideScreen(*frame, owner);
     return frame;
 }

@@ -3,6 +3,7 @@
 #include "data/Card.h"
 #include "data/Group.h"
 #include "data/Instructor.h"
+#include "data/Records.h"
 #include "data/Report.h"
 #include "data/ResultCode.h"
 #include "exam/ProtocolDlgs.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,6 +36,16 @@ constexpr int kColumnTitles[] = {408, 483, 500, 425, 415, 501, 426};
 constexpr int kCellPadding = 16;  // the cell's margins and the header's sort mark
 
 int g_sortKey = kSortByStart;
+
+// Surname, first name and patronymic, as the student's card has them (empty parts left out).
+std::string sessionsStudentName(const CUserRec& person)
+{
+    std::string name;
+    for (const std::string* part : {&person.Surname, &person.Name, &person.Patronymic})
+        if (!part->empty())
+            name += (name.empty() ? "" : " ") + *part;
+    return name;
+}
 bool g_descending = true;
 
 // The stored run's protocol over the instructor's report, which has just loaded the run.
@@ -102,7 +114,7 @@ bool CTimeDbDlg::OnInitDialog()
     CUserRec person;
     if (CReport* report = CInstructor::getInstance().getReport())
         report->getPerson(person);
-    setWindowTitle(loadLangString(kTextCaption) + toQString(" " + person.Surname + "  " + person.speciality + "  " +
+    setWindowTitle(loadLangString(kTextCaption) + toQString(" " + sessionsStudentName(person) + "  " + person.speciality + "  " +
                                                             toDisplayGroupName(person.Cluster)));
     if (m_list) {
         const std::vector<int> widths = columnWidths();
@@ -154,6 +166,10 @@ std::vector<int> CTimeDbDlg::columnWidths() const
             least[c] = std::max(least[c], header->sectionSizeHint(int(c)));
         if (c == 3)
             least[c] = std::max(least[c], kind);
+        // a date, a time of day and a duration show whole, as wide as their widest digits make them
+        if (c <= 2)
+            least[c] = std::max(least[c], metrics.horizontalAdvance(QString::fromLatin1(c == 0 ? "28.08.2088" : "28:08:08")) +
+                                               kCellPadding);
         widths[c] = std::max(widths[c], least[c]);
     }
     int over = 0;

@@ -5,11 +5,13 @@
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/LangLibrary.h"
+#include "shell/ScreenPlace.h"
 #include "shell/SharedControls.h"
 #include "shell/TextEntry.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStringList>
 
 CDialogBase::CDialogBase(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId)
@@ -43,6 +45,26 @@ int CDialogBase::DoModal()
     initDialog();
     modal::setIdentity(*this, QString::number(m_templateId), windowTitle());
     return modal::runModal(*this);
+}
+
+void CDialogBase::setVisible(bool visible)
+{
+    const bool opening = visible && isWindow() && !isVisible();
+    if (opening && screen()) {
+        // sized to the screen before it shows, so that its lists take their widths from that size;
+        // the frame is guessed as its owner's
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QSize frame = owner && owner->isVisible() ? owner->frameGeometry().size() - owner->size() : QSize(0, 0);
+        const QSize room = screen()->availableGeometry().size() - frame;
+        const QSize size = testAttribute(Qt::WA_Resized) ? this->size() : sizeHint();
+        if (size.width() > room.width() || size.height() > room.height())
+            resize(size.boundedTo(room).expandedTo(minimumSizeHint()));
+    }
+    QDialog::setVisible(visible);
+    // the framework centres a dialog over its owner but neither shrinks one larger than the screen
+    // nor moves one whose owner is elsewhere: such a dialog comes over its owner, inside the screen
+    if (opening && screen() && !screen()->availableGeometry().contains(frameGeometry()))
+        placeInsideScreen(*this, parentWidget());
 }
 
 void CDialogBase::guardEntry(int id, EntryRule rule)

@@ -40,6 +40,8 @@ protected:
     virtual void OnCancel() { done(IDCANCEL); }
 
     void accept() override { pressOk(); }
+    // A window that would open beyond the screen's available area opens inside it.
+    void setVisible(bool visible) override;
     void reject() override { OnCancel(); }
 
     // Control id (a line edit) stops at rule's width and is checked when OK is pressed, before

@@ -102,14 +102,8 @@ protected:
         QWidget* window = widget->window();
         if (qobject_cast<CHelpWindow*>(window) || window->windowType() == Qt::Popup)
             return false;
-        // a dialog keeps the keyboard and stays in front: the reader goes on typing into it
-        const bool dialog = window->isModal();
-        const CHelpWindow* before = CHelpWindow::openWindowOf(programHelpFile());
-        const bool shown = before && before->isVisible();
-        showProgramHelp(helpTopicOf(window), !dialog);
-        // a new help window comes up over the dialog: the dialog goes back in front
-        if (dialog && !shown)
-            window->raise();
+        // a dialog keeps the keyboard: the reader goes on typing into it, the help in front of it
+        showProgramHelp(helpTopicOf(window), !window->isModal());
         return true;
     }
 };

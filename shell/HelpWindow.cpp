@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
@@ -98,7 +99,17 @@ protected:
     }
 
 private:
-    HelpModalWatch() : QObject(qApp) {}
+    HelpModalWatch() : QObject(qApp)
+    {
+        // The help stays in front of whichever window of the program is active, not only of its
+        // owner: a separate top-level window (the section list) or a dialog brought forward by a
+        // click would otherwise cover it. Raised after the window manager has stacked the newly
+        // active window.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+            if (now && now->type() != Qt::Popup && now->type() != Qt::ToolTip)
+                QMetaObject::invokeMethod(this, [] { CHelpWindow::raiseAll(); }, Qt::QueuedConnection);
+        });
+    }
     QList<QPointer<QWidget>> m_modals;
 };
 
@@ -275,6 +286,13 @@ void CHelpWindow::followModalAll()
         window->followModal();
 }
 
+void CHelpWindow::raiseAll()
+{
+    for (CHelpWindow* window : openWindows())
+        if (window->isVisible() && !window->isMinimized())
+            window->raise();
+}
+
 void CHelpWindow::showTopic(const QString& topic, bool activate)
 {
     QString path = topic;
@@ -311,10 +329,10 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
     }
     show();
     followModal();
-    if (activate) {
-        raise();
+    // in front even when the keyboard stays with the window it was asked from
+    raise();
+    if (activate)
         activateWindow();
-    }
     setSource(url, QTextDocument::HtmlResource);
 }
 

@@ -60,6 +60,8 @@ private:
     // Answers beside the modal window in front, or belongs to its owner again when none is shown.
     void followModal();
     static void followModalAll();
+    // Brings every shown help window in front of the program's other windows (not the keyboard).
+    static void raiseAll();
     void placeBeside(const QWidget& modal);
     friend class HelpModalWatch;
 

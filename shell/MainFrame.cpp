@@ -231,11 +231,13 @@ void CMainFrame::buildMenusAndBars()
     applyAccelerators(loadAcceleratorResource(kLanguageAccelerators), af);
     // the program's own keys reach the document windows' commands too
     m_menus->applyKeys(loadAcceleratorResource(kProgramAccelerators));
-    // the control test's setting is read when its menu opens, not polled
-    if (QAction* control = action(cmd::ControlTest))
-        for (QObject* holder : control->associatedObjects())
-            if (auto* menu = qobject_cast<QMenu*>(holder))
-                connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
+    // the control test's setting and the study book's file are looked at when their menus open, not
+    // polled: a study book copied into the folder while the program runs is offered at once
+    for (int id : {cmd::ControlTest, cmd::StudyBook, cmd::StudyBookFile})
+        if (QAction* command = action(id))
+            for (QObject* holder : command->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(holder))
+                    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands, Qt::UniqueConnection);
 }
 
 bool CMainFrame::isWired(int id) const

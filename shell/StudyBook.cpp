@@ -56,8 +56,11 @@ bool CStudyBook::showTopic(int sectionId, int questionId, const std::string& top
     pagePath.truncate(pagePath.indexOf(u'#') < 0 ? pagePath.size() : pagePath.indexOf(u'#'));
     const HelpObject::Status status = readHelpObject(m_helpFile, pagePath).status;
     if (status == HelpObject::NoFile || status == HelpObject::Damaged) {
-        const StudyBookText text =
-            status == HelpObject::NoFile ? StudyBookText::HelpFileMissing : StudyBookText::HelpFileDamaged;
+        // the training centre's own book, which the program does not ship, is named as what it is
+        const bool book = status == HelpObject::NoFile && m_helpFile == studyBookFile();
+        const StudyBookText text = book ? StudyBookText::StudyBookMissing
+                                   : status == HelpObject::NoFile ? StudyBookText::HelpFileMissing
+                                                                  : StudyBookText::HelpFileDamaged;
         messageBox(studyBookText(text, file), MB_OK | MB_ICONERROR);
         return false;
     }

@@ -16,7 +16,7 @@ public:
     // Opens the help file's window, owned by the active window, at the topic (1251 text:
     // "page.html" or "page.html#anchor"). An empty topic takes the question's stored help tag
     // (ids of 1 and more), else the start page. A missing or damaged file is said in a message
-    // box and opens no window. Without activate the window comes up behind the active one, which
+    // box (a missing study book as such) and opens no window. Without activate the window comes up behind the active one, which
     // keeps the keyboard. Whether the window opened.
     bool showTopic(int sectionId, int questionId, const std::string& topic, bool activate = true);
 
@@ -44,5 +44,6 @@ enum class StudyBookText {
     HelpFileMissing = 901,  // first the help file
     TopicMissing = 902,     // first the topic, then the help file
     HelpFileDamaged = 1403, // the help file
+    StudyBookMissing = 3260, // the study book's file
 };
 QString studyBookText(StudyBookText id, const QString& first, const QString& second = QString());

@@ -189,7 +189,7 @@ case "$bind" in 0.0.0.0) address=127.0.0.1 ;; ::) address=::1 ;; *) address=$bin
 Learn=${bin}/Learn
 LearnTreeFile=${bin}/study.tre
 HelpFile=${bin}/help/vezhelp.chm
-Studybook=${bin}/help/NOT_SET
+Studybook=NOT_SET
 [SplashWindow]
 FlashFile=${bin}/splash.swf
 Width=400

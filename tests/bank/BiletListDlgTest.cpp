@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QPushButton>
+#include <QScreen>
 
 #include <memory>
 #include <string>
@@ -115,7 +116,7 @@ TEST_F(BiletListDlgTest, ListsTheTicketsTheRunMayTake)
     EXPECT_EQ(rows.GetItemText(1, 2), "45");
     EXPECT_EQ(rows.GetItemText(1, 3), "3");
     EXPECT_TRUE(list->isVisible());
-    EXPECT_EQ(list->pos(), QPoint(40, 40));
+    EXPECT_TRUE(list->screen()->availableGeometry().contains(list->frameGeometry()));
     EXPECT_TRUE(list->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(list->control(1307)->isVisibleTo(list.get()));
     ASSERT_EQ(VEZAdmin::getInstance().parentDialogs().size(), 1u);

@@ -8,8 +8,10 @@
 #include "data/DataCall.h"
 #include "data/Instructor.h"
 #include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/DialogBase.h"
+#include "shell/HelpWindow.h"
 #include "shell/LangLibrary.h"
 #include "shell/TcxMsgBox.h"
 
@@ -526,4 +528,24 @@ TEST_F(QuestEditorTest, FrameCommandsOpenTheLayoutAndInsertClassDialogs)
     EXPECT_TRUE(frame->onCommand(32799));
     EXPECT_EQ(frame->document()->insertClsid, richTextClassId()) << "read again from the settings";
     EXPECT_FALSE(frame->onCommand(1));
+}
+
+// "Показать справку" while the training centre has no study book: the box names the study book and
+// says that its file is not there, not that some help file cannot be opened.
+TEST_F(QuestEditorTest, ShowingHelpWithoutTheStudyBookSaysTheBookIsNotThere)
+{
+    QTemporaryDir dir;
+    const std::string book = dir.path().toStdString() + "/studybook.chm";
+    appGlobals().studybookFile = book;
+    makeNode(1);
+    form->selectQuestion(0);
+    auto* show = qobject_cast<QAbstractButton*>(form->control(1248));
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(show->isEnabled());
+    const QString said = formatLangText(loadLangString(3260), QString::fromStdString(book));
+    ASSERT_NE(said, formatLangText(loadLangString(901), QString::fromStdString(book)));
+    modal::queueAnswer(Answer::button(said, IDOK));
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the box said " << said.toStdString();
+    EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "shell/SharedPrinter.h"
 #include "support_qt/TypedEntry.h"
 
+#include <QHeaderView>
 #include <QAction>
 #include <QScrollBar>
 #include <QCheckBox>
@@ -364,6 +365,7 @@ TEST(FitColumnWidths, TheWidestColumnsComeDownUntilTheTotalFits)
         std::vector<int> widths;
         int available;
         std::vector<int> expected;
+        std::vector<int> least = {};
     };
     const Case cases[] = {
         {{50, 100, 80}, 300, {50, 100, 80}},    // fits: unchanged
@@ -372,27 +374,38 @@ TEST(FitColumnWidths, TheWidestColumnsComeDownUntilTheTotalFits)
         {{5, 100}, 60, {10, 50}},               // at least 10 pixels each
         {{100, 100, 100}, 20, {10, 10, 10}},    // cannot fit: the least widths
         {{}, 100, {}},
+        {{50, 100, 80}, 200, {50, 60, 90}, {0, 0, 90}},  // a column's heading keeps it wide
+        {{30, 100, 80}, 200, {60, 70, 70}, {60}},        // a narrow column grows to its least
+        {{50, 100}, 100, {80, 80}, {80, 80}},            // the leasts alone too wide: the leasts
     };
     for (const Case& c : cases) {
-        const std::vector<int> fitted = fitColumnWidths(c.widths, c.available);
+        const std::vector<int> fitted = fitColumnWidths(c.widths, c.available, c.least);
         EXPECT_EQ(fitted, c.expected) << c.available;
     }
 }
 
-TEST_F(ContrDbDlgTest, TheColumnsFitTheListOnceItIsShown)
+// The columns take the list's width once it is shown; a heading never gives way: where the
+// headings need more than the list has, the list scrolls.
+TEST_F(ContrDbDlgTest, TheColumnsFitTheListOnceItIsShownWithEveryHeadingWhole)
 {
-    CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
-    ASSERT_TRUE(d.initDialog());
-    d.resize(900, 500);
-    d.show();
-    QCoreApplication::processEvents();
-    CListCtrl& list = *d.list();
-    int total = 0;
-    for (int c = 0; c < list.GetColumnCount(); ++c)
-        total += list.GetColumnWidth(c);
-    EXPECT_LE(total, list.viewport()->width());
-    EXPECT_GT(total, list.viewport()->width() * 9 / 10) << "the width is used";
-    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing past the width";
+    for (const int width : {1200, 600}) {
+        SCOPED_TRACE(width);
+        CContrDbDlg d(selection(kDay, kDay + 86400), sample(kDay));
+        ASSERT_TRUE(d.initDialog());
+        d.resize(width, 500);
+        d.show();
+        QCoreApplication::processEvents();
+        CListCtrl& list = *d.list();
+        const std::vector<int> headings = headingWidths(list);
+        int total = 0;
+        for (int c = 0; c < list.GetColumnCount(); ++c) {
+            EXPECT_GE(list.GetColumnWidth(c), headings[std::size_t(c)]) << list.horizontalHeader()->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            total += list.GetColumnWidth(c);
+        }
+        const int room = list.viewport()->width();
+        EXPECT_GT(total, room * 9 / 10) << "the width is used";
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), std::max(0, total - room)) << "nothing past the columns";
+    }
 }
 
 // The remark typed here goes into the list, its print and its export only: the window says so where

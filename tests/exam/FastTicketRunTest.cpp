@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -67,6 +69,13 @@ protected:
         FAIL() << name;
     }
     bool commandEnabled(int id) { return frame->action(id)->isEnabled(); }
+    QStringList ticketNames() const
+    {
+        QStringList names;
+        for (int r = 0; r < list->ticketList()->GetItemCount(); ++r)
+            names << list->ticketList()->GetItemText(r, 1);
+        return names;
+    }
 
     sesstest::TicketRows rows;
     QPointer<CBiletListDlg> list;
@@ -114,6 +123,12 @@ TEST_F(FastTicketRunTest, ConfirmedTicketRunsInTheExaminationEvenWhenItsNameWasT
 
 TEST_F(FastTicketRunTest, CancelledTicketGoesAndTheListComesBackRefilled)
 {
+    // the list comes back in the order it showed: by name, from the first
+    for (const char* name : {"Zulu", "Alpha"})
+        sesstest::addTicket(sesstest::specOf(pupil), 3, 3, false, false, name);
+    list->showDialog();
+    const QStringList names = {"Alpha", "Ticket", "Zulu"};
+    ASSERT_EQ(ticketNames(), names);
     QPointer<CFastBltFrame> fast = openFast();
     ASSERT_NE(fast, nullptr);
     CBiletRec own;
@@ -127,10 +142,26 @@ TEST_F(FastTicketRunTest, CancelledTicketGoesAndTheListComesBackRefilled)
     EXPECT_EQ(frame->windowTitle(), loadLangString(128)) << "the cancelled ticket is not named";
     EXPECT_EQ(count("bilet_rec WHERE id = " + std::to_string(own.id)), 0);
     EXPECT_TRUE(list->isVisible());
-    ASSERT_EQ(list->ticketList()->GetItemCount(), 1);
-    EXPECT_EQ(list->ticketList()->GetItemData(0), rows.ticket);
+    EXPECT_EQ(ticketNames(), names);
+    EXPECT_EQ(list->ticketList()->GetItemData(1), rows.ticket);
     EXPECT_FALSE(commandEnabled(cmd::FastTicketCancel));
     EXPECT_EQ(count("kontr_rec"), 0);
+}
+
+// "Choose a ticket" opens over the main window and inside the screen, not in the corner over the menu.
+TEST_F(FastTicketRunTest, TheTicketChoiceOpensOverTheMainWindowInsideTheScreen)
+{
+    delete list;
+    frame->show();
+    const QRect area = frame->screen()->availableGeometry();
+    frame->setGeometry(area.adjusted(area.width() / 4, area.height() / 4, 0, 0));
+    list = CBiletListDlg::create(frame.get(), kRunKindAttestation);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(area.contains(list->frameGeometry())) << "off the screen";
+    const QPoint centre = frame->frameGeometry().center();
+    EXPECT_TRUE(list->frameGeometry().contains(centre)) << "not over the main window";
+    EXPECT_GT(list->frameGeometry().top(), frame->geometry().top() + frame->menuBar()->height() / 2)
+        << "over the main window's menu";
 }
 
 // A confirmed ticket's examination is the window in front once the ticket frame is gone: a click

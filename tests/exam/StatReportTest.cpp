@@ -37,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -164,7 +165,11 @@ TEST_F(StatReportTest, OpensOwnedByTheMainWindowAndClosesByOkOrTheWindowManager)
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->windowTitle(), "Статистика ответов");
         EXPECT_EQ(frame->document().title(), "Отчёт по статистике ответов");
-        EXPECT_EQ(frame->size(), QSize(860, 580));
+        // 860 by 580 where the screen has room, inside its available area always
+        const QRect area = frame->screen()->availableGeometry();
+        const QSize margins = frame->frameGeometry().size() - frame->size();
+        EXPECT_EQ(frame->size(), QSize(860, 580).boundedTo(area.size() - margins));
+        EXPECT_TRUE(area.contains(frame->frameGeometry())) << "off the screen";
         EXPECT_TRUE(frame->windowFlags() & Qt::CustomizeWindowHint);
         EXPECT_FALSE(frame->windowFlags() & Qt::WindowCloseButtonHint);
 

@@ -87,7 +87,7 @@ TEST_F(TimeDbDlgTest, TheRunsOldestFirstWithTheirColumnsAndCaption)
 
     CReportFilterRec all;
     CTimeDbDlg* d = openSessionsList(all, nullptr);
-    EXPECT_EQ(d->windowTitle(), "Сеансы: Петров  Driver  Группа 1");
+    EXPECT_EQ(d->windowTitle(), "Сеансы: Петров Иван Петрович  Driver  Группа 1");
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(column(*d, 2), QStringList({"00:01:30", "", "24:00:00"}));
     EXPECT_EQ(column(*d, 3), QStringList({"Контрольное тестирование", "Аттестация", "Обучение"}));
@@ -277,7 +277,7 @@ TEST_F(TimeDbDlgTest, TheKindColumnAndTheMarkButtonShowTheirWholeText)
     addLearning(1, 10, kStart + 400, kStart + 500, "section");
     loadStudent();
     CTimeDbDlg::setProtocolWindowOpener(nullptr);
-    for (const char* library : {"Languages/vezrus.lng", "Languages/vezlat.lng"}) {
+    for (const char* library : {"Languages/vezrus.lng", "Languages/vezlat.lng", "Languages/vezeng.lng"}) {
         SCOPED_TRACE(library);
         ASSERT_TRUE(loadLanguageLibrary(builtLibrary(library)));
         CReportFilterRec all;
@@ -287,6 +287,10 @@ TEST_F(TimeDbDlgTest, TheKindColumnAndTheMarkButtonShowTheirWholeText)
         const int width = d->list()->columnWidth(3);
         for (const QString& kind : column(*d, 3))
             EXPECT_GT(width, metrics.horizontalAdvance(kind)) << kind.toStdString();
+        // the date, the start and the duration whole (the date was cut to "14.11.2...")
+        for (int c = 0; c <= 2; ++c)
+            for (const QString& text : column(*d, c))
+                EXPECT_GT(d->list()->columnWidth(c), metrics.horizontalAdvance(text)) << text.toStdString();
         // every heading whole, the remark's last one included, and all of them within the list
         const QHeaderView* header = d->list()->horizontalHeader();
         int total = 0;

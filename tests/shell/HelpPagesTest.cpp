@@ -25,6 +25,9 @@
 #include <QStringList>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+#include <map>
+
 #include <vector>
 
 namespace {
@@ -164,9 +167,246 @@ private:
     std::vector<QStringList> m_menuPaths;
 };
 
+// The windows a page describes: its dialogs (layout numbers), its menus (menu resources: entries
+// and paths), the kit menu that shows the tree menu's entries by their first word, the file
+// dialog, and texts the windows show from code (titles, messages, box buttons) by number.
+struct PageWindows {
+    const char* page;
+    std::vector<int> dialogs;
+    std::vector<int> menus;
+    std::vector<const char*> texts;
+    bool fileDialog = false;
+    bool kitMenu = false;
+};
+
+// The names the windows of one page show, read from the layouts, menus and Russian texts.
+class WindowTexts {
+public:
+    explicit WindowTexts(const PageWindows& windows)
+    {
+        readTexts();
+        for (int dialog : windows.dialogs)
+            readDialog(dialog);
+        for (int menu : windows.menus)
+            readMenu(menu, windows.kitMenu);
+        for (const char* key : windows.texts) {
+            EXPECT_TRUE(m_texts.contains(key)) << key;
+            addText(m_texts.value(key));
+        }
+        if (windows.fileDialog)
+            for (const bool open : {true, false}) {
+                CVEZFileDlg dialog(open, QStringLiteral("7z"), QString(), 0, QStringLiteral("7-zip archive (*.7z)|*.7z||"));
+                for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+                    m_names.insert(shownText(b->text()));
+            }
+    }
+
+    bool isName(const QString& name) const
+    {
+        if (m_names.contains(name))
+            return true;
+        for (const QRegularExpression& format : m_formats)
+            if (format.match(name).hasMatch())
+                return true;
+        return false;
+    }
+    bool isMenuPath(const QStringList& steps) const
+    {
+        return std::find(m_paths.begin(), m_paths.end(), steps) != m_paths.end();
+    }
+
+private:
+    void readTexts()
+    {
+        QFile f(QStringLiteral(VEZ_SOURCE_DIR "/resources/texts/rus.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
+            if (!line.startsWith(u'#') && line.contains(QStringLiteral(" = ")))
+                m_texts.insert(line.section(QStringLiteral(" = "), 0, 0).trimmed(),
+                               shownText(line.section(QStringLiteral(" = "), 1)));
+    }
+    void addText(const QString& text)
+    {
+        m_names.insert(text);
+        static const QRegularExpression slot(QStringLiteral("%\\d+%"));
+        if (text.contains(slot)) {
+            QStringList pieces = text.split(slot);
+            for (QString& piece : pieces)
+                piece = QRegularExpression::escape(piece);
+            m_formats.append(QRegularExpression(QStringLiteral("^") + pieces.join(QStringLiteral(".+")) + QStringLiteral("$")));
+        }
+    }
+    void readDialog(int number)
+    {
+        QFile f(QStringLiteral(VEZ_SOURCE_DIR "/resources/language/dialog/%1.ui").arg(number));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << number;
+        static const QRegularExpression key(QStringLiteral("<string>@([^<]+)</string>"));
+        const QString ui = QString::fromUtf8(f.readAll());
+        for (auto it = key.globalMatch(ui); it.hasNext();)
+            addText(m_texts.value(it.next().captured(1)));
+    }
+    void readEntries(const QJsonArray& entries, const QStringList& path, bool kitMenu)
+    {
+        for (const QJsonValue& value : entries) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value("separator").toBool())
+                continue;
+            const QString raw = entry.value("text").toString();
+            QStringList here = path;
+            here.append(raw.startsWith(u'@') ? m_texts.value(raw.mid(1)) : shownText(raw));
+            m_names.insert(here.back());
+            m_paths.push_back(here);
+            if (kitMenu && here.size() == 2)
+                m_names.insert(here.back().section(QRegularExpression(QStringLiteral("[ ,\\t]")), 0, 0));
+            readEntries(entry.value("items").toArray(), here, kitMenu);
+        }
+    }
+    void readMenu(int number, bool kitMenu)
+    {
+        QFile f(QStringLiteral(VEZ_SOURCE_DIR "/resources/language/menu/%1.json").arg(number));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << number;
+        readEntries(QJsonDocument::fromJson(f.readAll()).object().value("items").toArray(), {}, kitMenu);
+    }
+
+    QMap<QString, QString> m_texts;
+    QSet<QString> m_names;
+    QList<QRegularExpression> m_formats;
+    std::vector<QStringList> m_paths;
+};
+
+// What a page says: the names it marks (<b>…</b>, split at the arrows of a menu path) and the
+// titles and messages it quotes («…»), as the help window reads the built file.
+struct PageNames {
+    std::vector<QStringList> bold;
+    QStringList quoted;
+};
+
+PageNames namesOfPage(const QString& object)
+{
+    PageNames names;
+    const HelpObject page = readHelpObject(programHelpFile(), object);
+    EXPECT_EQ(page.status, HelpObject::Read) << object.toStdString();
+    QString html = decodeHelpPage(page.bytes);
+    html = html.mid(html.indexOf(QStringLiteral("<body")));
+    static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression quoted(QStringLiteral("«([^»]*)»"));
+    for (auto it = bold.globalMatch(html); it.hasNext();) {
+        QStringList steps;
+        for (const QString& step : readerText(it.next().captured(1)).split(kArrow))
+            steps.append(step.trimmed());
+        names.bold.push_back(steps);
+    }
+    const QString text = readerText(html);
+    for (auto it = quoted.globalMatch(text); it.hasNext();)
+        names.quoted.append(it.next().captured(1).simplified());
+    return names;
+}
+
+// Every page and the windows it is about.
+const std::vector<PageWindows>& pageWindows()
+{
+    static const std::vector<PageWindows> pages = {
+        {"baza.html", {589}, {128}, {"163", "165", "171", "562"}, true},
+        {"bilety.html", {131, 240, 601}, {128, 241, 133}, {"141", "151", "423", "548", "549", "550"}, false, true},
+        {"book3.htm", {134, 149, 157}, {133}, {}},
+        {"nachstr.html", {141, 212}, {128, 139}, {"3020", "3021"}},
+        {"nastroiki.html", {108, 233, 234, 377, 379, 390, 391, 602}, {128}, {"330", "340", "560", "572"}},
+        {"pechat.html", {169, 201, 207, 213, 228, 394, 559}, {139}, {}, true},
+        {"razdely.html", {134, 141, 155, 157, 250, 389, 396, 7100}, {128, 133, 139, 164},
+         {"142", "161", "423", "2303"}},
+        {"rezhimy.html", {130, 166, 168, 201, 213, 379}, {128, 167}, {"160", "560", "561"}},
+        {"rezultaty.html", {169, 201, 207, 228, 238, 394}, {128}, {}},
+        {"spec.html", {107, 149, 150}, {128, 133}, {"363", "560", "561"}},
+        {"uchaschiesya.html", {130, 165, 169, 383, 385, 386, 600}, {128, 133}, {"204", "306", "307", "551"}},
+        {"vhod.html", {212, 234}, {128}, {"160", "329", "332", "345", "560", "561"}},
+    };
+    return pages;
+}
+
+// Names a page must give: the commands of its windows it describes.
+const std::map<QString, QStringList>& requiredNames()
+{
+    static const std::map<QString, QStringList> names = {
+        {"book3.htm", {QString::fromUtf8("Печать..."), QString::fromUtf8("Сохранить дерево как...")}},
+        {"uchaschiesya.html", {QString::fromUtf8("Печать...")}},
+        {"bilety.html", {QString::fromUtf8("Набор"), QString::fromUtf8("Билет → Билеты..."),
+                         QString::fromUtf8("Билет → Билеты тренажёра...")}},
+        {"razdely.html", {QString::fromUtf8("Просмотр разделов"), QString::fromUtf8("Разделы → Все разделы..."),
+                          QString::fromUtf8("Разделы → Разделы ситуаций..."), QString::fromUtf8("Разделы → Обычные разделы...")}},
+        {"rezhimy.html", {QString::fromUtf8("Тест → Крупнее"), QString::fromUtf8("Тест → Мельче")}},
+    };
+    return names;
+}
+
+// The names of a page that its own windows do not show.
+QStringList foreignNames(const PageNames& names, const WindowTexts& windows)
+{
+    QStringList foreign;
+    for (const QStringList& steps : names.bold) {
+        if (steps.size() > 1) {
+            if (!windows.isMenuPath(steps))
+                foreign << steps.join(QStringLiteral(" → "));
+        } else if (!steps.front().isEmpty() && !windows.isName(steps.front())) {
+            foreign << steps.front();
+        }
+    }
+    for (const QString& name : names.quoted)
+        if (!name.isEmpty() && !windows.isName(name))
+            foreign << name;
+    return foreign;
+}
+
 class HelpPagesTest : public LangTest {};
 
 }  // namespace
+
+// Each page names only what its own windows show, and names the commands of them it is about.
+TEST_F(HelpPagesTest, EveryPageNamesWhatItsOwnWindowsShow)
+{
+    useLanguage("rus");
+    const CChmFile help(programHelpFile());
+    ASSERT_TRUE(help.isOpen());
+    QSet<QString> described;
+    for (const PageWindows& windows : pageWindows()) {
+        SCOPED_TRACE(windows.page);
+        described.insert(QString::fromLatin1(windows.page));
+        const PageNames names = namesOfPage(QString::fromLatin1("/") + windows.page);
+        const WindowTexts texts(windows);
+        EXPECT_EQ(foreignNames(names, texts), QStringList());
+        QStringList given;
+        for (const QStringList& steps : names.bold)
+            given << steps.join(QStringLiteral(" → "));
+        if (const auto it = requiredNames().find(QString::fromLatin1(windows.page)); it != requiredNames().end())
+            for (const QString& name : it->second)
+                EXPECT_TRUE(given.contains(name)) << "the page does not describe " << name.toStdString();
+    }
+    // no page of the built file is left out of the table
+    for (const QString& object : help.objects())
+        if (object.endsWith(".html") || object.endsWith(".htm"))
+            EXPECT_TRUE(described.contains(object.mid(object.lastIndexOf(u'/') + 1))) << object.toStdString();
+}
+
+// The check itself: a page that describes another window fails it, though every name it gives is
+// one of the program's texts.
+TEST_F(HelpPagesTest, APageDescribingAnotherWindowIsCaught)
+{
+    useLanguage("rus");
+    const auto windowsOf = [](const char* page) {
+        for (const PageWindows& w : pageWindows())
+            if (QString::fromLatin1(w.page) == QString::fromLatin1(page))
+                return w;
+        return PageWindows{};
+    };
+    const WindowTexts tickets(windowsOf("bilety.html"));
+    const WindowTexts sections(windowsOf("razdely.html"));
+    // the question editor's button and menu, written into the tickets page
+    const PageNames wrong = {{{QString::fromUtf8("Просмотр разделов")}, {QString::fromUtf8("Разделы"), QString::fromUtf8("Все разделы...")}},
+                             {QString::fromUtf8("Свойства вопроса")}};
+    EXPECT_EQ(foreignNames(wrong, tickets).size(), 3);
+    EXPECT_EQ(foreignNames(wrong, sections), QStringList());
+    ProgramTexts program;
+    EXPECT_TRUE(program.isName(QString::fromUtf8("Просмотр разделов"))) << "the old check let it pass";
+}
 
 TEST_F(HelpPagesTest, EveryNameAPageQuotesIsOneTheProgramShows)
 {

@@ -43,6 +43,8 @@
 #include <QLineEdit>
 #include <QToolBar>
 
+#include <filesystem>
+
 #include <mysql++.h>
 
 using modal::Answer;
@@ -802,6 +804,34 @@ TEST_F(MainFrameSessionTest, StudyBookCommandsFollowTheBookFile)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+}
+
+// A study book copied where the setting names it while the program runs: Справка -> Учебное пособие
+// and Студент -> Учебник follow the file when their menu opens, no restart and no other event needed;
+// a book taken away again turns them off the same way.
+TEST_F(MainFrameSessionTest, AStudyBookCopiedInWhileTheProgramRunsIsOfferedWhenTheMenuOpens)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path book = std::filesystem::path(dir.path().toStdString()) / "studybook.chm";
+    appGlobals().studybookFile = book.string();
+    makeFrame();
+    frame->show();
+    signIn();
+    for (int id : {int(cmd::StudyBook), int(cmd::StudyBookFile)})
+        EXPECT_FALSE(vez::test::chooseFromMenu(*frame, id)) << id;
+    std::filesystem::copy_file(std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures/studybook.chm", book);
+    for (int id : {int(cmd::StudyBook), int(cmd::StudyBookFile)}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(vez::test::chooseFromMenu(*frame, id));
+        const QList<CHelpWindow*> windows = CHelpWindow::openWindows();
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_EQ(windows.front()->file(), book);
+        closeAllHelpWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::filesystem::remove(book);
+    for (int id : {int(cmd::StudyBook), int(cmd::StudyBookFile)})
+        EXPECT_FALSE(vez::test::chooseFromMenu(*frame, id)) << id;
 }
 
 TEST(MainFrameClock, HoursWithinTheDay)
