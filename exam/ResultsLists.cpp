@@ -147,8 +147,9 @@ std::vector<std::string> langTextsUtf8(const std::vector<int>& ids)
 
 QString shownTicketName(const std::string& cardName)
 {
+    // the data layer names a deleted ticket as default names are stored: letters 1251 lacks plain
     const QString deleted = loadLangString(kTextDeletedTicket);
-    return cardName == fromQString(deleted) ? deleted : toQString(cardName);
+    return cardName == loadDefaultName1251(kTextDeletedTicket) ? deleted : toQString(cardName);
 }
 
 void nameReportSheet(XlsReport& report)

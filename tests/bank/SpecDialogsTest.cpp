@@ -513,7 +513,6 @@ TEST_F(AddSpecialityTest, YesReplacesOnlyTheListTheBoxWasAbout)
     };
     const QString asked = formatLangText(text(2923), QStringLiteral("L1"));
     storeElsewhere({signals_});
-    modal::queueAnswer(Answer::button(text(363), IDYES));  // its own short name: into it
     modal::queueAnswer(Answer::action(asked, [&](QDialog& box) {
         storeElsewhere({});
         box.done(IDYES);
@@ -525,7 +524,6 @@ TEST_F(AddSpecialityTest, YesReplacesOnlyTheListTheBoxWasAbout)
     EXPECT_EQ(sectionsOf(leaf1), std::vector<int>{}) << "the list stored while the box was open";
 
     // asked again, Yes with nothing stored meanwhile stores this window's list
-    modal::queueAnswer(Answer::button(text(363), IDYES));
     modal::queueAnswer(Answer::action(asked, [&](QDialog& box) {
         storeElsewhere({signals_});
         box.done(IDYES);

@@ -912,7 +912,7 @@ TEST_F(ExamTest, ANumberOutsideTheVariantsIsRefusedAndTheRunGoesOnAsItWas)
         const QString said = formatLangText(loadLangString(3166), 3);
         for (const char* typed : {"5", "1 4", "0", "2+x"}) {
             modal::queueAnswer(Answer::action(said, [](QDialog& d) {
-                EXPECT_EQ(d.windowTitle(), QStringLiteral("     "));  // the notices' caption
+                EXPECT_EQ(d.windowTitle(), CTcxMsgBox().caption());  // the program's name, as every box has it
                 d.done(IDOK);
             }));
             typeAnswer(form(), typed, typed[0] == '2');  // the last by Enter

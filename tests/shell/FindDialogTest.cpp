@@ -82,7 +82,8 @@ TEST_F(LangTest, FindDialogAsksForTheNextMatchAndTellsOfItsClosing)
     EXPECT_EQ(requests, 2);
 }
 
-// A text typed with characters no stored text can hold is not sought as "?": the box names them.
+// A text typed with characters no stored text can hold is not sought as "?": letters with marks
+// are sought as their plain letters, as names are stored; any other such character is named.
 TEST_F(LangTest, FindDialogNamesCharactersNoStoredTextHolds)
 {
     useLanguage("lat");
@@ -93,14 +94,20 @@ TEST_F(LangTest, FindDialogNamesCharactersNoStoredTextHolds)
     auto* edit = part<QLineEdit>(dlg, 1152);
     edit->setFocus();
     vez::test::typeText(edit, QString::fromUtf8(u8"Bērziņš"));
-    modal::queueAnswer(modal::Answer::button(QString::fromUtf8(u8"\"ē\", \"ņ\", \"š\""), IDOK));
+    part<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(dlg->findString(), QStringLiteral("Berzins"));
+
+    edit->clear();
+    vez::test::typeText(edit, QString::fromUtf8(u8"Straße"));
+    modal::queueAnswer(modal::Answer::button(QString::fromUtf8(u8"\"ß\""), IDOK));
     part<QPushButton>(dlg, 1)->click();
     EXPECT_EQ(modal::queuedAnswers(), 0);
-    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(requests, 1);
 
     edit->clear();
     vez::test::typeText(edit, QString::fromUtf8(u8"Иванов €"));
     part<QPushButton>(dlg, 1)->click();
-    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(requests, 2);
     delete dlg;
 }

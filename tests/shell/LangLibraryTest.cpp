@@ -88,7 +88,7 @@ TEST_F(LangTest, TextsReachTheDataModelIn1251)
     installShellDataHooks();
     EXPECT_EQ(dataHooks().loadLangString(562), "\xCE\xF2\xEC\xE5\xED\xE0");  // Отмена
     useLanguage("lat");
-    EXPECT_EQ(dataHooks().loadLangString(560), "J?");  // Jā: 1251 has no ā
+    EXPECT_EQ(dataHooks().loadLangString(560), "Ja");  // Jā: 1251 has no ā, its plain letter goes
     modal::queueAnswer(Answer::button("Jā", IDYES));
     EXPECT_EQ(dataHooks().langMessageBox(560, MB_YESNO), IDYES);
     modal::queueAnswer(Answer::button("Ошибка чтения", IDOK));
