@@ -3,6 +3,7 @@
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/PrintRefusal.h"
+#include "shell/PrintRunGuard.h"
 #include "shell/PrintStatus.h"
 
 #include <QCoreApplication>
@@ -393,6 +394,8 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     m_pageWidth = m_printer->width();
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
+    // the windows open now stay while the pages turn the event loop (a close cancels the print)
+    const CPrintRunGuard guard;
     // the page being made, with Cancel; the pages as the view's printing counts them
     CPrintStatus status(owner);
     status.setDocument(title, *m_printer);

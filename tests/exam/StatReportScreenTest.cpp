@@ -22,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -70,6 +71,10 @@ protected:
             }
             return 0;
         });
+        openFrame();
+    }
+    void openFrame()
+    {
         modal::queueAnswer(Answer::action("progress", [](QDialog& d) { waitForEnd(d); }));
         frame = openStatisticsReport(&owner);
         ASSERT_TRUE(frame);
@@ -253,4 +258,49 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(shownStatus(), nullptr);
     EXPECT_EQ(frame->view()->listPrintJob().heldEntries(), 0u);
+}
+
+// Closed while it prints (the window manager's close, which its close box and Alt+F4 send): the
+// print stops as its Отмена stops it, leaving no file, and the window closes after it, whether
+// the close came during the layout of the pages asked for or between pages.
+TEST_F(StatReportScreenTest, ClosedWhileItPrintsTheWindowStopsThePrintAndThenCloses)
+{
+    struct Case {
+        int from, to;
+        QString closeAt;  // the status text the close comes at (a pattern)
+    };
+    // (a page from the third on: pages pass faster than the test looks)
+    const Case cases[] = {{1, 400, "Страница (?:[3-9]|[1-9]\\d+) из"}, {6000, 6002, QRegularExpression::escape(loadLangString(kTextLayout))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closeAt.toStdString());
+        if (!frame)
+            openFrame();
+        const QString pdf = folder.filePath(QString("closed%1.pdf").arg(c.from));
+        bool printing = false;  // (the layout before the print dialog has a modal status window)
+        modal::queueAnswer(Answer::action(CPrintDialog::kKey, [pdf, c, &printing](QDialog& d) {
+            printing = true;
+            QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            p->setPrintRange(QPrinter::PageRange);
+            p->setFromTo(c.from, c.to);
+            d.done(QDialog::Accepted);
+        }));
+        bool closed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            CPrintStatus* status = shownStatus();
+            if (printing && !closed && status && QRegularExpression("^" + c.closeAt).match(status->control<QLabel>(CPrintStatus::kPageText)->text()).hasMatch()) {
+                closed = true;
+                frame->windowHandle()->close();
+            }
+        });
+        poll.start(5);
+        QTest::mouseClick(button(1277), Qt::LeftButton);
+        poll.stop();
+        ASSERT_TRUE(closed) << "the print's status was not seen";
+        EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no file";
+        EXPECT_EQ(shownStatus(), nullptr);
+        EXPECT_TRUE(waitFor([&] { return frame.isNull(); }, 5000)) << "the window did not close after the print";
+    }
 }
