@@ -277,23 +277,14 @@ CPrintStatus* CStatListPrint::status()
     return m_status.get();
 }
 
-bool CStatListPrint::statusShown() const
-{
-    if (m_status)
-        return true;
-    for (CPrintStatus* running : m_owner->findChildren<CPrintStatus*>())
-        if (running->isVisible())
-            return true;
-    return false;
-}
-
 bool CStatListPrint::showSeek(long long done, long long total)
 {
-    // a page a step away is laid out at once: no status window comes and goes for it (nor takes
-    // the release of an arrow held down, whose steps would then run on)
+    // a page a few steps away is laid out at once: no status window comes and goes for it (nor
+    // takes the release of an arrow held down, whose steps would then run on), and a print's
+    // status keeps its page meanwhile
     if (done == 0)
         m_seekStarted.start();
-    if (!statusShown() && m_seekStarted.isValid() && m_seekStarted.elapsed() < kSeekQuietMs)
+    if (m_seekStarted.isValid() && m_seekStarted.elapsed() < kSeekQuietMs)
         return true;
     return showLayout(done, total);
 }

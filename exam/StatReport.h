@@ -115,7 +115,6 @@ private:
     bool showLayout(long long done, long long total);
     // The layout up to a page asked for: shown as the layout is, once it lasts.
     bool showSeek(long long done, long long total);
-    bool statusShown() const;
     CPrintStatus* status();
 
     QWidget* m_owner;

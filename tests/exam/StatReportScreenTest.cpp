@@ -32,7 +32,9 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using modal::Answer;
 
@@ -302,5 +304,61 @@ TEST_F(StatReportScreenTest, ClosedWhileItPrintsTheWindowStopsThePrintAndThenClo
         EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no file";
         EXPECT_EQ(shownStatus(), nullptr);
         EXPECT_TRUE(waitFor([&] { return frame.isNull(); }, 5000)) << "the window did not close after the print";
+    }
+}
+
+// The bar of "Разметка страниц..." moves with the pages laid out toward the page asked for, in a
+// print of a range far on and in the preview's jump there, and is not full before the end.
+TEST_F(StatReportScreenTest, TheLayoutsBarMovesWithThePagesTowardThePageAskedFor)
+{
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "the preview's jump" : "the print of pages 6000-6002");
+        bool asked = false;
+        std::vector<int> bar;
+        QStringList percents;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked && laidOutNow()) {
+                CPrintStatus* status = shownStatus();
+                const int value = status->control<QProgressBar>(CPrintStatus::kProgress)->value();
+                if (bar.empty() || bar.back() != value) {
+                    bar.push_back(value);
+                    percents << status->control<QLabel>(CPrintStatus::kPercentText)->text();
+                }
+            }
+        });
+        poll.start(5);
+        if (preview) {
+            modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+                auto& p = static_cast<CPrintPreviewDialog&>(d);
+                asked = true;
+                typePage(d.findChild<QSpinBox*>(), 6000);
+                EXPECT_TRUE(waitFor([&] { return p.currentPage() == 6000; }));
+                d.reject();
+            }));
+            QTest::mouseClick(button(1280), Qt::LeftButton);
+        } else {
+            const QString pdf = folder.filePath("range.pdf");
+            modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+                asked = true;
+                QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(pdf);
+                p->setPrintRange(QPrinter::PageRange);
+                p->setFromTo(6000, 6002);
+                d.done(QDialog::Accepted);
+            }));
+            QTest::mouseClick(button(1277), Qt::LeftButton);
+            EXPECT_TRUE(QFile::exists(pdf));
+        }
+        poll.stop();
+        // the last layout of the run, the one toward the page (a print may have measured its
+        // columns again before it, from 0 % on)
+        const std::string seen = percents.join(' ').toStdString();
+        const auto drop = std::is_sorted_until(bar.rbegin(), bar.rend(), std::greater<int>());
+        const std::vector<int> toward(drop.base(), bar.end());
+        ASSERT_GE(toward.size(), 3u) << seen;
+        EXPECT_LT(toward.front(), 50) << seen;
+        EXPECT_LT(toward.back(), 100) << seen;
     }
 }
