@@ -22,16 +22,14 @@
 #include <QTimer>
 #include <QWindow>
 
-using namespace examtest;
-
 namespace {
 
-class StatReportUnderMainFrameTest : public ExamTest {
+class StatReportUnderMainFrameTest : public examtest::ExamTest {
 protected:
     void TearDown() override
     {
         setStatisticsLoader({});
-        ExamTest::TearDown();
+        examtest::ExamTest::TearDown();
     }
 };
 
@@ -47,7 +45,7 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAnd
             CAnswerStatRow r;
             r.Pupil_ID = 1 + i;
             r.student = r.group = r.speciality = text;
-            r.answerStart = kStart + i;
+            r.answerStart = examtest::kStart + i;
             r.question = std::to_string(100 + i % 50) + " : " + std::to_string(i % 40);
             rows.push_back(r);
         }
@@ -55,7 +53,7 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAnd
     });
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    modal::queueAnswer(Answer::action("progress", [](QDialog& d) {
+    modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) {
         QEventLoop loop;
         QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -70,7 +68,7 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAnd
     QTemporaryDir folder;
     const QString pdf = folder.filePath("closed.pdf");
     bool printing = false;
-    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+    modal::queueAnswer(modal::Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
         printing = true;
         QPrinter* p = static_cast<QPrintDialog&>(d).printer();
         p->setOutputFormat(QPrinter::PdfFormat);
@@ -88,7 +86,7 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAnd
             }
     });
     poll.start(5);
-    modal::queueAnswer(Answer::button(loadLangString(330), IDNO));
+    modal::queueAnswer(modal::Answer::button(loadLangString(330), IDNO));
     QTest::mouseClick(static_cast<QAbstractButton*>(statistics->view()->control(1277)), Qt::LeftButton);
     poll.stop();
     ASSERT_TRUE(closed) << "the print's pages were not seen";

@@ -26,9 +26,9 @@ namespace {
 const QDateTime kPrintTime(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 // The statistics view's printing: its hooks forward to the list printer.
-class View : public IViewPrinting {
+class PrintedView : public IViewPrinting {
 public:
-    explicit View(CPrintListCtrl& printer) : m_printer(printer) {}
+    explicit PrintedView(CPrintListCtrl& printer) : m_printer(printer) {}
     bool OnPreparePrinting(CPrintInfo& info) override
     {
         return m_printer.preparePrinting(info, "Statistics") && viewprint::doPreparePrinting(info, nullptr);
@@ -70,7 +70,7 @@ protected:
     int printView()
     {
         modal::queueAnswer(modal::Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-        View view(printer);
+        PrintedView view(printer);
         return viewprint::print(view, pdfPrinter);
     }
 
@@ -204,7 +204,7 @@ TEST_F(PrintListCtrlTest, PreviewHasThePrintsPageCount)
         shown = static_cast<CPrintPreviewDialog&>(d).pageCount();
         d.done(QDialog::Rejected);
     }));
-    View view(printer);
+    PrintedView view(printer);
     EXPECT_EQ(viewprint::preview(view, pdfPrinter, nullptr), printed);
     EXPECT_EQ(shown, printed);
 }
@@ -212,13 +212,13 @@ TEST_F(PrintListCtrlTest, PreviewHasThePrintsPageCount)
 TEST_F(PrintListCtrlTest, PreviewDrawsOnlyThePagesShownAsTheyPrint)
 {
     // the view that notes the pages it draws
-    class Counting : public View {
+    class Counting : public PrintedView {
     public:
-        using View::View;
+        using PrintedView::PrintedView;
         void OnPrint(QPainter& p, CPrintInfo& info) override
         {
             drawn.push_back(info.currentPage);
-            View::OnPrint(p, info);
+            PrintedView::OnPrint(p, info);
         }
         std::vector<int> drawn;
     };
