@@ -62,6 +62,8 @@ constexpr int kTextNoDefaultPrinter = 2533;
 constexpr int kTextLayout = 2742;
 // "Страница %1%": the pages are not counted before they print
 constexpr int kTextPageOnly = 3080;
+// a layout up to a page asked for shows its status window once it has lasted so long
+constexpr qint64 kSeekQuietMs = 300;
 // the rows the columns are fitted to: the first of them and some from all over the list
 constexpr int kFitRows = 20000;
 // "Read answers: %1%"
@@ -198,6 +200,7 @@ CStatListPrint::CStatListPrint(QWidget* owner) : m_owner(owner)
 {
     setParentWindow(owner);
     layoutProgress = [this](long long done, long long total) { return showLayout(done, total); };
+    seekProgress = [this](long long done, long long total) { return showSeek(done, total); };
     fitRows = kFitRows;
     countPages = false;
     commonLines = 2;  // a long group name does not make every row four lines tall
@@ -273,6 +276,18 @@ CPrintStatus* CStatListPrint::status()
         m_status->show();
     }
     return m_status.get();
+}
+
+bool CStatListPrint::showSeek(long long done, long long total)
+{
+    // a page a few steps away is laid out at once: no status window comes and goes for it (nor
+    // takes the release of an arrow held down, whose steps would then run on), and a print's
+    // status keeps its page meanwhile
+    if (done == 0)
+        m_seekStarted.start();
+    if (m_seekStarted.isValid() && m_seekStarted.elapsed() < kSeekQuietMs)
+        return true;
+    return showLayout(done, total);
 }
 
 bool CStatListPrint::showLayout(long long done, long long total)

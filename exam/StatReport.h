@@ -113,11 +113,14 @@ public:
 private:
     // The layout's progress; false once its Cancel was pressed.
     bool showLayout(long long done, long long total);
+    // The layout up to a page asked for: shown as the layout is, once it lasts.
+    bool showSeek(long long done, long long total);
     CPrintStatus* status();
 
     QWidget* m_owner;
     std::unique_ptr<CPrintStatus> m_status;  // when no print run shows one
     QElapsedTimer m_shown;
+    QElapsedTimer m_seekStarted;
 };
 
 class CStatReportDoc {

@@ -663,10 +663,15 @@ bool CListCtrlPrint::seekPage(int page)
         m_nextRow = 0;
         m_nextLine = 0;
     }
-    const int steps = static_cast<int>(m_visible.size()) + 2;
+    // a new page asked for: a layout stopped before does not stop this one
+    m_stopped = false;
+    const auto& progress = seekProgress ? seekProgress : layoutProgress;
     for (int p = from; p < page && m_nextRow < m_rowCount; ++p) {
-        if (!tellLayout(steps - 1, steps, m_nextRow - m_nextRow % 4096))
+        // told as the pages laid out of those before the page asked for
+        if (progress && !progress(p - from, page - from)) {
+            m_stopped = true;
             return false;
+        }
         layoutPage(nullptr, p);
     }
     return true;

@@ -113,6 +113,9 @@ public:
     // run ends without a page (layoutStopped).
     std::function<bool(long long done, long long total)> layoutProgress;
     bool layoutStopped() const { return m_stopped; }
+    // Told likewise, page by page, how far the pages before a page laid out as it prints have come
+    // (done of total: the pages before it); unset, layoutProgress is told.
+    std::function<bool(long long done, long long total)> seekProgress;
 
     // The rows the columns are fitted to: 0 all of them; else at most that many, the first half of
     // them and the rest spread over the list (a text the sample missed wraps in its column).

@@ -3,9 +3,11 @@
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/PrintRefusal.h"
+#include "shell/PrintRunGuard.h"
 #include "shell/PrintStatus.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -393,6 +395,16 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     m_pageWidth = m_printer->width();
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
+    // a document given up leaves no partial file behind
+    auto abandon = [this, &painter, file = m_printer->outputFileName()] {
+        m_printer->abort();
+        painter.end();
+        if (!file.isEmpty())
+            QFile::remove(file);
+        return 0;
+    };
+    // the windows open now stay while the pages turn the event loop (a close cancels the print)
+    const CPrintRunGuard guard;
     // the page being made, with Cancel; the pages as the view's printing counts them
     CPrintStatus status(owner);
     status.setDocument(title, *m_printer);
@@ -412,16 +424,11 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
                 QCoreApplication::processEvents();
                 if (CPrintStatus::aborted()) {
                     m_cancelled = true;
-                    m_printer->abort();
-                    painter.end();
-                    return 0;
+                    return abandon();
                 }
             }
-            if (page > 0 && !m_printer->newPage()) {
-                m_printer->abort();
-                painter.end();
-                return 0;
-            }
+            if (page > 0 && !m_printer->newPage())
+                return abandon();
             ++page;
             status.setPage(page, std::max(page, pages));
             y = 0;

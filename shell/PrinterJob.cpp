@@ -4,6 +4,7 @@
 #include "platform/qt/PrintDialog.h"
 #include "shell/LangLibrary.h"
 #include "shell/PrintRefusal.h"
+#include "shell/PrintRunGuard.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "shell/VEZApp.h"
@@ -92,6 +93,9 @@ void CPrinterJob::print()
     printer.setDocName(name);
     info.drawRect = pageRect(printer);
 
+    // the windows open now stay while the pages turn the event loop: a close asked of one
+    // cancels the print and closes it afterwards
+    const CPrintRunGuard guard;
     // the status window is up before the job lays its pages out
     QWidget* main = mainWindow();
     const bool wasEnabled = main && main->isEnabled();

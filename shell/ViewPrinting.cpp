@@ -3,6 +3,7 @@
 #include "platform/qt/PrintDialog.h"
 #include "shell/LangLibrary.h"
 #include "shell/PrintRefusal.h"
+#include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 
 #include <QImage>
@@ -123,7 +124,10 @@ int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QStri
         painter.restore();
         // a view laying its pages out as they are shown knows its last page better now
         dialog.setLastPage(std::max(info.minPage - 1, std::min(info.maxPage, info.toPage)));
+        return info.continuePrinting;
     });
+    // closed during a long layout: the layout stops as its Cancel stops it
+    dialog.setStopDrawing([] { CPrintStatus::setAborted(true); });
     const int answer = dialog.DoModal();
     view.OnEndPrinting(layout, info);
     layout.end();

@@ -4,7 +4,8 @@
 # program is newer than it.
 #
 # Set by the include file: EXE (the test program), NAME (the program's target), OUT (the generated
-# list), ENV (the entries' environment), TIMEOUT, SPLIT.
+# list), ENV (the entries' environment), TIMEOUT, SPLIT, XVFB_SUITES (the suites run on a display
+# of their own, through XVFB_RUN when it was found).
 
 if(NOT EXISTS "${EXE}")
   add_test("${NAME}_NOT_BUILT" "${NAME}_NOT_BUILT")
@@ -80,10 +81,18 @@ if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}" OR "${CMAKE_CURRENT_LI
         list(APPEND _names "${NAME}.${_suite}.${_p}")
       endforeach()
     endif()
+    # a suite on a real display: a virtual X server for each entry, the X platform
+    set(_run "")
+    set(_env "${ENV}")
+    list(FIND XVFB_SUITES "${_suite}" _onDisplay)
+    if(XVFB_RUN AND _onDisplay GREATER -1)
+      set(_run "[=[${XVFB_RUN}]=] -a -s [=[-screen 0 1280x1024x24]=] ")
+      string(REGEX REPLACE "QT_QPA_PLATFORM=[^;]*" "QT_QPA_PLATFORM=xcb" _env "${ENV}")
+    endif()
     foreach(_name _filter IN ZIP_LISTS _names _filters)
-      string(APPEND _text "add_test([=[${_name}]=] [=[${EXE}]=] --gtest_brief=1 [=[--gtest_filter=${_filter}]=])\n")
+      string(APPEND _text "add_test([=[${_name}]=] ${_run}[=[${EXE}]=] --gtest_brief=1 [=[--gtest_filter=${_filter}]=])\n")
       string(APPEND _text "set_tests_properties([=[${_name}]=] PROPERTIES TIMEOUT ${TIMEOUT}"
-        " ENVIRONMENT [=[${ENV}]=])\n")
+        " ENVIRONMENT [=[${_env}]=])\n")
     endforeach()
   endforeach()
   file(WRITE "${OUT}" "${_text}")

@@ -64,8 +64,9 @@ packages=(cmake g++ make ninja-build pkg-config libgtest-dev mariadb-server mari
 # the print system's library: whether a printer takes the program's documents
 packages+=(libcups2-dev)
 
-# the tests read the report files back through a spreadsheet program
-[ "$mode" = test ] && packages+=(libreoffice-calc-nogui)
+# the tests read the report files back through a spreadsheet program, and run the suites that need
+# a real display each on a virtual X server of its own
+[ "$mode" = test ] && packages+=(libreoffice-calc-nogui xvfb xauth)
 
 # what needs root: packages, the locale of the tests, the distribution's own server
 missing=()
@@ -133,6 +134,8 @@ if [ "$mode" = test ]; then
   "$bin/vez_bench" --scale 0.01 --runs 1
   # the windows' waits over the same kind of database, once at a small size, offscreen
   QT_QPA_PLATFORM=offscreen "$bin/vez_wait_bench" --scale 0.01
+  # the list printer's benchmark, once over a thousand rows, offscreen
+  QT_QPA_PLATFORM=offscreen "$bin/vez_print_bench" 1000
   cd "$build"
   # the whole suite runs under the comma locale, so a number that follows the locale shows up;
   # one entry per test suite, each with its own time-out

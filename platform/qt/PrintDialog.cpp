@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,7 +60,8 @@ constexpr int kMargin = 12;
 
 }  // namespace
 
-// The current page, fitted into the view on grey.
+// The page shown, fitted into the view on grey. It paints the picture drawn for it; a size that
+// changed draws the page again afterwards, never here.
 class CPrintPreviewDialog::PageView : public QWidget {
 public:
     explicit PageView(CPrintPreviewDialog& dialog) : QWidget(&dialog), m_dialog(dialog)
@@ -68,22 +70,41 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
 
-    int page = 0;
+    int page = 0;  // the page shown
+    QImage image;  // its picture; null until drawn
+
+    QRect pageArea() const
+    {
+        const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        const QSize paper =
+            QSize(std::max(1, m_dialog.m_printer->width()), std::max(1, m_dialog.m_printer->height()))
+                .scaled(area.size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio)
+                .expandedTo(QSize(1, 1));
+        return QRect(QPoint(area.left() + (area.width() - paper.width()) / 2, area.top() + (area.height() - paper.height()) / 2),
+                     paper);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Dark));
-        if (page < m_dialog.m_first || page > m_dialog.m_last)
+        if (image.isNull())
             return;
-        const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-        const QSize paper = QSize(std::max(1, m_dialog.m_printer->width()), std::max(1, m_dialog.m_printer->height()))
-                                .scaled(area.size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
-        const QImage image = m_dialog.pageImage(page, paper.expandedTo(QSize(1, 1)));
-        const QPoint at(area.left() + (area.width() - image.width()) / 2, area.top() + (area.height() - image.height()) / 2);
-        painter.fillRect(QRect(at + QPoint(3, 3), image.size()), palette().color(QPalette::Shadow));
-        painter.drawImage(at, image);
+        const QRect at = pageArea();
+        painter.fillRect(at.translated(3, 3), palette().color(QPalette::Shadow));
+        if (image.size() == at.size()) {
+            painter.drawImage(at.topLeft(), image);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(at, image);
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (!image.isNull() && image.size() != pageArea().size())
+            m_dialog.refreshLater();
     }
 
 private:
@@ -116,8 +137,9 @@ CPrintPreviewDialog::CPrintPreviewDialog(QPrinter* printer, QWidget* parent)
     resize(900, 700);
 
     connect(m_number, qOverload<int>(&QSpinBox::valueChanged), this, &CPrintPreviewDialog::setCurrentPage);
-    connect(m_previous, &QToolButton::clicked, this, [this] { setCurrentPage(currentPage() - 1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { setCurrentPage(currentPage() + 1); });
+    // a held arrow steps on from the page asked for, while the one before it is still drawn
+    connect(m_previous, &QToolButton::clicked, this, [this] { setCurrentPage(m_target - 1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { setCurrentPage(m_target + 1); });
     connect(m_print, &QPushButton::clicked, this, [this] { done(kPrint); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     setPages(1, 0, {});
@@ -130,12 +152,12 @@ void CPrintPreviewDialog::setPages(int first, int last, PageDrawer draw)
     m_last = std::max(first - 1, last);
     m_draw = std::move(draw);
     m_kept.clear();
-    const QSignalBlocker quiet(m_number);
-    m_number->setRange(m_first, std::max(m_first, m_last));
-    m_number->setSuffix(QStringLiteral(" / %1").arg(pageCount()));
-    m_number->setEnabled(pageCount() > 0);
-    m_print->setEnabled(pageCount() > 0);
-    setCurrentPage(m_first);
+    m_view->page = m_target = m_first;
+    m_view->image = QImage();
+    updateControls();
+    // drawn when shown, at the size it is shown at
+    if (isVisible())
+        refreshLater();
 }
 
 void CPrintPreviewDialog::setLastPage(int last)
@@ -144,15 +166,12 @@ void CPrintPreviewDialog::setLastPage(int last)
     if (last == m_last)
         return;
     m_last = last;
-    const QSignalBlocker quiet(m_number);
-    m_number->setRange(m_first, std::max(m_first, m_last));
-    m_number->setSuffix(QStringLiteral(" / %1").arg(pageCount()));
-    m_number->setEnabled(pageCount() > 0);
-    m_print->setEnabled(pageCount() > 0);
-    if (currentPage() > std::max(m_first, m_last))
-        setCurrentPage(m_last);  // shown past the end: the last page instead
-    m_previous->setEnabled(currentPage() > m_first);
-    m_next->setEnabled(currentPage() < m_last);
+    const int end = std::max(m_first, m_last);
+    m_target = std::min(m_target, end);
+    updateControls();
+    // shown past the end: the last page instead (a drawing under way turns to it itself)
+    if (!m_drawing && m_view->page > end)
+        setCurrentPage(end);
 }
 
 void CPrintPreviewDialog::setButtonTexts(const QString& print, const QString& close)
@@ -171,48 +190,130 @@ int CPrintPreviewDialog::currentPage() const
     return m_view->page;
 }
 
+QSize CPrintPreviewDialog::fittedSize() const
+{
+    return m_view->pageArea().size();
+}
+
+void CPrintPreviewDialog::updateControls()
+{
+    const QSignalBlocker quiet(m_number);
+    m_number->setRange(m_first, std::max(m_first, m_last));
+    m_number->setSuffix(QStringLiteral(" / %1").arg(pageCount()));
+    m_number->setValue(m_view->page);
+    m_number->setEnabled(pageCount() > 0);
+    m_print->setEnabled(pageCount() > 0);
+    m_previous->setEnabled(m_view->page > m_first);
+    m_next->setEnabled(m_view->page < m_last);
+}
+
 void CPrintPreviewDialog::setCurrentPage(int page)
 {
-    page = std::clamp(page, m_first, std::max(m_first, m_last));
-    m_view->page = page;
-    {
-        const QSignalBlocker quiet(m_number);
-        m_number->setValue(page);
+    m_target = std::clamp(page, m_first, std::max(m_first, m_last));
+    // asked while a page is drawn (its progress turns the event loop): that drawing goes on to it
+    if (m_drawing)
+        return;
+    if (pageCount() > 0 && m_draw) {
+        const QScopedValueRollback<bool> drawing(m_drawing, true);
+        while (!m_closed) {
+            const int wanted = m_target;
+            const QSize size = fittedSize();
+            if (wanted == m_view->page && m_view->image.size() == size)
+                break;
+            QImage image;
+            const Drawing drawn = drawPage(wanted, size, image);
+            if (drawn == Drawing::Stopped) {
+                // its Cancel: the page it had stays
+                m_target = m_view->page;
+                break;
+            }
+            if (drawn == Drawing::PastTheEnd) {
+                // the document ended before it: the last page instead (setLastPage moved the target)
+                if (m_target == wanted)
+                    m_target = std::max(m_first, std::min(wanted - 1, m_last));
+                continue;
+            }
+            m_view->page = wanted;
+            m_view->image = image;
+        }
+    } else {
+        m_view->page = m_target;
     }
-    m_previous->setEnabled(page > m_first);
-    m_next->setEnabled(page < m_last);
+    updateControls();
     m_view->update();
 }
 
-QImage CPrintPreviewDialog::pageImage(int page, const QSize& size)
+void CPrintPreviewDialog::refreshLater()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshing = false;
+        if (isVisible())
+            setCurrentPage(m_target);
+    });
+}
+
+void CPrintPreviewDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_closed = false;
+    refreshLater();
+}
+
+void CPrintPreviewDialog::done(int result)
+{
+    // closed while a page is laid out: that layout stops, and nothing more is drawn
+    m_closed = true;
+    if (m_drawing && m_stopDrawing)
+        m_stopDrawing();
+    QDialog::done(result);
+}
+
+CPrintPreviewDialog::Drawing CPrintPreviewDialog::drawPage(int page, const QSize& size, QImage& image)
 {
     auto kept = std::find_if(m_kept.begin(), m_kept.end(),
                              [&](const Kept& k) { return k.page == page && k.image.size() == size; });
-    if (kept != m_kept.end())
-        return kept->image;
-    QImage image(size, QImage::Format_RGB32);
+    if (kept != m_kept.end()) {
+        image = kept->image;
+        return Drawing::Drawn;
+    }
+    image = QImage(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     // the printer's resolution, so that fonts in points come out as on the printer
     image.setDotsPerMeterX(std::lround(m_printer->logicalDpiX() / 0.0254));
     image.setDotsPerMeterY(std::lround(m_printer->logicalDpiY() / 0.0254));
-    if (m_drawing) {
-        // a page being drawn may let the window repaint (a progress shown): paper for now, the
-        // page when it is done
-        m_view->update();
-        return image;
-    }
-    if (m_draw && page >= m_first && page <= m_last) {
-        const QScopedValueRollback<bool> drawing(m_drawing, true);
+    if (!m_draw || page < m_first || page > m_last)
+        return Drawing::PastTheEnd;
+    bool drawn = false;
+    {
         QPainter painter(&image);
         painter.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         painter.scale(double(size.width()) / std::max(1, m_printer->width()),
                       double(size.height()) / std::max(1, m_printer->height()));
         ++m_drawn;
-        m_draw(painter, page);
+        drawn = m_draw(painter, page);
     }
+    if (!drawn)
+        return page > m_last ? Drawing::PastTheEnd : Drawing::Stopped;
     m_kept.push_front({page, image});
     if (m_kept.size() > kPagesKept)
         m_kept.pop_back();
+    return Drawing::Drawn;
+}
+
+QImage CPrintPreviewDialog::pageImage(int page, const QSize& size)
+{
+    QImage image;
+    if (m_drawing) {
+        // another page is being drawn: paper for now
+        image = QImage(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }
+    const QScopedValueRollback<bool> drawing(m_drawing, true);
+    drawPage(page, size, image);
     return image;
 }
 

@@ -50,7 +50,7 @@ void fillWithOurKinds(CDocQuest& doc)
     doc.items()[1]->setObject(std::move(p));
 }
 
-std::vector<std::string> recordsOf(const CDocQuest& doc)
+std::vector<std::string> fileRecordsOf(const CDocQuest& doc)
 {
     std::vector<std::string> out;
     for (const auto& item : doc.items())
@@ -71,13 +71,13 @@ TEST_F(QstFileTest, DocumentRoundTripsThroughAFileOnDisk)
     CDocQuest doc;
     fillWithOurKinds(doc);
     doc.bgColor = 0x00336699;
-    const std::vector<std::string> before = recordsOf(doc);
+    const std::vector<std::string> before = fileRecordsOf(doc);
     ASSERT_TRUE(doc.saveQstFile(file("q.qst")));
     EXPECT_FALSE(doc.IsModified());
 
     CDocQuest back;
     ASSERT_TRUE(back.openQstFile(file("q.qst")));
-    EXPECT_EQ(recordsOf(back), before);  // every field, order and object byte
+    EXPECT_EQ(fileRecordsOf(back), before);  // every field, order and object byte
     EXPECT_EQ(back.bgColor, 0x00336699u);
     EXPECT_EQ(back.lastQuestNum, 1);
     EXPECT_EQ(back.objectCount, 4);
@@ -94,7 +94,7 @@ TEST_F(QstFileTest, DocumentRoundTripsThroughAFileOnDisk)
     ASSERT_TRUE(back.Serialize(true, contents));
     CDocQuest third;
     ASSERT_TRUE(third.Serialize(false, contents));
-    EXPECT_EQ(recordsOf(third), before);
+    EXPECT_EQ(fileRecordsOf(third), before);
 
     // and the file it writes again is the same
     ASSERT_TRUE(back.saveQstFile(file("again.qst")));

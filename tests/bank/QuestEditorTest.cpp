@@ -79,7 +79,7 @@ TEST(QstFileName, TheExtensionIsAddedUnlessTheNameEndsInIt)
 
 namespace {
 
-constexpr int kNode = 800;
+constexpr int kEditorNode = 800;
 
 class QuestEditorTest : public BankDbTest {
 protected:
@@ -104,7 +104,7 @@ protected:
     // A node of count questions: bodies keyed "1", tags "t<n>", attribute rows complexity n % 3 + 1.
     void makeNode(int count, bool situation = false)
     {
-        execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (" + std::to_string(kNode) +
+        execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (" + std::to_string(kEditorNode) +
                       ", 'node', 'node.qst', " + (situation ? "1" : "0") + ", " + std::to_string(count) + ")");
         CDocQuest doc;
         for (int q = 1; q <= count; ++q) {
@@ -115,9 +115,9 @@ protected:
             body->setObject(std::move(text));
             CQuestClientItem* variant = add(doc, q, 1, 1, {30, -80}, {100, 30});
             variant->setObject(std::make_unique<CRichTextObject>(richTextClassId()));
-            saveHelpTag(kNode, q, "t" + std::to_string(q));
+            saveHelpTag(kEditorNode, q, "t" + std::to_string(q));
             CCriticalComplexityRec rec;
-            rec.razdel_id = kNode;
+            rec.razdel_id = kEditorNode;
             rec.quest_num = q;
             rec.spec_id = 3;
             rec.complexity = q % 3 + 1;
@@ -125,8 +125,8 @@ protected:
             saveQuestAttributesRow(rec);
         }
         doc.lastQuestNum = count;
-        ASSERT_EQ(doc.saveToDb(kNode), 0);
-        ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+        ASSERT_EQ(doc.saveToDb(kEditorNode), 0);
+        ASSERT_EQ(CInstructor::getInstance().openSection(kEditorNode), 0);
         frame = std::make_unique<CQuestFrame>();
         form = frame->form();
         form->reloadQuestionList();
@@ -150,7 +150,7 @@ protected:
     std::string storedBodies()
     {
         CDocQuest back;
-        back.loadFromDb(kNode, 0, nullptr);
+        back.loadFromDb(kEditorNode, 0, nullptr);
         std::vector<std::pair<int, std::string>> bodies;
         for (const auto& item : back.items())
             if (item->kind == 0) {
@@ -282,7 +282,7 @@ TEST_F(QuestEditorTest, TheSituationPageKeepsItsNumber)
 TEST_F(QuestEditorTest, AnEmptyNodeGetsQuestionOneAndLimitsHold)
 {
     execStatement("INSERT INTO razdel_rec (id, razdel, file) VALUES (800, 'empty', 'e.qst')");
-    ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+    ASSERT_EQ(CInstructor::getInstance().openSection(kEditorNode), 0);
     frame = std::make_unique<CQuestFrame>();
     form = frame->form();
     form->reloadQuestionList();

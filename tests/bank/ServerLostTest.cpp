@@ -29,7 +29,7 @@ using vez::test::TestServer;
 
 namespace {
 
-constexpr int kNode = 820;
+constexpr int kServerLostNode = 820;
 constexpr int kEditorSaveFailed = 2304;
 constexpr int kSaveChanges = 325;
 
@@ -59,8 +59,8 @@ public:
             body->setObject(std::make_unique<CRichTextObject>(richTextClassId()));
         }
         doc.lastQuestNum = 2;
-        ASSERT_EQ(doc.saveToDb(kNode), 0);
-        ASSERT_EQ(CInstructor::getInstance().openSection(kNode), 0);
+        ASSERT_EQ(doc.saveToDb(kServerLostNode), 0);
+        ASSERT_EQ(CInstructor::getInstance().openSection(kServerLostNode), 0);
         frame = new CQuestFrame();
         frame->show();
         form = frame->form();

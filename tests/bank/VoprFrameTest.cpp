@@ -34,18 +34,18 @@ QString u(const char* text)
     return QString::fromUtf8(text);
 }
 
-std::string cp(const char* text)
+std::string voprCp(const char* text)
 {
     return fromQString(u(text));
 }
 
-QByteArray sourceFile(const QString& path)
+QByteArray voprSourceFile(const QString& path)
 {
     QFile f(QStringLiteral(VEZ_SOURCE_DIR "/resources/") + path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ParentDialog : public IParentDialog {
+class VoprParentDialog : public IParentDialog {
 public:
     int shown = 0;
     int hidden = 0;
@@ -61,10 +61,10 @@ protected:
         setUnnamedGroupDisplayName("(no group)");  // students' group names pass through it
         for (const char* table : {"wopr_rec", "kontr_rec", "users", "spec_rec", "razdel_rec", "file_info"})
             execStatement(std::string("DELETE FROM ") + table);
-        execStatement("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (1, '" + cp("Машинист") + "', '')");
+        execStatement("INSERT INTO spec_rec (kod, speciality, spec_fullname) VALUES (1, '" + voprCp("Машинист") + "', '')");
         execStatement("INSERT INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn, is_deleted) VALUES (1, '" +
-                      cp("Иванов") + "', '" + cp("Иван") + "', '" + cp("Иванович") + "', '', 1, '1100000001', 0)");
-        execStatement("INSERT INTO razdel_rec (id, razdel) VALUES (700, '" + cp("Тормоза") + "'), (701, 'B')");
+                      voprCp("Иванов") + "', '" + voprCp("Иван") + "', '" + voprCp("Иванович") + "', '', 1, '1100000001', 0)");
+        execStatement("INSERT INTO razdel_rec (id, razdel) VALUES (700, '" + voprCp("Тормоза") + "'), (701, 'B')");
         execStatement("INSERT INTO kontr_rec (id, id_time_rec, regim, bilet_id, is_deleted) VALUES (100, 1, 0, 1, 0), "
                       "(101, 1, 0, 1, 0)");
         // right; wrong; wrong only in case; the same question as the first
@@ -105,7 +105,7 @@ protected:
         b->click();
     }
 
-    ParentDialog parent;
+    VoprParentDialog parent;
 };
 
 }  // namespace
@@ -189,8 +189,8 @@ TEST_F(VoprFrameTest, AnEmptyListShowsNothing)
 TEST_F(VoprFrameTest, EveryEndRestoresMenuAndToolBarAndShowsTheParentDialogsOnce)
 {
     auto program = ResourceLibrary::fromData(rccwriter::makeRcc(
-        {{"toolbar/191.json", sourceFile("program/toolbar/191.json")},
-         {"toolbar/191.png", sourceFile("program/toolbar/191.png")}}));
+        {{"toolbar/191.json", voprSourceFile("program/toolbar/191.json")},
+         {"toolbar/191.png", voprSourceFile("program/toolbar/191.png")}}));
     ASSERT_TRUE(program && program->registerAt(ResourceSearch::kProgramRoot));
     CSplashWnd::enableSplash(false);
     clearFrameSetups();

@@ -15,7 +15,7 @@ using namespace sesstest;
 
 namespace {
 
-constexpr std::int64_t kT0 = 1699963200;
+constexpr std::int64_t kAssesmentT0 = 1699963200;
 
 std::string kontr(std::int32_t id, const std::string& column)
 {
@@ -36,7 +36,7 @@ protected:
         SessionDbTest::SetUp();
         pupil = addStudent();
         kod = specOf(pupil);
-        setServerClock(kT0);
+        setServerClock(kAssesmentT0);
         session = std::make_shared<CSession>();
         ASSERT_EQ(session->start(pupil), 0);
     }
@@ -68,8 +68,8 @@ TEST_F(AssesmentTest, BeginningATicketWritesTheProvisionalRow)
     ASSERT_NE(run->getCard(), nullptr);
     EXPECT_TRUE(run->getCard()->getQuestions().empty()) << "the run builds its own list later";
     const std::int32_t id = run->getId();
-    EXPECT_EQ(kontr(id, "tknach"), std::to_string(kT0));
-    EXPECT_EQ(kontr(id, "tkkon"), std::to_string(kT0 + 60));
+    EXPECT_EQ(kontr(id, "tknach"), std::to_string(kAssesmentT0));
+    EXPECT_EQ(kontr(id, "tkkon"), std::to_string(kAssesmentT0 + 60));
     EXPECT_EQ(kontr(id, "id_time_rec"), std::to_string(session->getId()));
     EXPECT_EQ(kontr(id, "bilet_id"), std::to_string(t.ticket));
     EXPECT_EQ(kontr(id, "regim"), "1");
@@ -122,7 +122,7 @@ TEST_F(AssesmentTest, InfoOfTheRunningAssessment)
     ASSERT_EQ(run->beginCard(t.ticket), 0);
     ASSERT_EQ(run->getInfo(info), 0);
     EXPECT_EQ(info.id, run->getId());
-    EXPECT_EQ(info.tknach, kT0);
+    EXPECT_EQ(info.tknach, kAssesmentT0);
     EXPECT_EQ(info.bilet_id, t.ticket);
     EXPECT_EQ(info.card_name, "Sim");
     EXPECT_EQ(info.woprocow, 9);
@@ -158,11 +158,11 @@ TEST_F(AssesmentTest, SavingTheResultCompletesTheRowAndFinishesTheAssessment)
     detail.ocenka = 4;
     detail.rating = 99.0f;  // computed by the model
     detail.prepod_remark = "\xEE\xEA 'ok'";
-    detail.tkkon = kT0 + 500;
+    detail.tkkon = kAssesmentT0 + 500;
     ASSERT_EQ(session->saveAssesment(detail), 0);
 
     const std::int32_t id = run->getId();
-    EXPECT_EQ(kontr(id, "tkkon"), std::to_string(kT0 + 500));
+    EXPECT_EQ(kontr(id, "tkkon"), std::to_string(kAssesmentT0 + 500));
     EXPECT_EQ(kontr(id, "otwetow"), "3");
     EXPECT_EQ(kontr(id, "oshibok"), "1");
     EXPECT_EQ(kontr(id, "kod_ot"), "2");
@@ -180,7 +180,7 @@ TEST_F(AssesmentTest, SavingTheResultCompletesTheRowAndFinishesTheAssessment)
     ASSERT_EQ(session->getAssesments(done), 0);
     ASSERT_EQ(done.size(), 2u) << "appended";
     EXPECT_EQ(done[1].id, id);
-    EXPECT_EQ(done[1].tkkon, kT0 + 500);
+    EXPECT_EQ(done[1].tkkon, kAssesmentT0 + 500);
     EXPECT_EQ(done[1].detail.rating, 2.5f);
     EXPECT_EQ(done[1].detail.otwetow, 3u);
 }
@@ -237,7 +237,7 @@ TEST_F(AssesmentTest, LoadingByIdFindsDeletedAssessmentsWithTheirTicketName)
     detail.oshibok = 2;
     detail.ocenka = 3;
     detail.prepod_remark = "r";
-    detail.tkkon = kT0 + 90;
+    detail.tkkon = kAssesmentT0 + 90;
     ASSERT_EQ(session->saveAssesment(detail), 0);
     ASSERT_EQ(CAssesment::markDeleted(run->getId()), 0);
     ASSERT_NE(run->getId(), t.ticket);
@@ -247,8 +247,8 @@ TEST_F(AssesmentTest, LoadingByIdFindsDeletedAssessmentsWithTheirTicketName)
     EXPECT_EQ(rec.id, run->getId());
     EXPECT_EQ(rec.bilet_id, t.ticket);
     EXPECT_EQ(rec.card_name, "\xC1\xE8\xEB\xE5\xF2 1");
-    EXPECT_EQ(rec.tknach, kT0);
-    EXPECT_EQ(rec.tkkon, kT0 + 90);
+    EXPECT_EQ(rec.tknach, kAssesmentT0);
+    EXPECT_EQ(rec.tkkon, kAssesmentT0 + 90);
     EXPECT_EQ(rec.woprocow, 3);
     EXPECT_EQ(rec.regim, 1);
     EXPECT_EQ(rec.detail.otwetow, 3u);
@@ -282,7 +282,7 @@ TEST_F(AssesmentTest, AResultThatCannotBeSavedStaysCurrentUntilTheServerIsBack)
     ASSERT_EQ(run->beginCard(t.ticket), 0);
     CKontrDetailRec detail;
     detail.otwetow = 2;
-    detail.tkkon = kT0 + 30;
+    detail.tkkon = kAssesmentT0 + 30;
     CKontrMark mark;
     mark.resultId = static_cast<std::uint32_t>(run->getId());
     mark.mark = 5;
@@ -312,7 +312,7 @@ TEST_F(AssesmentTest, AResultThatCannotBeSavedStaysCurrentUntilTheServerIsBack)
 
 namespace {
 
-std::vector<std::string> names(const std::vector<CBiletRec>& list)
+std::vector<std::string> ticketNames(const std::vector<CBiletRec>& list)
 {
     std::vector<std::string> out;
     for (const CBiletRec& b : list)
@@ -354,7 +354,7 @@ TEST_F(AssesmentTest, TicketsOfTheRunWithoutMarkedKits)
         auto run = startRun(c.runKind);
         std::vector<CBiletRec> list;
         EXPECT_EQ(run->getAvailableCards(6, c.excludeControl, list), 0);
-        EXPECT_EQ(names(list), c.names);
+        EXPECT_EQ(ticketNames(list), c.names);
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(AssesmentTest, TicketsOfTheRunFromMarkedKits)
     auto run = startRun(0);
     std::vector<CBiletRec> list;
     EXPECT_EQ(run->getAvailableCards(6, false, list), 60) << "only the listing of all tickets gives its result";
-    EXPECT_EQ(names(list), std::vector<std::string>{"a"});
+    EXPECT_EQ(ticketNames(list), std::vector<std::string>{"a"});
 
     execStatement("DELETE FROM tickets_kit_rec WHERE bilet_id = " + std::to_string(a.ticket));
     list.clear();

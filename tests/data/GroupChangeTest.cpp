@@ -15,7 +15,7 @@ namespace {
 using vez::test::CerrCapture;
 using vez::test::TestServer;
 
-int addGroup(const std::string& name, int parent = 0)
+int addChangedGroup(const std::string& name, int parent = 0)
 {
     CGroupRec r;
     r.name = name;
@@ -58,7 +58,7 @@ class GroupChange : public StudentDbTest {};
 
 TEST_F(GroupChange, ARenameTakesTheRowAndExactlyItsStudentsTogether)
 {
-    const int g = addGroup("Old");
+    const int g = addChangedGroup("Old");
     const int member = insert(person("M", "A", "B", kDriver, "Old"));
     const int gone = insert(person("G", "A", "B", kDriver, "Old"));
     ASSERT_EQ(deleteStudent(gone), 0);
@@ -76,7 +76,7 @@ TEST_F(GroupChange, ARenameTakesTheRowAndExactlyItsStudentsTogether)
 
 TEST_F(GroupChange, ARenameRefusesBadArgumentsAndAMissingRow)
 {
-    const int g = addGroup("Old");
+    const int g = addChangedGroup("Old");
     const struct {
         int id;
         const char* name;
@@ -90,9 +90,9 @@ TEST_F(GroupChange, ARenameRefusesBadArgumentsAndAMissingRow)
 
 TEST_F(GroupChange, DeletingGroupsMovesTheirStudentsToTheUnnamedGroup)
 {
-    const int parent = addGroup("P");
-    const int child = addGroup("C", parent);
-    const int kept = addGroup("K");
+    const int parent = addChangedGroup("P");
+    const int child = addChangedGroup("C", parent);
+    const int kept = addChangedGroup("K");
     const int inParent = insert(person("A", "A", "B", kDriver, "P"));
     const int inChild = insert(person("B", "A", "B", kDriver, "C"));
     const int inKept = insert(person("C", "A", "B", kDriver, "K"));
@@ -109,7 +109,7 @@ TEST_F(GroupChange, DeletingGroupsMovesTheirStudentsToTheUnnamedGroup)
 
 TEST_F(GroupChange, ApplyMovesRemovedMembersOutAndTickedStudentsIn)
 {
-    addGroup("G");
+    addChangedGroup("G");
     const int stays = insert(person("S", "A", "B", kDriver, "G"));
     const int leaves = insert(person("L", "A", "B", kDriver, "G"));
     const int joins = insert(person("J", "A", "B", kDriver, "Other"));
@@ -125,8 +125,8 @@ TEST_F(GroupChange, ApplyMovesRemovedMembersOutAndTickedStudentsIn)
 // A write refused half way leaves everything as it was: the row with its students, or every student.
 TEST_F(GroupChange, AWriteRefusedHalfWayStoresNothing)
 {
-    const int g = addGroup("G");
-    const int sub = addGroup("S", g);
+    const int g = addChangedGroup("G");
+    const int sub = addChangedGroup("S", g);
     const int member = insert(person("M", "A", "B", kDriver, "G"));
     const int other = insert(person("O", "A", "B", kDriver, "Other"));
     const struct {

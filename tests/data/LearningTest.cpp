@@ -14,7 +14,7 @@ using namespace sesstest;
 
 namespace {
 
-constexpr std::int64_t kT0 = 1700000000;
+constexpr std::int64_t kLearningT0 = 1700000000;
 
 struct StoredRun {
     bool found = false;
@@ -52,7 +52,7 @@ protected:
     {
         SessionDbTest::SetUp();
         pupil = addStudent();
-        setServerClock(kT0);
+        setServerClock(kLearningT0);
         session = std::make_shared<CSession>();
         ASSERT_EQ(session->start(pupil), 0);
     }
@@ -69,8 +69,8 @@ TEST_F(LearningTest, ARunStoresItsTextAndAProvisionalHour)
     ASSERT_GT(run.getId(), 0);
     const StoredRun stored = storedRun(run.getId());
     EXPECT_EQ(stored.razdel, item);
-    EXPECT_EQ(stored.tonach, kT0);
-    EXPECT_EQ(stored.tokon, kT0 + 3600);
+    EXPECT_EQ(stored.tonach, kLearningT0);
+    EXPECT_EQ(stored.tokon, kLearningT0 + 3600);
     EXPECT_EQ(stored.session, session->getId());
 
     CObutsRec info;
@@ -78,7 +78,7 @@ TEST_F(LearningTest, ARunStoresItsTextAndAProvisionalHour)
     EXPECT_EQ(info.id, run.getId());
     EXPECT_EQ(info.id_time_rec, session->getId());
     EXPECT_EQ(info.razdel, item);
-    EXPECT_EQ(info.tonach, kT0);
+    EXPECT_EQ(info.tonach, kLearningT0);
 }
 
 TEST_F(LearningTest, StopByDuration)
@@ -91,15 +91,15 @@ TEST_F(LearningTest, StopByDuration)
     const Case cases[] = {{5, 60, false}, {10, 60, false}, {11, 0, true}, {600, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        setServerClock(kT0);
+        setServerClock(kLearningT0);
         CLearning run(session.get());
         ASSERT_EQ(run.start({"item", ""}), 0);
-        setServerClock(kT0 + c.seconds);
+        setServerClock(kLearningT0 + c.seconds);
         EXPECT_EQ(run.stop(), c.stop);
         const StoredRun stored = storedRun(run.getId());
         EXPECT_EQ(stored.found, c.kept) << "a discarded run leaves no row for the reports";
         if (c.kept) {
-            EXPECT_EQ(stored.tokon, kT0 + c.seconds);
+            EXPECT_EQ(stored.tokon, kLearningT0 + c.seconds);
         }
     }
 }
@@ -123,19 +123,19 @@ TEST_F(LearningTest, OpeningItemsFiveAndElevenSecondsApart)
     EXPECT_EQ(session->nextLearning({"b", ""}), 60);
 
     ASSERT_EQ(session->startLearning({"a", ""}), 0);
-    setServerClock(kT0 + 5);
+    setServerClock(kLearningT0 + 5);
     ASSERT_EQ(session->nextLearning({"b", ""}), 0);  // a is discarded
     EXPECT_EQ(session->getLearnings(list), 61);
-    setServerClock(kT0 + 16);
+    setServerClock(kLearningT0 + 16);
     ASSERT_EQ(session->nextLearning({"c", ""}), 0);  // b is kept
-    setServerClock(kT0 + 18);
+    setServerClock(kLearningT0 + 18);
     EXPECT_EQ(session->stopLearning(), 0) << "c's stop failed, the session's stop does not";
 
     ASSERT_EQ(session->getLearnings(list), 0);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].razdel, "b");
-    EXPECT_EQ(list[0].tonach, kT0 + 5);
-    EXPECT_EQ(list[0].tokon, kT0 + 16);
+    EXPECT_EQ(list[0].tonach, kLearningT0 + 5);
+    EXPECT_EQ(list[0].tokon, kLearningT0 + 16);
     EXPECT_EQ(list[0].id_time_rec, session->getId());
     EXPECT_EQ(runRows(), 1);
     EXPECT_EQ(session->stopLearning(), 60);
@@ -144,23 +144,23 @@ TEST_F(LearningTest, OpeningItemsFiveAndElevenSecondsApart)
 TEST_F(LearningTest, StartingARunStopsTheCurrentOne)
 {
     ASSERT_EQ(session->startLearning({"a", ""}), 0);
-    setServerClock(kT0 + 20);
+    setServerClock(kLearningT0 + 20);
     ASSERT_EQ(session->startLearning({"b", ""}), 0);
-    setServerClock(kT0 + 40);
+    setServerClock(kLearningT0 + 40);
     ASSERT_EQ(session->stopLearning(), 0);
     std::vector<CObutsRec> list;
     ASSERT_EQ(session->getLearnings(list), 0);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].razdel, "a");
-    EXPECT_EQ(list[0].tokon, kT0 + 20);
+    EXPECT_EQ(list[0].tokon, kLearningT0 + 20);
     EXPECT_EQ(list[1].razdel, "b");
-    EXPECT_EQ(list[1].tokon, kT0 + 40);
+    EXPECT_EQ(list[1].tokon, kLearningT0 + 40);
 }
 
 TEST_F(LearningTest, AFailedStartStaysCurrentAfterNextAndIsDiscardedByTheStop)
 {
     ASSERT_EQ(session->startLearning({"a", ""}), 0);
-    setServerClock(kT0 + 30);
+    setServerClock(kLearningT0 + 30);
     execStatement("RENAME TABLE obuts_rec TO obuts_rec_away");
     int next = 0;
     {
@@ -180,7 +180,7 @@ TEST_F(LearningTest, AFailedStartStaysCurrentAfterNextAndIsDiscardedByTheStop)
 TEST_F(LearningTest, ReportRowsAreAppended)
 {
     ASSERT_EQ(session->startLearning({"a", ""}), 0);
-    setServerClock(kT0 + 30);
+    setServerClock(kLearningT0 + 30);
     ASSERT_EQ(session->stopLearning(), 0);
     std::vector<CObutsRec> list(1);
     list[0].razdel = "kept";
@@ -191,8 +191,8 @@ TEST_F(LearningTest, ReportRowsAreAppended)
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].razdel, "kept");
     EXPECT_EQ(list[1].razdel, "a");
-    EXPECT_EQ(list[1].tonach, kT0);
-    EXPECT_EQ(list[1].tokon, kT0 + 30);
+    EXPECT_EQ(list[1].tonach, kLearningT0);
+    EXPECT_EQ(list[1].tokon, kLearningT0 + 30);
     EXPECT_EQ(list[1].id, 0);
     EXPECT_EQ(list[1].id_time_rec, 0);
 }

@@ -15,9 +15,9 @@ using vez::test::TestServer;
 namespace {
 
 // complexity, critical, conventionality, workplace character
-using Stored = std::tuple<unsigned, unsigned, unsigned, unsigned>;
+using StoredAttributes = std::tuple<unsigned, unsigned, unsigned, unsigned>;
 
-std::vector<Stored> storedRows(int node, int quest, int spec)
+std::vector<StoredAttributes> storedRows(int node, int quest, int spec)
 {
     mysqlpp::StoreQueryResult r =
         dbConnection()
@@ -25,7 +25,7 @@ std::vector<Stored> storedRows(int node, int quest, int spec)
                    "WHERE razdel_id = " + std::to_string(node) + " AND quest_num = " + std::to_string(quest) +
                    " AND spec_id = " + std::to_string(spec))
             .store();
-    std::vector<Stored> rows;
+    std::vector<StoredAttributes> rows;
     for (const mysqlpp::Row& row : r)
         rows.emplace_back(unsigned(row[0]), unsigned(row[1]), unsigned(row[2]), unsigned(row[3]));
     return rows;
@@ -116,7 +116,7 @@ TEST_F(QuestAttributesTest, ASaveChangesOnlyTheAttributesItCarries)
 {
     struct Step {
         CCriticalComplexityRec rec;
-        Stored expected;
+        StoredAttributes expected;
     };
     const Step steps[] = {
         // first save: what it lacks takes the defaults
@@ -131,7 +131,7 @@ TEST_F(QuestAttributesTest, ASaveChangesOnlyTheAttributesItCarries)
     };
     for (const Step& s : steps) {
         saveQuestAttributes(s.rec);
-        EXPECT_EQ(storedRows(10, 1, 3), (std::vector<Stored>{s.expected})) << "flags " << s.rec.flags;
+        EXPECT_EQ(storedRows(10, 1, 3), (std::vector<StoredAttributes>{s.expected})) << "flags " << s.rec.flags;
     }
     EXPECT_EQ(rowCount(), 1);
 }
@@ -141,8 +141,8 @@ TEST_F(QuestAttributesTest, EverySpecialityFlagStoresOneRowPerSpeciality)
     insertRaw(10, 2, 5, 3, 0, 4, 4);
     EXPECT_EQ(saveQuestAttributes(attrs(10, 2, 99, 2, 1, 0, 0, 0x13)), 0);
     for (int kod : {3, 8})
-        EXPECT_EQ(storedRows(10, 2, kod), (std::vector<Stored>{{2, 1, 0, 0}})) << kod;
-    EXPECT_EQ(storedRows(10, 2, 5), (std::vector<Stored>{{2, 1, 4, 4}}));
+        EXPECT_EQ(storedRows(10, 2, kod), (std::vector<StoredAttributes>{{2, 1, 0, 0}})) << kod;
+    EXPECT_EQ(storedRows(10, 2, 5), (std::vector<StoredAttributes>{{2, 1, 4, 4}}));
     EXPECT_EQ(rowCount("spec_id = 99"), 0);
     EXPECT_EQ(rowCount(), 3);
 
@@ -160,9 +160,9 @@ TEST_F(QuestAttributesTest, OneRefusedSpecialityStopsNoOther)
         EXPECT_EQ(saveQuestAttributes(attrs(10, 3, 0, 1, 0, 0, 0, 0x11)), 10) << "the failure is said";
         EXPECT_EQ(err.errorLines(), 1);
     }
-    EXPECT_EQ(storedRows(10, 3, 3), (std::vector<Stored>{{1, 0, 0, 0}}));
-    EXPECT_EQ(storedRows(10, 3, 8), (std::vector<Stored>{{1, 0, 0, 0}}));
-    EXPECT_EQ(storedRows(10, 3, 5), (std::vector<Stored>{{3, 1, 2, 2}})) << "the refused row keeps its old values";
+    EXPECT_EQ(storedRows(10, 3, 3), (std::vector<StoredAttributes>{{1, 0, 0, 0}}));
+    EXPECT_EQ(storedRows(10, 3, 8), (std::vector<StoredAttributes>{{1, 0, 0, 0}}));
+    EXPECT_EQ(storedRows(10, 3, 5), (std::vector<StoredAttributes>{{3, 1, 2, 2}})) << "the refused row keeps its old values";
 }
 
 TEST_F(QuestAttributesTest, RefusedSavesAndReplacesKeepTheStoredRows)
@@ -191,7 +191,7 @@ TEST_F(QuestAttributesTest, ReplaceTakesTheListInPlaceOfTheNodesRows)
     list.pop_back();
     list.front().complexity = 3;
     EXPECT_EQ(replaceSectionQuestAttributes(list, 10), 0);
-    EXPECT_EQ(storedRows(10, 1, 3), (std::vector<Stored>{{3, 1, 0, 0}}));
+    EXPECT_EQ(storedRows(10, 1, 3), (std::vector<StoredAttributes>{{3, 1, 0, 0}}));
     EXPECT_EQ(rowCount("razdel_id = 10"), 1);
     EXPECT_EQ(rowCount("razdel_id = 12"), 1);
 

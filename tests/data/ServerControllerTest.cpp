@@ -36,7 +36,7 @@ namespace {
 const std::string kController = std::string(VEZ_BIN_DIR) + "/vezdm_mysql";
 const std::string kSqlDir = std::string(VEZ_SOURCE_DIR) + "/sql";
 
-std::string readFile(const fs::path& file)
+std::string readServerFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -53,7 +53,7 @@ std::vector<pid_t> serversOn(const fs::path& data)
             continue;
         std::string cmdline;
         try {
-            cmdline = readFile(entry.path() / "cmdline");
+            cmdline = readServerFile(entry.path() / "cmdline");
         } catch (const std::exception&) {
             continue;  // it ended while we looked
         }
@@ -271,8 +271,8 @@ TEST_F(ServerControllerTest, FailedInitRemovesOnlyWhatItMade)
     EXPECT_NE(run({"init", kept.string(), badSql.string()}, &out), 0);
     EXPECT_NE(out.find("loading the schema failed"), std::string::npos) << out;
     EXPECT_NE(out.find("THIS IS NOT SQL"), std::string::npos) << "the server's own words name the cause:\n" << out;
-    EXPECT_EQ(readFile(kept / "notes.txt"), "mine");
-    EXPECT_EQ(readFile(kept / "my.cnf"), "[client]\n");
+    EXPECT_EQ(readServerFile(kept / "notes.txt"), "mine");
+    EXPECT_EQ(readServerFile(kept / "my.cnf"), "[client]\n");
     EXPECT_FALSE(fs::exists(kept / "data"));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(kept / "run"))
@@ -293,7 +293,7 @@ TEST_F(ServerControllerTest, AnInterruptedInitStopsItsServerAndRemovesWhatItMade
 {
     const fs::path slowSql = root / "slow-sql";
     fs::create_directories(slowSql);
-    std::ofstream(slowSql / "schema.sql") << "DO SLEEP(120);\n" << readFile(fs::path(kSqlDir) / "schema.sql");
+    std::ofstream(slowSql / "schema.sql") << "DO SLEEP(120);\n" << readServerFile(fs::path(kSqlDir) / "schema.sql");
     struct Case {
         const char* what;
         int sig;
@@ -314,12 +314,12 @@ TEST_F(ServerControllerTest, AnInterruptedInitStopsItsServerAndRemovesWhatItMade
         const bool reached = c.duringSchema
                                  ? waitUntil([&] { return !serversOn(data).empty() && fs::exists(base / "run/init.log"); })
                                  : waitUntil([&] { return !linkFoldersFor(data).empty(); });
-        ASSERT_TRUE(reached) << readFile(init.output);
+        ASSERT_TRUE(reached) << readServerFile(init.output);
         if (c.duringSchema)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the client is in the load
         init.signalGroup(c.sig);
-        EXPECT_EQ(init.wait(), 1) << readFile(init.output);
-        EXPECT_NE(readFile(init.output).find("interrupted"), std::string::npos) << readFile(init.output);
+        EXPECT_EQ(init.wait(), 1) << readServerFile(init.output);
+        EXPECT_NE(readServerFile(init.output).find("interrupted"), std::string::npos) << readServerFile(init.output);
         EXPECT_TRUE(serversOn(data).empty()) << "its server still runs";
         EXPECT_TRUE(linkFoldersFor(data).empty()) << "its temporary folder is left";
         EXPECT_FALSE(fs::exists(base.parent_path())) << "the folders it made are left";
@@ -332,14 +332,14 @@ TEST_F(ServerControllerTest, AnInitKilledHalfWayIsMadeAnewAndTheBrokenFolderKept
 {
     const fs::path slowSql = root / "slow-sql";
     fs::create_directories(slowSql);
-    std::ofstream(slowSql / "schema.sql") << "DO SLEEP(120);\n" << readFile(fs::path(kSqlDir) / "schema.sql");
+    std::ofstream(slowSql / "schema.sql") << "DO SLEEP(120);\n" << readServerFile(fs::path(kSqlDir) / "schema.sql");
     const fs::path base = root / "MySQL_Server";
     const fs::path data = base / "data";
     bases.push_back(base);
     {
         GroupRun init({kController, "init", base.string(), slowSql.string()}, root / "init.out");
         ASSERT_TRUE(waitUntil([&] { return !serversOn(data).empty() && fs::exists(base / "run/init.log"); }))
-            << readFile(init.output);
+            << readServerFile(init.output);
         ::kill(init.pid, SIGKILL);  // the controller alone: its server lives on
         EXPECT_EQ(init.wait(), -1);
     }
@@ -399,7 +399,7 @@ TEST_F(ServerControllerTest, StartRefusesAFolderOfAnInitKilledWithItsGroup)
         GroupRun init({kController, "init", base.string(), kSqlDir}, root / "init.out");
         ::setenv("PATH", path.c_str(), 1);
         ASSERT_TRUE(waitUntil([&] { return !linkFoldersFor(data).empty() && fs::exists(data / "mysql"); }))
-            << readFile(init.output);
+            << readServerFile(init.output);
         // a start elsewhere while this init lives leaves its folder alone
         EXPECT_EQ(run({"start", (root / "nothing").string(), std::to_string(freePort())}, &out), 1) << out;
         EXPECT_FALSE(linkFoldersFor(data).empty()) << "a living init's folder was removed";
@@ -448,7 +448,7 @@ TEST_F(ServerControllerTest, APidFileNamingAnotherProcessIsNotAServer)
     EXPECT_EQ(run({"status", base.string()}), 0);
     const std::vector<pid_t> servers = serversOn(base / "data");
     ASSERT_EQ(servers.size(), 1u);
-    EXPECT_EQ(readFile(pidFile), std::to_string(servers[0]) + "\n") << "the stale pid file was replaced";
+    EXPECT_EQ(readServerFile(pidFile), std::to_string(servers[0]) + "\n") << "the stale pid file was replaced";
 
     // the pid file names the stranger again while the real server runs: stop finds the server
     std::ofstream(pidFile, std::ios::trunc) << stranger.pid << "\n";
@@ -598,7 +598,7 @@ TEST_F(ServerControllerTest, AnOptionFileThatCameWithTheFolderIsNotRead)
     ASSERT_EQ(run({"start", base.string(), std::to_string(freePort())}, &out), 0) << out;
     EXPECT_EQ(adminQuery(base, "SELECT @@datadir, @@max_allowed_packet"),
               (base / "data").string() + "/\t268435456\n");
-    EXPECT_EQ(readFile(base / "my.cnf"), planted) << "the file is left as it came";
+    EXPECT_EQ(readServerFile(base / "my.cnf"), planted) << "the file is left as it came";
     EXPECT_TRUE(fs::is_empty(other));
 }
 
@@ -696,7 +696,7 @@ TEST(SetUpScriptTest, ASettingsFileHoldingThePasswordEndsTheOwnersAlone)
                              &out),
                   0)
             << out;
-        EXPECT_EQ(readFile(ini), c.after);
+        EXPECT_EQ(readServerFile(ini), c.after);
         EXPECT_EQ(fs::status(ini).permissions(), c.mode);
         EXPECT_FALSE(fs::exists(dir / "vez.ini.new"));
     }

@@ -11,7 +11,7 @@ using namespace sesstest;
 
 namespace {
 
-constexpr std::int64_t kT0 = 1699963200;  // noon UTC: an hour later is the same day in any usual zone
+constexpr std::int64_t kSessionT0 = 1699963200;  // noon UTC: an hour later is the same day in any usual zone
 
 }  // namespace
 
@@ -55,9 +55,9 @@ TEST_F(SessionTest, ANewSessionEndsProvisionallyAnHourLaterUntilItIsEnded)
 
 TEST_F(SessionTest, AStudentIdBelowOneWritesNothing)
 {
-    setServerClock(kT0 + 86400);
+    setServerClock(kSessionT0 + 86400);
     execStatement("INSERT INTO time_rec (man_id, tnach, tcon) VALUES (" + std::to_string(pupil) + ", " +
-                  std::to_string(kT0) + ", 0)");
+                  std::to_string(kSessionT0) + ", 0)");
     CSession::setAttemptCount(5, pupil, 2);
     for (int id : {0, -3}) {
         auto session = std::make_shared<CSession>();
@@ -70,17 +70,17 @@ TEST_F(SessionTest, AStudentIdBelowOneWritesNothing)
 
 TEST_F(SessionTest, TheFirstStartOfADayResetsTheCountersBeforeItsRowIsWritten)
 {
-    setServerClock(kT0);
+    setServerClock(kSessionT0);
     auto yesterday = std::make_shared<CSession>();
     ASSERT_EQ(yesterday->start(pupil), 0);
     CSession::setAttemptCount(5, pupil, 2);
 
-    setServerClock(kT0 + 3600);  // the same day
+    setServerClock(kSessionT0 + 3600);  // the same day
     auto later = std::make_shared<CSession>();
     ASSERT_EQ(later->start(pupil), 0);
     EXPECT_EQ(CSession::getAttemptCount(5, pupil), 2);
 
-    setServerClock(kT0 + 86400);
+    setServerClock(kSessionT0 + 86400);
     auto today = std::make_shared<CSession>();
     ASSERT_EQ(today->start(pupil), 0);
     EXPECT_EQ(CSession::getAttemptCount(5, pupil), 0);

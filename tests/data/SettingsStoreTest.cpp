@@ -18,14 +18,14 @@ using vez::test::TestServer;
 
 namespace {
 
-int countRows(const std::string& where)
+int countSettingsRows(const std::string& where)
 {
     mysqlpp::StoreQueryResult r =
         dbConnection().query("SELECT COUNT(*) FROM keyvalue_rec WHERE " + where).store();
     return static_cast<int>(r[0][0]);
 }
 
-std::string storedValue(const std::string& key)
+std::string storedSetting(const std::string& key)
 {
     mysqlpp::StoreQueryResult r =
         dbConnection().query("SELECT value FROM keyvalue_rec WHERE key_name = " + sqlQuoted(key)).store();
@@ -35,10 +35,10 @@ std::string storedValue(const std::string& key)
 }
 
 // A comma locale for the object's lifetime, when the system has one.
-class CommaLocale {
+class SettingsCommaLocale {
 public:
-    CommaLocale() : old_(std::setlocale(LC_ALL, nullptr)) { ok_ = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr; }
-    ~CommaLocale() { std::setlocale(LC_ALL, old_.c_str()); }
+    SettingsCommaLocale() : old_(std::setlocale(LC_ALL, nullptr)) { ok_ = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr; }
+    ~SettingsCommaLocale() { std::setlocale(LC_ALL, old_.c_str()); }
     bool ok() const { return ok_; }
 
 private:
@@ -68,12 +68,12 @@ TEST_F(SettingsStoreTest, AnEmptyTableReadsAsAbsent)
     EXPECT_EQ(getKeyString("use_pr_state"), "");
     EXPECT_FALSE(hasKey("attest_attempts"));
     EXPECT_EQ(loadKeyValues(), 30);
-    EXPECT_EQ(countRows("1"), 0) << "reads write nothing";
+    EXPECT_EQ(countSettingsRows("1"), 0) << "reads write nothing";
 }
 
 TEST_F(SettingsStoreTest, TextsReadAsNumbersAndFlagsWhateverTheLocale)
 {
-    CommaLocale comma;  // where the system has one; the table runs either way
+    SettingsCommaLocale comma;  // where the system has one; the table runs either way
     struct IntCase {
         const char* text;
         int value;
@@ -111,12 +111,12 @@ TEST_F(SettingsStoreTest, TextsReadAsNumbersAndFlagsWhateverTheLocale)
     }
 
     EXPECT_EQ(setKeyDouble(0.5, "k_err"), 0);
-    EXPECT_EQ(storedValue("k_err"), "0.500000");
+    EXPECT_EQ(storedSetting("k_err"), "0.500000");
     EXPECT_EQ(setKeyDouble(-1234.5678, "k_help"), 0);
-    EXPECT_EQ(storedValue("k_help"), "-1234.567800");
+    EXPECT_EQ(storedSetting("k_help"), "-1234.567800");
     EXPECT_DOUBLE_EQ(getKeyDouble("k_help"), -1234.5678);
     EXPECT_EQ(setKeyInt(-7, "bound_2"), 0);
-    EXPECT_EQ(storedValue("bound_2"), "-7");
+    EXPECT_EQ(storedSetting("bound_2"), "-7");
     EXPECT_EQ(setKeyInt(1, "is_attest_lim"), 0);
     EXPECT_TRUE(getKeyBool("is_attest_lim"));
 }
@@ -127,7 +127,7 @@ TEST_F(SettingsStoreTest, ASecondWriteUpdatesTheOneRow)
     EXPECT_EQ(getKeyInt("attest_attempts"), 5);
     ASSERT_EQ(setKeyString("7", "attest_attempts"), 0);
     EXPECT_EQ(getKeyInt("attest_attempts"), 7);
-    EXPECT_EQ(countRows("key_name = 'attest_attempts'"), 1);
+    EXPECT_EQ(countSettingsRows("key_name = 'attest_attempts'"), 1);
     EXPECT_TRUE(hasKey("attest_attempts"));
     EXPECT_EQ(loadKeyValues(), 0);
 }
@@ -138,7 +138,7 @@ TEST_F(SettingsStoreTest, QuotesBackslashesAndCyrillicRoundTrip)
     const std::string value = "O'Brien \\ \"q\" \xC0\xFF; DROP TABLE keyvalue_rec; --";
     ASSERT_EQ(setKeyString(value, key), 0);
     EXPECT_EQ(getKeyString(key), value);
-    EXPECT_EQ(storedValue(key), value);
+    EXPECT_EQ(storedSetting(key), value);
     EXPECT_TRUE(hasKey(key));
 }
 
@@ -155,11 +155,11 @@ TEST_F(SettingsStoreTest, CountersAreCreatedAtZeroAndCounted)
 {
     EXPECT_EQ(dailyCounterKey(12, 305), "12:305");
     EXPECT_EQ(CSession::getAttemptCount(305, 12), 0);
-    EXPECT_EQ(storedValue("12:305"), "0");
+    EXPECT_EQ(storedSetting("12:305"), "0");
     EXPECT_EQ(CSession::setAttemptCount(305, 12, 1), 0);
     EXPECT_EQ(CSession::getAttemptCount(305, 12), 1);
     EXPECT_EQ(CSession::getAttemptCount(305, 13), 0);
-    EXPECT_EQ(countRows("key_name LIKE '%:%'"), 2);
+    EXPECT_EQ(countSettingsRows("key_name LIKE '%:%'"), 2);
 }
 
 TEST_F(SettingsStoreTest, DeletingCountersLeavesNoKeyWithAColon)
@@ -169,8 +169,8 @@ TEST_F(SettingsStoreTest, DeletingCountersLeavesNoKeyWithAColon)
     CSession::setAttemptCount(10, 20, 1);
     EXPECT_EQ(getKeyInt("2:1"), 3);
     deleteDailyCounters();
-    EXPECT_EQ(countRows("key_name LIKE '%:%'"), 0);
-    EXPECT_EQ(countRows("1"), 1);
+    EXPECT_EQ(countSettingsRows("key_name LIKE '%:%'"), 0);
+    EXPECT_EQ(countSettingsRows("1"), 1);
     EXPECT_EQ(getKeyInt("2:1"), 0);
     EXPECT_EQ(getKeyInt("attest_attempts"), 3);
 }
@@ -188,7 +188,7 @@ TEST_F(SettingsStoreTest, RowsDeletedByAnotherWorkstationAreNotRemembered)
     EXPECT_FALSE(getKeyBool("auto_reg"));
     EXPECT_FALSE(hasKey("auto_reg"));
     EXPECT_EQ(CSession::getAttemptCount(305, 12), 0) << "yesterday's count would refuse the student";
-    EXPECT_EQ(storedValue("12:305"), "0");
+    EXPECT_EQ(storedSetting("12:305"), "0");
 }
 
 TEST_F(SettingsStoreTest, WithoutTheServerReadsKeepTheLastValuesAndWritesFail)
@@ -272,7 +272,7 @@ protected:
         CSession::setAttemptCount(7, 3, 2);
         execStatement("SET timestamp = " + std::to_string(now));
         resetDailyCountersIfNewDay();
-        return countRows("key_name = '3:7'") == 0;
+        return countSettingsRows("key_name = '3:7'") == 0;
     }
 
     bool hadZone_ = false;
@@ -341,7 +341,7 @@ TEST_F(SettingsStoreTest, KeysAreCaseBlindAsInTheTable)
         ASSERT_EQ(setKeyString("5", c.first), 0);
         EXPECT_EQ(getKeyString(c.first), "5");
         ASSERT_EQ(setKeyString("6", c.second), 0);
-        EXPECT_EQ(countRows("1"), 1);
+        EXPECT_EQ(countSettingsRows("1"), 1);
         EXPECT_EQ(getKeyString(c.readAs), "6");
         EXPECT_EQ(getKeyInt(c.first), 6);
         EXPECT_TRUE(hasKey(c.readAs));

@@ -30,7 +30,7 @@ unsigned addSpec(const std::string& name, unsigned parent = 0, const std::string
                                           std::to_string(parent) + ")"));
 }
 
-std::vector<std::string> names(const std::vector<CSpecRec>& list)
+std::vector<std::string> specialityNames(const std::vector<CSpecRec>& list)
 {
     std::vector<std::string> out;
     for (const CSpecRec& rec : list)
@@ -137,7 +137,7 @@ TEST_F(SpecialityTest, LeafListPutsTheMainSpecialitiesFirst)
         appGlobals().mainSpecialities = c.setting;
         std::vector<CSpecRec> out;
         EXPECT_EQ(loadLeafSpecialities(c.leavesOnly, out), 0);
-        EXPECT_EQ(names(out), c.expected) << "setting \"" << c.setting << "\", leaves only " << c.leavesOnly;
+        EXPECT_EQ(specialityNames(out), c.expected) << "setting \"" << c.setting << "\", leaves only " << c.leavesOnly;
     }
 }
 
@@ -378,7 +378,7 @@ TEST_F(SpecialityTest, TicketSpecialitiesAreTheCodesEveryListedNodeShares)
         }
         std::vector<CSpecRec> out{spec(9, "stale")};
         EXPECT_EQ(loadBiletSpecialities(1, out), 0);
-        EXPECT_EQ(names(out), c.expected);
+        EXPECT_EQ(specialityNames(out), c.expected);
     }
 
     std::vector<CSpecRec> out{spec(9, "stale")};

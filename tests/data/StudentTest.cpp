@@ -14,11 +14,11 @@ using vez::test::TestServer;
 
 namespace {
 
-using Names = std::vector<std::string>;
+using StudentNames = std::vector<std::string>;
 
-Names surnames(const std::vector<CUserRec>& list)
+StudentNames surnames(const std::vector<CUserRec>& list)
 {
-    Names out;
+    StudentNames out;
     for (const CUserRec& r : list)
         out.push_back(r.Surname);
     return out;
@@ -219,8 +219,8 @@ TEST_F(StudentDb, ListsOfGroups)
 
     const struct {
         const char* what;
-        Names groups;
-        Names listed;
+        StudentNames groups;
+        StudentNames listed;
     } cases[] = {
         {"no names", {}, {"A1", "A2", "B1", "N1", "Q1"}},
         {"one", {"Beta"}, {"B1"}},
@@ -365,7 +365,7 @@ TEST_F(StudentSort, KeysTable)
         const char* what;
         unsigned key;
         std::vector<CUserRec> list;
-        Names surnames;
+        StudentNames surnames;
     } cases[] = {
         // byte order: capitals before small letters, Latin before Cyrillic
         {"3 plain", 3, bytes, {"A", "B", "a", "b", cyrA, cyrSmallA}},
@@ -393,7 +393,7 @@ TEST_F(StudentSort, EqualKeysKeepTheirOrder)
                                         named("Other", "4", "G", "x"), named("Same", "5", "g", "x")};
     const struct {
         unsigned key;
-        Names order;
+        StudentNames order;
     } cases[] = {
         {3, {"1", "4", "0", "2", "5", "3"}},
         {12, {"0", "2", "3", "5", "1", "4"}},  // "Same" and "same" are equal in natural order
@@ -404,7 +404,7 @@ TEST_F(StudentSort, EqualKeysKeepTheirOrder)
     for (const auto& c : cases) {
         std::vector<CUserRec> sorted = list;
         sortStudents(c.key, sorted);
-        Names order;
+        StudentNames order;
         for (const CUserRec& r : sorted)
             order.push_back(r.Name);
         EXPECT_EQ(order, c.order) << c.key;

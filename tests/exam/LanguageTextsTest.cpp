@@ -33,7 +33,7 @@ using modal::Answer;
 
 namespace {
 
-constexpr std::int64_t kStart = 1699920000;
+constexpr std::int64_t kTextsStart = 1699920000;
 
 // The texts a window shows: its title, labels, buttons, group boxes, and its lists' headings and cells.
 QStringList shownTexts(const QWidget& window)
@@ -249,10 +249,10 @@ TEST_F(LanguageTextsTest, LatvianWindowsPrintsAndFilesShowTheLibraryTextsWhole)
     const QString heading = loadLangString(542);
     const QString attestation = loadLangString(427);
     ASSERT_TRUE(heading.contains(QChar(0x0161))) << "the heading holds letters 1251 lacks: " << heading.toStdString();
-    addLatinRun(1, 10, 1, kStart + 100);
-    addLatinRun(1, 11, 2, kStart + 200);
+    addLatinRun(1, 10, 1, kTextsStart + 100);
+    addLatinRun(1, 11, 2, kTextsStart + 200);
     // the first run's ticket is deleted: the database gives the language's text for its name
-    addLatinRun(1, 12, 1, kStart + 50, 99);
+    addLatinRun(1, 12, 1, kTextsStart + 50, 99);
     const QString deletedTicket = loadLangString(960);
     QTemporaryDir folder;
     openDatabase();
@@ -322,7 +322,7 @@ TEST_F(LanguageTextsTest, LatvianWindowsPrintsAndFilesShowTheLibraryTextsWhole)
 // file, the sessions window and the protocol come from the library; the data here is Latin.
 TEST_F(LanguageTextsTest, EnglishAndLatvianResultWindowsHoldNoRussian)
 {
-    addLatinRun(1, 10, 1, kStart + 100);
+    addLatinRun(1, 10, 1, kTextsStart + 100);
     QTemporaryDir folder;
     for (int language : {1033, 1063}) {
         SCOPED_TRACE(language);

@@ -27,7 +27,7 @@ using namespace resultsrows;
 
 namespace {
 
-constexpr std::int64_t kDay = 1699920000;  // 2023-11-14 00:00 UTC
+constexpr std::int64_t kOtchetDay = 1699920000;  // 2023-11-14 00:00 UTC
 
 class NVDOtchetTest : public ResultRowsTest {
 protected:
@@ -35,8 +35,8 @@ protected:
     {
         CReportFilterRec s;
         s.group = cp("Депо");
-        s.dateFrom = kDay;
-        s.dateTo = kDay + 86400;
+        s.dateFrom = kOtchetDay;
+        s.dateTo = kOtchetDay + 86400;
         return s;
     }
     static void type(CNVDOtchet& d, int id, const char* text) { d.control<QLineEdit>(id)->setText(QString::fromUtf8(text)); }
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(NVDOtchetTest, EmployeeBlocksAndTheRemovalThatCarriesThePerson)
 {
-    CNVDOtchet d(selection(), sample(kDay));
+    CNVDOtchet d(selection(), sample(kOtchetDay));
     ASSERT_TRUE(d.initDialog());
     EXPECT_EQ(d.control<QLabel>(1004)->text(), "Депо");
     EXPECT_EQ(d.control<QLabel>(1005)->text(), "14.11.23 - 15.11.23");
@@ -66,9 +66,9 @@ TEST_F(NVDOtchetTest, EmployeeBlocksAndTheRemovalThatCarriesThePerson)
 
 TEST_F(NVDOtchetTest, TheResultIsComposedFromTheLinesOwnMarkAndRating)
 {
-    std::vector<CUserResultRec> rows = {row(1, "Петров", 11, 0, kDay + 100, 4, 4.5f), row(1, "Петров", 12, 0, kDay + 200, 2, 1.25f),
-                                        row(1, "Петров", 13, 0, kDay + 300, 5, 3.0f),
-                                        row(1, "Петров", 14, 0, kDay + 400, 0, 2.0f)};  // no mark
+    std::vector<CUserResultRec> rows = {row(1, "Петров", 11, 0, kOtchetDay + 100, 4, 4.5f), row(1, "Петров", 12, 0, kOtchetDay + 200, 2, 1.25f),
+                                        row(1, "Петров", 13, 0, kOtchetDay + 300, 5, 3.0f),
+                                        row(1, "Петров", 14, 0, kOtchetDay + 400, 0, 2.0f)};  // no mark
     CNVDOtchet d(selection(), rows);
     ASSERT_TRUE(d.initDialog());
     d.control<QCheckBox>(1006)->click();
@@ -99,7 +99,7 @@ TEST_F(NVDOtchetTest, TheResultIsComposedFromTheLinesOwnMarkAndRating)
 
 TEST_F(NVDOtchetTest, TheLeaderGoesOnAllOrSelectedLinesAndIsCleared)
 {
-    CNVDOtchet d(selection(), sample(kDay));
+    CNVDOtchet d(selection(), sample(kOtchetDay));
     ASSERT_TRUE(d.initDialog());
     type(d, 1034, "Сидоров С.С.");
     type(d, 1035, "мастер");
@@ -116,7 +116,7 @@ TEST_F(NVDOtchetTest, TheLeaderGoesOnAllOrSelectedLinesAndIsCleared)
 
 TEST_F(NVDOtchetTest, ExportAfterRemovalsIsNumberedFromOneAndMatchesItsGoldenFile)
 {
-    CNVDOtchet d(selection(), sample(kDay));
+    CNVDOtchet d(selection(), sample(kOtchetDay));
     ASSERT_TRUE(d.initDialog());
     type(d, 1003, "Журнал <занятий>");
     type(d, 1033, "зачёт");
@@ -144,7 +144,7 @@ TEST_F(NVDOtchetTest, ExportAfterRemovalsIsNumberedFromOneAndMatchesItsGoldenFil
 
 TEST_F(NVDOtchetTest, PrintCarriesTheHeadingAndTheGroup)
 {
-    CNVDOtchet d(selection(), sample(kDay));
+    CNVDOtchet d(selection(), sample(kOtchetDay));
     ASSERT_TRUE(d.initDialog());
     type(d, 1003, "Журнал занятий");
     const QString text = printedText(d, 1015);

@@ -22,7 +22,7 @@ using modal::Answer;
 
 namespace {
 
-constexpr int kTextNothingStored = 2601;
+constexpr int kTextRefusedNothingStored = 2601;
 
 // A trigger that refuses one kind of write on a table, for the rows the condition holds for.
 class Refusal {
@@ -50,7 +50,7 @@ void typeAndExpectRefusal(QDialog& d, const std::vector<std::pair<int, QString>>
 {
     for (const auto& [id, text] : typed)
         edit(d, id)->setText(text);
-    modal::queueAnswer(Answer::button(loadLangString(kTextNothingStored), IDOK));
+    modal::queueAnswer(Answer::button(loadLangString(kTextRefusedNothingStored), IDOK));
     d.findChild<QPushButton*>("c1")->click();
     EXPECT_TRUE(d.isVisible()) << "closed as if saved";
     for (const auto& [id, text] : typed)

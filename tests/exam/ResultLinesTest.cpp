@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string text(int id)
+std::string resultText(int id)
 {
     return "T" + std::to_string(id);
 }
@@ -58,7 +58,7 @@ TEST_F(ResultLines, PersonBlocksInStartOrder)
     for (const auto& r : rows)
         ids.push_back(r.kontr.id);
     EXPECT_EQ(ids, (std::vector<int>{81, 90, 91, 51, 52, 53}));
-    const auto lines = resultsBrowserLines(rows, false, text);
+    const auto lines = resultsBrowserLines(rows, false, resultText);
     std::vector<std::string> numbers;
     for (const auto& l : lines)
         numbers.push_back(l.cells[0]);
@@ -72,7 +72,7 @@ TEST_F(ResultLines, RemovingAFirstLineCarriesThePerson)
 {
     auto rows = sample();
     sortResultRows(rows);
-    auto browser = resultsBrowserLines(rows, false, text);
+    auto browser = resultsBrowserLines(rows, false, resultText);
     removeResultLine(browser, 3, 0, 6);  // Petrov's first run
     ASSERT_EQ(browser.size(), 5u);
     EXPECT_EQ(browser[3].resultId, 52);
@@ -110,7 +110,7 @@ TEST_F(ResultLines, KindMarkAndRating)
         {7, 0, -1.0f, true, "", ""},
     };
     for (const auto& c : cases) {
-        const auto lines = resultsBrowserLines({row(1, "A", "B", 1, 1000, c.regim, c.mark, c.rating)}, c.show, text);
+        const auto lines = resultsBrowserLines({row(1, "A", "B", 1, 1000, c.regim, c.mark, c.rating)}, c.show, resultText);
         EXPECT_EQ(lines[0].cells[7], c.kind) << c.regim;
         EXPECT_EQ(lines[0].cells[9], c.markText) << c.mark << " " << c.rating;
     }
@@ -156,6 +156,6 @@ TEST_F(ResultLines, ManyRowsStayAPermutation)
     for (const auto& r : rows)
         seen[r.kontr.id] = true;
     EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), true), 100000);
-    const auto lines = resultsBrowserLines(rows, true, text);
+    const auto lines = resultsBrowserLines(rows, true, resultText);
     EXPECT_EQ(lines.size(), 100000u);
 }

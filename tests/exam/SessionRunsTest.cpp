@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string text(int id)
+std::string runsText(int id)
 {
     return "t" + std::to_string(id);
 }
@@ -80,9 +80,9 @@ TEST(SessionRuns, LearningRunsUpToADayJoinAndControlTicketsComeFromTheTicket)
     EXPECT_EQ(runs[2].resultId, 0);
     EXPECT_EQ(runs[2].remark, "one day");
 
-    const auto control7 = sessionRunCells(runs[0], text);
-    const auto ordinary = sessionRunCells(runs[1], text);
-    const auto oneDay = sessionRunCells(runs[2], text);
+    const auto control7 = sessionRunCells(runs[0], runsText);
+    const auto ordinary = sessionRunCells(runs[1], runsText);
+    const auto oneDay = sessionRunCells(runs[2], runsText);
     EXPECT_EQ(control7, (std::array<std::string, 7>{"05.03.2024", "09:00:00", "00:01:00", "t443", "4", "", ""}));
     EXPECT_EQ(ordinary, (std::array<std::string, 7>{"05.03.2024", "09:00:00", "00:01:00", "t427", "", "0.00", ""}));
     EXPECT_EQ(oneDay, (std::array<std::string, 7>{"05.03.2024", "09:00:00", "24:00:00", "t136", "", "0.00", "one day"}));
@@ -104,7 +104,7 @@ TEST(SessionRuns, CellsOfEdgeValues)
     for (const Case& c : cases) {
         const auto runs = sessionRuns({c.run}, {}, nullptr);
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(sessionRunCells(runs[0], text), c.cells) << c.cells[6] << ' ' << c.run.tkkon - c.run.tknach;
+        EXPECT_EQ(sessionRunCells(runs[0], runsText), c.cells) << c.cells[6] << ' ' << c.run.tkkon - c.run.tknach;
     }
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::int64_t kStart = 1699920000;  // 2023-11-14 00:00 UTC
+constexpr std::int64_t kTimeDbStart = 1699920000;  // 2023-11-14 00:00 UTC
 
 class TimeDbDlgTest : public ReportsDbTest {
 protected:
@@ -78,11 +78,11 @@ protected:
 
 TEST_F(TimeDbDlgTest, TheRunsOldestFirstWithTheirColumnsAndCaption)
 {
-    addRun(1, "Петров", 10, 0, kStart + 100, kStart + 190, 0, 1);  // control ticket
-    addRun(1, "Петров", 11, 1, kStart + 200, 0, 0, 2);              // no end
+    addRun(1, "Петров", 10, 0, kTimeDbStart + 100, kTimeDbStart + 190, 0, 1);  // control ticket
+    addRun(1, "Петров", 11, 1, kTimeDbStart + 200, 0, 0, 2);              // no end
     execStatement("UPDATE kontr_rec SET ocenka = 4, rating = 3.5, prepod_remark = 'r' WHERE id IN (10, 11)");
-    addLearning(1, 10, kStart + 300, kStart + 300 + 86400, "one day");
-    addLearning(2, 10, kStart + 400, kStart + 400 + 86401, "longer");
+    addLearning(1, 10, kTimeDbStart + 300, kTimeDbStart + 300 + 86400, "one day");
+    addLearning(2, 10, kTimeDbStart + 400, kTimeDbStart + 400 + 86401, "longer");
     loadStudent();
 
     CReportFilterRec all;
@@ -114,9 +114,9 @@ TEST_F(TimeDbDlgTest, TheRunsOldestFirstWithTheirColumnsAndCaption)
 
 TEST_F(TimeDbDlgTest, ColumnClicksShareOneDirectionAndTheKeyOutlivesTheWindow)
 {
-    addRun(1, "Петров", 10, 0, kStart + 100, kStart + 190, 0, 2);
-    addRun(1, "Петров", 11, 1, kStart + 200, kStart + 210, 0, 2);
-    addRun(1, "Петров", 12, 2, kStart + 300, kStart + 400, 0, 2);
+    addRun(1, "Петров", 10, 0, kTimeDbStart + 100, kTimeDbStart + 190, 0, 2);
+    addRun(1, "Петров", 11, 1, kTimeDbStart + 200, kTimeDbStart + 210, 0, 2);
+    addRun(1, "Петров", 12, 2, kTimeDbStart + 300, kTimeDbStart + 400, 0, 2);
     execStatement("UPDATE kontr_rec SET ocenka = id - 8");  // marks 2, 3, 4
     loadStudent();
     CReportFilterRec all;
@@ -153,7 +153,7 @@ TEST_F(TimeDbDlgTest, ColumnClicksShareOneDirectionAndTheKeyOutlivesTheWindow)
 TEST_F(TimeDbDlgTest, HidingAndShowingKeepTheTopLineAndTheSelection)
 {
     for (int i = 0; i < 60; ++i)
-        addRun(1, "Петров", 100 + i, 0, kStart + 100 * i, kStart + 100 * i + 50, 0, 2);
+        addRun(1, "Петров", 100 + i, 0, kTimeDbStart + 100 * i, kTimeDbStart + 100 * i + 50, 0, 2);
     loadStudent();
     CReportFilterRec all;
     CTimeDbDlg* d = openSessionsList(all, nullptr);
@@ -175,9 +175,9 @@ TEST_F(TimeDbDlgTest, HidingAndShowingKeepTheTopLineAndTheSelection)
 
 TEST_F(TimeDbDlgTest, ProtocolsOpenOneAtATimeAndCloseAllEndsBoth)
 {
-    addRun(1, "Петров", 10, 0, kStart + 100, kStart + 190, 0, 2);
-    addRun(1, "Петров", 11, 1, kStart + 200, kStart + 290, 0, 2);
-    addLearning(1, 10, kStart + 300, kStart + 400, "section");
+    addRun(1, "Петров", 10, 0, kTimeDbStart + 100, kTimeDbStart + 190, 0, 2);
+    addRun(1, "Петров", 11, 1, kTimeDbStart + 200, kTimeDbStart + 290, 0, 2);
+    addLearning(1, 10, kTimeDbStart + 300, kTimeDbStart + 400, "section");
     loadStudent();
     CReportFilterRec all;
     CTimeDbDlg* d = openSessionsList(all, nullptr);
@@ -211,7 +211,7 @@ TEST_F(TimeDbDlgTest, ProtocolsOpenOneAtATimeAndCloseAllEndsBoth)
 
 TEST_F(TimeDbDlgTest, TheProtocolWindowIsTheStoredRunsProtocol)
 {
-    addRun(1, "Петров", 10, 1, kStart + 100, kStart + 190, 3, 2);
+    addRun(1, "Петров", 10, 1, kTimeDbStart + 100, kTimeDbStart + 190, 3, 2);
     loadStudent();
     CTimeDbDlg::setProtocolWindowOpener(nullptr);
     CReportFilterRec all;
@@ -236,8 +236,8 @@ TEST_F(TimeDbDlgTest, TheProtocolWindowIsTheStoredRunsProtocol)
 // opens no blank protocol; a test run's double click opens its own.
 TEST_F(TimeDbDlgTest, ALearningLineOpensNoProtocol)
 {
-    addRun(1, "Петров", 10, 1, kStart + 100, kStart + 190, 3, 2);
-    addLearning(1, 10, kStart + 300, kStart + 400, "section");
+    addRun(1, "Петров", 10, 1, kTimeDbStart + 100, kTimeDbStart + 190, 3, 2);
+    addLearning(1, 10, kTimeDbStart + 300, kTimeDbStart + 400, "section");
     loadStudent();
     CTimeDbDlg::setProtocolWindowOpener(nullptr);
     CReportFilterRec all;
@@ -271,10 +271,10 @@ TEST_F(TimeDbDlgTest, ALearningLineOpensNoProtocol)
 // by a double click shows the whole caption of its mark button.
 TEST_F(TimeDbDlgTest, TheKindColumnAndTheMarkButtonShowTheirWholeText)
 {
-    addRun(1, "Петров", 10, 0, kStart + 100, kStart + 190, 3, 2);
-    addRun(1, "Петров", 11, 1, kStart + 200, kStart + 290, 3, 2);
-    addRun(1, "Петров", 12, 2, kStart + 300, kStart + 390, 3, 2);
-    addLearning(1, 10, kStart + 400, kStart + 500, "section");
+    addRun(1, "Петров", 10, 0, kTimeDbStart + 100, kTimeDbStart + 190, 3, 2);
+    addRun(1, "Петров", 11, 1, kTimeDbStart + 200, kTimeDbStart + 290, 3, 2);
+    addRun(1, "Петров", 12, 2, kTimeDbStart + 300, kTimeDbStart + 390, 3, 2);
+    addLearning(1, 10, kTimeDbStart + 400, kTimeDbStart + 500, "section");
     loadStudent();
     CTimeDbDlg::setProtocolWindowOpener(nullptr);
     for (const char* library : {"Languages/vezrus.lng", "Languages/vezlat.lng", "Languages/vezeng.lng"}) {

@@ -63,7 +63,7 @@ struct Sample {
     std::vector<CProtocolRow> protocol;
 };
 
-Sample sample()
+Sample xlsSample()
 {
     Sample s;
     CAnswersReportRow a;
@@ -135,7 +135,7 @@ TEST(XlsReport, BodiesMatchTheirGoldenFiles)
 {
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
-    saveAll(folder, sample());
+    saveAll(folder, xlsSample());
     // VEZ_WRITE_GOLDEN=1 writes the golden files anew (then read them by hand before committing)
     const bool rewrite = std::getenv("VEZ_WRITE_GOLDEN") != nullptr;
     for (const char* name : {"answers.xls", "register.xls", "results.xls", "protocol.xls", "answers-empty.xls"}) {
@@ -152,7 +152,7 @@ TEST(XlsReport, DocumentShape)
 {
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
-    saveAll(folder, sample());
+    saveAll(folder, xlsSample());
     const std::string answers = readAll(folder / "answers.xls");
     // the wrapper's lines end in LF CR CR, the others in LF CR; no byte-order mark
     EXPECT_EQ(answers.rfind("<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n\r\r", 0), 0u);
@@ -177,7 +177,7 @@ TEST(XlsReport, TypedTextNeverBecomesMarkupOrFormat)
 {
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
-    saveAll(folder, sample());
+    saveAll(folder, xlsSample());
     for (const char* name : {"answers.xls", "protocol.xls"}) {
         SCOPED_TRACE(name);
         const std::string text = readAll(folder / name);
@@ -195,7 +195,7 @@ TEST(XlsReport, RowsHandedOneByOneMakeTheSameFileAndEachSaveItsOwn)
 {
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
-    const Sample s = sample();
+    const Sample s = xlsSample();
     saveAll(folder, s);
     std::vector<std::size_t> told;
     const XlsReport::Progress progress = [&told](std::size_t n) {
@@ -271,7 +271,7 @@ TEST(XlsReport, FailedWriteKeepsTheOldFileAndLeavesNothing)
     fs::create_directories(folder);
     writeAll(folder / "old.xls", "old bytes");
     ::chmod(folder.c_str(), 0555);
-    EXPECT_EQ(XlsReport().saveAnswersReport(folder / "old.xls", sample().answers), -1);
+    EXPECT_EQ(XlsReport().saveAnswersReport(folder / "old.xls", xlsSample().answers), -1);
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(readAll(folder / "old.xls"), "old bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -283,11 +283,11 @@ TEST(XlsReport, FailedRenameKeepsTheTargetAndLeavesNoTemporary)
     const fs::path folder = dir.path().toStdString();
     // a folder in the target's place cannot be replaced by a file
     fs::create_directories(folder / "taken.xls" / "inside");
-    EXPECT_EQ(XlsReport().saveProtocol(folder / "taken.xls", sample().protocol), -1);
+    EXPECT_EQ(XlsReport().saveProtocol(folder / "taken.xls", xlsSample().protocol), -1);
     EXPECT_TRUE(fs::is_directory(folder / "taken.xls" / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     // a missing folder
-    EXPECT_EQ(XlsReport().saveProtocol(folder / "missing" / "x.xls", sample().protocol), -1);
+    EXPECT_EQ(XlsReport().saveProtocol(folder / "missing" / "x.xls", xlsSample().protocol), -1);
 }
 
 TEST(XlsReport, ReplacesAnExistingFile)
@@ -295,7 +295,7 @@ TEST(XlsReport, ReplacesAnExistingFile)
     QTemporaryDir dir;
     const fs::path file = fs::path(dir.path().toStdString()) / "r.xls";
     writeAll(file, std::string(100000, 'x'));
-    ASSERT_EQ(XlsReport().saveProtocol(file, sample().protocol), 0);
+    ASSERT_EQ(XlsReport().saveProtocol(file, xlsSample().protocol), 0);
     EXPECT_EQ(readAll(file).rfind("<html", 0), 0u);
 }
 
@@ -433,7 +433,7 @@ TEST(XlsReport, SpreadsheetProgramReadsTheFiles)
     }
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
-    saveAll(folder, sample());
+    saveAll(folder, xlsSample());
     const fs::path out = folder / "converted";
     fs::create_directories(out);
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string allBytes()
+std::string allCp1251Bytes()
 {
     std::string s;
     for (int i = 0; i < 256; ++i)
@@ -31,7 +31,7 @@ std::string hex(std::string_view s)
 
 TEST(Cp1251Conversion, EveryByteRoundTrips)
 {
-    const std::string bytes = allBytes();
+    const std::string bytes = allCp1251Bytes();
     const std::u16string wide = cp1251ToUtf16(bytes);
     ASSERT_EQ(wide.size(), 256u);
     EXPECT_EQ(hex(utf16ToCp1251(wide)), hex(bytes));
@@ -200,7 +200,7 @@ TEST(Utf16Utf8, SurrogatePairs)
 
 TEST(Cp866Conversion, KnownCharactersAndRoundTrip)
 {
-    const std::string bytes = allBytes();
+    const std::string bytes = allCp1251Bytes();
     EXPECT_EQ(hex(utf16ToCp866(cp866ToUtf16(bytes))), hex(bytes));
 
     struct Case {

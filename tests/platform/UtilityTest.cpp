@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh folder removed with everything in it at the end of the test.
-class TempFolder {
+class UtilityTempFolder {
 public:
-    TempFolder()
+    UtilityTempFolder()
     {
         std::string pattern = (fs::temp_directory_path() / "vez-util-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
-    ~TempFolder()
+    ~UtilityTempFolder()
     {
         std::error_code ec;
         fs::remove_all(path_, ec);
@@ -38,13 +38,13 @@ private:
     fs::path path_;
 };
 
-void writeFile(const fs::path& p, const std::string& bytes)
+void writeUtilityFile(const fs::path& p, const std::string& bytes)
 {
     std::ofstream out(p, std::ios::binary);
     out << bytes;
 }
 
-std::string readFile(const fs::path& p)
+std::string readUtilityFile(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -88,10 +88,10 @@ class TraceLogTest : public ::testing::Test {
 protected:
     void SetUp() override { setTraceLogPath(dir_.path() / "tracelog.txt"); }
     void TearDown() override { setTraceLogPath({}); }
-    std::string log() const { return readFile(dir_.path() / "tracelog.txt"); }
+    std::string log() const { return readUtilityFile(dir_.path() / "tracelog.txt"); }
     bool logExists() const { return fs::exists(dir_.path() / "tracelog.txt"); }
 
-    TempFolder dir_;
+    UtilityTempFolder dir_;
 };
 
 TEST_F(TraceLogTest, DefaultFileLiesInTheProgramFolder)
@@ -150,7 +150,7 @@ TEST_F(TraceLogTest, AFileThatCannotBeOpenedIsSkippedQuietly)
 
 TEST(ProgramFolderTest, ExeFolderIsTheExecutablesFolderWhereverWeRun)
 {
-    TempFolder dir;
+    UtilityTempFolder dir;
     const std::string expected = fs::canonical(VEZ_BIN_DIR).string() + "/";
     EXPECT_EQ(getExeFolder(), expected);
     CurrentFolder cd(dir.path());
@@ -176,11 +176,11 @@ TEST(ProgramFolderTest, PathInFolderOfTakesTheFolderOfOneAndTheNameOfTheOther)
 
 TEST(LocalFileTest, FoundAsNamedOrRelocatedBesideTheReference)
 {
-    TempFolder dir;
+    UtilityTempFolder dir;
     fs::create_directories(dir.path() / "prog");
     fs::create_directories(dir.path() / "work");
-    writeFile(dir.path() / "prog" / "book.chm", "0123456789");
-    writeFile(dir.path() / "work" / "here.txt", "abc");
+    writeUtilityFile(dir.path() / "prog" / "book.chm", "0123456789");
+    writeUtilityFile(dir.path() / "work" / "here.txt", "abc");
     const fs::path reference = dir.path() / "prog" / "vez";
     CurrentFolder cd(dir.path() / "work");
 
@@ -207,10 +207,10 @@ TEST(LocalFileTest, FoundAsNamedOrRelocatedBesideTheReference)
 
 TEST(LocalFileTest, PathsLongerThan260CharactersWork)
 {
-    TempFolder dir;
+    UtilityTempFolder dir;
     const fs::path deep = dir.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
     fs::create_directories(deep);
-    writeFile(deep / "book.chm", "12345");
+    writeUtilityFile(deep / "book.chm", "12345");
     ASSERT_GT((deep / "book.chm").string().size(), 300u);
 
     CLocalFile named(deep / "book.chm", dir.path() / "vez");
@@ -223,14 +223,14 @@ TEST(LocalFileTest, PathsLongerThan260CharactersWork)
 
 TEST(LocalFileTest, WriteClosesAndSizeReopens)
 {
-    TempFolder dir;
+    UtilityTempFolder dir;
     CLocalFile file(dir.path() / "out.dat", dir.path() / "vez");
     EXPECT_FALSE(file.found());
     EXPECT_EQ(file.mode(), "rb");
     ASSERT_TRUE(file.open("wb"));
     EXPECT_EQ(file.write("hello", 5), 5u);
     EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(readFile(dir.path() / "out.dat"), "hello");
+    EXPECT_EQ(readUtilityFile(dir.path() / "out.dat"), "hello");
     ASSERT_TRUE(file.open("rb"));
     EXPECT_EQ(file.size(), 5);
     file.close();

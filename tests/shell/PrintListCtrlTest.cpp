@@ -5,25 +5,30 @@
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/PrintStatus.h"
 #include "shell/ViewPrinting.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPageLayout>
 #include <QToolButton>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
 const QDateTime kPrintTime(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 // The statistics view's printing: its hooks forward to the list printer.
-class View : public IViewPrinting {
+class PrintedView : public IViewPrinting {
 public:
-    explicit View(CPrintListCtrl& printer) : m_printer(printer) {}
+    explicit PrintedView(CPrintListCtrl& printer) : m_printer(printer) {}
     bool OnPreparePrinting(CPrintInfo& info) override
     {
         return m_printer.preparePrinting(info, "Statistics") && viewprint::doPreparePrinting(info, nullptr);
@@ -65,7 +70,7 @@ protected:
     int printView()
     {
         modal::queueAnswer(modal::Answer::result(CPrintDialog::kKey, QDialog::Accepted));
-        View view(printer);
+        PrintedView view(printer);
         return viewprint::print(view, pdfPrinter);
     }
 
@@ -199,7 +204,7 @@ TEST_F(PrintListCtrlTest, PreviewHasThePrintsPageCount)
         shown = static_cast<CPrintPreviewDialog&>(d).pageCount();
         d.done(QDialog::Rejected);
     }));
-    View view(printer);
+    PrintedView view(printer);
     EXPECT_EQ(viewprint::preview(view, pdfPrinter, nullptr), printed);
     EXPECT_EQ(shown, printed);
 }
@@ -207,13 +212,13 @@ TEST_F(PrintListCtrlTest, PreviewHasThePrintsPageCount)
 TEST_F(PrintListCtrlTest, PreviewDrawsOnlyThePagesShownAsTheyPrint)
 {
     // the view that notes the pages it draws
-    class Counting : public View {
+    class Counting : public PrintedView {
     public:
-        using View::View;
+        using PrintedView::PrintedView;
         void OnPrint(QPainter& p, CPrintInfo& info) override
         {
             drawn.push_back(info.currentPage);
-            View::OnPrint(p, info);
+            PrintedView::OnPrint(p, info);
         }
         std::vector<int> drawn;
     };
@@ -229,6 +234,8 @@ TEST_F(PrintListCtrlTest, PreviewDrawsOnlyThePagesShownAsTheyPrint)
     modal::queueAnswer(modal::Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
         auto& preview = static_cast<CPrintPreviewDialog&>(d);
         atOpen = view.drawn;
+        // the page shown is drawn once the event loop turns, before it is painted
+        QCoreApplication::processEvents();
         preview.grab();
         afterFirst = view.drawn;
         for (auto* button : d.findChildren<QToolButton*>())
@@ -303,4 +310,37 @@ TEST_F(PrintListCtrlTest, ScalingNeedsAPrinterAndFollowsItsResolution)
     EXPECT_EQ(printer.columnTextLength(0), 7);  // "Student"
     list.SetItemText(0, 0, QString("x").repeated(300));
     EXPECT_EQ(printer.columnTextLength(0), 254);
+}
+
+// The list's window closed while the direct print runs its pages (the window manager's close):
+// the print stops as its Cancel stops it and the window closes after it.
+TEST_F(PrintListCtrlTest, DirectPrintStopsWhenItsWindowIsClosedAndTheWindowClosesAfter)
+{
+    fill(3000);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (auto* status : list.findChildren<CPrintStatus*>())
+            if (!closed && status->isVisible()) {
+                closed = true;
+                list.windowHandle()->close();
+            }
+    });
+    poll.start(2);
+    modal::queueAnswer(modal::Answer::action(CPrintDialog::kKey, [this](QDialog& d) {
+        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf());
+        d.done(QDialog::Accepted);
+    }));
+    EXPECT_EQ(printer.printAll(&list, "Statistics", false), 0);
+    poll.stop();
+    ASSERT_TRUE(closed) << "the print's pages were not seen";
+    EXPECT_TRUE(printer.cancelled());
+    EXPECT_FALSE(QFile::exists(pdf())) << "a stopped print leaves no file";
+    EXPECT_TRUE(list.isVisible()) << "closed under the print";
+    QTest::qWait(50);
+    EXPECT_FALSE(list.isVisible()) << "the close asked for did not come after the print";
 }

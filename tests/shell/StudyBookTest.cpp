@@ -30,7 +30,7 @@ const std::filesystem::path kMissingBook = std::filesystem::path(VEZ_SOURCE_DIR)
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-void flushDeletes()
+void flushStudyBookDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         closeAllHelpWindows();
-        flushDeletes();
+        flushStudyBookDeletes();
         LangTest::TearDown();
     }
 
@@ -229,7 +229,7 @@ TEST_F(StudyBookTest, LaterTopicsReuseTheFilesWindow)
     // a closed window is not reused, even before it is deleted
     first->close();
     CStudyBook(kBook).showTopic(0, 0, "");
-    flushDeletes();
+    flushStudyBookDeletes();
     EXPECT_FALSE(first);
     EXPECT_EQ(CHelpWindow::openWindows().size(), 2);
 }
@@ -245,7 +245,7 @@ TEST_F(StudyBookTest, CloseAllClosesEveryWindow)
 
     closeAllHelpWindows();
     EXPECT_TRUE(CHelpWindow::openWindows().isEmpty());
-    flushDeletes();
+    flushStudyBookDeletes();
     for (const auto& w : windows)
         EXPECT_FALSE(w);
 
@@ -311,7 +311,7 @@ protected:
     void TearDown() override
     {
         closeAllHelpWindows();
-        flushDeletes();
+        flushStudyBookDeletes();
         execStatement("DELETE FROM help_rec");
         ShellDbTest::TearDown();
     }

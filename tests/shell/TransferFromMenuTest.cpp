@@ -15,7 +15,7 @@
 
 namespace {
 
-QString readText(const QString& path)
+QString readTransferText(const QString& path)
 {
     return vez::test::readTextFile(path);
 }
@@ -63,6 +63,6 @@ TEST(TransferFromMenuTest, AnInstructorExportsAndImportsFromTheMenu)
     const QStringList backups = QDir(program.path()).entryList({"db_*.7z"}, QDir::Files);
     EXPECT_EQ(backups.size(), 1) << backups.join(' ').toStdString();
     EXPECT_EQ(vez::test::runProgram({controller, "status", base}), 0) << "the server runs on";
-    const QString log = readText(program.filePath("vez.err"));
+    const QString log = readTransferText(program.filePath("vez.err"));
     EXPECT_FALSE(log.contains("Error")) << log.toStdString();
 }

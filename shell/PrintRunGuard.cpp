@@ -1,0 +1,91 @@
+#include "shell/PrintRunGuard.h"
+
+#include "shell/PrintStatus.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <algorithm>
+
+CPrintRunGuard::CPrintRunGuard()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w))
+            m_windows.insert(w);
+    qApp->installEventFilter(this);
+}
+
+CPrintRunGuard::~CPrintRunGuard()
+{
+    qApp->removeEventFilter(this);
+    // the closes asked for, now that nothing of the print is left on the stack of events
+    for (const QPointer<QWidget>& window : m_closesAsked)
+        if (window)
+            QTimer::singleShot(0, window.data(), [w = window.data()] { w->close(); });
+}
+
+bool CPrintRunGuard::underPrint(const QWidget* widget) const
+{
+    return widget && m_windows.count(widget->window()) > 0;
+}
+
+void CPrintRunGuard::holdClose(QWidget* window)
+{
+    CPrintStatus::setAborted(true);
+    if (std::find(m_closesAsked.begin(), m_closesAsked.end(), window) == m_closesAsked.end())
+        m_closesAsked.emplace_back(window);
+}
+
+bool CPrintRunGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Close:
+        if (m_windows.count(widget) == 0)
+            return false;
+        event->ignore();
+        holdClose(widget);
+        return true;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        if (!underPrint(widget))
+            return false;
+        // the keys that close a window close it after the print; the others wait
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (event->type() == QEvent::KeyPress) {
+            QWidget* closing = nullptr;
+            if (key->key() == Qt::Key_F4 && mods == Qt::ControlModifier) {
+                for (QWidget* w = widget; w && !closing; w = w->parentWidget())
+                    if (qobject_cast<QMdiSubWindow*>(w))
+                        closing = w;
+            } else if (key->key() == Qt::Key_F4 && mods == Qt::AltModifier) {
+                closing = widget->window();
+            } else if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier && qobject_cast<QDialog*>(widget->window())) {
+                closing = widget->window();
+            }
+            if (closing)
+                holdClose(closing);
+        }
+        // taken here: no shortcut of the windows under the print runs
+        event->accept();
+        return true;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+        return underPrint(widget);
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Held while a print runs its pages and turns the event loop between them (for its status window's
+// Cancel): the windows open when it started are under the print. A close asked of one of them (its
+// close box, Alt+F4, Ctrl+F4 or Esc, the main window's close, or the program itself) stops the
+// print as its Cancel does, and the window closes once the print has ended; the user's other input
+// to them waits meanwhile. So no window, view or job is deleted under a running print, and none is
+// hidden and left so. Windows opened during the print (its status window, a message) are free.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <unordered_set>
+#include <vector>
+
+class CPrintRunGuard : public QObject {
+public:
+    CPrintRunGuard();
+    ~CPrintRunGuard() override;
+
+    // A close was asked of a window under the print.
+    bool closeAsked() const { return !m_closesAsked.empty(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool underPrint(const QWidget* widget) const;
+    void holdClose(QWidget* window);
+
+    std::unordered_set<const QWidget*> m_windows;  // open when the print started
+    std::vector<QPointer<QWidget>> m_closesAsked;
+};

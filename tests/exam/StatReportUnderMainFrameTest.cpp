@@ -1,0 +1,107 @@
+// The statistics report printing under the program's main window, on a real display (the suite runs
+// under a virtual X server): the main window closed while the report prints.
+
+#include "ExamFixture.h"
+
+#include "exam/StatReport.h"
+#include "platform/qt/PrintDialog.h"
+#include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
+#include "shell/PrintStatus.h"
+#include "shell/SharedPrinter.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+class StatReportUnderMainFrameTest : public examtest::ExamTest {
+protected:
+    void TearDown() override
+    {
+        setStatisticsLoader({});
+        examtest::ExamTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// The main window's close while the report prints stops the print (no file) and then asks whether
+// to end the program; Нет leaves every window as it was, the report shown and usable.
+TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAndLosesNoWindow)
+{
+    setStatisticsLoader([](std::vector<CAnswerStatRow>& rows, const StatisticsProgress&) {
+        const CSharedText text(fromQString(QString::fromUtf8("Константинов Александр Владимирович")));
+        for (int i = 0; i < 20000; ++i) {
+            CAnswerStatRow r;
+            r.Pupil_ID = 1 + i;
+            r.student = r.group = r.speciality = text;
+            r.answerStart = examtest::kStart + i;
+            r.question = std::to_string(100 + i % 50) + " : " + std::to_string(i % 40);
+            rows.push_back(r);
+        }
+        return 0;
+    });
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) {
+        QEventLoop loop;
+        QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (d.isVisible())
+            loop.exec();
+    }));
+    QPointer<QWidget> report = getDocTemplate(doctemplate::StatisticsReport)->openDocumentFile();
+    auto* statistics = qobject_cast<CStatReportFrame*>(report.data());
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(statistics));
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("closed.pdf");
+    bool printing = false;
+    modal::queueAnswer(modal::Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        printing = true;
+        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
+        d.done(QDialog::Accepted);
+    }));
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (auto* status : statistics->findChildren<CPrintStatus*>())
+            if (printing && !closed && status->isVisible() &&
+                QRegularExpression("^Страница (?:[3-9]|[1-9]\\d+) из").match(status->control<QLabel>(CPrintStatus::kPageText)->text()).hasMatch()) {
+                closed = true;
+                frame->windowHandle()->close();  // the window manager's close
+            }
+    });
+    poll.start(5);
+    modal::queueAnswer(modal::Answer::button(loadLangString(330), IDNO));
+    QTest::mouseClick(static_cast<QAbstractButton*>(statistics->view()->control(1277)), Qt::LeftButton);
+    poll.stop();
+    ASSERT_TRUE(closed) << "the print's pages were not seen";
+    EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no file";
+    // the question comes after the print
+    QElapsedTimer t;
+    t.start();
+    while (modal::queuedAnswers() > 0 && t.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the program did not ask whether to end";
+    QTest::qWait(200);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(statistics->isVisible()) << "the report was hidden";
+    EXPECT_TRUE(statistics->isEnabled());
+    EXPECT_TRUE(statistics->view()->control(1277)->isEnabled());
+    delete report.data();
+}
