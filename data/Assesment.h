@@ -9,7 +9,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
+
+// The name results read for a run whose ticket was deleted, as the data layer gives it (the
+// windows show the language's own text in its place).
+std::string deletedTicketName();
 
 class CAnswer;
 class CCard;

@@ -1,5 +1,6 @@
 #include "exam/NVDOtchet.h"
 
+#include "data/Assesment.h"
 #include "data/Group.h"
 #include "exam/ProtocolExport.h"
 #include "exam/ResultLines.h"
@@ -49,7 +50,6 @@ enum : int {
 // the line's result text, kept with the line whatever happens to the lines around it
 constexpr int kResultTextRole = CListModel::FirstFreeRole;
 constexpr int kTextWorker = 2948;
-constexpr int kTextDeletedTicket = 960;
 constexpr int kTicketColumn = 8;
 constexpr int kTextLeader = 2949;
 // the file's column titles, in the interface's language
@@ -124,7 +124,7 @@ void CNVDOtchet::fillList()
         texts.emplace_back(l.resultId, std::vector<std::string>(l.cells.begin(), l.cells.end()));
     fillResultList(*m_list, texts);
     // a deleted ticket's name in the language's own letters
-    const std::string deleted = fromQString(loadLangString(kTextDeletedTicket));
+    const std::string deleted = deletedTicketName();
     for (int r = 0; r < m_list->GetItemCount(); ++r) {
         const auto it = m_byId.find(static_cast<std::int32_t>(m_list->GetItemData(r)));
         if (it != m_byId.end() && it->second.kontr.card_name == deleted)

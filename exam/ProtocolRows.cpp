@@ -1,5 +1,6 @@
 #include "exam/ProtocolRows.h"
 
+#include "data/Assesment.h"
 #include "data/Group.h"
 #include "platform/core/Cp1251.h"
 
@@ -60,12 +61,11 @@ std::string u(const std::string& cp1251)
     return cp1251ToUtf8(cp1251);
 }
 
-// The run's ticket name; a deleted ticket's (the database gives the language's text, as 1251
-// kept it) in the language's own letters.
+// The run's ticket name; a deleted ticket's (the database gives the data layer's name for it) in
+// the language's own letters.
 std::string ticketName(const CKontrRec& r, const ProtocolText& text)
 {
-    const std::string deleted = text(kTextDeletedTicket);
-    return r.card_name == utf8ToCp1251(deleted) ? deleted : u(r.card_name);
+    return r.card_name == deletedTicketName() ? text(kTextDeletedTicket) : u(r.card_name);
 }
 
 void personRows(std::vector<CProtocolRow>& rows, const CUserRec& s, const ProtocolText& text)

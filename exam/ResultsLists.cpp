@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/Assesment.h"
 #include "exam/XlsReport.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/TextCodec.h"
@@ -147,9 +148,7 @@ std::vector<std::string> langTextsUtf8(const std::vector<int>& ids)
 
 QString shownTicketName(const std::string& cardName)
 {
-    // the data layer names a deleted ticket as default names are stored: letters 1251 lacks plain
-    const QString deleted = loadLangString(kTextDeletedTicket);
-    return cardName == loadDefaultName1251(kTextDeletedTicket) ? deleted : toQString(cardName);
+    return cardName == deletedTicketName() ? loadLangString(kTextDeletedTicket) : toQString(cardName);
 }
 
 void nameReportSheet(XlsReport& report)

@@ -354,7 +354,7 @@ TEST_F(LanguageTextsTest, EnglishAndLatvianResultWindowsHoldNoRussian)
 // come from the library, with the library's button.
 TEST_F(LanguageTextsTest, ExportDialogsAndTheirBoxesSpeakTheInterfacesLanguage)
 {
-    addLatinRun(1, 10, 1, kStart + 100);
+    addLatinRun(1, 10, 1, kTextsStart + 100);
     QTemporaryDir folder;
     opens = false;
     const struct {

@@ -3,6 +3,8 @@
 
 #include "exam/ProtocolRows.h"
 
+#include "data/Assesment.h"
+#include "data/DataHooks.h"
 #include "data/Group.h"
 #include "platform/core/Cp1251.h"
 
@@ -206,8 +208,15 @@ TEST_F(ProtocolRows, TextsAreUtf8AndADeletedTicketReadsInTheLanguagesLetters)
     const auto latvian = [](int id) { return id == 960 ? std::string(u8"dzēsta biļete") : text(id); };
     CUserRec s = student();
     s.Surname = utf8ToCp1251(u8"Петров");
+    // the data layer names a deleted ticket as it keeps default names: plain letters for those 1251 lacks
+    DataHooks hooks;
+    hooks.loadLangString = [](unsigned id) { return id == 960 ? std::string("dzesta bilete") : std::string(); };
+    installDataHooks(hooks);
+    struct HooksBack {
+        ~HooksBack() { resetDataHooks(); }
+    } hooksBack;
     CKontrRec stored = run(1, 10, 7, 1);
-    stored.card_name = utf8ToCp1251(u8"dzēsta biļete");  // "dz?sta bi?ete"
+    stored.card_name = deletedTicketName();
     CKontrRec named = run(1, 10, 7, 1);
     named.card_name = utf8ToCp1251(u8"Билет 7");
     for (const auto& [r, expected] : {std::pair<CKontrRec, std::string>{stored, u8"dzēsta biļete"}, {named, u8"Билет 7"}}) {
