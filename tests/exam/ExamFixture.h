@@ -10,7 +10,9 @@
 #include "bank/DocQuest.h"
 #include "bank/QuestObject.h"
 #include "data/DataHooks.h"
+#include "data/Instructor.h"
 #include "data/Rating.h"
+#include "data/Report.h"
 #include "exam/ControlFormView.h"
 #include "exam/ControlFrame.h"
 #include "exam/ExamWindows.h"
@@ -187,6 +189,21 @@ protected:
     }
 
     static long long count(const std::string& where) { return sesstest::number("SELECT COUNT(*) FROM " + where); }
+
+    // The question viewer over a stored run of the ticket (one answer, to question 2 of the
+    // section), opened as the results open it: the run read into the instructor's report first.
+    void openStoredRunViewer(int ticket, int section)
+    {
+        execStatement("INSERT INTO kontr_rec (id, id_time_rec, regim, bilet_id, is_deleted) VALUES (100, 1, 0, " +
+                      std::to_string(ticket) + ", 0)");
+        execStatement("INSERT INTO wopr_rec (id_kontr_rec, razdelID, wopros, true_error, true_otvet, error_otvet) "
+                      "VALUES (100, " + std::to_string(section) + ", 2, 0, '2', '1')");
+        CReport* report = CInstructor::getInstance().getReport();
+        EXPECT_EQ(report->createFilter(), 0);
+        EXPECT_EQ(report->loadPerson(pupil), 0);
+        EXPECT_EQ(report->loadControl(100), 0);
+        openVoprForm();
+    }
 
     std::int64_t now = kStart;
     int pupil = 0;

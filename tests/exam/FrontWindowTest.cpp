@@ -429,15 +429,7 @@ protected:
         case Document::QuestionViewer: {
             // as the stored run's window opens it: the run's answers read into the report
             logIn();
-            execStatement("INSERT INTO kontr_rec (id, id_time_rec, regim, bilet_id, is_deleted) VALUES (100, 1, 0, " +
-                          std::to_string(rows.ticket) + ", 0)");
-            execStatement("INSERT INTO wopr_rec (id_kontr_rec, razdelID, wopros, true_error, true_otvet, error_otvet) "
-                          "VALUES (100, " + std::to_string(rows.section) + ", 2, 0, '2', '1')");
-            CReport* report = in.getReport();
-            EXPECT_EQ(report->createFilter(), 0);
-            EXPECT_EQ(report->loadPerson(pupil), 0);
-            EXPECT_EQ(report->loadControl(100), 0);
-            openVoprForm();
+            openStoredRunViewer(rows.ticket, rows.section);
             break;
         }
         case Document::FastTicket:

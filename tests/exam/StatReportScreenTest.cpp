@@ -5,6 +5,7 @@
 #include "exam/StatReport.h"
 
 #include "ReportsFixture.h"
+#include "StatRowsFixture.h"
 
 #include "platform/qt/PrintDialog.h"
 #include "shell/LangLibrary.h"
@@ -51,28 +52,7 @@ protected:
         printer.setOutputFileName(folder.filePath("shared.pdf"));
         setSharedPrinterForTests(&printer);
         // rows enough for a layout that lasts: about 10,000 pages
-        setStatisticsLoader([](std::vector<CAnswerStatRow>& rows, const StatisticsProgress&) {
-            const CSharedText student(fromQString(QString::fromUtf8("Константинов Александр Владимирович")));
-            const CSharedText group(fromQString(QString::fromUtf8("Группа повышения квалификации машинистов № 17")));
-            const CSharedText speciality(fromQString(QString::fromUtf8("Машинист электровоза")));
-            for (int i = 0; i < 400000; ++i) {
-                CAnswerStatRow r;
-                r.Pupil_ID = 1 + i % 1000;
-                r.student = student;
-                r.group = group;
-                r.kod_spec = 1;
-                r.speciality = speciality;
-                r.bilet_id = 1 + i % 300;
-                r.controlTime = 1500;
-                r.answerStart = 1700000000 + i;
-                r.question = std::to_string(100 + i % 50) + " : " + std::to_string(i % 40);
-                r.answerTime = 35;
-                r.true_error = i % 2;
-                r.complexity = 1 + i % 3;
-                rows.push_back(r);
-            }
-            return 0;
-        });
+        loadMadeStatRows(400000);
         openFrame();
     }
     void openFrame()
