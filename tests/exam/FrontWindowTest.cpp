@@ -14,6 +14,7 @@
 #include "bank/TreeFile.h"
 #include "bank/ViewQuest.h"
 #include "bank/VoprFrame.h"
+#include "data/Card.h"
 #include "data/Instructor.h"
 #include "data/Report.h"
 #include "exam/DatabaseDlg.h"

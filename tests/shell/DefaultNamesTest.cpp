@@ -5,6 +5,7 @@
 #include "ShellDbFixture.h"
 
 #include "data/Card.h"
+#include "data/DataCall.h"
 #include "data/DataHooks.h"
 #include "data/Group.h"
 #include "data/Instructor.h"
