@@ -62,7 +62,38 @@ QString shownText(QString text)
     return out.simplified();
 }
 
-class ProgramTexts {
+// Names windows show, and the formats of names they compose from a text and a value.
+class ShownNames {
+public:
+    bool isName(const QString& name) const
+    {
+        if (m_names.contains(name))
+            return true;
+        for (const QRegularExpression& format : m_formats)
+            if (format.match(name).hasMatch())
+                return true;
+        return false;
+    }
+
+protected:
+    // The open and save file dialogs' buttons (and labels) as they show in the language in use.
+    void addFileDialogNames(bool labels)
+    {
+        for (const bool open : {true, false}) {
+            CVEZFileDlg dialog(open, QStringLiteral("7z"), QString(), 0, QStringLiteral("7-zip archive (*.7z)|*.7z||"));
+            for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+                m_names.insert(shownText(b->text()));
+            if (labels)
+                for (const QLabel* l : dialog.findChildren<QLabel*>())
+                    m_names.insert(shownText(l->text()));
+        }
+    }
+
+    QSet<QString> m_names;
+    QList<QRegularExpression> m_formats;
+};
+
+class ProgramTexts : public ShownNames {
 public:
     ProgramTexts()
     {
@@ -77,26 +108,7 @@ public:
     }
 
     // Texts of the file dialogs as they show with the language in use.
-    void addFileDialogTexts()
-    {
-        for (const bool open : {true, false}) {
-            CVEZFileDlg dialog(open, QStringLiteral("7z"), QString(), 0, QStringLiteral("7-zip archive (*.7z)|*.7z||"));
-            for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
-                m_names.insert(shownText(b->text()));
-            for (const QLabel* l : dialog.findChildren<QLabel*>())
-                m_names.insert(shownText(l->text()));
-        }
-    }
-
-    bool isName(const QString& name) const
-    {
-        if (m_names.contains(name))
-            return true;
-        for (const QRegularExpression& format : m_formats)
-            if (format.match(name).hasMatch())
-                return true;
-        return false;
-    }
+    void addFileDialogTexts() { addFileDialogNames(true); }
 
     // A path of menu titles and entries from a menu bar's title down, as the page writes it.
     bool isMenuPath(const QStringList& steps) const
@@ -162,8 +174,6 @@ private:
     }
 
     QMap<QString, QString> m_texts;
-    QSet<QString> m_names;
-    QList<QRegularExpression> m_formats;
     std::vector<QStringList> m_menuPaths;
 };
 
@@ -180,7 +190,7 @@ struct PageWindows {
 };
 
 // The names the windows of one page show, read from the layouts, menus and Russian texts.
-class WindowTexts {
+class WindowTexts : public ShownNames {
 public:
     explicit WindowTexts(const PageWindows& windows)
     {
@@ -194,22 +204,9 @@ public:
             addText(m_texts.value(key));
         }
         if (windows.fileDialog)
-            for (const bool open : {true, false}) {
-                CVEZFileDlg dialog(open, QStringLiteral("7z"), QString(), 0, QStringLiteral("7-zip archive (*.7z)|*.7z||"));
-                for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
-                    m_names.insert(shownText(b->text()));
-            }
+            addFileDialogNames(false);
     }
 
-    bool isName(const QString& name) const
-    {
-        if (m_names.contains(name))
-            return true;
-        for (const QRegularExpression& format : m_formats)
-            if (format.match(name).hasMatch())
-                return true;
-        return false;
-    }
     bool isMenuPath(const QStringList& steps) const
     {
         return std::find(m_paths.begin(), m_paths.end(), steps) != m_paths.end();
@@ -269,8 +266,6 @@ private:
     }
 
     QMap<QString, QString> m_texts;
-    QSet<QString> m_names;
-    QList<QRegularExpression> m_formats;
     std::vector<QStringList> m_paths;
 };
 
