@@ -219,7 +219,6 @@ void CBiletListDlg::openExamination()
 
 void CBiletListDlg::OnOK()
 {
-    resetDailyCountersIfNewDay();
     m_busy = true;
     CUserCtrl* list = ticketList();
     const std::vector<int> selected = list ? list->selectedRows() : std::vector<int>();
@@ -232,7 +231,8 @@ void CBiletListDlg::OnOK()
     const int ticketId = static_cast<int>(list->GetItemData(selected.front()));
     {
         WaitCursor busy;
-        hide();
+        hideBeforeWork(*this);
+        resetDailyCountersIfNewDay();
         VEZAdmin& admin = VEZAdmin::getInstance();
         if (afterBegin(admin.beginCard(ticketId))) {
             // the run's own draw, checked here and taken by the examination window

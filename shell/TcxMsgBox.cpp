@@ -253,6 +253,10 @@ void CTcxMsgBox::prepare()
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (m_escapeId != -1)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // over a window kept above the others the box is kept above too, or it opens hidden under it
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != this && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
 
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;

@@ -15,9 +15,11 @@
 #include "shell/ShellHooks.h"
 #include "shell/VEZAdmin.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -332,4 +334,25 @@ TEST_F(BiletListDlgTest, TheRunTakesTheDrawTheListChecked)
     EXPECT_EQ(examinations, 1);
     EXPECT_EQ(questions.size(), 3u);
     EXPECT_EQ(draws, 1);
+}
+
+// OK with no row chosen asks for one in a box kept above the list, as the list is kept above the
+// main window: under a window manager a box without it opened hidden under the list.
+TEST_F(BiletListDlgTest, TheBoxAskingForATicketIsKeptAboveTheList)
+{
+    ticket("Alpha", 3, 3);
+    open(0);
+    list->ticketList()->clearSelection();
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    bool above = false;
+    modal::queueAnswer(Answer::action(text(318), [&](QDialog& d) {
+        above = d.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        d.done(IDOK);
+    }));
+    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    EXPECT_TRUE(modal::takeUnusedAnswers().isEmpty()) << "no box asked for a ticket";
+    EXPECT_TRUE(above);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(examinations, 0);
 }

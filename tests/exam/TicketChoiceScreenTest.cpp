@@ -1,0 +1,134 @@
+// What a student sees between the ticket's OK and the examination, on a real display: the chosen
+// list leaves the screen (the main window is painted where it was) and the cursor is busy before
+// the run's first statement goes to the server, not when the examination is ready.
+
+#include "ExamFixture.h"
+
+#include "bank/BiletListDlg.h"
+#include "data/DbConnection.h"
+#include "data/SettingsStore.h"
+#include "platform/qt/ListCtrl.h"
+#include "shell/BiletCtrl.h"
+#include "shell/MFrameClient.h"
+#include "shell/MainMenu.h"
+#include "support_qt/MenuChoice.h"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <optional>
+
+using namespace examtest;
+
+namespace {
+
+// Share of the pixels two grabs of one area hold alike (0 when the sizes differ).
+double choiceScreenAlike(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    long long same = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) == y.pixel(col, row))
+                ++same;
+    return double(same) / (double(x.width()) * x.height());
+}
+
+QImage choiceScreenGrab(const QRect& area)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+class TicketChoiceScreenTest : public ExamTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+        ExamTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        dbConnection().setRoundTripObserver(nullptr);
+        VEZAdmin::getInstance().closeSession();
+        ExamTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(TicketChoiceScreenTest, TheChosenListLeavesTheScreenAndTheCursorIsBusyBeforeTheRunLoads)
+{
+    const sesstest::TicketRows rows = makeTicket(12, 12);
+    execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
+    ASSERT_EQ(setKeyInt(1, "en_control_mode"), 0);  // the control test on offer
+    loadKeyValues();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+
+    paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+    frame->updateCommands();
+    modal::queueAnswer(Answer::button(QStringLiteral("130"), IDOK));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::SignIn));
+    ASSERT_TRUE(VEZAdmin::getInstance().hasSession());
+    QTest::qWait(300);  // the sign-in gone from the screen
+    const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::ControlTest));
+    QPointer<CBiletListDlg> list = qobject_cast<CBiletListDlg*>(frame->studentTicketListWindow());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.data()));
+    QTest::qWait(300);  // the list painted on the screen
+
+    CUserCtrl* tickets = list->ticketList();
+    int row = -1;
+    for (int r = 0; r < tickets->GetItemCount(); ++r)
+        if (static_cast<int>(tickets->GetItemData(r)) == rows.ticket)
+            row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(tickets->viewport(), Qt::LeftButton, {}, tickets->visualRect(tickets->model()->index(row, 1)).center());
+    QTest::qWait(100);
+
+    // the area the list covers, inside its frame
+    const QRect area(list->mapToGlobal(QPoint(0, 0)), list->size());
+    const QImage listShown = choiceScreenGrab(area);
+
+    // what a person sees when the run's first statement leaves for the server
+    std::optional<QImage> atWork;
+    std::optional<Qt::CursorShape> cursorAtWork;
+    dbConnection().setRoundTripObserver([&](const char*) {
+        if (atWork)
+            return;
+        atWork = choiceScreenGrab(area);
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        cursorAtWork = cursor ? cursor->shape() : Qt::ArrowCursor;
+    });
+    QAbstractButton* ok = list->control<QAbstractButton>(IDOK);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    dbConnection().setRoundTripObserver(nullptr);
+
+    ASSERT_TRUE(atWork.has_value()) << "the run read nothing";
+    EXPECT_EQ(cursorAtWork.value_or(Qt::ArrowCursor), Qt::WaitCursor);
+    EXPECT_LT(choiceScreenAlike(*atWork, listShown), 0.5) << "the chosen list still shows while the run loads";
+    // the main window as it was before the list opened, where the list was
+    const QRect onScreen = area.translated(-QGuiApplication::primaryScreen()->geometry().topLeft());
+    EXPECT_GT(choiceScreenAlike(*atWork, screenBefore.copy(onScreen)), 0.9)
+        << "the main window is not painted where the list was";
+
+    // and the examination comes
+    auto* exam = qobject_cast<CControlFrame*>(frame->client()->currentSubWindow());
+    ASSERT_NE(exam, nullptr);
+    EXPECT_EQ(exam->form()->getQuestionCount(), 12);
+}
