@@ -10,9 +10,13 @@
 #include "bank/BankWindows.h"
 #include "bank/QuestFrame.h"
 #include "bank/RazdelList.h"
+#include "bank/StdTreeView.h"
+#include "bank/TreeFile.h"
 #include "bank/TreeCtrlBase.h"
 #include "bank/ViewQuest.h"
 #include "data/SettingsStore.h"
+#include "platform/core/Globals.h"
+#include "shell/VEZView.h"
 #include "shell/LangLibrary.h"
 
 #include <QAbstractButton>
@@ -24,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace examtest;
@@ -53,10 +59,30 @@ protected:
         logInInstructor();
         CInstructor::getInstance().loggedIn = true;
         frame->updateCommands();
+        // a study folder with one page of its own and one without a file yet
+        keptLearnFolder = appGlobals().learnFolder;
+        keptLearnTree = appGlobals().learnTreeFile;
+        const std::filesystem::path root(studyDir.path().toStdString());
+        std::filesystem::create_directories(root / "Learn");
+        std::ofstream(root / "Learn" / "a.rtf", std::ios::binary) << "{\\rtf1 Alpha}";
+        appGlobals().learnFolder = (root / "Learn").string() + "/";
+        appGlobals().learnTreeFile = (root / "study.tre").string();
+        CTreeFile study;
+        for (const auto& [name, file] : {std::pair<const char*, const char*>{"Page", ""}, {"Other", "a.rtf"}}) {
+            CTreeItem item;
+            item.level = 1;
+            item.name = name;
+            item.file = file;
+            study.append(item);
+        }
+        ASSERT_TRUE(study.save(root / "study.tre"));
     }
     void TearDown() override
     {
         closeEditor();
+        closeLearning();
+        appGlobals().learnFolder = keptLearnFolder;
+        appGlobals().learnTreeFile = keptLearnTree;
         loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng")));
         ExamTest::TearDown();
     }
@@ -79,6 +105,30 @@ protected:
         delete editor.data();
         flush();
     }
+    // The study tree and its page, with the tree's item of that name current.
+    CLearningFrame* openLearning(const char* current)
+    {
+        learning = openLearningFrame(nullptr);
+        learning->tree()->expandAll();
+        learning->tree()->setCurrentItem(studyItem(current));
+        return learning;
+    }
+    QTreeWidgetItem* studyItem(const char* name) const
+    {
+        for (const CTreeItem& r : learning->tree()->items().items())
+            if (r.name == name)
+                return const_cast<QTreeWidgetItem*>(static_cast<const QTreeWidgetItem*>(r.handle));
+        return nullptr;
+    }
+    void closeLearning()
+    {
+        if (!learning)
+            return;
+        learning->view()->document()->setModified(false);
+        learning->tree()->modified = false;
+        delete learning.data();
+        flush();
+    }
     void clickEditorButton(int id)
     {
         auto* button = editor ? editor->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(id)) : nullptr;
@@ -89,6 +139,9 @@ protected:
 
     sesstest::TicketRows rows;
     QPointer<CQuestFrame> editor;
+    QPointer<CLearningFrame> learning;
+    QTemporaryDir studyDir;
+    std::string keptLearnFolder, keptLearnTree;
 };
 
 TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
@@ -154,6 +207,34 @@ TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
              list->tree()->setFocus();
              QTest::keyClick(list->tree(), Qt::Key_S, Qt::ControlModifier);
          }},
+        {"the study page written and left: its RTF document saved",
+         [this] {
+             CVEZView* view = openLearning("Page")->view();
+             view->setFocus();
+             QTest::keyClicks(view, QStringLiteral("new page"));
+             ASSERT_TRUE(view->document()->isModified());
+             modal::queueAnswer(Answer::button(QStringLiteral("box"), IDYES));  // its changes saved
+         },
+         [this] {
+             CStdTreeView* tree = learning->tree();
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               tree->visualItemRect(studyItem("Other")).center());
+         }},
+        {"the study tree item's file chosen",
+         [this] {
+             openLearning("Other");
+             modal::queueAnswer(Answer::action(QStringLiteral("134"), [](QDialog& d) {
+                 auto* browse = d.findChild<QAbstractButton*>(QStringLiteral("c1015"));
+                 ASSERT_NE(browse, nullptr);
+                 if (!browse->isEnabled())
+                     QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("c1006")), Qt::LeftButton);
+                 QTest::mouseClick(browse, Qt::LeftButton);
+                 d.done(IDCANCEL);
+             }));
+         },
+         [this] { ASSERT_TRUE(vez::test::chooseFromContextMenu(*learning->tree(), studyItem("Other"), treecmd::EditItem)); }},
+        {"the study tree saved under a name", [this] { openLearning("Other"); },
+         [this] { ASSERT_TRUE(vez::test::chooseFromContextMenu(*learning->tree(), studyItem("Other"), treecmd::SaveTreeAs)); }},
         {"the main menu's database export", none,
          [this] { ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::ExportDatabase)); }},
         {"the main menu's database import", none,
@@ -174,6 +255,7 @@ TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
             EXPECT_TRUE(asked) << "no file dialog";
             EXPECT_EQ(modal::takeUnusedAnswers().join(" | ").toStdString(), "");
             closeEditor();
+            closeLearning();
         }
     }
     qputenv("PATH", path);
