@@ -154,12 +154,20 @@ TEST_F(FastTicketRunTest, CancelledTicketGoesAndTheListComesBackRefilled)
 
 // However the fast ticket is left (its Cancel, the main menu's cancel, the frame closed with No to
 // storing it, the same run kind chosen again from the menu with No, each also after a Cancel to
-// that question), the ticket list the student sees afterwards is in the order it showed before:
+// that question, and the Cancel after keys that leave the frame be), the ticket list the student sees afterwards is in the order it showed before:
 // with no heading clicked, after one click (descending) and after two (ascending again), for a
 // control test's list and an attestation's.
 TEST_F(FastTicketRunTest, TheListComesBackInItsOwnOrderHoweverTheFastTicketIsLeft)
 {
-    enum class Leave { CancelButton, CancelMenu, CloseNo, CloseCancelThenCancel, SameKindNo, SameKindCancelThenCancel };
+    enum class Leave {
+        CancelButton,
+        CancelMenu,
+        CloseNo,
+        CloseCancelThenCancel,
+        SameKindNo,
+        SameKindCancelThenCancel,
+        KeysThenCancel,
+    };
     const struct {
         const char* what;
         Leave how;
@@ -170,6 +178,7 @@ TEST_F(FastTicketRunTest, TheListComesBackInItsOwnOrderHoweverTheFastTicketIsLef
         {"the frame closed, Cancel to storing, then the Cancel button", Leave::CloseCancelThenCancel},
         {"the run kind chosen again, No to storing", Leave::SameKindNo},
         {"the run kind chosen again, Cancel to storing, then the Cancel button", Leave::SameKindCancelThenCancel},
+        {"Esc and Ctrl+F4, which leave the frame as it is, then the Cancel button", Leave::KeysThenCancel},
     };
     for (const char* name : {"Zulu", "Alpha", "Mike"})
         sesstest::addTicket(sesstest::specOf(pupil), 3, 3, false, false, name);
@@ -215,10 +224,19 @@ TEST_F(FastTicketRunTest, TheListComesBackInItsOwnOrderHoweverTheFastTicketIsLef
                     modal::queueAnswer(Answer::button(loadLangString(304), way.how == Leave::SameKindNo ? IDNO : IDCANCEL));
                     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, command));
                     break;
+                case Leave::KeysThenCancel:
+                    // the frame has no system menu and no key of its own to close it
+                    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape),
+                                                      QKeyCombination(Qt::ControlModifier, Qt::Key_F4)}) {
+                        QWidget* focus = QApplication::focusWidget();
+                        QTest::keyClick(focus ? focus : fast.data(), key.key(), key.keyboardModifiers());
+                    }
+                    break;
                 }
                 flush();
-                if (way.how == Leave::CloseCancelThenCancel || way.how == Leave::SameKindCancelThenCancel) {
-                    ASSERT_FALSE(fast.isNull()) << "Cancel keeps the frame";
+                if (way.how == Leave::CloseCancelThenCancel || way.how == Leave::SameKindCancelThenCancel ||
+                    way.how == Leave::KeysThenCancel) {
+                    ASSERT_FALSE(fast.isNull()) << "the frame stays";
                     EXPECT_FALSE(list->isVisible());
                     clickCancel(*fast);
                     flush();
