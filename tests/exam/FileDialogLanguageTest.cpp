@@ -24,13 +24,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileDialog>
-#include <QMdiSubWindow>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 using namespace examtest;
 
@@ -83,6 +84,8 @@ protected:
         closeLearning();
         appGlobals().learnFolder = keptLearnFolder;
         appGlobals().learnTreeFile = keptLearnTree;
+        if (!keptPath.isNull())
+            qputenv("PATH", keptPath);
         loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng")));
         ExamTest::TearDown();
     }
@@ -129,6 +132,20 @@ protected:
         delete learning.data();
         flush();
     }
+    // A double click on the first question's body in the editor's view.
+    void doubleClickFirstBody()
+    {
+        ASSERT_NE(editor, nullptr);
+        auto* view = editor->findChild<CViewQuest*>();
+        ASSERT_NE(view, nullptr);
+        CQuestClientItem* body = nullptr;
+        for (const auto& item : editor->document()->items())
+            if (item->questNum == 1 && item->kind == 0 && !body)
+                body = item.get();
+        ASSERT_NE(body, nullptr);
+        editor->document()->currentItem = body;
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->deviceRect(body->itemRect()).center());
+    }
     void clickEditorButton(int id)
     {
         auto* button = editor ? editor->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(id)) : nullptr;
@@ -142,6 +159,7 @@ protected:
     QPointer<CLearningFrame> learning;
     QTemporaryDir studyDir;
     std::string keptLearnFolder, keptLearnTree;
+    QByteArray keptPath;
 };
 
 TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
@@ -154,8 +172,8 @@ TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
         archiver.write("#!/bin/sh\nexit 0\n");
         archiver.setPermissions(archiver.permissions() | QFile::ExeOwner);
     }
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", tools.path().toLocal8Bit() + ":" + path);
+    keptPath = qgetenv("PATH");
+    qputenv("PATH", tools.path().toLocal8Bit() + ":" + keptPath);
 
     const auto none = [] {};
     const struct {
@@ -165,6 +183,7 @@ TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
     } dialogs[] = {
         {"the question editor's picture put into a question's text",
          [this] {
+             storeDocument(rows.section, 3);
              ASSERT_NE(openEditor(), nullptr);
              // the text's editor opens, and in it the picture is taken from a file
              modal::queueAnswer(Answer::action(QStringLiteral("7100"), [](QDialog& d) {
@@ -174,19 +193,21 @@ TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
                  d.done(IDCANCEL);
              }));
          },
+         [this] { doubleClickFirstBody(); }},
+        {"the question editor's picture question replaced from a file",
          [this] {
-             ASSERT_NE(editor, nullptr);
-             auto* view = editor->findChild<CViewQuest*>();
-             ASSERT_NE(view, nullptr);
-             CQuestClientItem* body = nullptr;
-             for (const auto& item : editor->document()->items())
-                 if (item->questNum == 1 && item->kind == 0)
-                     body = item.get();
-             ASSERT_NE(body, nullptr);
-             editor->document()->currentItem = body;
-             QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                view->deviceRect(body->itemRect()).center());
-         }},
+             // the first question is a picture
+             CDocQuest doc;
+             CQuestClientItem* body = addItem(doc, 1, 0, 0, "1", 0);
+             QImage image(40, 40, QImage::Format_RGB32);
+             image.fill(Qt::white);
+             auto picture = std::make_unique<CPictureObject>();
+             picture->setImage(image);
+             body->setObject(std::move(picture));
+             ASSERT_EQ(doc.saveToDb(rows.section), 0);
+             ASSERT_NE(openEditor(), nullptr);
+         },
+         [this] { doubleClickFirstBody(); }},
         {"the question editor's Flash clip for a new question",
          [this] {
              ASSERT_EQ(setKeyInt(1, "nInsertFlashObject"), 0);
@@ -258,7 +279,6 @@ TEST_F(FileDialogLanguageTest, EveryFileDialogShowsOnlyTheInterfacesLanguage)
             closeLearning();
         }
     }
-    qputenv("PATH", path);
 }
 
 }  // namespace
