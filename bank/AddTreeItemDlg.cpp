@@ -28,6 +28,7 @@ constexpr int kEmptyNameText = 178;
 constexpr int kFilterText = 407;
 constexpr int kNoFileText = 543;
 constexpr int kLearnFilterText = 545;
+constexpr int kChooseFileTitleText = 3107;
 
 }  // namespace
 
@@ -174,6 +175,7 @@ void CAddTreeItemDlg::browse()
     };
     const int filter = same(folder, learn) ? kLearnFilterText : kFilterText;
     CVEZFileDlg dialog(true, QString(), QString(), OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, loadLangString(filter), this);
+    dialog.setTitle(kChooseFileTitleText);
     dialog.setDirectory(folder);
     if (dialog.DoModal() != IDOK)
         return;

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -43,9 +44,16 @@ constexpr int kModeFastTicket = 8;
 
 }  // namespace
 
-CBiletListDlg* CBiletListDlg::create(QWidget* parent, int runKind)
+CBiletListDlg* CBiletListDlg::create(QWidget* parent, int runKind, CBiletListDlg* replaced)
 {
     auto* dialog = new CBiletListDlg(runKind, parent);
+    // a list whose choice is not over (Cancel and a begun ticket take it out of the parent dialogs)
+    const std::vector<IParentDialog*> live = VEZAdmin::getInstance().parentDialogs();
+    if (replaced && replaced->m_runKind == runKind && std::find(live.begin(), live.end(), replaced) != live.end()) {
+        // the student sees the same list again, not the listing's first order
+        dialog->setSortMode(replaced->sortMode());
+        dialog->m_ascending = replaced->m_ascending;
+    }
     if (rowsNotRead(dialog->fetch())) {
         // not "no tickets for you": the list was not read (the read asked about the server)
         delete dialog;

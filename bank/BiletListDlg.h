@@ -20,8 +20,9 @@ class CBiletListDlg : public CDialogBase, public IParentDialog, public SortedLis
     Q_OBJECT
 public:
     // Makes the list for the run kind (0 control test, 1 attestation, 2 simulator) and shows it;
-    // null, after text 319, when the student has no ticket to take.
-    static CBiletListDlg* create(QWidget* parent, int runKind);
+    // null, after text 319, when the student has no ticket to take. A list of the same kind
+    // it replaces, its choice not over (chosen again from the menu), hands over its order.
+    static CBiletListDlg* create(QWidget* parent, int runKind, CBiletListDlg* replaced = nullptr);
 
     CBiletListDlg(int runKind, QWidget* parent = nullptr);
     ~CBiletListDlg() override;

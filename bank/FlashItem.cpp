@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kFlashItemSwfFilter = 3205;
+constexpr int kFlashItemSwfTitle = 3103;
 constexpr int kPlayerId = 111;
 
 // Where a removed file's name may be reused: the files of a run's private folder.
@@ -164,6 +165,7 @@ bool CFlashItem::createPlayer()
     QWidget* view = currentQuestionView();
     CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, loadLangString(kFlashItemSwfFilter),
                         view);
+    chooser.setTitle(kFlashItemSwfTitle);
     if (chooser.DoModal() != IDOK)
         return false;
     const QString path = chooser.GetPathName();
@@ -252,6 +254,7 @@ bool CFlashItem::chooseSwfFile()
 {
     CVEZFileDlg chooser(true, QStringLiteral("swf"), QString(), OFN_FILEMUSTEXIST, loadLangString(kFlashItemSwfFilter),
                         currentQuestionView());
+    chooser.setTitle(kFlashItemSwfTitle);
     if (chooser.DoModal() != IDOK)
         return false;
     const QString path = chooser.GetPathName();

@@ -29,6 +29,7 @@ namespace {
 constexpr int kTemplate = 7100;
 constexpr int kNotAPictureText = 7101;
 constexpr int kObjectDlgPictureFilter = 3200;  // %1% the picture files' patterns
+constexpr int kObjectDlgPictureTitle = 3102;
 constexpr int kFirstTool = CObjectDlg::kFont;
 constexpr int kLastTool = CObjectDlg::kPictureClipboard;
 
@@ -417,6 +418,7 @@ bool CObjectDlg::insertPictureFromFile()
         filter += (filter.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("*.") + QString::fromLatin1(f);
     CVEZFileDlg chooser(true, QString(), QString(), OFN_FILEMUSTEXIST,
                         formatLangText(loadLangString(kObjectDlgPictureFilter), filter), this);
+    chooser.setTitle(kObjectDlgPictureTitle);
     if (chooser.DoModal() != IDOK)
         return false;
     QImageReader reader(chooser.GetPathName());

@@ -72,6 +72,7 @@ constexpr int kSaveFirstText = 2306;
 constexpr int kFileWriteText = 2307;
 constexpr int kReviewAskText = 343;
 constexpr int kFileFilterText = 407;
+constexpr int kQstSaveTitleText = 3105;
 constexpr int kSaveQst = 1253;
 constexpr int kCopy = 1254;
 constexpr int kReview = 1203;
@@ -820,6 +821,7 @@ void CQuestFormView::saveAsQstFile()
     if (!d)
         return;
     CVEZFileDlg dialog(false, QString(), QString(), OFN_OVERWRITEPROMPT, loadLangString(kFileFilterText), this);
+    dialog.setTitle(kQstSaveTitleText);
     if (dialog.DoModal() == IDOK) {
         const std::string path = qstFileName(dialog.GetPathName().toStdString());
         if (!d->saveQstFile(std::filesystem::path(path)))

@@ -27,6 +27,7 @@ constexpr int kDefaultDpi = 96;
 constexpr double kHimetricPerInch = 2540.0;
 constexpr int kTextObjectOfOtherBuild = 7001;
 constexpr int kQuestObjectPictureFilter = 3200;  // %1% the picture files' patterns
+constexpr int kQuestObjectPictureTitle = 3102;
 
 // 96 dpi in dots per metre, as QImage keeps resolutions.
 int dotsPerMeter(int dpi)
@@ -452,6 +453,7 @@ bool CPictureObject::open(QWidget* parent, bool editable)
         filter += (filter.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("*.") + QString::fromLatin1(f);
     CVEZFileDlg chooser(true, QString(), QString(), OFN_FILEMUSTEXIST,
                         formatLangText(loadLangString(kQuestObjectPictureFilter), filter), parent);
+    chooser.setTitle(kQuestObjectPictureTitle);
     if (chooser.DoModal() != IDOK)
         return false;
     QImageReader reader(chooser.GetPathName());

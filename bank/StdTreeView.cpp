@@ -334,6 +334,7 @@ void CStdTreeView::OnSaveTreeAs()
 {
     CVEZFileDlg dialog(false, QStringLiteral("tre"), QString(), OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
                        loadLangString(kTextTreeFilter), this);
+    dialog.setTitle(kTextTreeSaveTitle);
     if (dialog.DoModal() != IDOK)
         return;
     if (saveTreeFile(m_items, dialog.GetPathName()))

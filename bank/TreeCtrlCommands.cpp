@@ -442,6 +442,7 @@ void CTreeCtrlBase::OnSaveTreeAs()
         return;
     CVEZFileDlg dialog(false, QStringLiteral("tre"), fileName, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
                        loadLangString(kTextTreeFilter), this);
+    dialog.setTitle(kTextTreeSaveTitle);
     if (dialog.DoModal() != IDOK)
         return;
     const QString path = dialog.GetPathName();

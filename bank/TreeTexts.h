@@ -24,5 +24,6 @@ inline constexpr int kTextNoFile = 543;
 inline constexpr int kTextNotStored = 2201;     // the database did not take a new or changed node
 inline constexpr int kTextTreeNotSaved = 2202;  // %1% the file, %2% the reason
 inline constexpr int kTextTreeFilter = 2203;    // the save dialog's filter of tree files
+inline constexpr int kTextTreeSaveTitle = 3106;  // the save dialog's title
 inline constexpr int kTextTreeNotRead = 2204;   // %1% the file
 inline constexpr int kTextFileRefused = 2205;   // a study file outside the study folder: not deleted

@@ -41,8 +41,10 @@ void registerExamWindows()
             CEndOtchetDlg dialog(&frame);
             return dialog.DoModal();
         };
-        o.studentTicketList = [](QWidget* parent, int runKind) -> QWidget* {
-            return CBiletListDlg::create(parent, runKind);
+        // the list chosen again (a fast ticket dropped by that choice showed it first) keeps its order
+        o.studentTicketList = [guard](QWidget* parent, int runKind) -> QWidget* {
+            auto* replaced = guard ? dynamic_cast<CBiletListDlg*>(guard->studentTicketListWindow()) : nullptr;
+            return CBiletListDlg::create(parent, runKind, replaced);
         };
         if (CDocTemplate* t = getDocTemplate(doctemplate::StatisticsReport))
             t->setOpener([guard]() -> QWidget* { return guard ? openStatisticsReport(guard) : nullptr; });

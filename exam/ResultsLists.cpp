@@ -29,6 +29,7 @@ constexpr int kTextNormalStyle = 2959;
 constexpr int kTextDeletedTicket = 960;
 constexpr int kTextReportName = 3203;
 constexpr int kTextSpreadsheetFilter = 3201;
+constexpr int kTextReportSaveTitle = 3108;
 
 }  // namespace
 
@@ -170,6 +171,7 @@ QString askReportPath(QWidget* owner, const QString& proposed)
 {
     CVEZFileDlg dialog(false, QStringLiteral("xls"), proposed.isEmpty() ? loadLangString(kTextReportName) : proposed,
                        OFN_OVERWRITEPROMPT, loadLangString(kTextSpreadsheetFilter), owner);
+    dialog.setTitle(kTextReportSaveTitle);
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
 }
 

@@ -40,6 +40,8 @@ constexpr int kTextInstructorLoggedOut = 329;
 constexpr int kTextExitDuringSession = 139;
 constexpr int kTextExitQuestion = 330;
 constexpr int kTextArchiveFilter = 3202;
+constexpr int kTextDatabaseExport = 166;
+constexpr int kTextDatabaseImport = 167;
 
 enum RunKind { ControlTest = 0, Attestation = 1, Simulator = 2 };
 
@@ -321,6 +323,7 @@ void CMainFrame::transferDatabase(bool exportIt)
     CVEZFileDlg dialog(!exportIt, QStringLiteral("7z"), QStringLiteral("*.7z"),
                        OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NONETWORKBUTTON,
                        loadLangString(kTextArchiveFilter));
+    dialog.setTitle(exportIt ? kTextDatabaseExport : kTextDatabaseImport);
     if (dialog.DoModal() != IDOK)
         return;
     if (exportIt)

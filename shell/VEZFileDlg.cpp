@@ -4,6 +4,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
+#include "shell/LangLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 
 namespace {
 constexpr int kDialogIcon = 590;
+constexpr int kTextFileDlgOpenTitle = 3100;
+constexpr int kTextFileDlgSaveTitle = 3101;
 }
 
 CVEZFileDlg::CVEZFileDlg(bool open, const QString& defaultExtension, const QString& fileName, unsigned flags,
@@ -37,6 +40,13 @@ CVEZFileDlg::CVEZFileDlg(bool open, const QString& defaultExtension, const QStri
     const QIcon icon = resourceSearch().icon(kDialogIcon);
     if (!icon.isNull())
         setWindowIcon(icon);
+    setTitle(open ? kTextFileDlgOpenTitle : kTextFileDlgSaveTitle);
+}
+
+void CVEZFileDlg::setTitle(int textId)
+{
+    // not the toolkit's own "Open" or "Save As", which speak another language than the interface
+    setWindowTitle(loadLangString(textId));
     modal::setIdentity(*this, QStringLiteral("file"), windowTitle());
 }
 

@@ -2,7 +2,8 @@
 
 // The program's file dialog (Qt's own, so tests can answer it through the modal seam): open or
 // save, a default extension, an initial name, options and a filter in the form
-// "Description (*.ext)|*.ext||".
+// "Description (*.ext)|*.ext||". Its title, filters and proposed name are the caller's texts of
+// the interface's language; the dialog's own controls are Qt's.
 
 #include <QFileDialog>
 #include <QString>
@@ -20,6 +21,10 @@ class CVEZFileDlg : public QFileDialog {
 public:
     CVEZFileDlg(bool open, const QString& defaultExtension, const QString& fileName, unsigned flags,
                 const QString& filter, QWidget* parent = nullptr);
+
+    // The title, a text of the language library (the dialog starts with the library's "open" or
+    // "save" title).
+    void setTitle(int textId);
 
     // IDOK with a chosen path, IDCANCEL otherwise.
     int DoModal();

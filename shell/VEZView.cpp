@@ -12,6 +12,7 @@ namespace {
 constexpr int kTextSaveChanges = 2206;  // %1% the document's title
 constexpr int kTextNotSaved = 2207;     // %1% the file, %2% the reason
 constexpr int kTextRtfFilter = 3206;
+constexpr int kTextRtfSaveTitle = 3104;
 
 }  // namespace
 
@@ -49,6 +50,7 @@ bool CVEZView::save()
     if (m_path.isEmpty()) {
         CVEZFileDlg dialog(false, QStringLiteral("rtf"), QString(), OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
                            loadLangString(kTextRtfFilter), this);
+        dialog.setTitle(kTextRtfSaveTitle);
         dialog.setDirectory(QString::fromStdString(studyFolder().string()));
         if (dialog.DoModal() != IDOK)
             return false;

@@ -19,11 +19,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
+
+#include <algorithm>
 
 using namespace examtest;
 
@@ -146,6 +150,112 @@ TEST_F(FastTicketRunTest, CancelledTicketGoesAndTheListComesBackRefilled)
     EXPECT_EQ(list->ticketList()->GetItemData(1), rows.ticket);
     EXPECT_FALSE(commandEnabled(cmd::FastTicketCancel));
     EXPECT_EQ(count("kontr_rec"), 0);
+}
+
+// However the fast ticket is left (its Cancel, the main menu's cancel, the frame closed with No to
+// storing it, the same run kind chosen again from the menu with No, each also after a Cancel to
+// that question, and the Cancel after keys that leave the frame be), the ticket list the student sees afterwards is in the order it showed before:
+// with no heading clicked, after one click (descending) and after two (ascending again), for a
+// control test's list and an attestation's.
+TEST_F(FastTicketRunTest, TheListComesBackInItsOwnOrderHoweverTheFastTicketIsLeft)
+{
+    enum class Leave {
+        CancelButton,
+        CancelMenu,
+        CloseNo,
+        CloseCancelThenCancel,
+        SameKindNo,
+        SameKindCancelThenCancel,
+        KeysThenCancel,
+    };
+    const struct {
+        const char* what;
+        Leave how;
+    } ways[] = {
+        {"the Cancel button", Leave::CancelButton},
+        {"the menu's cancel", Leave::CancelMenu},
+        {"the frame closed, No to storing", Leave::CloseNo},
+        {"the frame closed, Cancel to storing, then the Cancel button", Leave::CloseCancelThenCancel},
+        {"the run kind chosen again, No to storing", Leave::SameKindNo},
+        {"the run kind chosen again, Cancel to storing, then the Cancel button", Leave::SameKindCancelThenCancel},
+        {"Esc and Ctrl+F4, which leave the frame as it is, then the Cancel button", Leave::KeysThenCancel},
+    };
+    for (const char* name : {"Zulu", "Alpha", "Mike"})
+        sesstest::addTicket(sesstest::specOf(pupil), 3, 3, false, false, name);
+    ASSERT_EQ(upsertKeyValue("en_control_mode", "true"), 0);
+    delete list.data();
+    VEZAdmin::getInstance().closeAssesment();
+    frame->show();
+    auto shownList = [this] { return dynamic_cast<CBiletListDlg*>(frame->studentTicketListWindow()); };
+    auto clickCancel = [](CFastBltFrame& fast) {
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(fast.form()->control(CAddBltFormView::kCancel)), Qt::LeftButton);
+    };
+    for (int runKind : {kRunKindControl, kRunKindAttestation})
+        for (int clicks : {0, 1, 2})
+            for (const auto& way : ways) {
+                SCOPED_TRACE(testing::Message() << way.what << ", run kind " << runKind << ", " << clicks << " clicks");
+                const int command = runKind == kRunKindControl ? cmd::ControlTest : cmd::Attestation;
+                ASSERT_TRUE(vez::test::chooseFromMenu(*frame, command));
+                list = shownList();
+                ASSERT_NE(list, nullptr);
+                QHeaderView* heading = list->ticketList()->horizontalHeader();
+                for (int c = 0; c < clicks; ++c)
+                    QTest::mouseClick(heading->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      QPoint(heading->sectionViewportPosition(1) + 5, heading->height() / 2));
+                const QStringList before = ticketNames();
+                ASSERT_EQ(before.size(), 4);
+                QPointer<CFastBltFrame> fast = openFast();
+                ASSERT_NE(fast, nullptr);
+                check(*fast, "Brakes");
+                switch (way.how) {
+                case Leave::CancelButton:
+                    clickCancel(*fast);
+                    break;
+                case Leave::CancelMenu:
+                    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::FastTicketCancel));
+                    break;
+                case Leave::CloseNo:
+                case Leave::CloseCancelThenCancel:
+                    modal::queueAnswer(Answer::button(loadLangString(304), way.how == Leave::CloseNo ? IDNO : IDCANCEL));
+                    fast->close();
+                    break;
+                case Leave::SameKindNo:
+                case Leave::SameKindCancelThenCancel:
+                    modal::queueAnswer(Answer::button(loadLangString(304), way.how == Leave::SameKindNo ? IDNO : IDCANCEL));
+                    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, command));
+                    break;
+                case Leave::KeysThenCancel:
+                    // the frame has no system menu and no key of its own to close it
+                    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape),
+                                                      QKeyCombination(Qt::ControlModifier, Qt::Key_F4)}) {
+                        QWidget* focus = QApplication::focusWidget();
+                        QTest::keyClick(focus ? focus : fast.data(), key.key(), key.keyboardModifiers());
+                    }
+                    break;
+                }
+                flush();
+                if (way.how == Leave::CloseCancelThenCancel || way.how == Leave::SameKindCancelThenCancel ||
+                    way.how == Leave::KeysThenCancel) {
+                    ASSERT_FALSE(fast.isNull()) << "the frame stays";
+                    EXPECT_FALSE(list->isVisible());
+                    clickCancel(*fast);
+                    flush();
+                }
+                ASSERT_TRUE(fast.isNull());
+                list = shownList();
+                ASSERT_NE(list, nullptr);
+                EXPECT_TRUE(list->isVisible());
+                EXPECT_EQ(ticketNames().join(", ").toStdString(), before.join(", ").toStdString());
+                EXPECT_EQ(count("bilet_rec"), 4) << "the fast ticket stayed";
+                // the heading goes on from where it was: the next click turns the order round
+                QStringList turned = before;
+                std::reverse(turned.begin(), turned.end());
+                heading = list->ticketList()->horizontalHeader();
+                QTest::mouseClick(heading->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(heading->sectionViewportPosition(1) + 5, heading->height() / 2));
+                EXPECT_EQ(ticketNames().join(", ").toStdString(), turned.join(", ").toStdString());
+                QTest::mouseClick(qobject_cast<QAbstractButton*>(list->control(IDCANCEL)), Qt::LeftButton);
+            }
 }
 
 // "Choose a ticket" opens over the main window and inside the screen, not in the corner over the menu.
