@@ -31,12 +31,14 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -387,6 +389,31 @@ TEST_P(WindowsOnScreenTest, EveryWindowOpensInsideTheScreenWithItsHeadingsAndOrd
     screenExpectWhole(screenShownWindow<CBiletListDlg>());
 }
 
+// Read again after another workstation stored a student of a group with a longer name than any
+// shown: the list's columns were sized for the first students, the new group shows whole too.
+TEST_P(WindowsOnScreenTest, AStudentStoredElsewhereShowsWholeWhenTheListIsReadAgain)
+{
+    logInInstructor();
+    frame->updateCommands();
+    CDatabaseDlg* database = studentsDatabase();
+    ASSERT_NE(database, nullptr);
+    screenExpectWhole(database);
+    const char* longerGroup = u8"Группа повышения квалификации машинистов № 100-2024";
+    constexpr int kGroupColumn = 4;
+    ASSERT_GT(QFontMetrics(database->list()->font()).horizontalAdvance(QString::fromUtf8(longerGroup)),
+              database->list()->columnWidth(kGroupColumn));
+    execStatement("INSERT INTO users (Surname, Name, Patronymic, kod_spec, Cluster, Inn) VALUES ('Ozolins', 'Andris', "
+                  "'Peteris', " + std::to_string(sesstest::specOf(pupil)) + ", " +
+                  sqlQuoted(vez::test::cp(longerGroup)) + ", '1100004523')");
+    auto* all = database->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(CDatabaseDlg::AllStudentsBox));
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(all->isChecked());
+    QTest::mouseClick(all, Qt::LeftButton);  // the list empties
+    QTest::mouseClick(all, Qt::LeftButton);  // and is read again
+    ASSERT_EQ(database->list()->GetItemCount(), 3);
+    screenExpectWhole(database);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, WindowsOnScreenTest,
                          testing::Values(ScreenLanguage{"Languages/vezrus.lng", "Russian"},
                                          ScreenLanguage{"Languages/vezlat.lng", "Latvian"},
@@ -426,7 +453,7 @@ TEST_P(WindowsOnScreenSizes, EveryWindowIsInsideTheScreenAndWhole)
     ASSERT_TRUE(run.waitForFinished(240000)) << "the run did not end";
     const QString output = QString::fromUtf8(run.readAll());
     EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
-                output.contains(QStringLiteral("[  PASSED  ] 3 tests.")))
+                output.contains(QRegularExpression(QStringLiteral("\\[  PASSED  \\] [1-9][0-9]* tests?\\."))))
         << output.toStdString();
 }
 
