@@ -110,22 +110,30 @@ QStringList windowCutOrOff(QWidget& window)
         option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
         option.features = QStyleOptionViewItem::HasDisplay;
         option.widget = view;
-        for (int r = 0; r < model->rowCount() && r < 40; ++r)
-            for (int c = 0; c < columns; ++c) {
-                if (table && table->isColumnHidden(c))
-                    continue;
-                const QModelIndex index = model->index(r, c);
-                const QString text = index.data().toString();
-                if (text.isEmpty())
-                    continue;
-                int needed = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
-                if (table && table->showGrid())
-                    ++needed;
-                if (tree && c == 0)
-                    needed += tree->indentation() * (tree->rootIsDecorated() ? 1 : 0);
-                if (columnWidth(c) < needed)
-                    faults << QStringLiteral("cell \"%1\" %2 px of %3").arg(text).arg(columnWidth(c)).arg(needed);
+        // the first lines, and in a tree the lines of every open branch, indented as deep as they lie
+        std::function<void(const QModelIndex&, int)> lookAtLines = [&](const QModelIndex& parent, int depth) {
+            for (int r = 0; r < model->rowCount(parent) && r < 40; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    if (table && table->isColumnHidden(c))
+                        continue;
+                    const QModelIndex index = model->index(r, c, parent);
+                    const QString text = index.data().toString();
+                    if (text.isEmpty())
+                        continue;
+                    int needed = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+                    if (table && table->showGrid())
+                        ++needed;
+                    if (tree && c == 0)
+                        needed += tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0));
+                    if (columnWidth(c) < needed)
+                        faults << QStringLiteral("cell \"%1\" %2 px of %3").arg(text).arg(columnWidth(c)).arg(needed);
+                }
+                const QModelIndex line = model->index(r, 0, parent);
+                if (tree && tree->isExpanded(line))
+                    lookAtLines(line, depth + 1);
             }
+        };
+        lookAtLines(QModelIndex(), 0);
     }
     return faults;
 }
