@@ -15,6 +15,7 @@
 #include "platform/core/Globals.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/BiletCtrl.h"
+#include "shell/ColumnWidths.h"
 #include "shell/DocTemplates.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
@@ -39,6 +40,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -417,11 +419,14 @@ void CBiletsList::sizeColumns()
         return;
     const int width = std::max(24, list->viewport()->width());
     const bool one = m_specialityId > 0;
-    // twenty-fourths of the list's width
+    // twenty-fourths of the list's width, but no ticket's name or speciality cut: the list
+    // scrolls sideways instead
     const int parts[] = {2, one ? 13 : 9, 5, 3, one ? 0 : 4};
-    for (int c = 0; c < 5; ++c)
-        list->SetColumnWidth(c, width * parts[c] / 24);
+    std::vector<int> widths;
+    for (int part : parts)
+        widths.push_back(width * part / 24);
     list->setColumnHidden(4, one);
+    fitColumnsWhole(*list, widths);
 }
 
 void CBiletsList::enableSelectionButtons()

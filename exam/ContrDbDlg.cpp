@@ -115,20 +115,13 @@ std::vector<int> CContrDbDlg::columnWidths() const
 std::vector<int> CContrDbDlg::leastColumnWidths() const
 {
     // Every heading whole ("Personāla nur..." was cut) and every cell of the first lines whole but
-    // the remark's ("Masinisti 2..."); a cell of unusual length gives way at a share of the list.
-    constexpr int kRemarkColumn = 11;
-    constexpr int kLinesMeasured = 1000;
-    const int cellMargin = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 1;
-    const QFontMetrics metrics(m_list->font());
-    const int cellMost = std::max(m_list->viewport()->width() / 6, 60);
-    const int lines = std::min(m_list->GetItemCount(), kLinesMeasured);
-    std::vector<int> least = headingWidths(*m_list);
-    for (std::size_t c = 0; c < least.size(); ++c) {
-        int cells = 0;
-        for (int r = 0; c != kRemarkColumn && r < lines; ++r)
-            cells = std::max(cells, metrics.horizontalAdvance(m_list->GetItemText(r, int(c))) + cellMargin);
-        least[c] = std::max(least[c], std::min(cells, cellMost));
-    }
+    // the remark's, a 30-letter surname and a group's long name too (a sixth of the list cut them):
+    // the list scrolls sideways instead.
+    constexpr std::size_t kRemarkColumn = 11;
+    std::vector<int> least = wholeColumnWidths(*m_list);
+    const std::vector<int> headings = headingWidths(*m_list);
+    if (least.size() > kRemarkColumn && headings.size() > kRemarkColumn)
+        least[kRemarkColumn] = headings[kRemarkColumn];
     return least;
 }
 

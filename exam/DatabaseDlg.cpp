@@ -13,6 +13,7 @@
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ColumnWidths.h"
 #include "shell/DocTemplates.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -131,11 +133,10 @@ bool CDatabaseDlg::OnInitDialog()
     m_list = control<CListCtrl>(List);
     if (!m_list)
         return false;
-    const int w = std::max(m_list->viewport()->width(), 820);
     const int headings[7] = {516, 436, 437, 438, 439, 440, 607};
-    const int percent[7] = {5, 15, 14, 16, 15, 17, 15};
+    const std::vector<int> widths = columnWidths();
     for (int c = 0; c < 7; ++c)
-        m_list->InsertColumn(c, loadLangString(headings[c]), LVCFMT_LEFT, w * percent[c] / 100);
+        m_list->InsertColumn(c, loadLangString(headings[c]), LVCFMT_LEFT, widths[static_cast<std::size_t>(c)]);
     for (int id : {FromDate, ToDate})
         if (auto* picker = control<QDateEdit>(id)) {
             picker->setDate(QDate::currentDate());
@@ -270,6 +271,28 @@ bool CDatabaseDlg::OnInitDialog()
     return true;
 }
 
+std::vector<int> CDatabaseDlg::columnWidths() const
+{
+    const int w = std::max(m_list->viewport()->width(), 100);
+    const int percent[7] = {5, 15, 14, 16, 15, 17, 15};
+    std::vector<int> widths;
+    for (int p : percent)
+        widths.push_back(w * p / 100);
+    return widths;
+}
+
+// The list has its real width once the window is shown: the columns take their shares of it, but
+// none narrower than its heading and its students' names, groups ("Группа повыше..." was cut) and
+// specialities need; the list scrolls sideways instead.
+void CDatabaseDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        fitColumnsWhole(*m_list, columnWidths());
+    }
+}
+
 void CDatabaseDlg::showState()
 {
     auto check = [this](int id, bool on) {
@@ -340,6 +363,10 @@ void CDatabaseDlg::fillList()
                       << toQString(toDisplayGroupName(s.Cluster)) << toQString(s.speciality) << toQString(s.Inn);
     }
     m_list->listModel()->setRows(std::move(rows));
+    // other students may have longer names than those shown before: the widths stay as they are
+    // but none below what its cells need
+    if (m_widthsShown)
+        fitColumnsWhole(*m_list, {});
     m_list->setFocus();
     if (m_list->GetItemCount() > 0)
         m_list->selectOnly({0});

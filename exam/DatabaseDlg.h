@@ -21,6 +21,7 @@ class CListCtrl;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QShowEvent;
 
 class CDatabaseDlg : public CDialogBase, public IParentDialog, public IStudentsDatabaseWindow {
     Q_OBJECT
@@ -85,8 +86,11 @@ protected:
     void OnCancel() override;
     void OnOK() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The columns' shares of the list's width.
+    std::vector<int> columnWidths() const;
     void act(CStudentsFilterState::ListAction action);
     // The read's result: 0, or 10 or 20 when the students could not be read.
     int reloadStudents();
@@ -98,6 +102,7 @@ private:
 
     CStudentsFilterState m_state;
     CListCtrl* m_list = nullptr;
+    bool m_widthsShown = false;
     std::vector<CUserRec> m_students;
     int m_sortKey = -1;
     bool m_sortAscending = false;

@@ -6,6 +6,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ColumnWidths.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
@@ -17,6 +18,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -47,10 +49,9 @@ bool CGroupMembersDlg::OnInitDialog()
     m_list->setShowGrid(true);
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
-    const int w = std::max(m_list->viewport()->width(), 560);
-    const int widths[6] = {w / 12, w / 6, w / 6, 3 * w / 12, w / 6, w / 6};
+    const std::vector<int> widths = columnWidths();
     for (int c = 0; c < 6; ++c)
-        m_list->setColumnWidth(c, widths[c]);
+        m_list->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
     m_list->viewport()->installEventFilter(this);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CGroupMembersDlg::onColumnClick);
     if (auto* b = control<QPushButton>(Apply))
@@ -69,6 +70,24 @@ bool CGroupMembersDlg::OnInitDialog()
         if (isTicked(row))
             m_initialMembers.insert(m_list->item(row, 0)->data(kIdRole).toInt());
     return true;
+}
+
+std::vector<int> CGroupMembersDlg::columnWidths() const
+{
+    const int w = std::max(m_list->viewport()->width(), 560);
+    return {w / 12, w / 6, w / 6, 3 * w / 12, w / 6, w / 6};
+}
+
+// The list has its real width once the window is shown: the columns take their shares of it, but
+// none narrower than its heading and the students' names, groups and specialities need (a group's
+// long name was cut); the list scrolls sideways instead.
+void CGroupMembersDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (m_list && !m_widthsShown) {
+        m_widthsShown = true;
+        fitColumnsWhole(*m_list, columnWidths());
+    }
 }
 
 int CGroupMembersDlg::fill(unsigned sortKey)

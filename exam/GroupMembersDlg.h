@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+class QShowEvent;
 class QTableWidget;
 
 class CGroupMembersDlg : public CDialogBase {
@@ -45,8 +46,11 @@ protected:
     bool OnInitDialog() override;
     void OnCancel() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The columns' shares of the list's width.
+    std::vector<int> columnWidths() const;
     // The read's result: 0, or 10 or 20 when the students could not be read.
     int fill(unsigned sortKey);
 
@@ -56,4 +60,5 @@ private:
     std::set<int> m_initialMembers;
     int m_lastFoundRow = 0;
     bool m_ascending = true;
+    bool m_widthsShown = false;
 };

@@ -12,6 +12,7 @@
 #include "shell/TextEntry.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -88,6 +89,10 @@ private:
 CTreeCtrlGroup::CTreeCtrlGroup(QWidget* parent) : CTreeBase(parent)
 {
     setHeaderHidden(true);
+    // a group's long name shows whole ("Группа повышения квалифик..." was cut): the column is as
+    // wide as the names, and the tree scrolls sideways when they are wider than it
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setItemDelegate(new GroupNameDelegate(this));
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {

@@ -11,6 +11,7 @@
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ColumnWidths.h"
 #include "shell/DbReconnect.h"
 #include "shell/FindDialog.h"
 #include "shell/LangLibrary.h"
@@ -97,8 +98,9 @@ void CGroupsDlg::showEvent(QShowEvent* event)
     CDialogBase::showEvent(event);
     if (m_list && !m_widthsShown && m_list->GetColumnCount() == 6) {
         m_widthsShown = true;
-        // every heading whole: the Latvian and English ones are longer than the Russian
-        setColumnWidths(*m_list, memberColumnWidths(), headingWidths(*m_list));
+        // every heading whole (the Latvian and English ones are longer than the Russian), and
+        // every student's name, group and speciality: the list scrolls sideways instead
+        fitColumnsWhole(*m_list, memberColumnWidths());
     }
 }
 
@@ -303,6 +305,9 @@ void CGroupsDlg::fillMemberList()
         if (m_foundStudentId != 0 && s.Pupil_ID == m_foundStudentId)
             found = row;
     }
+    // another group's students may have longer names: no column stays narrower than they need
+    if (m_widthsShown)
+        fitColumnsWhole(*m_list, {});
     if (found >= 0) {
         m_list->setFocus();
         m_list->selectOnly({found});

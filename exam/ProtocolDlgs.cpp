@@ -8,6 +8,7 @@
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ColumnWidths.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
@@ -87,6 +88,8 @@ void fillProtocolList(CListCtrl& list, const std::vector<CProtocolRow>& rows)
         const int r = list.InsertItem(list.GetItemCount(), QString::fromStdString(row.caption));
         list.SetItemText(r, 1, QString::fromStdString(row.value));
     }
+    // no caption or value cut (a group's long name was): the list scrolls sideways instead
+    fitColumnsWhole(list, {});
 }
 
 // ---- the run just finished ----------------------------------------------------------------------

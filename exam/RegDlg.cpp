@@ -11,6 +11,7 @@
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
 #include "shell/BiletCtrl.h"
+#include "shell/ColumnWidths.h"
 #include "shell/LangLibrary.h"
 #include "shell/VEZAdmin.h"
 
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -125,9 +127,10 @@ void CRegDlg::sizeColumns()
     CUserCtrl* list = studentList();
     if (!list)
         return;
+    // fifths of the list's width, but no surname, group or speciality cut: the list scrolls
+    // sideways instead
     const int width = list->viewport()->width();
-    for (int c = 0; c < list->GetColumnCount(); ++c)
-        list->SetColumnWidth(c, std::max(1, width / 5));
+    fitColumnsWhole(*list, std::vector<int>(static_cast<std::size_t>(list->GetColumnCount()), std::max(1, width / 5)));
 }
 
 void CRegDlg::fill(unsigned sortKey)
@@ -157,6 +160,9 @@ void CRegDlg::fill(unsigned sortKey)
     for (std::size_t i = 0; i < locked.size(); ++i)
         if (locked[i])
             list->setRowState(static_cast<unsigned>(i), true, false);
+    // a student added since may have a longer name: no column stays narrower than its cells need
+    if (list->isVisible())
+        fitColumnsWhole(*list, {});
     list->setFocus();
     list->selectRow(0);
 }

@@ -52,44 +52,6 @@ void fillResultList(CListCtrl& list, const std::vector<std::pair<std::int32_t, s
     QApplication::restoreOverrideCursor();
 }
 
-std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least)
-{
-    constexpr int kLeast = 10;
-    std::vector<int> floor(widths.size(), kLeast);
-    for (std::size_t c = 0; c < widths.size() && c < least.size(); ++c)
-        floor[c] = std::max(kLeast, least[c]);
-    long long total = 0;
-    int widest = kLeast;
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-        widths[c] = std::max(widths[c], floor[c]);
-        total += widths[c];
-        widest = std::max(widest, widths[c]);
-    }
-    if (total <= available)
-        return widths;
-    // the highest level to which the widest columns come down, none below its floor, with the
-    // total fitting; when even the floors do not fit, the floors (the list scrolls)
-    const auto widthAt = [&](std::size_t c, int level) { return std::max(floor[c], std::min(widths[c], level)); };
-    const auto totalAt = [&](int level) {
-        long long sum = 0;
-        for (std::size_t c = 0; c < widths.size(); ++c)
-            sum += widthAt(c, level);
-        return sum;
-    };
-    int low = kLeast;
-    int high = widest;
-    while (low < high) {
-        const int mid = low + (high - low + 1) / 2;
-        if (totalAt(mid) <= available)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        widths[c] = widthAt(c, low);
-    return widths;
-}
-
 void setColumnWidths(CListCtrl& list, const std::vector<int>& widths, const std::vector<int>& least)
 {
     const std::vector<int> fitted = fitColumnWidths(widths, list.viewport()->width(), least);

@@ -4,6 +4,8 @@
 // removal of lines that carries a person's columns to his next line, the popup with the removal
 // command, the report file's save dialog and the message of a report not written.
 
+#include "shell/ColumnWidths.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -30,11 +32,6 @@ QMenu* attachRemovePopup(CListCtrl& list, QWidget* owner, std::function<void()> 
 // person's first line (column 1 not empty) and the next line is the same person's (column 1
 // empty), the columns first..last move down to it first. forget(resultId) runs for each.
 void removeSelectedLines(CListCtrl& list, int first, int last, const std::function<void(std::int32_t)>& forget);
-
-// Widths of at least 10 pixels each, and at least least[c] where given; when they add up to more
-// than available, the widest columns come down to one width so that the rest fits (narrow columns
-// keep theirs, none goes below its least; when the leasts alone are too wide, they are the widths).
-std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least = {});
 
 // The columns' widths fitted to the list's width (the lists take widths from their own width,
 // known once they are shown), none below its least.

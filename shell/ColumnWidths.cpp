@@ -1,0 +1,114 @@
+#include "shell/ColumnWidths.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstddef>
+
+std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least)
+{
+    constexpr int kLeast = 10;
+    std::vector<int> floor(widths.size(), kLeast);
+    for (std::size_t c = 0; c < widths.size() && c < least.size(); ++c)
+        floor[c] = std::max(kLeast, least[c]);
+    long long total = 0;
+    int widest = kLeast;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        widths[c] = std::max(widths[c], floor[c]);
+        total += widths[c];
+        widest = std::max(widest, widths[c]);
+    }
+    if (total <= available)
+        return widths;
+    // the highest level to which the widest columns come down, none below its floor, with the
+    // total fitting; when even the floors do not fit, the floors (the list scrolls)
+    const auto widthAt = [&](std::size_t c, int level) { return std::max(floor[c], std::min(widths[c], level)); };
+    const auto totalAt = [&](int level) {
+        long long sum = 0;
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            sum += widthAt(c, level);
+        return sum;
+    };
+    int low = kLeast;
+    int high = widest;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (totalAt(mid) <= available)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        widths[c] = widthAt(c, low);
+    return widths;
+}
+
+std::vector<int> wholeColumnWidths(const QTableView& view)
+{
+    constexpr int kLinesMeasured = 1000;
+    const QAbstractItemModel* model = view.model();
+    const QHeaderView* header = view.horizontalHeader();
+    const int columns = model ? model->columnCount() : 0;
+    std::vector<int> widths(static_cast<std::size_t>(std::max(columns, 0)), 0);
+    if (!model)
+        return widths;
+    const int cellMost = (view.screen() ? view.screen()->availableGeometry().width() : 1024) / 2;
+
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics headerMetrics(header->font());
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(view.font());
+    option.decorationSize = view.iconSize().isValid()
+                                ? view.iconSize()
+                                : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view),
+                                        view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view));
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.widget = &view;
+    const int lines = std::min(model->rowCount(), kLinesMeasured);
+    for (int c = 0; c < columns; ++c) {
+        if (view.isColumnHidden(c))
+            continue;
+        int width = headerMetrics.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 2 * margin;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == c)
+            width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+        int cells = 0;
+        for (int r = 0; r < lines; ++r) {
+            const QModelIndex index = model->index(r, c);
+            if (QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index))
+                cells = std::max(cells, delegate->sizeHint(option, index).width());
+        }
+        if (cells > 0 && view.showGrid())
+            ++cells;  // the grid line takes a pixel of the cell
+        widths[static_cast<std::size_t>(c)] = std::max(width, std::min(cells, cellMost));
+    }
+    return widths;
+}
+
+void fitColumnsWhole(QTableView& view, const std::vector<int>& widths)
+{
+    const std::vector<int> whole = wholeColumnWidths(view);
+    std::vector<int> shown, least, columns;
+    int total = 0;
+    for (std::size_t c = 0; c < whole.size(); ++c) {
+        if (view.isColumnHidden(static_cast<int>(c)))
+            continue;
+        columns.push_back(static_cast<int>(c));
+        shown.push_back(c < widths.size() ? widths[c] : view.columnWidth(static_cast<int>(c)));
+        least.push_back(whole[c]);
+        total += shown.back();
+    }
+    // a list not yet shown has no real width of its own: the widths asked for tell its room
+    const int available = view.isVisible() ? view.viewport()->width() : total;
+    const std::vector<int> fitted = fitColumnWidths(shown, available, least);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        view.setColumnWidth(columns[i], fitted[i]);
+}

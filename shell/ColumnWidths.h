@@ -1,0 +1,25 @@
+#pragma once
+
+// Column widths that keep a list's headings and its cells of ordinary length whole: a column
+// never gets narrower than what they need, and when the columns are wider together than the list,
+// the list scrolls sideways rather than cutting them.
+
+#include <vector>
+
+class QTableView;
+
+// Widths of at least 10 pixels each, and at least least[c] where given; when they add up to more
+// than available, the widest columns come down to one width so that the rest fits (narrow columns
+// keep theirs, none goes below its least; when the leasts alone are too wide, they are the widths).
+std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least = {});
+
+// The width each column of the view needs to show its heading and the cells of its first thousand
+// lines whole (0 for a hidden column). A cell wider than half the screen is of no ordinary length:
+// it gives way there, so the list's other columns stay within reach.
+std::vector<int> wholeColumnWidths(const QTableView& view);
+
+// The view's columns at widths fitted to its width, none narrower than wholeColumnWidths gives
+// (the list scrolls sideways when those are too wide together); hidden columns stay hidden. A
+// column past the end of widths keeps its own width as the one asked for. Before the view is
+// shown, the widths asked for together are its width.
+void fitColumnsWhole(QTableView& view, const std::vector<int>& widths);
