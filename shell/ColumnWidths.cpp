@@ -36,15 +36,7 @@ std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const s
             sum += widthAt(c, level);
         return sum;
     };
-    int low = kLeast;
-    int high = widest;
-    while (low < high) {
-        const int mid = low + (high - low + 1) / 2;
-        if (totalAt(mid) <= available)
-            low = mid;
-        else
-            high = mid - 1;
-    }
+    const int low = highestLevelWithin(kLeast, widest, available, totalAt);
     for (std::size_t c = 0; c < widths.size(); ++c)
         widths[c] = widthAt(c, low);
     return widths;

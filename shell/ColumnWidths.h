@@ -8,6 +8,21 @@
 
 class QTableView;
 
+// The highest level in [low, high] whose total(level) stays within available, the total growing
+// with the level; low when none does. Columns rising together toward their widths meet there.
+template <class Total>
+int highestLevelWithin(int low, int high, long long available, const Total& total)
+{
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (total(mid) <= available)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
 // Widths of at least 10 pixels each, and at least least[c] where given; when they add up to more
 // than available, the widest columns come down to one width so that the rest fits (narrow columns
 // keep theirs, none goes below its least; when the leasts alone are too wide, they are the widths).

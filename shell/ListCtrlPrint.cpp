@@ -1,5 +1,7 @@
 #include "shell/ListCtrlPrint.h"
 
+#include "shell/ColumnWidths.h"
+
 #include "platform/qt/ListCtrl.h"
 #include "shell/LangLibrary.h"
 #include "shell/SharedPrinter.h"
@@ -132,9 +134,6 @@ QStringList wrapWords(const QString& text, int width, const Measure& measure)
 
 namespace {
 
-// Each shown column from its floor up toward its cap, all to one level, the highest whose total
-// stays within available; what the level's rounding leaves goes one unit each to the columns at
-// the level that are still short of their caps.
 // The highest level to which the shown columns rise from their floors toward their caps with
 // their total within available.
 int fillLevel(const std::vector<ColumnFit>& columns, const std::vector<int>& floor, const std::vector<int>& cap, int available)
@@ -146,21 +145,16 @@ int fillLevel(const std::vector<ColumnFit>& columns, const std::vector<int>& flo
                 sum += std::max(floor[i], std::min(cap[i], level));
         return sum;
     };
-    int low = 0;
     int high = 0;
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (columns[i].screen > 0)
             high = std::max(high, cap[i]);
-    while (low < high) {
-        const int middle = low + (high - low + 1) / 2;
-        if (sumAt(middle) <= available)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return low;
+    return highestLevelWithin(0, high, available, sumAt);
 }
 
+// Each shown column from its floor up toward its cap, all to one level, the highest whose total
+// stays within available; what the level's rounding leaves goes one unit each to the columns at
+// the level that are still short of their caps.
 std::vector<int> waterFill(const std::vector<ColumnFit>& columns, const std::vector<int>& floor, const std::vector<int>& cap,
                            int available)
 {
