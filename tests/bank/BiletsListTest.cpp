@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,17 @@
 using modal::Answer;
 
 namespace {
+
+// Lets the event loop turn until every queued box has been shown (the window says some only after
+// its own posted work), at most five seconds; on a loaded machine that is later than a fixed wait.
+void kitBoxesShown()
+{
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QTest::qWait(10);
+    while (modal::queuedAnswers() > 0 && waited.elapsed() < 5000);
+}
 
 // Specialities S1 and S2 (leaves), tickets A1, A2 (S1) and B1 (S2), simulator ticket Sim (S1); kit
 // "Marked" (marked, holding A1) and kit "Plain" (unmarked, holding A2 and B1) besides the initial kit.
@@ -727,7 +739,7 @@ TEST_F(BiletsListInFrameTest, ANameTheProgramKeepsIsRefusedWithAWord)
             vez::test::typeText(editor, QString::fromUtf8(typed));
             modal::queueAnswer(Answer::button(loadLangString(2851), IDOK));
             QTest::keyClick(editor, Qt::Key_Return);
-            QTest::qWait(20);  // said once the label edit has closed
+            kitBoxesShown();  // said once the label edit has closed
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(modal::queuedAnswers(), 0) << "the window said so";
             EXPECT_EQ(kits->item(kits->currentRow())->text(), before);
@@ -783,7 +795,7 @@ TEST_F(BiletsListInFrameTest, RenamingMarkingOrDeletingAKitDeletedElsewhereSaysS
         } else {
             QTest::keyClick(kits, Qt::Key_Space);
         }
-        QTest::qWait(20);  // the refill runs after the list's own notice
+        kitBoxesShown();  // the refill runs after the list's own notice
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         EXPECT_EQ(modal::queuedAnswers(), 0) << "the window said so";

@@ -9,7 +9,9 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -177,6 +179,7 @@ TEST_F(SingleInstanceTest, AnotherUsersShowIsDropped)
         // not reached, 1 when the holder answered, 0 when it dropped the request
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
+        ::signal(SIGPIPE, SIG_IGN);  // a dropped link fails the write instead of ending the child
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -184,7 +187,7 @@ TEST_F(SingleInstanceTest, AnotherUsersShowIsDropped)
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             ::_exit(2);
         if (::write(fd, "show\n", 5) != 5)
-            ::_exit(2);
+            ::_exit(errno == EPIPE || errno == ECONNRESET ? 0 : 2);  // dropped before the request
         pollfd p{fd, POLLIN, 0};
         char answer[8];
         const bool answered = ::poll(&p, 1, 1500) > 0 && ::read(fd, answer, sizeof answer) > 0;
