@@ -3,7 +3,7 @@
 // way (the menu opened and its entry chosen with Enter, the key typed, the button clicked) it
 // runs. Dialogs the commands open are dismissed.
 
-#include "ExamFixture.h"
+#include "BankWindowsFixture.h"
 
 #include "bank/AddBltFormView.h"
 #include "bank/AddBltFrame.h"
@@ -114,18 +114,11 @@ void commandsOf(const QList<QAction*>& actions, std::set<int>& out)
     }
 }
 
-class CommandReachTest : public ExamTest {
+class CommandReachTest : public BankWindowsExamTest {
 protected:
     void SetUp() override
     {
-        ExamTest::SetUp();
-        registerBankWindows();
-        runFrameSetups(*frame);
-        rows = makeTicket(3, 3);
-        execStatement("UPDATE razdel_rec SET file = '_db' WHERE id = " + std::to_string(rows.section));
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        appGlobals().helpFile = "no-such-help.chm";
+        BankWindowsExamTest::SetUp();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf());
         setSharedPrinterForTests(&printer);
@@ -140,9 +133,8 @@ protected:
         if (document && !qobject_cast<CControlFrame*>(document.data()))
             delete document.data();
         CInstructor::getInstance().setCardEditState(kCardStored);
-        appGlobals().helpFile = helpFile;
         QApplication::clipboard()->clear();
-        ExamTest::TearDown();
+        BankWindowsExamTest::TearDown();
     }
 
     // Opens the kind's window as the program does; the window, or null.
@@ -452,12 +444,10 @@ protected:
             }
     }
 
-    sesstest::TicketRows rows;
     QPointer<QWidget> document;
     QPointer<QWidget> stats;
     QTemporaryDir folder;
     QPrinter printer{QPrinter::HighResolution};
-    const std::string helpFile = appGlobals().helpFile;
     std::set<QMenu*> shot;
     std::string typedName;  // what the ticket's name held when it was saved
 };

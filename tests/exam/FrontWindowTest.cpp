@@ -2,7 +2,7 @@
 // person opened (and perhaps closed) before it: each document window is opened after each other
 // window, through the menus and buttons, and its menu, save and close keys and title are checked.
 
-#include "ExamFixture.h"
+#include "BankWindowsFixture.h"
 
 #include "bank/AddBltFormView.h"
 #include "bank/AddBltFrame.h"
@@ -161,19 +161,12 @@ QStringList barTitles(QMenuBar* bar)
     return titles;
 }
 
-class FrontWindowTest : public ExamTest, public ::testing::WithParamInterface<FrontCase> {
+class FrontWindowTest : public BankWindowsExamTest, public ::testing::WithParamInterface<FrontCase> {
 protected:
     void SetUp() override
     {
-        ExamTest::SetUp();
-        registerBankWindows();
-        runFrameSetups(*frame);
-        rows = makeTicket(3, 3);
-        execStatement("UPDATE razdel_rec SET file = '_db' WHERE id = " + std::to_string(rows.section));
+        BankWindowsExamTest::SetUp();
         speciality = sesstest::specOf(pupil);
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        appGlobals().helpFile = "no-such-help.chm";
     }
     void TearDown() override
     {
@@ -192,8 +185,7 @@ protected:
                 delete sub;
         CHelpWindow::closeAll();
         flush();
-        appGlobals().helpFile = helpFile;
-        ExamTest::TearDown();
+        BankWindowsExamTest::TearDown();
     }
 
     static void settle()
@@ -294,10 +286,7 @@ protected:
             return;
         }
         CBiletCtrl* list = tickets->ticketList();
-        int row = -1;
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            if (static_cast<int>(list->GetItemData(r)) == rows.ticket)
-                row = r;
+        const int row = rowWithData(*list, rows.ticket);
         ASSERT_GE(row, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
         clickControl(tickets, CBiletsList::kOpen);
@@ -567,11 +556,9 @@ protected:
         }
     }
 
-    sesstest::TicketRows rows;
     long long speciality = 0;
     QPointer<QWidget> firstWindow;
     bool modalSeen = false;
-    const std::string helpFile = appGlobals().helpFile;
 };
 
 TEST_P(FrontWindowTest, TheDocumentInFrontHasItsMenuKeysAndTitle)

@@ -2,7 +2,7 @@
 // list leaves the screen (the main window is painted where it was) and the cursor is busy before
 // the run's first statement goes to the server, not when the examination is ready.
 
-#include "ExamFixture.h"
+#include "BankWindowsFixture.h"
 
 #include "bank/BiletListDlg.h"
 #include "data/DbConnection.h"
@@ -92,10 +92,7 @@ TEST_F(TicketChoiceScreenTest, TheChosenListLeavesTheScreenAndTheCursorIsBusyBef
     QTest::qWait(300);  // the list painted on the screen
 
     CUserCtrl* tickets = list->ticketList();
-    int row = -1;
-    for (int r = 0; r < tickets->GetItemCount(); ++r)
-        if (static_cast<int>(tickets->GetItemData(r)) == rows.ticket)
-            row = r;
+    const int row = rowWithData(*tickets, rows.ticket);
     ASSERT_GE(row, 0);
     QTest::mouseClick(tickets->viewport(), Qt::LeftButton, {}, tickets->visualRect(tickets->model()->index(row, 1)).center());
     QTest::qWait(100);
