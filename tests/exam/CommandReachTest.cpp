@@ -22,6 +22,7 @@
 #include "shell/FrameMenus.h"
 #include "shell/SharedPrinter.h"
 #include "shell/MFrameClient.h"
+#include "support_qt/DialogEnd.h"
 #include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
@@ -203,13 +204,7 @@ protected:
             execStatement("INSERT INTO wopr_rec (razdelID, wopros, true_error, id_kontr_rec, t_nach, t_con) VALUES (" +
                           std::to_string(rows.section) + ", 1, 1, 500, " + std::to_string(kStart) + ", " +
                           std::to_string(kStart + 5) + ")");
-            modal::queueAnswer(Answer::action("progress", [](QDialog& d) {
-                QEventLoop loop;
-                QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
-                QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-                if (d.isVisible())
-                    loop.exec();
-            }));
+            modal::queueAnswer(Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
             return getDocTemplate(doctemplate::StatisticsReport)->openDocumentFile();
         }
         return nullptr;

@@ -9,6 +9,7 @@
 #include "shell/SharedPrinter.h"
 #include "support_qt/TypedEntry.h"
 #include "support_qt/TypedText.h"
+#include "support_qt/DialogEnd.h"
 #include "support_qt/StandInPrintSystem.h"
 
 #include <QCheckBox>
@@ -279,12 +280,7 @@ TEST_F(DatabaseDlgTest, ResultsAndCustomerReportOpenOverTheSelection)
         ASSERT_TRUE(b->isEnabled()) << button;
         bool shown = false;
         // the rows are built behind the progress window first
-        modal::queueAnswer(Answer::action("progress", [](QDialog& d) {
-            QEventLoop loop;
-            QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
-            if (d.isVisible())
-                loop.exec();
-        }));
+        modal::queueAnswer(Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
         modal::queueAnswer(Answer::action(button == CDatabaseDlg::Results ? "207" : "394", [&](QDialog& d) {
             shown = true;
             d.reject();

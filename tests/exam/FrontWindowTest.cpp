@@ -29,6 +29,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainMenu.h"
+#include "support_qt/DialogEnd.h"
 #include "support_qt/MenuChoice.h"
 
 #include <QAbstractButton>
@@ -347,13 +348,7 @@ protected:
             CDatabaseDlg* students = openStudentsDatabase();
             ASSERT_NE(students, nullptr);
             const std::set<QWidget*> withStudents = shownWindows();
-            modal::queueAnswer(Answer::action("progress", [](QDialog& d) {
-                QEventLoop loop;
-                QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
-                QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-                if (d.isVisible())
-                    loop.exec();
-            }));
+            modal::queueAnswer(Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
             clickControl(students, CDatabaseDlg::Statistics);
             modal::takeUnusedAnswers();
             firstWindow = newWindow(withStudents);

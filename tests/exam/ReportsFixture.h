@@ -14,6 +14,7 @@
 #include "shell/PdfText.h"
 #include "shell/SelListCtrl.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/DialogEnd.h"
 #include "data/Group.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
@@ -121,14 +122,7 @@ protected:
     }
 
     // An answer that waits until the dialog ends by itself (at most a minute).
-    static void waitForEnd(QDialog& d)
-    {
-        QEventLoop loop;
-        QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (d.isVisible())
-            loop.exec();
-    }
+    static void waitForEnd(QDialog& d) { vez::test::waitForDialogEnd(d); }
 };
 
 // The process's time zone is UTC while this lives, so dates and golden files hold anywhere.

@@ -9,6 +9,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/DialogEnd.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -53,13 +54,7 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAnd
     });
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) {
-        QEventLoop loop;
-        QObject::connect(&d, &QDialog::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (d.isVisible())
-            loop.exec();
-    }));
+    modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
     QPointer<QWidget> report = getDocTemplate(doctemplate::StatisticsReport)->openDocumentFile();
     auto* statistics = qobject_cast<CStatReportFrame*>(report.data());
     ASSERT_NE(statistics, nullptr);
