@@ -4,6 +4,7 @@
 #include "data/Speciality.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "shell/TextEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@ constexpr int kVariantCount = 1004;
 constexpr int kKey = 1005;
 constexpr int kWithoutCheck = 1015;
 constexpr int kBadKeyText = 140;
+constexpr int kNoRightVariantText = 142;
 constexpr int kNotAVariantText = 3167;
 constexpr int kNoVariantsText = 3168;
 
@@ -96,7 +98,11 @@ bool CAboutQuest::OnInitDialog()
         e->setText(variantCount);
     if (auto* e = control<QLineEdit>(kKey)) {
         e->setText(key);
+        noteKeyShown();
         connect(e, &QLineEdit::textEdited, this, [this] { filterKey(); });
+        // where the caret and the selection were before an edit, for a refused edit to go back to
+        connect(e, &QLineEdit::cursorPositionChanged, this, [this] { noteKeyPlace(); });
+        connect(e, &QLineEdit::selectionChanged, this, [this] { noteKeyPlace(); });
         e->setFocus();
     }
     if (auto* b = control<QAbstractButton>(kWithoutCheck))
@@ -117,6 +123,42 @@ void CAboutQuest::readFields()
         key = e->text();
 }
 
+void CAboutQuest::noteKeyShown()
+{
+    auto* e = control<QLineEdit>(kKey);
+    if (!e)
+        return;
+    m_keyShown = e->text();
+    noteKeyPlace();
+}
+
+void CAboutQuest::noteKeyPlace()
+{
+    auto* e = control<QLineEdit>(kKey);
+    // a move inside an edit comes with the edited text: the place before the edit stays
+    if (!e || e->text() != m_keyShown)
+        return;
+    m_keyCursor = e->cursorPosition();
+    m_keySelectionStart = e->hasSelectedText() ? e->selectionStart() : -1;
+    m_keySelectionLength = e->hasSelectedText() ? int(e->selectedText().size()) : 0;
+}
+
+void CAboutQuest::restoreKeyShown()
+{
+    auto* e = control<QLineEdit>(kKey);
+    if (!e)
+        return;
+    const int cursor = m_keyCursor;
+    const int start = m_keySelectionStart;
+    const int length = m_keySelectionLength;
+    e->setText(m_keyShown);
+    if (start >= 0 && length > 0)
+        e->setSelection(start, length);
+    else
+        e->setCursorPosition(cursor);
+    key = m_keyShown;
+}
+
 void CAboutQuest::filterKey()
 {
     readFields();
@@ -125,16 +167,28 @@ void CAboutQuest::filterKey()
     const std::string typed = fromQString(key);
     const int count = leadingNumber(fromQString(variantCount), 0);
     const std::string kept = filterAnswerKey(typed, count, removed);
-    if (!e || removed == 0)
+    if (!e)
         return;
-    const int caret = std::max(0, e->cursorPosition() - removed);
-    key = toQString(kept);
-    e->setText(key);
-    e->setCursorPosition(std::min(caret, int(key.size())));
-    // a number that names no variant is said, not dropped unseen; other characters simply go
+    if (removed == 0) {
+        noteKeyShown();
+        return;
+    }
+    // a number that names no variant is said, and the key stays as it was (typed over a selected
+    // key, dropping the number would have emptied it); other characters simply go, unless nothing
+    // of the edit is left: then too the key stays as it was
     const bool numberRefused = std::any_of(typed.begin(), typed.end(), [count](char c) {
         return c >= '0' && c <= '9' && (c == '0' || c - '0' > count);
     });
+    const int inserted = int(typed.size()) - int(m_keyShown.size()) + m_keySelectionLength;
+    if (numberRefused || removed >= inserted) {
+        restoreKeyShown();
+    } else {
+        const int caret = std::max(0, e->cursorPosition() - removed);
+        key = toQString(kept);
+        e->setText(key);
+        e->setCursorPosition(std::min(caret, int(key.size())));
+        noteKeyShown();
+    }
     if (numberRefused)
         messageBox(count > 0 ? formatLangText(loadLangString(kNotAVariantText), count) : loadLangString(kNoVariantsText),
                    MB_ICONWARNING);
@@ -143,7 +197,18 @@ void CAboutQuest::filterKey()
 void CAboutQuest::OnOK()
 {
     readFields();
-    if (!isAnswerKeyValid(fromQString(key), leadingNumber(fromQString(variantCount), 0))) {
+    const std::string typed = fromQString(key);
+    const int count = leadingNumber(fromQString(variantCount), 0);
+    auto* e = control<QLineEdit>(kKey);
+    // a question with variants and no right one among them is refused here, not at its save
+    const bool noNumber = std::none_of(typed.begin(), typed.end(), [](char c) { return c >= '1' && c <= '9'; });
+    if (count > 0 && noNumber && isAnswerKeyValid(typed, count)) {
+        messageBox(e ? namedFieldText(*e, loadLangString(kNoRightVariantText)) : loadLangString(kNoRightVariantText), MB_ICONWARNING);
+        if (e)
+            e->setFocus();
+        return;
+    }
+    if (!isAnswerKeyValid(typed, count)) {
         messageBox(kBadKeyText, MB_ICONWARNING);
         return;
     }

@@ -14,7 +14,8 @@ class QComboBox;
 
 // ---- answer keys (Qt-free) ------------------------------------------------------------------------
 // A key lists distinct variant numbers 1..variantCount joined by '+' or by ',' (never both, never
-// two separators in a row). The empty key is valid.
+// two separators in a row). The empty key is valid here; the dialog's OK refuses a key without a
+// number when the question has variants.
 bool isAnswerKeyValid(const std::string& key, int variantCount);
 
 // What typing may leave in a key: '+', ',' and the digits 1..variantCount (1..9 at most). removed
@@ -39,6 +40,15 @@ protected:
 private:
     void readFields();
     void filterKey();
+    void noteKeyShown();
+    void noteKeyPlace();
+    void restoreKeyShown();
+
+    // The key as the field showed it before the edit being filtered, with its caret and selection.
+    QString m_keyShown;
+    int m_keyCursor = 0;
+    int m_keySelectionStart = -1;
+    int m_keySelectionLength = 0;
 };
 
 // ---- 389 ----------------------------------------------------------------------------------------

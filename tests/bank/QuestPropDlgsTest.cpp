@@ -172,11 +172,72 @@ TEST_F(QuestPropDlgsTest, ANumberThatNamesNoVariantIsSaidAndTheKeyStays)
             modal::queueAnswer(Answer::button(c.said, IDOK));
             QTest::keyClicks(key, c.typed);
             EXPECT_EQ(modal::queuedAnswers(), 0);
+            if (QString::fromLatin1(c.kept).isEmpty() && QString::fromLatin1(c.variants) != "0") {
+                // no right variant: OK says so, the unchecked button takes it
+                modal::queueAnswer(Answer::button(loadLangString(142), IDOK));
+                press(d, 1);
+                EXPECT_TRUE(d.isVisible());
+                press(d, 1015);
+                return;
+            }
             press(d, 1);
         }));
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.key, QString::fromLatin1(c.kept));
     }
+}
+
+// The key field opens with its key selected: what is typed goes over it. A refused number leaves
+// the key as it was (it emptied the field, and OK took the empty key), and OK refuses a key that
+// names no variant, naming the field, while the question has variants.
+TEST_F(QuestPropDlgsTest, TypingOverTheSelectedKeyNeverLosesIt)
+{
+    const QString noVariant = formatLangText(loadLangString(3167), 5);
+    const QString noKey = formatLangText(loadLangString(3002), QString::fromUtf8("Ключ ответа"), loadLangString(142));
+    const struct {
+        const char* typed;  // over the selected key, as the field opens
+        bool said;          // a number that names no variant
+    } cases[] = {{"9", true}, {"0", true}, {"x", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CAboutQuest dialog;
+        dialog.questNumber = "2";
+        dialog.variantCount = "5";
+        dialog.key = "4";
+        modal::queueAnswer(Answer::action("155", [&](QDialog& d) {
+            auto* key = static_cast<CDialogBase&>(d).control<QLineEdit>(1005);
+            EXPECT_EQ(key->selectedText(), "4") << "the key is selected as the field opens";
+            if (c.said)
+                modal::queueAnswer(Answer::button(noVariant, IDOK));
+            QTest::keyClicks(key, c.typed);
+            EXPECT_EQ(modal::queuedAnswers(), 0);
+            EXPECT_EQ(key->text(), "4");
+            EXPECT_EQ(key->selectedText(), "4") << "the key stays as it was, selected";
+            QTest::keyClick(key, Qt::Key_Enter);
+        }));
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.key, "4");
+    }
+
+    CAboutQuest dialog;
+    dialog.variantCount = "5";
+    dialog.key = "4";
+    modal::queueAnswer(Answer::action("155", [&](QDialog& d) {
+        auto* key = static_cast<CDialogBase&>(d).control<QLineEdit>(1005);
+        QTest::keyClick(key, Qt::Key_Delete);
+        EXPECT_EQ(key->text(), "");
+        for (const char* typed : {"", "+"}) {
+            QTest::keyClicks(key, typed);
+            modal::queueAnswer(Answer::button(noKey, IDOK));
+            QTest::keyClick(key, Qt::Key_Enter);
+            EXPECT_TRUE(d.isVisible()) << "OK took a key that names no variant: " << typed;
+            EXPECT_EQ(d.focusWidget(), key);
+        }
+        QTest::keyClicks(key, "2+5");
+        QTest::keyClick(key, Qt::Key_Enter);
+    }));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.key, "+2+5");
 }
 
 TEST_F(QuestPropDlgsTest, CopyRangeOutsideItsBoundsIsSaidAndTheDialogStays)
