@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
+#include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -17,20 +20,56 @@ constexpr int kMaxNameLength = 79;
 constexpr int kTextNotStored = 2201;
 constexpr int kTextRussian = 2781;  // then English, Latvian
 
-// The system's language named in the interface's language; a language the libraries do not name
+// The language of a locale name such as "lv_LV.UTF-8" or "ru"; nothing for the C and POSIX
+// locales, which name no language of their own, or for no name at all.
+std::optional<QLocale::Language> languageOfLocaleName(const QString& name)
+{
+    QString bare = name.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0).trimmed();
+    if (bare.isEmpty() || bare == QLatin1String("C") || bare == QLatin1String("POSIX"))
+        return std::nullopt;
+    const QLocale::Language language = QLocale(bare).language();
+    if (language == QLocale::C || language == QLocale::AnyLanguage)
+        return std::nullopt;
+    return language;
+}
+
+// The user's language as the environment gives the language of his messages: the first of
+// LC_ALL, LC_MESSAGES and LANG that is set. Under the C or POSIX locale (which the set-up may
+// leave, and which none of them set also means) the first language of LANGUAGE that names one,
+// else English, the language of that locale's own messages.
+QLocale::Language userLanguage()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (value.isEmpty())
+            continue;
+        if (const auto language = languageOfLocaleName(value))
+            return *language;
+        break;
+    }
+    for (const QString& entry : qEnvironmentVariable("LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (const auto language = languageOfLocaleName(entry))
+            return *language;
+    return QLocale::English;
+}
+
+// The user's language named in the interface's language; a language the libraries do not name
 // goes by its own name.
 QString systemLanguageName()
 {
-    const QLocale system = QLocale::system();
+    const QLocale::Language language = userLanguage();
     int text = 0;
-    switch (system.language()) {
+    switch (language) {
     case QLocale::Russian: text = kTextRussian; break;
     case QLocale::English: text = kTextRussian + 1; break;
     case QLocale::Latvian: text = kTextRussian + 2; break;
     default: break;
     }
     const QString name = text != 0 ? loadLangString(text) : QString();
-    return name.isEmpty() ? system.nativeLanguageName() : name;
+    if (!name.isEmpty())
+        return name;
+    const QString native = QLocale(language).nativeLanguageName();
+    return native.isEmpty() ? QLocale::languageToString(language) : native;
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <map>
+#include <optional>
+#include <string>
+
 using modal::Answer;
 
 namespace {
@@ -171,4 +175,48 @@ TEST_F(LangDbTest, ARefusedChoiceIsSaidAndKeepsTheDialogOpen)
     vez::test::TestServer::instance().adminSql("DROP TRIGGER vezdm_db.refuse_lang;");
     EXPECT_EQ(modal::queuedAnswers(), 0);
     EXPECT_EQ(getKeyInt("lang_id"), 1);
+}
+
+// Control 1003 names the language of the user's messages under every locale: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set; under C or POSIX the first language LANGUAGE names, else
+// English, the language of that locale's messages (it showed nothing there).
+TEST_F(LangDbTest, TheUsersLanguageIsNamedUnderEveryLocale)
+{
+    const char* const variables[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    std::map<std::string, std::optional<QByteArray>> saved;
+    for (const char* v : variables)
+        saved[v] = qEnvironmentVariableIsSet(v) ? std::optional<QByteArray>(qgetenv(v)) : std::nullopt;
+    const struct {
+        const char* values[4];  // as the variables above; empty: not set
+        int named;              // 2781 Russian, 2782 English, 2783 Latvian
+    } cases[] = {
+        {{"C", "", "", ""}, 2782},
+        {{"POSIX", "", "", ""}, 2782},
+        {{"", "", "", ""}, 2782},
+        {{"C.UTF-8", "", "", "lv_LV:ru"}, 2783},
+        {{"", "", "C", "ru"}, 2781},
+        {{"", "lv_LV.UTF-8", "C", ""}, 2783},
+        {{"", "", "en_GB.UTF-8", "ru"}, 2782},
+        {{"ru_RU.UTF-8", "lv_LV.UTF-8", "", ""}, 2781},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.values[0]) + "/" + c.values[1] + "/" + c.values[2] + "/" + c.values[3]);
+        for (int i = 0; i < 4; ++i) {
+            if (*c.values[i])
+                qputenv(variables[i], c.values[i]);
+            else
+                qunsetenv(variables[i]);
+        }
+        modal::queueAnswer(Answer::action("377", [&c](QDialog& d) {
+            EXPECT_EQ(d.findChild<QLabel*>("c1003")->text(), loadLangString(c.named));
+            d.findChild<QPushButton*>("c2")->click();
+        }));
+        chooseInterfaceLanguage(folder.path());
+    }
+    for (const auto& [name, value] : saved) {
+        if (value)
+            qputenv(name.c_str(), *value);
+        else
+            qunsetenv(name.c_str());
+    }
 }
