@@ -373,6 +373,11 @@ void CMainFrame::onAdminEvent(int event)
         m_timer1.stop();
         setPaneText(2, QString());
     }
+    if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::StudentLost && m_timer1.isActive()) {
+        // his session has ended in the database: its clock stops there, not when the word is read
+        tickClock();
+        m_timer1.stop();
+    }
     // an examination window stops its run and tells the user first; its end comes back here
     if (static_cast<VEZAdmin::Event>(event) == VEZAdmin::Event::StudentLost && !examFrameExists())
         endLostStudentSession(false);

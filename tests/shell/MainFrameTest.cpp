@@ -5,6 +5,7 @@
 #include "data/Group.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
+#include "data/StudentLock.h"
 #include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/CommandEvent.h"
@@ -644,6 +645,45 @@ TEST_F(MainFrameSessionTest, TheEndedSessionsClockLeavesWithIt)
     EXPECT_TRUE(frame->paneShown(2)) << "the instructor's window shows the clock pane";
     EXPECT_EQ(clock->text(), QString()) << "not the ended session's time";
     EXPECT_EQ(frame->paneText(2), QString());
+    EXPECT_FALSE(frame->clockRunning());
+}
+
+// A student lost to another workstation while signed in here: his session ends in the database as
+// soon as that is found, and its clock stops there, not once the box that tells it is closed (it
+// went on counting under the box).
+TEST_F(MainFrameSessionTest, TheClockStopsWhenTheSessionEndsByLoss)
+{
+    installSessionDataHooks();
+    makeFrame();
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::SignIn));
+    CUserRec who;
+    who.Pupil_ID = pupil;
+    ASSERT_TRUE(CStudentLock().lock(who));  // as the sign-in takes him
+    ASSERT_TRUE(frame->clockRunning());
+    const std::int64_t zero = frame->sessionStart() - frame->clockOffset();
+    setLocalClock([zero] { return zero + 5 * 60 + 57; });
+    frame->tickClock();
+
+    // this workstation's link ends on the server, and another one signs him in meanwhile
+    auto& server = vez::test::TestServer::instance();
+    server.killThread(dbConnection().serverThreadId());
+    auto other = server.secondConnection();
+    other->query("SELECT GET_LOCK('" + studentLockName(pupil) + "', 0)").store();
+
+    bool told = false;
+    modal::queueAnswer(Answer::action(loadLangString(2900).left(40), [&](QDialog& box) {
+        told = true;
+        EXPECT_FALSE(frame->clockRunning()) << "the ended session's clock runs under the box";
+        EXPECT_EQ(frame->paneText(2), QStringLiteral("00:05:57"));
+        box.done(IDOK);
+    }));
+    dbConnection().ping();  // as the keep-alive does: the new link cannot take him back
+    QElapsedTimer waited;
+    waited.start();
+    while (!told && waited.elapsed() < 15000)
+        QTest::qWait(50);
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
     EXPECT_FALSE(frame->clockRunning());
 }
 
