@@ -904,7 +904,7 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
 
     CRating rating;
     CRatingCoefficients k;
-    k.k_err = 1.5;
+    k.k_err = 1.0;
     k.k_help = 0.5;
     k.k_text = 0.25;
     k.k_cod = 0.75;

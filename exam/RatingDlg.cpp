@@ -54,9 +54,11 @@ bool CRatingDlg::OnInitDialog()
         values[3] = k.k_cod;
         values[4] = k.k_book;
     }
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        m_shown[i] = QString::fromStdString(coefficientText(values[i]));
         if (auto* edit = control<QLineEdit>(kControls[i]))
-            edit->setText(QString::fromStdString(coefficientText(values[i])));
+            edit->setText(m_shown[i]);
+    }
     return true;
 }
 
@@ -69,6 +71,11 @@ void CRatingDlg::OnOK()
     for (int i = 0; i < 5; ++i) {
         auto* edit = control<QLineEdit>(kControls[i]);
         const std::optional<double> value = edit ? parseCoefficient(edit->text().toStdString()) : std::nullopt;
+        // a value shown as it was given is taken unchanged, whatever stored it
+        if (edit && edit->text() == m_shown[i]) {
+            read[i] = values[i];
+            continue;
+        }
         if (value && *value >= 0.0 && *value <= 1.0) {
             read[i] = *value;
             continue;

@@ -6,6 +6,8 @@
 
 #include "shell/DialogBase.h"
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -28,6 +30,9 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
+
+private:
+    QString m_shown[5];  // the values' texts as the dialog opened with them
 };
 
 // Shows the dialog modally (the frame's command).

@@ -2,6 +2,7 @@
 #include "bench/Generator.h"
 
 #include "data/DbConnection.h"
+#include "data/Rating.h"
 
 #include <gtest/gtest.h>
 #include <mysql++.h>
@@ -91,6 +92,13 @@ TEST(BenchGenerator, LanesStoreWhatOneConnectionStores)
                       "NULL"),
               0);
     EXPECT_EQ(countOf("SELECT @@SESSION.foreign_key_checks * 10 + @@SESSION.unique_checks"), 11);
+    // the rating coefficients as the program takes them: each from 0 to 1
+    CRatingCoefficients k;
+    ASSERT_EQ(CRating().getCoefficients(k), 0);
+    for (double value : {k.k_err, k.k_help, k.k_text, k.k_cod, k.k_book}) {
+        EXPECT_GE(value, 0.0);
+        EXPECT_LE(value, 1.0);
+    }
 
     emptyGenerated();
     generateDatabase(server, sizes, false, 1);

@@ -5,6 +5,7 @@
 #include "shell/ShellDbFixture.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 #include <clocale>
 
@@ -96,6 +97,36 @@ TEST_F(RatingDlgTest, AbsentKeysShowZerosAndOkStoresWhatWasTyped)
     EXPECT_EQ(again.DoModal(), IDOK);
     std::setlocale(LC_ALL, before.c_str());
     EXPECT_EQ(stored("k_text"), "0.250000");
+}
+
+// A value stored outside the dialog's range (an earlier version, the benchmark's generator) is
+// shown as it is and OK pressed on it untouched takes it unchanged; typed anew, it is refused.
+TEST_F(RatingDlgTest, AValueLeftAsShownIsTakenUnchanged)
+{
+    CRating().setCoefficients({1.5, 0.5, 0.25, 0.75, 0.1});
+    CRatingDlg dialog;
+    modal::queueAnswer(Answer::action("108", [](QDialog& d) {
+        EXPECT_EQ(shown(d), QStringList({"1.5", "0.5", "0.25", "0.75", "0.1"}));
+        QTest::keyClick(edit(d, 0), Qt::Key_Enter);
+        if (d.isVisible())
+            click(d, IDCANCEL);
+    }));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(stored("k_err"), "1.500000");
+
+    CRatingDlg again;
+    modal::queueAnswer(Answer::action("108", [](QDialog& d) {
+        QLineEdit* help = edit(d, 1);
+        help->setFocus();
+        help->selectAll();
+        QTest::keyClicks(help, "1.5");
+        modal::queueAnswer(Answer::button(QString::fromUtf8("Поле «Коэффициент подсказки»: Введите число от 0 до 1."), IDOK));
+        QTest::keyClick(help, Qt::Key_Enter);
+        EXPECT_TRUE(d.isVisible());
+        click(d, IDCANCEL);
+    }));
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+    EXPECT_EQ(stored("k_help"), "0.500000");
 }
 
 // The fields' labels, in the order of the coefficients.
