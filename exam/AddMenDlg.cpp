@@ -5,6 +5,7 @@
 #include "data/ResultCode.h"
 #include "data/Speciality.h"
 #include "data/Student.h"
+#include "exam/GroupTree.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
@@ -401,6 +402,7 @@ void CAddMenDlg::OnOK()
     }
     if (rc == RC_NOT_FOUND || rc == RC_NOT_ALLOWED) {
         // not into a group that is no longer as chosen: the groups as they are now, to choose again
+        groupsChangedElsewhere();
         if (rc == RC_NOT_FOUND)
             messageBox(formatLangText(loadLangString(kTextGroupChanged), groupName), MB_OK | MB_ICONWARNING);
         else

@@ -3,6 +3,7 @@
 #include "data/Group.h"
 #include "data/ResultCode.h"
 #include "data/Student.h"
+#include "exam/GroupTree.h"
 #include "platform/core/Cp1251.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
@@ -232,10 +233,12 @@ void CGroupMembersDlg::onApply()
     // ticks; a group that is gone ends it, for the groups to be shown as they are.
     const int rc = applyGroupMembers(stored, removed, ticked);
     if (rc == RC_NOT_ALLOWED) {
+        groupsChangedElsewhere();
         langMessageBox(kTextGroupHasSubgroups, MB_OK | MB_ICONWARNING);
         return;
     }
     if (rc == RC_NOT_FOUND) {
+        groupsChangedElsewhere();
         messageBox(formatLangText(loadLangString(kTextGroupChanged), m_groupName), MB_OK | MB_ICONWARNING);
         done(kGroupGone);
         return;

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -343,7 +344,9 @@ int CTreeCtrlGroup::renameGroupItem(const QString& newName, QTreeWidgetItem* ite
     // left as it stands: nothing to store, also for a name longer than the limit stored before it
     if (newName == item->text(0) && groupOf(item))
         return 0;
-    if (refuseEntryText(newName, {kMaxNameLength, true})) {
+    // named as the field a dialog's refusal names: the tree's label stands for the in-place editor
+    if (const QString problem = entryProblemText(newName, {kMaxNameLength, true}); !problem.isEmpty()) {
+        messageBox(namedFieldText(*this, problem), MB_OK | MB_ICONWARNING);
         editAgain(item, newName);
         return 1;
     }
@@ -540,6 +543,39 @@ void CTreeCtrlGroup::OnGroupProperties()
     if (groupOf(item))
         dialog.store = [this, item](const QString& name) { return renameGroupItem(name, item); };
     dialog.DoModal();
+}
+
+namespace {
+
+struct GroupsListener {
+    QPointer<QObject> context;
+    std::function<void()> listener;
+};
+
+std::vector<GroupsListener>& groupsListeners()
+{
+    static std::vector<GroupsListener> listeners;
+    return listeners;
+}
+
+}  // namespace
+
+void groupsChangedElsewhere()
+{
+    std::vector<GroupsListener>& all = groupsListeners();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const GroupsListener& l) { return l.context.isNull(); }),
+              all.end());
+    // a listener may add another: call a copy
+    const std::vector<GroupsListener> now = all;
+    for (const GroupsListener& l : now)
+        if (l.context)
+            l.listener();
+}
+
+void onGroupsChangedElsewhere(QObject* context, std::function<void()> listener)
+{
+    if (context && listener)
+        groupsListeners().push_back({context, std::move(listener)});
 }
 
 void registerGroupTreeControl()

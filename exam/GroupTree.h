@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -129,3 +130,10 @@ private:
 
 // Registers the tree's class name with the layout loader.
 void registerGroupTreeControl();
+
+// Said by every refusal that found the groups changed on another workstation (a group renamed,
+// deleted or given subgroups meanwhile): each window that shows the groups reads them again, at
+// once, also under the box or dialog that refused.
+void groupsChangedElsewhere();
+// listener runs at each such word while context lives.
+void onGroupsChangedElsewhere(QObject* context, std::function<void()> listener);

@@ -126,6 +126,7 @@ bool CGroupsDlg::OnInitDialog()
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { onTreeSelChanged(item); });
+    onGroupsChangedElsewhere(this, [this] { reloadGroups(); });
     m_tree->setCurrentItem(m_tree->rootItem());
     m_tree->rootItem()->setExpanded(true);
     reloadMembers();
@@ -240,10 +241,9 @@ void CGroupsDlg::onTreeSelChanged(QTreeWidgetItem* item)
     if (!item)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::int64_t created = m_tree->getGroupCreateTime(item);
-    if (created > 0)
-        if (auto* edit = control<QLineEdit>(DateEdit))
-            edit->setText(CGropPropDlg::timeText(created));
+    // the node of all students has no date: none of the group selected before stays
+    if (auto* edit = control<QLineEdit>(DateEdit))
+        edit->setText(CGropPropDlg::timeText(m_tree->getGroupCreateTime(item)));
     selectGroup(fromQString(item->text(0)), item);
     enable(AddMember, addMemberOffered());
     enable(Members, addMemberOffered());
@@ -380,26 +380,37 @@ void CGroupsDlg::onGroupMembers()
     m_tree->getSelectedGroupName(name);
     CGroupMembersDlg dialog(toQString(name), this);
     const int result = dialog.initDialog() ? dialog.DoModal() : IDCANCEL;
+    // a group gone meanwhile has been read again with the rest (groupsChangedElsewhere)
     if (result == IDOK) {
         QTreeWidgetItem* item = m_tree->currentItem();
         m_tree->setCurrentItem(nullptr);
         m_tree->setCurrentItem(item);
-    } else if (result == CGroupMembersDlg::kGroupGone) {
-        reloadGroups();
     }
     m_tree->setFocus();
 }
 
 void CGroupsDlg::reloadGroups()
 {
-    // the groups as they are now: a group gone elsewhere leaves the tree, the node of all students
-    // is the one selected
+    // the groups as they are now: the selected group stays selected, under its subgroups if it
+    // has got some; a group gone elsewhere leaves the tree, and the node of all students is the
+    // one selected
+    const CGroup* selected = m_tree->groupOf(m_tree->currentItem());
+    const int selectedId = selected ? selected->getId() : 0;
     m_tree->setCurrentItem(nullptr);
     if (rowsNotRead(m_tree->loadGroups()))
         tellRowsNotRead(true);
-    if (QTreeWidgetItem* root = m_tree->rootItem()) {
+    QTreeWidgetItem* root = m_tree->rootItem();
+    if (!root)
+        return;
+    root->setExpanded(true);
+    if (selectedId != 0)
+        m_tree->selectGroupById(selectedId);
+    if (QTreeWidgetItem* item = m_tree->currentItem()) {
+        for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+            up->setExpanded(true);
+        m_tree->scrollToItem(item);
+    } else {
         m_tree->setCurrentItem(root);
-        root->setExpanded(true);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -33,14 +34,26 @@ constexpr int kTextNotSought = 3000;
 constexpr int kTextInField = 3002;
 constexpr int kUnlimitedEntry = 32767;  // a line edit's own limit
 
-// The label that names edit in its window (its buddy), without the mnemonic and the colon.
+// The label that names edit in its window (its buddy), without the mnemonic and the colon; an
+// item view's in-place editor, which no label names, goes by its view's label.
 QString fieldName(const QWidget& edit)
 {
     const QWidget* window = edit.window();
     if (!window)
         return QString();
-    for (const QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->buddy() != &edit)
+    const QWidget* named = &edit;
+    for (const QWidget* w = edit.parentWidget(); w && w != window; w = w->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(w)) {
+            named = w;
+            break;
+        }
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    const bool ownLabel =
+        std::any_of(labels.begin(), labels.end(), [&edit](const QLabel* label) { return label->buddy() == &edit; });
+    if (ownLabel)
+        named = &edit;
+    for (const QLabel* label : labels) {
+        if (label->buddy() != named)
             continue;
         QString name = label->text();
         name.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -293,9 +306,10 @@ bool refuseEditedText(QLineEdit* editor, EntryRule rule, const QModelIndex& inde
     if (!editor)
         return false;
     const QString text = editor->text();
-    const QString message = holdsStoredText(*editor) ? QString() : entryProblemText(text, rule);
-    if (message.isEmpty())
+    const QString problem = holdsStoredText(*editor) ? QString() : entryProblemText(text, rule);
+    if (problem.isEmpty())
         return false;
+    const QString message = namedFieldText(*editor, problem);
     QPointer<QAbstractItemView> view;
     for (QWidget* w = editor->parentWidget(); w && !view; w = w->parentWidget())
         view = qobject_cast<QAbstractItemView*>(w);

@@ -9,6 +9,8 @@
 #include "shell/PrinterJob.h"
 #include "shell/SharedPrinter.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
@@ -658,4 +660,144 @@ TEST_F(GroupsDlgTest, AGroupDeletedElsewhereLeavesTheTreeOnceItsMembersAreRefuse
     ASSERT_NE(item("H"), nullptr);
     EXPECT_EQ(tree().currentItem(), tree().rootItem());
     EXPECT_EQ(surnames(), std::vector<std::string>{"C"});
+    EXPECT_EQ(dialog->control<QLineEdit>(CGroupsDlg::DateEdit)->text(), "") << "the deleted group's date stays";
+}
+
+// A group given a subgroup on another workstation while a dialog of the groups window would put a
+// student into it: the refusal says so, and the tree shows the subgroup at once, the group still
+// selected, its date shown and its members dialog no longer offered (it led into the same refusal
+// again). The same for the members dialog and for the student dialog of Изменить...
+TEST_F(GroupsDlgTest, AGroupGivenASubgroupElsewhereShowsItOnceAStudentIsRefused)
+{
+    const auto subgroupUnder = [](const char* parent) {
+        auto other = vez::test::TestServer::instance().secondConnection();
+        other->query(std::string("INSERT INTO groups_rec (gr_name, gr_parent_id) SELECT 'Sub', gr_id FROM groups_rec "
+                                 "WHERE gr_name = '") +
+                     parent + "'")
+            .execute();
+    };
+    const QString refused = loadLangString(2852);
+    const struct {
+        const char* what;
+        std::function<void(int student)> refuse;  // from the group G selected
+    } cases[] = {
+        {"Состав группы...",
+         [&](int student) {
+             modal::queueAnswer(Answer::action(QString::number(CGroupMembersDlg::kTemplate), [&, student](QDialog& d) {
+                 auto& members = static_cast<CGroupMembersDlg&>(d);
+                 const QModelIndex at = members.list()->model()->index(members.rowOf(student), 1);
+                 QTest::mouseClick(members.list()->viewport(), Qt::LeftButton, {},
+                                   members.list()->visualRect(at).center());
+                 subgroupUnder("G");
+                 modal::queueAnswer(Answer::button(refused, IDOK));
+                 QTest::mouseClick(members.findChild<QPushButton*>(QStringLiteral("c%1").arg(CGroupMembersDlg::Apply)),
+                                   Qt::LeftButton);
+                 EXPECT_NE(item("Sub"), nullptr) << "the tree behind the dialog is read again at once";
+                 modal::queueAnswer(Answer::button(loadLangString(183), IDOK));
+                 QTest::keyClick(&members, Qt::Key_Escape);
+                 if (members.isVisible())
+                     members.done(IDCANCEL);
+             }));
+             QTest::mouseClick(dialog->control(CGroupsDlg::Members), Qt::LeftButton);
+         }},
+        {"Изменить...",
+         [&](int) {
+             select(item("H"));
+             dialog->memberList()->selectOnly({0});
+             modal::queueAnswer(Answer::action("165", [&](QDialog& d) {
+                 auto* groups = static_cast<CDialogBase&>(d).control<QComboBox>(1046);
+                 groups->setCurrentIndex(groups->findText("G"));
+                 subgroupUnder("G");
+                 modal::queueAnswer(Answer::button(refused, IDOK));
+                 QTest::mouseClick(d.findChild<QPushButton*>("c1"), Qt::LeftButton);
+                 EXPECT_NE(item("Sub"), nullptr) << "the tree behind the dialog is read again at once";
+                 QTest::mouseClick(d.findChild<QPushButton*>("c2"), Qt::LeftButton);
+                 if (d.isVisible())
+                     d.done(IDCANCEL);
+             }));
+             QTest::mouseClick(dialog->control(CGroupsDlg::EditMember), Qt::LeftButton);
+             select(item("G"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbConnection().query("DELETE FROM users").execute();
+        dbConnection().query("DELETE FROM groups_rec").execute();
+        addGroup("G");
+        addGroup("H");
+        const int joins = addStudent("C", "H");
+        // the student dialog stores a student with his personnel number
+        dbConnection().query("UPDATE users SET Inn = '0100000001' WHERE Pupil_ID = " + std::to_string(joins)).execute();
+        open();
+        select(item("G"));
+        const QString created = dialog->control<QLineEdit>(CGroupsDlg::DateEdit)->text();
+        ASSERT_FALSE(created.isEmpty());
+        c.refuse(joins);
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "nothing was said";
+        modal::takeUnusedAnswers();
+        EXPECT_EQ(clusterOf(joins), "H");
+        ASSERT_NE(item("Sub"), nullptr) << "the tree still shows the group as a leaf";
+        EXPECT_EQ(item("Sub")->parent(), item("G"));
+        EXPECT_EQ(tree().currentItem(), item("G"));
+        EXPECT_EQ(dialog->stateId(), groupstate::HasChildren);
+        EXPECT_FALSE(enabled(CGroupsDlg::Members)) << "the members dialog would be refused again";
+        EXPECT_EQ(dialog->control<QLineEdit>(CGroupsDlg::DateEdit)->text(), created);
+        dialog.reset();
+    }
+}
+
+// A group renamed in place with a name over the limit is refused naming the field, as every other
+// refusal does: a longer stored name changed, and a paste over the name.
+TEST_F(GroupsDlgTest, ANameOverTheLimitTypedInPlaceIsRefusedNamingTheField)
+{
+    const std::string longName = "Depot group of the northern region, shift 12";
+    addGroup(longName);
+    addGroup("G");
+    open();
+    const QString refused = formatLangText(loadLangString(3002), QString::fromUtf8("Группы"),
+                                           formatLangText(loadLangString(2841), CTreeCtrlGroup::kMaxNameLength));
+    const auto editor = [this]() -> QLineEdit* {
+        for (QLineEdit* e : tree().viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    const struct {
+        const char* group;
+        std::function<void(QLineEdit*)> type;
+    } cases[] = {
+        {longName.c_str(),
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_End);
+             QTest::keyClicks(e, "x");
+         }},
+        {"G",
+         [](QLineEdit* e) {
+             QApplication::clipboard()->setText(QString(31, QLatin1Char('n')));
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        select(item(c.group));
+        tree().setFocus();
+        QTest::keyClick(&tree(), Qt::Key_F2);
+        QLineEdit* e = editor();
+        ASSERT_NE(e, nullptr);
+        modal::queueAnswer(Answer::button(refused, IDOK));
+        c.type(e);
+        if (e->isVisible())
+            QTest::keyClick(e, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "not refused, or the field not named";
+        modal::takeUnusedAnswers();
+        if (QLineEdit* again = editor())
+            QTest::keyClick(again, Qt::Key_Escape);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_NE(item(c.group), nullptr);
+    }
 }
