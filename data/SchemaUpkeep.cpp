@@ -6,7 +6,7 @@
 
 #include <mysql++.h>
 
-#include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -67,16 +67,19 @@ int addMissingSchemaIndexes()
 {
     return checkedCall([&] {
         const std::set<std::string> present = readIndexNames();
+        // a table's missing indexes in one statement: each statement reads the whole table
+        std::map<std::string, std::string> additions;
+        for (const SchemaIndex& index : upkeptIndexes())
+            if (!present.count(index.name))
+                additions[index.table] += std::string(" ADD INDEX IF NOT EXISTS ") + index.name + " (" +
+                                          index.columns + "),";
         int rc = RC_OK;
-        for (const SchemaIndex& index : upkeptIndexes()) {
-            if (present.count(index.name))
-                continue;
+        for (const auto& [table, added] : additions) {
             try {
                 // the build itself lets every workstation go on reading and writing the table; its
                 // short locks wait this long at most for a transaction that holds the table
                 execStatement("SET SESSION lock_wait_timeout = 5");
-                execStatement(std::string("ALTER TABLE ") + index.table + " ADD INDEX IF NOT EXISTS " + index.name +
-                              " (" + index.columns + "), ALGORITHM=INPLACE, LOCK=NONE");
+                execStatement("ALTER TABLE " + table + added + " ALGORITHM=INPLACE, LOCK=NONE");
             } catch (const mysqlpp::Exception& e) {
                 logDbError(e);
                 rc = RC_DB_ERROR;
