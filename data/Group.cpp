@@ -508,8 +508,9 @@ bool groupHasMembers(const std::string& storedName)
     checkedCall([&] {
         // one row answers; the group's name is taken as the student list would take it
         found = dbConnection()
-                    .query("SELECT 1 FROM users u, spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0 AND "
-                           "u.Cluster = " + sqlQuoted(storedName) + " LIMIT 1")
+                    .query("SELECT 1 FROM users u" + forceIndex("users_cluster") +
+                           ", spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0 AND u.Cluster = " +
+                           sqlQuoted(storedName) + " LIMIT 1")
                     .store()
                     .num_rows() > 0;
         return int(RC_OK);
