@@ -10,6 +10,7 @@
 #include "data/DataCall.h"
 #include "data/DbTransaction.h"
 #include "data/Instructor.h"
+#include "data/QuestAttributes.h"
 #include "data/QuestionDocumentCheck.h"
 #include "data/ResultCode.h"
 #include "data/Section.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -343,11 +345,10 @@ void CQuestFormView::readNodeAgain()
     if (m_combo && m_combo->count() > 0)
         m_combo->setCurrentIndex(0);
     m_tags.clear();
-    for (int i = 1; i <= std::max(m_section.numb_vopr, d->lastQuestNum); ++i) {
-        std::string tag;
-        loadHelpTag(m_section.id, i, tag);
-        m_tags.push_back(tag);
-    }
+    std::map<int, std::string> tags;
+    loadSectionHelpTags(m_section.id, tags);
+    for (int i = 1; i <= std::max(m_section.numb_vopr, d->lastQuestNum); ++i)
+        m_tags.push_back(tags[i]);
     m_tags.resize(std::size_t(std::max(d->lastQuestNum, 0)));
     m_attrs.clear();
     loadSectionQuestAttributes(m_section.id, m_attrs);

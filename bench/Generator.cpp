@@ -6,6 +6,7 @@
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
 #include "data/Rating.h"
+#include "data/SchemaUpkeep.h"
 #include "data/SettingsStore.h"
 #include "platform/core/Cp1251.h"
 
@@ -911,9 +912,10 @@ BenchFacts generateDatabase(const BenchServer& server, const BenchSizes& s, bool
     k.k_book = 0.1;
     rating.setCoefficients(k);
     saveAutoMarkSettings(50, 70, 85, 1);
-    // fresh statistics, so the server plans the reads on the tables as they now are
-    dbConnection().query("ANALYZE TABLE razdel_rec, listquest_rec, users, time_rec, kontr_rec, wopr_rec, "
-                         "bilet_razdel_rec").store();
+    // fresh statistics of every table filled, so the server plans the reads on the tables as they
+    // now are
+    if (analyzeProgramTables() != 0)
+        throw std::runtime_error("the statistics of the generated tables could not be taken");
     return factsOf(s);
 }
 

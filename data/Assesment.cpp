@@ -32,13 +32,14 @@ std::string deletedTicketName()
     return dataHooks().loadLangString(kDeletedTicketText);
 }
 
-std::string assesmentSelect()
+std::string assesmentSelect(const std::string& runsHint)
 {
     // A FLOAT column comes as text with 6 significant digits; as a DOUBLE each stored float reads
     // back as itself. Named before kontr_rec.*, the row takes this rating.
     return "SELECT CAST(kontr_rec.rating AS DOUBLE) AS rating, IFNULL(bilet_rec.card_name, " +
            sqlQuoted(deletedTicketName()) +
-           ") AS card_name, kontr_rec.* FROM kontr_rec LEFT JOIN bilet_rec ON bilet_rec.id = kontr_rec.bilet_id";
+           ") AS card_name, kontr_rec.* FROM kontr_rec" + runsHint +
+           " LEFT JOIN bilet_rec ON bilet_rec.id = kontr_rec.bilet_id";
 }
 
 CAssesment::CAssesment(std::weak_ptr<CSession> session) : session_(std::move(session))

@@ -4,6 +4,7 @@
 #include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
+#include "data/SchemaUpkeep.h"
 #include "data/Student.h"
 #include "data/detail/GroupQuery.h"
 #include "platform/core/TextOrder.h"
@@ -113,7 +114,9 @@ QueryBuilder groupsNamed(const std::string& storedName)
 
 QueryBuilder childrenOf(std::int32_t id)
 {
-    return [id](mysqlpp::Query& q) { q << "SELECT * FROM groups_rec WHERE gr_parent_id = " << id; };
+    return [id](mysqlpp::Query& q) {
+        q << "SELECT * FROM groups_rec" << forceIndex("groups_rec_gr_parent_id") << " WHERE gr_parent_id = " << id;
+    };
 }
 
 }  // namespace
@@ -374,7 +377,8 @@ int renameGroupInUsers(const std::string& oldStoredName, const std::string& newS
         // Exactly this group's name: the column's collation would also take other spellings in
         // other case or with trailing blanks, which are other groups. The first comparison keeps
         // the index in use.
-        q << "UPDATE users SET Cluster = " << mysqlpp::quote << newStoredName << " WHERE Cluster = "
+        q << "UPDATE users" << forceIndex("users_cluster") << " SET Cluster = " << mysqlpp::quote << newStoredName
+          << " WHERE Cluster = "
           << mysqlpp::quote << oldStoredName << " AND BINARY Cluster = " << mysqlpp::quote << oldStoredName;
         q.execute();
         return RC_OK;
@@ -387,7 +391,8 @@ namespace {
 // are other groups' names. The first comparison keeps the index in use.
 void moveMembers(const std::string& fromStored, const std::string& toStored)
 {
-    execStatement("UPDATE users SET Cluster = " + sqlQuoted(toStored) + " WHERE Cluster = " + sqlQuoted(fromStored) +
+    execStatement("UPDATE users" + forceIndex("users_cluster") + " SET Cluster = " + sqlQuoted(toStored) +
+                  " WHERE Cluster = " + sqlQuoted(fromStored) +
                   " AND BINARY Cluster = " + sqlQuoted(fromStored));
 }
 
@@ -503,8 +508,9 @@ bool groupHasMembers(const std::string& storedName)
     checkedCall([&] {
         // one row answers; the group's name is taken as the student list would take it
         found = dbConnection()
-                    .query("SELECT 1 FROM users u, spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0 AND "
-                           "u.Cluster = " + sqlQuoted(storedName) + " LIMIT 1")
+                    .query("SELECT 1 FROM users u" + forceIndex("users_cluster") +
+                           ", spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0 AND u.Cluster = " +
+                           sqlQuoted(storedName) + " LIMIT 1")
                     .store()
                     .num_rows() > 0;
         return int(RC_OK);

@@ -5,6 +5,7 @@
 #include "data/Records.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
+#include "data/SchemaUpkeep.h"
 #include "data/Speciality.h"
 
 namespace {
@@ -75,6 +76,14 @@ std::vector<std::int32_t> targetSpecialities(const CCriticalComplexityRec& rec, 
     return codes;
 }
 
+// The node's rows by the node's index (a delete of one table takes no index hint; this form does):
+// a walk of the table would lock every other node's rows too.
+void deleteNodeAttributeRows(int nodeId)
+{
+    execStatement("DELETE c FROM critical_complexity_rec c" + forceIndex("critical_complexity_rec_question") +
+                  " WHERE c.razdel_id = " + sqlNumber(nodeId));
+}
+
 }  // namespace
 
 int loadQuestAttributes(CCriticalComplexityRec& rec)
@@ -97,8 +106,10 @@ int loadQuestAttributes(CCriticalComplexityRec& rec)
 int loadSectionQuestAttributes(int nodeId, std::vector<CCriticalComplexityRec>& list)
 {
     return checkedCall([&] {
-        const auto rows = selectRows<quest_attributes>(
-            kQuestAttributesTable, " WHERE razdel_id = " + sqlNumber(nodeId) + " ORDER BY idcritical_complexity");
+        const auto rows = selectRows<quest_attributes>(kQuestAttributesTable,
+                                                       forceIndex("critical_complexity_rec_question") +
+                                                           " WHERE razdel_id = " + sqlNumber(nodeId) +
+                                                           " ORDER BY idcritical_complexity");
         if (rows.empty())
             return int(RC_NOT_FOUND);
         for (const quest_attributes& row : rows) {
@@ -150,7 +161,7 @@ void saveQuestAttributesList(const std::vector<CCriticalComplexityRec>& list)
 int deleteSectionQuestAttributes(int nodeId)
 {
     return checkedCall([&] {
-        execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + sqlNumber(nodeId));
+        deleteNodeAttributeRows(nodeId);
         return int(RC_OK);
     });
 }
@@ -159,7 +170,7 @@ int replaceSectionQuestAttributes(const std::vector<CCriticalComplexityRec>& lis
 {
     return checkedCall([&] {
         CDbTransaction tx;
-        execStatement("DELETE FROM critical_complexity_rec WHERE razdel_id = " + sqlNumber(nodeId));
+        deleteNodeAttributeRows(nodeId);
         for (const CCriticalComplexityRec& rec : list) {
             CCriticalComplexityRec copy = withDefaults(rec);
             bool ok = true;
@@ -183,10 +194,24 @@ int loadHelpTag(int nodeId, int questNum, std::string& tag)
     if (nodeId < 1 || questNum < 1)
         return RC_BAD_ARG;
     return guardedChecked([&] {
-        const auto rows = selectRows<context_help>(
-            kContextHelpTable, " WHERE section_id = " + sqlNumber(nodeId) + " AND question_num = " + sqlNumber(questNum));
+        const auto rows = selectRows<context_help>(kContextHelpTable, forceIndex("help_rec_question") +
+                                                                          " WHERE section_id = " + sqlNumber(nodeId) +
+                                                                          " AND question_num = " + sqlNumber(questNum));
         if (!rows.empty())
             tag = rows.front().help_tag;
+        return int(RC_OK);
+    });
+}
+
+int loadSectionHelpTags(int nodeId, std::map<int, std::string>& tags)
+{
+    if (nodeId < 1)
+        return RC_BAD_ARG;
+    return checkedCall([&] {
+        streamRows("SELECT question_num, help_tag FROM help_rec" + forceIndex("help_rec_question") +
+                       " WHERE section_id = " + sqlNumber(nodeId) + " ORDER BY question_num",
+                   [](const StreamColumns&) {},
+                   [&](const StreamRow& row) { tags.emplace(row.number<int>(0), row.string(1)); });
         return int(RC_OK);
     });
 }

@@ -5,6 +5,7 @@
 // study-book topic of its help button (help_rec).
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ int replaceSectionQuestAttributes(const std::vector<CCriticalComplexityRec>& lis
 
 // The help tag of the question into tag; tag unchanged when there is none. 50 when an id is below 1.
 int loadHelpTag(int nodeId, int questNum, std::string& tag);
+// Every help tag of the node by question number, in one statement (a question without one has
+// no entry). 50 when the node is below 1.
+int loadSectionHelpTags(int nodeId, std::map<int, std::string>& tags);
 // Replaces the help tag of the question, or stores the first one. 50 when an id is below 1.
 int saveHelpTag(int nodeId, int questNum, const std::string& tag);
 // The node's help tags become tags (element i for question i + 1), in one transaction: a failure

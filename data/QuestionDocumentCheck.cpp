@@ -4,6 +4,7 @@
 #include "data/DbConnection.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
+#include "data/SchemaUpkeep.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ namespace {
 int readHeader(CQuestHeader& header, int razdelId)
 {
     std::vector<question_set> rows =
-        selectRows<question_set>(kQuestionSetTable, " WHERE razdel_id = " + std::to_string(razdelId) + " ORDER BY id");
+        selectRows<question_set>(kQuestionSetTable, forceIndex("file_info_razdel_id") + " WHERE razdel_id = " +
+                                                        std::to_string(razdelId) + " ORDER BY id");
     if (rows.empty())
         return RC_NOT_FOUND;
     const question_set& row = rows.front();
@@ -48,8 +50,8 @@ int checkQuestionDocument(int razdelId)
     return guardedChecked([&] {
         mysqlpp::StoreQueryResult r =
             dbConnection()
-                .query("SELECT 1 FROM file_data WHERE info_id = " + std::to_string(header.infoId) +
-                       " AND is_flash <> 0 LIMIT 1")
+                .query("SELECT 1 FROM file_data" + forceIndex("file_data_flash") +
+                       " WHERE info_id = " + std::to_string(header.infoId) + " AND is_flash <> 0 LIMIT 1")
                 .store();
         return r.num_rows() > 0 ? int(RC_FLASH_ITEM) : int(RC_OK);
     });
@@ -84,7 +86,8 @@ int lockFileInfoId(int razdelId)
 {
     mysqlpp::StoreQueryResult rows =
         dbConnection()
-            .query("SELECT id FROM file_info WHERE razdel_id = " + sqlNumber(razdelId) + " ORDER BY id FOR UPDATE")
+            .query("SELECT id FROM file_info" + forceIndex("file_info_razdel_id") + " WHERE razdel_id = " +
+                   sqlNumber(razdelId) + " ORDER BY id FOR UPDATE")
             .store();
     return rows.num_rows() > 0 ? static_cast<int>(rows[0][0]) : 0;
 }
@@ -125,7 +128,9 @@ int loadFileData(int infoId, int questFilter, std::vector<CQuestItemRow>& rows)
     if (infoId == 0)
         return RC_BAD_ARG;
     return guardedChecked([&] {
-        std::string tail = " WHERE info_id = " + sqlNumber(infoId);
+        // one question's items, or the whole node's, in their order from the index that holds it
+        std::string tail = forceIndex(questFilter >= 1 ? "file_data_item" : "file_data_info_id") +
+                           " WHERE info_id = " + sqlNumber(infoId);
         if (questFilter >= 1)
             tail += " AND parent_id = " + sqlNumber(questFilter);
         tail += " ORDER BY id";
@@ -150,10 +155,15 @@ std::map<int, int> checkQuestionDocuments(const std::set<int>& razdelIds)
     std::string list;
     for (int id : razdelIds)
         list += (list.empty() ? "" : ",") + sqlNumber(id);
-    // each node's headers by id with their flash flags; the first is the one readHeader takes
+    // each node's headers by id with their flash flags; the first is the one readHeader takes. A
+    // node holds a Flash item when the first of its flags in the index is below 0 or the last
+    // above: two index entries per node, where a test of each item read every item.
     const int rc = guardedChecked([&] {
-        streamRows("SELECT q.razdel_id, q.id, EXISTS (SELECT 1 FROM file_data d WHERE d.info_id = q.id AND "
-                   "d.is_flash <> 0) FROM file_info q WHERE q.razdel_id IN (" + list + ") ORDER BY q.razdel_id, q.id",
+        const std::string flags = "SELECT d.is_flash FROM file_data d" + forceIndex("file_data_flash") +
+                                  " WHERE d.info_id = q.id ORDER BY d.is_flash";
+        streamRows("SELECT q.razdel_id, q.id, COALESCE((" + flags + " LIMIT 1) < 0 OR (" + flags +
+                       " DESC LIMIT 1) > 0, 0) FROM file_info q" + forceIndex("file_info_razdel_id") +
+                       " WHERE q.razdel_id IN (" + list + ") ORDER BY q.razdel_id, q.id",
                    [](const StreamColumns&) {},
                    [&](const StreamRow& row) {
                        const int infoId = row.number<int>(1);

@@ -5,6 +5,7 @@
 #include "data/Rating.h"
 #include "data/Student.h"
 #include "data/RowIO.h"
+#include "data/SchemaUpkeep.h"
 #include "data/detail/SessionQuery.h"
 
 #include <map>
@@ -116,7 +117,8 @@ int CReport::loadControl(int kontrId)
     if (rc != RC_OK)
         return rc;
     control_ = loaded;
-    rc = loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m, razdel_rec s WHERE m.id_kontr_rec = " +
+    rc = loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex("wopr_rec_id_kontr_rec") +
+                                  ", razdel_rec s WHERE m.id_kontr_rec = " +
                                   sqlNumber(control_.id) + " AND s.id = m.razdelID",
                               answers_);
     if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)

@@ -4,6 +4,7 @@
 #include "data/detail/SessionQuery.h"
 #include "data/detail/StudentQuery.h"
 #include "data/RowIO.h"
+#include "data/SchemaUpkeep.h"
 
 #include <unordered_map>
 
@@ -77,14 +78,16 @@ std::string closedSessionsInPeriod(std::int64_t from, std::int64_t to)
 std::string sessionsQuery(const CReportFilterRec& rec, const char* columns, const std::string& who)
 {
     std::string sessions =
-        std::string("SELECT ") + columns + " FROM time_rec WHERE is_deleted = 0 AND time_rec.man_id" + who;
+        std::string("SELECT ") + columns + " FROM time_rec" + forceIndex("time_rec_man_id") +
+        " WHERE is_deleted = 0 AND time_rec.man_id" + who;
     if (hasPeriod(rec))
         sessions += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
     return sessions;
 }
 
 // The live assessments of the selected kinds in the sessions, in start order.
-std::string controlsQuery(const CReportFilterRec& rec, const std::string& sessions)
+std::string controlsQuery(const CReportFilterRec& rec, const std::string& sessions,
+                          const std::string& runsHint = std::string())
 {
     int kinds[3];
     switch (rec.mode) {
@@ -93,7 +96,7 @@ std::string controlsQuery(const CReportFilterRec& rec, const std::string& sessio
     case 4: kinds[0] = 1, kinds[1] = 2, kinds[2] = 2; break;
     default: kinds[0] = 1, kinds[1] = 2, kinds[2] = 0; break;
     }
-    return assesmentSelect() + " WHERE kontr_rec.is_deleted = 0 AND kontr_rec.id_time_rec IN (" + sessions +
+    return assesmentSelect(runsHint) + " WHERE kontr_rec.is_deleted = 0 AND kontr_rec.id_time_rec IN (" + sessions +
            ") AND (kontr_rec.regim = " + sqlNumber(kinds[0]) + " OR kontr_rec.regim = " + sqlNumber(kinds[1]) +
            " OR kontr_rec.regim = " + sqlNumber(kinds[2]) + ") ORDER BY kontr_rec.tknach ASC";
 }
@@ -136,13 +139,20 @@ std::string CReportFilter::buildLearningPersonsQuery(const CReportFilterRec& rec
 
 std::string CReportFilter::buildControlsQuery(const CReportFilterRec& rec, int pupilId) const
 {
-    return controlsQuery(rec, sessionsQuery(rec, "time_rec.id", " = " + sqlNumber(pupilId)));
+    // his sessions first, then their runs by the runs' index: with the sessions as a subquery the
+    // server may walk every run of the centre
+    std::string sessions;
+    streamRows(sessionsQuery(rec, "time_rec.id", " = " + sqlNumber(pupilId)), [](const StreamColumns&) {},
+               [&](const StreamRow& row) { sessions += (sessions.empty() ? "" : ",") + std::string(row.text(0)); });
+    return controlsQuery(rec, sessions.empty() ? "NULL" : sessions, forceIndex("kontr_rec_id_time_rec"));
 }
 
 std::string CReportFilter::buildLearningQuery(const CReportFilterRec& rec, int pupilId) const
 {
-    std::string select = "SELECT DISTINCT * FROM obuts_rec, time_rec WHERE obuts_rec.id_time_rec = time_rec.id "
-                         "AND time_rec.man_id = " + sqlNumber(pupilId);
+    // his sessions first, then their runs: the other order may walk every run of the centre
+    std::string select = "SELECT DISTINCT obuts_rec.*, time_rec.* FROM time_rec" + forceIndex("time_rec_man_id") +
+                         " STRAIGHT_JOIN obuts_rec" + forceIndex("obuts_rec_id_time_rec") +
+                         " ON obuts_rec.id_time_rec = time_rec.id WHERE time_rec.man_id = " + sqlNumber(pupilId);
     // the whole last day counts here too, as in the other rules
     if (rec.dateTo != 0)
         select += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);

@@ -35,7 +35,8 @@ public:
     std::string buildPersonsQuery(const CReportFilterRec& rec) const;
     // The same over learning runs, by surname; the period needs only dateFrom.
     std::string buildLearningPersonsQuery(const CReportFilterRec& rec) const;
-    // The student's live assessments of the selected kinds in sessions of the period, in start order.
+    // The student's live assessments of the selected kinds in sessions of the period, in start order;
+    // reads his sessions for it (throws the library's exception).
     std::string buildControlsQuery(const CReportFilterRec& rec, int pupilId) const;
     // The student's learning runs in live sessions, limited by the period when dateTo is set.
     std::string buildLearningQuery(const CReportFilterRec& rec, int pupilId) const;

@@ -4,9 +4,11 @@
 #include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/DbTransaction.h"
+#include "data/SchemaUpkeep.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
 #include "data/Student.h"
+#include "data/detail/SessionQuery.h"
 
 #include <mysql++.h>
 
@@ -227,12 +229,20 @@ int deletePupilSessions(std::int32_t pupilId)
     if (pupilId < 1)
         return RC_BAD_ARG;
     return checkedCall([&] {
-        // Statistics count live assessments: never leave them live under deleted sessions.
         CDbTransaction transaction;
-        execStatement("UPDATE time_rec SET is_deleted=1 WHERE man_id = " + sqlNumber(pupilId));
-        execStatement("UPDATE kontr_rec SET is_deleted=1 WHERE id_time_rec IN  (SELECT id FROM time_rec WHERE man_id = " +
-                      sqlNumber(pupilId) + " );");
+        markPupilSessionsDeleted(pupilId);
         transaction.commit();
         return int(RC_OK);
     });
+}
+
+void markPupilSessionsDeleted(std::int32_t pupilId)
+{
+    // the join from the student's sessions: the subquery form walked every assessment of the
+    // centre, locking each, whenever the statistics let it
+    execStatement("UPDATE time_rec t" + forceIndex("time_rec_man_id") + " STRAIGHT_JOIN kontr_rec k" +
+                  forceIndex("kontr_rec_id_time_rec") +
+                  " ON k.id_time_rec = t.id SET k.is_deleted = 1 WHERE t.man_id = " + sqlNumber(pupilId));
+    execStatement("UPDATE time_rec" + forceIndex("time_rec_man_id") + " SET is_deleted = 1 WHERE man_id = " +
+                  sqlNumber(pupilId));
 }

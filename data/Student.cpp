@@ -6,6 +6,7 @@
 #include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/Speciality.h"
+#include "data/detail/SessionQuery.h"
 #include "data/detail/StudentQuery.h"
 #include "platform/core/TextOrder.h"
 
@@ -430,9 +431,7 @@ int deleteStudent(int id)
         const std::string sid = std::to_string(id);
         CDbTransaction transaction;
         execStatement("UPDATE users SET is_deleted=1 WHERE Pupil_ID = " + sid);
-        execStatement("UPDATE kontr_rec SET is_deleted=1 WHERE id_time_rec IN "
-                      " (SELECT id FROM time_rec WHERE man_id = " + sid + " );");
-        execStatement("UPDATE time_rec SET is_deleted=1 WHERE man_id = " + sid + ";");
+        markPupilSessionsDeleted(id);
         transaction.commit();
         return RC_OK;
     });

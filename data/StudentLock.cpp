@@ -2,6 +2,7 @@
 
 #include "data/DataCall.h"
 #include "data/DataHooks.h"
+#include "data/SchemaUpkeep.h"
 
 #include <atomic>
 #include <chrono>
@@ -176,7 +177,8 @@ bool heldAcrossServerRestart(int pupilId)
         // a session row ended (or never heard from) has its end behind the server's now
         mysqlpp::StoreQueryResult r =
             dbConnection()
-                .query("SELECT COUNT(*) FROM time_rec WHERE is_deleted = 0 AND man_id = " + sqlNumber(pupilId) +
+                .query("SELECT COUNT(*) FROM time_rec" + forceIndex("time_rec_man_id") +
+                       " WHERE is_deleted = 0 AND man_id = " + sqlNumber(pupilId) +
                        " AND tcon > UNIX_TIMESTAMP() AND (SELECT VARIABLE_VALUE FROM "
                        "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME') < " +
                        sqlNumber(kRestartHoldSeconds))

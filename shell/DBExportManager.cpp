@@ -3,6 +3,7 @@
 #include "data/ConnectionLending.h"
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
+#include "data/SchemaUpkeep.h"
 #include "data/SettingsStore.h"
 #include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
@@ -577,6 +578,8 @@ int CDBExportManager::startAndReconnect()
     enterStep(Step::Start);
     const int rc = runController("start");
     disconnectDb(dbConnection());
+    // the database may be another one now
+    forgetSchemaIndexes();
     if (rc != 0)
         return IE_NO_CONNECTION;
     // ready when a fresh connection answers, or give up at the deadline
@@ -724,6 +727,11 @@ int CDBExportManager::runImport(const std::string& archive)
     const int started = startAndReconnect();
     if (started == IE_OK) {
         removeQuietly(previous);
+        // the controller's start added what an older database lacks (here too, should it have
+        // failed); the statistics that came with the archive describe the tables as they were
+        // at some other time
+        addMissingSchemaIndexes();
+        analyzeProgramTables();
         return IE_OK;
     }
     // roll back: the previous folder serves again

@@ -9,6 +9,7 @@
 #include "data/Kit.h"
 #include "data/Random.h"
 #include "data/Records.h"
+#include "data/SchemaUpkeep.h"
 #include "data/ResultCode.h"
 #include "data/SettingsStore.h"
 #include "platform/core/CrashHandler.h"
@@ -179,6 +180,12 @@ bool CVEZApp::InitInstance()
     // 11. database version
     if (!checkDbVersion())
         return endStart();
+    // the indexes a database of an older version lacks: the server controller adds them when it
+    // starts the server; one started otherwise gets them here, once, while the other workstations
+    // go on working
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    addMissingSchemaIndexes();
+    QGuiApplication::restoreOverrideCursor();
 
     // 12. the day's attempt counters
     resetDailyCountersIfNewDay();

@@ -268,5 +268,7 @@ CREATE TABLE `file_data` (
   `parent_id` INT UNSIGNED NOT NULL DEFAULT 0,
   PRIMARY KEY (`id`),
   KEY `file_data_info_id` (`info_id`),
+  KEY `file_data_item` (`info_id`, `parent_id`),
+  KEY `file_data_flash` (`info_id`, `is_flash`),
   CONSTRAINT `file_data_info` FOREIGN KEY (`info_id`) REFERENCES `file_info` (`id`) ON DELETE CASCADE
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;

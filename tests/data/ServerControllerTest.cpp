@@ -586,6 +586,29 @@ TEST_F(ServerControllerTest, AFolderWithBlanksQuotesAndCyrillicLettersWorks)
     EXPECT_TRUE(serversOn(base / "data").empty());
 }
 
+// A database of an older version (or one restored from an archive) gets what this version's
+// schema adds when the controller starts its server, and a second start changes nothing.
+TEST_F(ServerControllerTest, AStartBringsAnOlderDatabaseUpToDate)
+{
+    const fs::path base = initialisedBase();
+    const std::string port = std::to_string(freePort());
+    const std::string indexes = "SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM "
+                                "information_schema.STATISTICS WHERE TABLE_SCHEMA = 'vezdm_db' AND TABLE_NAME = 'file_data'";
+    std::string out;
+    ASSERT_EQ(run({"start", base.string(), port}, &out), 0) << out;
+    const std::string complete = adminQuery(base, indexes);
+    EXPECT_EQ(complete, "file_data_flash,file_data_info_id,file_data_item,PRIMARY\n");
+    adminQuery(base, "ALTER TABLE vezdm_db.file_data DROP INDEX file_data_item, DROP INDEX file_data_flash");
+    ASSERT_EQ(adminQuery(base, indexes), "file_data_info_id,PRIMARY\n");
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_EQ(run({"stop", base.string()}), 0);
+        ASSERT_EQ(run({"start", base.string(), port}, &out), 0) << out;
+        EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+        EXPECT_EQ(adminQuery(base, indexes), complete) << "start " << start;
+    }
+    EXPECT_EQ(run({"stop", base.string()}), 0);
+}
+
 TEST_F(ServerControllerTest, AnOptionFileThatCameWithTheFolderIsNotRead)
 {
     const fs::path base = initialisedBase();

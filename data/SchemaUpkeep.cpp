@@ -1,0 +1,134 @@
+#include "data/SchemaUpkeep.h"
+
+#include "data/DataCall.h"
+#include "data/DbConnection.h"
+#include "data/Rows.h"
+
+#include <mysql++.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace {
+
+std::mutex& indexCacheLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+// the index names of the connected database, once read
+std::optional<std::set<std::string>>& indexCache()
+{
+    static std::optional<std::set<std::string>> names;
+    return names;
+}
+
+std::set<std::string> readIndexNames()
+{
+    std::set<std::string> names;
+    mysqlpp::StoreQueryResult rows =
+        dbConnection()
+            .query("SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE()")
+            .store();
+    for (const auto& row : rows)
+        names.insert(std::string(row[0].data(), row[0].length()));
+    return names;
+}
+
+}  // namespace
+
+const std::vector<SchemaIndex>& upkeptIndexes()
+{
+    // a question's items in their order, and the Flash check, which reads no item
+    static const std::vector<SchemaIndex> list{
+        {kQuestionItemTable, "file_data_item", "info_id, parent_id"},
+        {kQuestionItemTable, "file_data_flash", "info_id, is_flash"},
+    };
+    return list;
+}
+
+std::vector<std::string> missingSchemaIndexes()
+{
+    std::vector<std::string> missing;
+    guardedQuick([&] {
+        const std::set<std::string> present = readIndexNames();
+        for (const SchemaIndex& index : upkeptIndexes())
+            if (!present.count(index.name))
+                missing.emplace_back(index.name);
+        return int(RC_OK);
+    });
+    return missing;
+}
+
+int addMissingSchemaIndexes()
+{
+    return checkedCall([&] {
+        const std::set<std::string> present = readIndexNames();
+        // a table's missing indexes in one statement: each statement reads the whole table
+        std::map<std::string, std::string> additions;
+        for (const SchemaIndex& index : upkeptIndexes())
+            if (!present.count(index.name))
+                additions[index.table] += std::string(" ADD INDEX IF NOT EXISTS ") + index.name + " (" +
+                                          index.columns + "),";
+        int rc = RC_OK;
+        for (const auto& [table, added] : additions) {
+            try {
+                // the build itself lets every workstation go on reading and writing the table; its
+                // short locks wait this long at most for a transaction that holds the table
+                execStatement("SET SESSION lock_wait_timeout = 5");
+                execStatement("ALTER TABLE " + table + added + " ALGORITHM=INPLACE, LOCK=NONE");
+            } catch (const mysqlpp::Exception& e) {
+                logDbError(e);
+                rc = RC_DB_ERROR;
+            }
+            execStatement("SET SESSION lock_wait_timeout = DEFAULT");
+        }
+        forgetSchemaIndexes();
+        return rc;
+    });
+}
+
+int analyzeProgramTables()
+{
+    return checkedCall([&] {
+        static const char* const tables[] = {
+            kKeyValueTable,        kStudentTable,         kSpecialityTable,     kKnowledgeDomainTable,
+            kGroupTable,           kSectionTable,         kUuidTrackTable,      kCardTable,
+            kCardSectionsTable,    kCardSetTable,         kCardSetMemberTable,  kRandomSetTable,
+            kRandomSetMemberTable, kSessionTable,         kAssesmentTable,      kAnswerTable,
+            kLearningTable,        kQuestAttributesTable, kContextHelpTable,    kFlashClipTable,
+            kInstructorPasswordTable, kQuestionSetTable,  kQuestionItemTable};
+        std::string list;
+        for (const char* table : tables)
+            list += (list.empty() ? "" : ", ") + std::string(table);
+        // ANALYZE answers with a row per table; a table it could not analyse says so in its row
+        mysqlpp::StoreQueryResult rows = dbConnection().query("ANALYZE TABLE " + list).store();
+        for (const auto& row : rows)
+            if (std::string(row[2].data(), row[2].length()) == "error")
+                return int(RC_DB_ERROR);
+        return int(RC_OK);
+    });
+}
+
+std::string forceIndex(const char* name)
+{
+    std::lock_guard<std::mutex> hold(indexCacheLock());
+    if (!indexCache()) {
+        try {
+            indexCache() = readIndexNames();
+        } catch (const mysqlpp::Exception& e) {
+            logDbError(e);
+            return std::string();  // read as the statement stands; the next read asks again
+        }
+    }
+    return indexCache()->count(name) ? std::string(" FORCE INDEX (") + name + ")" : std::string();
+}
+
+void forgetSchemaIndexes()
+{
+    std::lock_guard<std::mutex> hold(indexCacheLock());
+    indexCache().reset();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Upkeep of the schema of a database that was made by an older version or came from an archive:
+// the indexes the reads of a few rows by their owner rely on, and fresh statistics after a bulk
+// load.
+
+#include <string>
+#include <vector>
+
+// The indexes that a database made by sql/schema.sql holds and older ones may lack (sql/upkeep.sql
+// adds the same ones when the server controller starts a server).
+struct SchemaIndex {
+    const char* table;
+    const char* name;
+    const char* columns;
+};
+const std::vector<SchemaIndex>& upkeptIndexes();
+
+// The names of upkeptIndexes() that the connected database lacks; empty on a read error.
+std::vector<std::string> missingSchemaIndexes();
+
+// Adds the missing indexes, each built while the table stays readable and writable. Only a short
+// lock at the start and end of each build waits for a transaction on the table, and gives up after
+// a few seconds (the next start tries again), so a running centre is held up no longer than that.
+// Builds nothing when every index is there (one read of the catalogue). 0, or 10 when one failed.
+int addMissingSchemaIndexes();
+
+// Fresh statistics of every table of the program (a few pages sampled per index: milliseconds,
+// whatever the size). 0 or 10.
+int analyzeProgramTables();
+
+// " FORCE INDEX (name)" when the connected database holds that index, else "": a read of a few
+// rows by their owner names the index that serves it, so that statistics taken while the table
+// was small never turn it into a walk of the table, and a database that still lacks the index is
+// read as before. The catalogue is read once; forgetSchemaIndexes() after the database changed.
+std::string forceIndex(const char* name);
+void forgetSchemaIndexes();
