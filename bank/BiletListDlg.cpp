@@ -1,14 +1,12 @@
 #include "bank/BiletListDlg.h"
 
 #include "data/Card.h"
-#include "data/DataHooks.h"
 #include "data/Instructor.h"
 #include "data/ResultCode.h"
 #include "data/SettingsStore.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
-#include "shell/AnsweringWork.h"
 #include "shell/BiletCtrl.h"
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
@@ -35,7 +33,6 @@ constexpr int kTextNoTickets = 319;
 constexpr int kTextSimulator = 419;
 constexpr int kTextNoLimit = 420;
 constexpr int kTextNotStarted = 2102;
-constexpr int kTextQuestionsLoaded = 2743;
 constexpr int kColumnTexts[] = {516, 418, 409, 412};
 // twelfths and twenty-fourths of the list's width
 constexpr int kColumnWidths[] = {2, 13, 5, 3};
@@ -246,19 +243,10 @@ void CBiletListDlg::OnOK()
         resetDailyCountersIfNewDay();
         VEZAdmin& admin = VEZAdmin::getInstance();
         if (afterBegin(admin.beginCard(ticketId))) {
-            // the run's own draw, checked here and taken by the examination window; read aside,
-            // the windows answering meanwhile
+            // the run's own draw, checked here and taken by the examination window
             int problem = 0;
-            std::size_t count = 0;
-            for (const CBiletRec& t : m_tickets)
-                if (t.id == ticketId)
-                    count = static_cast<std::size_t>(std::max(0, t.count_vopr));
-            answering::runAnswering(
-                [&](const answering::Done&) { return admin.drawAndCheckCurrentQuestions(problem); },
-                [count](std::size_t) { return formatLangText(loadLangString(kTextQuestionsLoaded), 0, count); });
+            admin.drawAndCheckCurrentQuestions(problem);
             if (problem) {
-                // the worker's checks were quiet: a lost server is asked about here
-                dataHooks().checkDbConnection(false);
                 messageBox(problem, MB_OK);
                 // the run was written when the ticket began: it must not stay open and empty
                 admin.closeAssesment();

@@ -36,7 +36,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -365,34 +364,30 @@ bool CControlFormView::startTest()
 
 int CControlFormView::loadRun()
 {
-    // Read aside, the windows answering meanwhile (a slow server or a large bank takes seconds):
-    // the drawn questions, the ticket's check, each question's stored rows. The items are made here.
+    // The drawn questions and the ticket's check here (the draw may speak: a control ticket short
+    // of questions); each question's stored rows read aside, the windows answering meanwhile (a
+    // slow server or a large bank takes seconds). The items are made here.
     VEZAdmin& admin = VEZAdmin::getInstance();
     std::vector<CQuestionRec> list;
-    std::vector<CDocQuest::Stored> stored;
-    int built = RC_OK;
+    const int built = admin.loadCurrentQuestionTexts(list);
     m_refusal = 0;
-    std::atomic<std::size_t> total{0};
-    answering::runAnswering(
-        [&](const answering::Done& done) -> int {
-            built = admin.loadCurrentQuestionTexts(list);
-            if (built != RC_OK || list.empty())
-                return built;
-            admin.validateCurrentQuestions(m_refusal);
-            if (m_refusal != 0 || !m_doc)
-                return RC_OK;
-            stored.resize(list.size());
-            total = list.size();
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                CDocQuest::fetchStored(list[i].sectionId, list[i].questNum, stored[i]);
-                done(i + 1);
-            }
-            return RC_OK;
-        },
-        [&total](std::size_t done) {
-            return formatLangText(loadLangString(kTextQuestionsLoaded), done, static_cast<std::size_t>(total));
-        });
-    bool notRead = rowsNotRead(built);
+    if (built == RC_OK && !list.empty())
+        admin.validateCurrentQuestions(m_refusal);
+    std::vector<CDocQuest::Stored> stored;
+    if (built == RC_OK && m_refusal == 0 && m_doc) {
+        stored.resize(list.size());
+        const std::size_t total = list.size();
+        answering::runAnswering(
+            [&](const answering::Done& done) {
+                for (std::size_t i = 0; i < total; ++i) {
+                    CDocQuest::fetchStored(list[i].sectionId, list[i].questNum, stored[i]);
+                    done(i + 1);
+                }
+                return int(RC_OK);
+            },
+            [total](std::size_t done) { return formatLangText(loadLangString(kTextQuestionsLoaded), done, total); });
+    }
+    bool notRead = false;
     for (std::size_t i = 0; i < list.size(); ++i) {
         CRunQuestionRec q;
         q.questNum = list[i].questNum;
