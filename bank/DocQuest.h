@@ -7,6 +7,7 @@
 
 #include "bank/QuestClientItem.h"
 #include "bank/archive/QuestArchive.h"
+#include "data/QuestionDocumentCheck.h"
 
 #include <QObject>
 #include <QString>
@@ -112,6 +113,8 @@ public:
     int uploadOleItem(int rowId, bool flash, const std::string& bytes, int questNum, CQuestClientItem** out);
     // 0, 50 without info id, 10, or 60 when a row could not be read (the others still load).
     int loadItemsFromDb(int infoId, int questFilter, int questNum, std::vector<CQuestClientItem*>* list);
+    // The rows read into items: 0, or 60 when a row could not be read (the others still load).
+    int addItemRows(const std::vector<CQuestItemRow>& rows, int questNum, std::vector<CQuestClientItem*>* list);
     // 0, 3 header not saved, 2 an item not saved or the document incomplete (the stored one stays),
     // kStoredElsewhere when the node's stored document is no longer the one this document read or
     // last stored (another workstation or window saved it meanwhile; nothing is stored). overStored:
@@ -119,6 +122,18 @@ public:
     // again since, that is kStoredElsewhere too.
     int saveToDb(int razdelId, bool overStored = false);
     int loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list);
+
+    // A node's stored rows before they become items. fetchStored touches no document or window, so
+    // a worker thread may run it (a node without a header gets an empty one, as loadFromDb does);
+    // takeStored makes the items on the windows' thread: the two are loadFromDb.
+    struct Stored {
+        int found = 0;  // selectFileInfo's answer
+        CQuestHeader header;
+        int rowsRead = 0;  // loadFileData's
+        std::vector<CQuestItemRow> rows;
+    };
+    static void fetchStored(int razdelId, int questFilter, Stored& stored);
+    int takeStored(Stored& stored, int questFilter, std::vector<CQuestClientItem*>* list);
 
     // The save's answer when the node was stored elsewhere since this document read it.
     static constexpr int kStoredElsewhere = 4;

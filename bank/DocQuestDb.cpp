@@ -126,6 +126,11 @@ int CDocQuest::loadItemsFromDb(int infoId, int questFilter, int questNum, std::v
     const int rc = loadFileData(infoId, questFilter, rows);
     if (rc != RC_OK)
         return rc;
+    return addItemRows(rows, questNum, list);
+}
+
+int CDocQuest::addItemRows(const std::vector<CQuestItemRow>& rows, int questNum, std::vector<CQuestClientItem*>* list)
+{
     int result = RC_OK;
     for (const CQuestItemRow& row : rows) {
         CQuestClientItem* item = nullptr;
@@ -190,27 +195,43 @@ int CDocQuest::saveToDb(int razdelId, bool overStored)
 
 int CDocQuest::loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list)
 {
+    Stored stored;
+    fetchStored(razdelId, questFilter, stored);
+    return takeStored(stored, questFilter, list);
+}
+
+void CDocQuest::fetchStored(int razdelId, int questFilter, Stored& stored)
+{
+    stored = Stored();
+    stored.found = selectFileInfo(stored.header, razdelId);
+    if (stored.found == RC_NOT_FOUND) {
+        stored.header = CQuestHeader();
+        stored.header.version = kCurrentFormatVersion;
+        stored.header.bgColor = kDefaultDbColor;
+        saveFileInfo(stored.header, razdelId);
+    } else if (stored.found != RC_OK) {
+        return;
+    }
+    stored.rowsRead = stored.header.infoId == 0 ? RC_BAD_ARG : loadFileData(stored.header.infoId, questFilter, stored.rows);
+}
+
+int CDocQuest::takeStored(Stored& stored, int questFilter, std::vector<CQuestClientItem*>* list)
+{
     clearCounters();
     // Until every stored row was read, a save could only replace the stored questions by fewer:
     // the document stays incomplete, whatever is loaded into it later (a ".qst" fallback too).
     incomplete = true;
     storedInfoId = -1;
-    CQuestHeader header;
-    const int found = selectFileInfo(header, razdelId);
-    if (found == RC_NOT_FOUND) {
-        header = CQuestHeader();
-        header.version = kCurrentFormatVersion;
-        header.bgColor = kDefaultDbColor;
-        saveFileInfo(header, razdelId);
-    } else if (found != RC_OK) {
-        return found;
-    }
+    if (stored.found != RC_OK && stored.found != RC_NOT_FOUND)
+        return stored.found;
     // what a save of this document may replace without asking
-    storedInfoId = header.infoId;
-    lastQuestNum = header.lastQuestNum;
-    bgColor = header.bgColor;
-    objectCount = header.objectCount;
-    const int rc = loadItemsFromDb(header.infoId, questFilter, 0, list);
+    storedInfoId = stored.header.infoId;
+    lastQuestNum = stored.header.lastQuestNum;
+    bgColor = stored.header.bgColor;
+    objectCount = stored.header.objectCount;
+    const int rc = stored.rowsRead != RC_OK ? stored.rowsRead : addItemRows(stored.rows, 0, list);
+    // the images are items now
+    std::vector<CQuestItemRow>().swap(stored.rows);
     // a filtered load reads one question: it is no document to save either
     incomplete = rc != RC_OK || questFilter >= 1;
     emit updateAllViews(0, nullptr);

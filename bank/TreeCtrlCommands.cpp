@@ -53,7 +53,7 @@ bool printSectionPages(int sectionId, QPainter& painter, QPrinter& printer, bool
         return false;
     CDocQuest doc;
     CViewQuest view(&doc);
-    if (!view.loadQuestion(sectionId, 0))
+    if (!view.loadQuestion(sectionId, 0, CViewQuest::Read::InPlace))
         return false;
     doc.title = section.razdel;
     view.printQuestions(painter, printer, firstInJob);

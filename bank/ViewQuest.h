@@ -97,7 +97,11 @@ public:
     QString headerLine() const;
 
     // ---- operations ----
-    bool loadQuestion(int razdelId, int questFilter);
+    // The node's questions (questFilter: one of them) from the database, else from its question
+    // file. For a window the read runs aside while the windows answer (AnsweringWork.h); a job
+    // that draws pages (printing) reads in place, as it may not turn the event loop.
+    enum class Read { Aside, InPlace };
+    bool loadQuestion(int razdelId, int questFilter, Read read = Read::Aside);
     // 0 when the node's question file was opened; 63 when it is missing or unreadable; else the
     // section look-up's result.
     int loadQuestionFile(int razdelId);

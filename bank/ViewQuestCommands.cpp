@@ -15,6 +15,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
+#include "shell/AnsweringWork.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr int kTextFileNotWritten = 7004;
+constexpr int kTextReadingQuestions = 2744;
 constexpr int kTextObjectServerFailed = 2947;
 
 
@@ -265,7 +267,7 @@ void CViewQuest::saveCurrentItemToFiles()
 
 // ---- operations -----------------------------------------------------------------------------------
 
-bool CViewQuest::loadQuestion(int razdelId, int questFilter)
+bool CViewQuest::loadQuestion(int razdelId, int questFilter, Read read)
 {
     if (!m_doc)
         return false;
@@ -273,7 +275,21 @@ bool CViewQuest::loadQuestion(int razdelId, int questFilter)
     m_doc->OnNewDocument();
     m_doc->currentItem = nullptr;
     lastShownItem = nullptr;
-    bool ok = m_doc->loadFromDb(razdelId, questFilter, nullptr) == RC_OK;
+    // read aside, the windows answering meanwhile (a large node or a slow server takes seconds)
+    CDocQuest::Stored stored;
+    if (read == Read::InPlace)
+        CDocQuest::fetchStored(razdelId, questFilter, stored);
+    else
+        answering::runAnswering(
+            [&](const answering::Done&) {
+                CDocQuest::fetchStored(razdelId, questFilter, stored);
+                return int(RC_OK);
+            },
+            [](std::size_t) { return loadLangString(kTextReadingQuestions); });
+    // the worker's checks were quiet: a lost server is asked about here
+    if (rowsNotRead(stored.found) || rowsNotRead(stored.rowsRead))
+        checkDbConnection(false);
+    bool ok = m_doc->takeStored(stored, questFilter, nullptr) == RC_OK;
     if (!ok)
         ok = loadQuestionFile(razdelId) == RC_OK;
     m_doc->updateAllViewsNow();

@@ -110,6 +110,7 @@ int main(int argc, char** argv)
         const BenchSizes sizes = BenchSizes::ofScale(scale);
         BenchServer server(dir);
         server.connectGlobal();
+        server.growBufferPool();
         const BenchFacts facts = prepareDatabase(server, sizes, "vez_bench");
         ensureUnnamedGroup(utf8ToCp1251("Без группы"));
         RawConnection raw(server.port(), server.password());

@@ -123,9 +123,6 @@ void BenchServer::start(std::string dir)
     }
     if (!running_)
         throw std::runtime_error("the server controller could not start " + base_);
-    // a buffer pool that holds the generated tables, so warm runs read memory, not disk
-    if (!adminSql("SET GLOBAL innodb_buffer_pool_size = 1073741824;\n"))
-        std::fprintf(stderr, "vez_bench: the buffer pool keeps its size; times include disk reads\n");
     if (g_interrupts)
         throw std::runtime_error("stopped by the user");
 }
@@ -136,6 +133,95 @@ void BenchServer::growRedoLog() const
     // checkpoint every few megabytes; making its file takes seconds
     if (!adminSql("SET GLOBAL innodb_log_file_size = 536870912;\n"))
         std::fprintf(stderr, "vez_bench: the redo log keeps its size; generating takes longer\n");
+}
+
+void BenchServer::growBufferPool() const
+{
+    if (!adminSql("SET GLOBAL innodb_buffer_pool_size = 1073741824;\n"))
+        std::fprintf(stderr, "vez_bench: the buffer pool keeps its size; times include disk reads\n");
+}
+
+void BenchServer::useProgramSettings()
+{
+    if (programSettings_)
+        return;
+    programSettings_ = true;
+    restartCold();
+}
+
+void BenchServer::restartCold()
+{
+    dbConnection().close();
+    std::lock_guard<std::mutex> lock(controlling_);
+    if (running_ && !control({"stop", base_}))
+        throw std::runtime_error("the server controller could not stop " + base_);
+    running_ = false;
+    std::error_code ec;
+    fs::remove(fs::path(base_) / "data" / "ib_buffer_pool", ec);
+    if (programSettings_)
+        ::unsetenv("VEZDM_THROWAWAY");
+    else
+        ::setenv("VEZDM_THROWAWAY", "1", 1);
+    running_ = control({"start", base_, std::to_string(port_)});
+    if (!running_)
+        throw std::runtime_error("the server controller could not start " + base_ + " again");
+    if (g_interrupts)
+        throw std::runtime_error("stopped by the user");
+    connectGlobal();
+}
+
+namespace {
+
+// The saved statistics live in a database of their own beside the centre's.
+const char* const kSavedStatistics = "vez_bench_saved_statistics";
+
+}  // namespace
+
+void BenchServer::makeStatisticsStale() const
+{
+    restoreStatistics();
+    const std::string saved = kSavedStatistics;
+    // taken when each table held ten rows or fewer on a page or two
+    const std::string statements =
+        "CREATE DATABASE " + saved + ";\n"
+        "CREATE TABLE " + saved + ".tables AS SELECT * FROM mysql.innodb_table_stats WHERE database_name = 'vezdm_db';\n"
+        "CREATE TABLE " + saved + ".indexes AS SELECT * FROM mysql.innodb_index_stats WHERE database_name = 'vezdm_db';\n"
+        "UPDATE mysql.innodb_table_stats SET n_rows = LEAST(n_rows, 10), clustered_index_size = 1, "
+        "sum_of_other_index_sizes = 1 WHERE database_name = 'vezdm_db';\n"
+        "UPDATE mysql.innodb_index_stats SET stat_value = LEAST(stat_value, IF(stat_name LIKE 'n_diff%', 10, 1)) "
+        "WHERE database_name = 'vezdm_db';\n"
+        "FLUSH TABLES;\n";
+    if (!adminSql(statements))
+        throw std::runtime_error("the statistics could not be made stale");
+}
+
+void BenchServer::restoreStatistics() const
+{
+    const std::string saved = kSavedStatistics;
+    if (!fs::exists(fs::path(base_) / "data" / saved))
+        return;
+    const std::string statements =
+        "DELETE FROM mysql.innodb_table_stats WHERE database_name = 'vezdm_db';\n"
+        "INSERT INTO mysql.innodb_table_stats SELECT * FROM " + saved + ".tables;\n"
+        "DELETE FROM mysql.innodb_index_stats WHERE database_name = 'vezdm_db';\n"
+        "INSERT INTO mysql.innodb_index_stats SELECT * FROM " + saved + ".indexes;\n"
+        "DROP DATABASE " + saved + ";\n"
+        "FLUSH TABLES;\n";
+    if (!adminSql(statements))
+        throw std::runtime_error("the saved statistics could not be put back");
+}
+
+void BenchServer::logStatements(bool on) const
+{
+    const std::string statements =
+        on ? "GRANT SELECT ON mysql.general_log TO 'rlpht'@'localhost', 'rlpht'@'%';\n"
+             "SET GLOBAL general_log = 0;\n"
+             "TRUNCATE TABLE mysql.general_log;\n"
+             "SET GLOBAL log_output = 'TABLE';\n"
+             "SET GLOBAL general_log = 1;\n"
+           : "SET GLOBAL general_log = 0;\n";
+    if (!adminSql(statements))
+        throw std::runtime_error("the server's log of statements could not be switched");
 }
 
 bool BenchServer::interrupted()

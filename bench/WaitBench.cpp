@@ -79,6 +79,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,6 +87,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <mysql++.h>
+#include <strings.h>
 
 namespace fs = std::filesystem;
 using modal::Answer;
@@ -232,6 +236,138 @@ void waitUntilServing(BenchServer& server)
     }
 }
 
+// ---- what the student waits for, cold and warm, with good and stale statistics --------------
+
+// The conditions a student's wait is timed in: the statistics as the generator left them or stale
+// (taken when the tables were small), the server just restarted with nothing in its buffer pool
+// (cold) or right after the same wait (warm).
+struct Condition {
+    bool stale = false;
+    bool cold = false;
+    std::string label() const
+    {
+        return std::string(cold ? "; cold" : "; warm") + (stale ? ", stale statistics" : ", statistics as generated");
+    }
+};
+const Condition kConditions[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+
+// Puts the server into a condition before a timed wait or its reference.
+class ConditionSwitch {
+public:
+    explicit ConditionSwitch(BenchServer& server) : m_server(server) {}
+    ~ConditionSwitch()
+    {
+        try {
+            end();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vez_wait_bench: %s\n", e.what());
+        }
+    }
+    void enter(const Condition& c)
+    {
+        bool restart = c.cold;
+        if (c.stale != m_stale) {
+            if (c.stale)
+                m_server.makeStatisticsStale();
+            else
+                m_server.restoreStatistics();
+            m_stale = c.stale;
+            restart = true;  // the tables opened anew take them
+        }
+        if (restart)
+            m_server.restartCold();
+    }
+    // The statistics as generated again, in effect.
+    void end()
+    {
+        if (!m_stale)
+            return;
+        m_stale = false;
+        m_server.restoreStatistics();
+        m_server.restartCold();
+    }
+
+private:
+    BenchServer& m_server;
+    bool m_stale = false;
+};
+
+// The statements the program's connection sends while this lives, as the server logged them (the
+// data layer builds some of them on a stream, which the connection's own observer cannot see).
+class StatementRecorder {
+public:
+    explicit StatementRecorder(const BenchServer& server) : m_server(server)
+    {
+        m_link = static_cast<unsigned long long>(dbConnection().query("SELECT CONNECTION_ID()").store()[0][0]);
+        m_server.logStatements(true);
+        m_on = true;
+    }
+    ~StatementRecorder()
+    {
+        try {
+            stop();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vez_wait_bench: %s\n", e.what());
+        }
+    }
+    void stop()
+    {
+        if (m_on)
+            m_server.logStatements(false);
+        m_on = false;
+    }
+    // in the order sent
+    std::vector<std::string> statements()
+    {
+        stop();
+        std::vector<std::string> out;
+        const mysqlpp::StoreQueryResult rows =
+            dbConnection()
+                .query("SELECT argument FROM mysql.general_log WHERE thread_id = " + std::to_string(m_link) +
+                       " AND command_type = 'Query'")
+                .store();
+        for (const mysqlpp::Row& row : rows)
+            out.emplace_back(row[0].data(), row[0].length());
+        return out;
+    }
+
+private:
+    const BenchServer& m_server;
+    unsigned long long m_link = 0;
+    bool m_on = false;
+};
+
+bool startsWithWord(const std::string& text, const char* word)
+{
+    const std::size_t n = std::strlen(word);
+    return text.size() >= n && strncasecmp(text.c_str(), word, n) == 0;
+}
+
+// The data layer's figure for a wait: every statement it sent, sent again one after another with
+// each result fetched whole, in one transaction rolled back at the end (its writes are undone);
+// the transaction's own statements and the student's locks are left out. The count sent again
+// into count.
+double replayStatements(const std::vector<std::string>& statements, std::size_t& count)
+{
+    count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    execStatement("START TRANSACTION");
+    for (const std::string& s : statements) {
+        if (startsWithWord(s, "START") || startsWithWord(s, "BEGIN") || startsWithWord(s, "COMMIT") ||
+            startsWithWord(s, "ROLLBACK") || startsWithWord(s, "SET ") || startsWithWord(s, "SAVEPOINT") ||
+            startsWithWord(s, "RELEASE SAVEPOINT") || s.find("_LOCK(") != std::string::npos)
+            continue;
+        try {
+            dbConnection().query(s).store();
+            ++count;
+        } catch (const mysqlpp::Exception& e) {
+            std::fprintf(stderr, "vez_wait_bench: sent again, failed: %s (%s)\n", s.substr(0, 120).c_str(), e.what());
+        }
+    }
+    execStatement("ROLLBACK");
+    return since(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -247,6 +383,10 @@ int main(int argc, char** argv)
         BenchServer server(options.dir);
         server.connectGlobal();
         prepareDatabase(server, sizes, "vez_wait_bench");
+        // the statistics as generated (a run stopped meanwhile left them stale), on the server as
+        // the program's controller runs it for a centre
+        server.restoreStatistics();
+        server.useProgramSettings();
         ensureUnnamedGroup(utf8ToCp1251("Без группы"));
         if (!loadLanguageLibrary(QString::fromStdString(kBin + "/Languages/vezrus.lng")))
             throw std::runtime_error("the Russian language library is missing");
@@ -548,17 +688,46 @@ int main(int argc, char** argv)
                 });
             }
             CQuestFrame* editor = nullptr;
+            auto closeEditor = [&] {
+                if (!editor)
+                    return;
+                editor->document()->SetModifiedFlag(false);
+                if (auto* close = qobject_cast<QAbstractButton*>(editor->form()->control(32900)))
+                    close->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                editor = nullptr;
+            };
             if (nodeItem) {
-                list->tree()->setCurrentItem(nodeItem);
-                Row r = measure("question editor opened, largest node (questions)", [&] {
-                    list->control<QAbstractButton>(IDOK)->click();
-                    QCoreApplication::processEvents();
-                    editor = qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
-                    return editor && editor->document() ? std::size_t(editor->document()->lastQuestNum) : 0;
-                });
-                r.reference = nodeRead;
-                r.against = nodeWhat;
-                printRow(r);
+                // cold and warm, with good and stale statistics; its reference the same statements
+                const bool timed = wanted("question editor opened");
+                ConditionSwitch conditions(server);
+                for (const Condition& c : kConditions) {
+                    if (!timed && c.cold)
+                        continue;
+                    closeEditor();
+                    conditions.enter(c);
+                    for (QTreeWidgetItemIterator it(list->tree()); *it; ++it)
+                        if (list->tree()->getItemIdOf(*it) == node)
+                            list->tree()->setCurrentItem(*it);
+                    StatementRecorder sent(server);
+                    Row r = measure("question editor opened, largest node (questions)" + c.label(), [&] {
+                        list->control<QAbstractButton>(IDOK)->click();
+                        QCoreApplication::processEvents();
+                        editor = qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
+                        return editor && editor->document() ? std::size_t(editor->document()->lastQuestNum) : 0;
+                    });
+                    const std::vector<std::string> statements = sent.statements();
+                    if (!timed)
+                        break;
+                    if (c.cold)
+                        server.restartCold();
+                    std::size_t count = 0;
+                    r.reference = replayStatements(statements, count);
+                    r.against = "its " + std::to_string(count) + " statements again; " + nodeWhat;
+                    printRow(r);
+                }
+                conditions.end();
             } else {
                 std::fprintf(stderr, "vez_wait_bench: node %d is not in the section list\n", node);
                 g_failed = true;
@@ -623,21 +792,16 @@ int main(int argc, char** argv)
                 printRow(r);
                 g_handlers.erase(QString::number(CRazdelList::kTemplate));
             }
-            if (editor) {
-                editor->document()->SetModifiedFlag(false);
-                if (auto* close = qobject_cast<QAbstractButton*>(editor->form()->control(32900)))
-                    close->click();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                QCoreApplication::processEvents();
-            }
+            closeEditor();
             if (list)
                 list->hideWindow();
             CInstructor::getInstance().loggedIn = false;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
-        if (examRows) {
-            // a student of the ticket's speciality begins it as the sign-in does, then the window opens
+        if (examRows && (wanted("examination ticket started") || wanted("examination answer stored"))) {
+            // a student of the ticket's speciality begins it as the sign-in does, then the window
+            // opens: cold and warm, with good and stale statistics; its reference the same statements
             paneRegistry().setCurrentMode(CPaneRegistry::kStudentSession);
             main->updateCommands();
             const auto pupil = dbConnection()
@@ -646,36 +810,58 @@ int main(int argc, char** argv)
                                    .store();
             if (pupil.num_rows() == 0)
                 throw std::runtime_error("no student of the first speciality");
+            const int pupilId = static_cast<int>(pupil[0][0]);
             VEZAdmin& admin = VEZAdmin::getInstance();
-            if (admin.openSession(static_cast<int>(pupil[0][0])) != 0 || admin.startAssesment(kRunKindControl) != 0)
-                throw std::runtime_error("the student's session could not begin");
             CControlFrame* window = nullptr;
-            Row started = measure("examination ticket started, first question shown (questions)", [&] {
-                if (admin.beginCard(facts.examTicketId) != 0)
-                    return std::size_t(0);
-                window = qobject_cast<CControlFrame*>(getDocTemplate(doctemplate::Examination)->openDocumentFile());
-                QCoreApplication::processEvents();
-                return window ? std::size_t(window->form()->getQuestionCount()) : 0;
-            });
-            if (!window) {
-                std::fprintf(stderr, "vez_wait_bench: the examination window did not open\n");
-                g_failed = true;
-            } else {
-                // the data layer's read of the same rows: each question's header and items
-                CControlFormView& form = *window->form();
-                const double read = seconds([&] {
-                    for (const CRunQuestionRec& q : form.questions) {
-                        CQuestHeader header;
-                        std::vector<CQuestItemRow> items;
-                        if (selectFileInfo(header, q.sectionId) == 0)
-                            loadFileData(header.infoId, q.questNum, items);
-                    }
+            auto start = [&](const std::string& name) {
+                if (admin.openSession(pupilId) != 0 || admin.startAssesment(kRunKindControl) != 0)
+                    throw std::runtime_error("the student's session could not begin");
+                window = nullptr;
+                return measure(name, [&] {
+                    if (admin.beginCard(facts.examTicketId) != 0)
+                        return std::size_t(0);
+                    window = qobject_cast<CControlFrame*>(getDocTemplate(doctemplate::Examination)->openDocumentFile());
+                    QCoreApplication::processEvents();
+                    return window ? std::size_t(window->form()->getQuestionCount()) : 0;
                 });
-                started.reference = read;
-                started.against = "selectFileInfo, loadFileData per question";
-                if (wanted("examination ticket started"))
+            };
+            // the run ends as the student ends it; its protocol and boxes are closed
+            auto finish = [&] {
+                if (window)
+                    if (auto* button = qobject_cast<QAbstractButton*>(window->form()->control(CControlFormView::kFinish)))
+                        button->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                window = nullptr;
+                admin.closeSession();
+            };
+            if (wanted("examination ticket started")) {
+                ConditionSwitch conditions(server);
+                for (const Condition& c : kConditions) {
+                    conditions.enter(c);
+                    StatementRecorder sent(server);
+                    Row started = start("examination ticket started, first question shown (questions)" + c.label());
+                    const std::vector<std::string> statements = sent.statements();
+                    if (!window) {
+                        std::fprintf(stderr, "vez_wait_bench: the examination window did not open\n");
+                        g_failed = true;
+                    }
+                    finish();
+                    if (c.cold)
+                        server.restartCold();
+                    std::size_t count = 0;
+                    started.reference = replayStatements(statements, count);
+                    started.against = "its " + std::to_string(count) + " statements again";
                     printRow(started);
-                if (wanted("examination answer stored")) {
+                }
+            }
+            if (wanted("examination answer stored")) {
+                start("examination ticket started");
+                if (!window) {
+                    std::fprintf(stderr, "vez_wait_bench: the examination window did not open\n");
+                    g_failed = true;
+                } else {
+                    CControlFormView& form = *window->form();
                     CDocQuest* doc = form.document();
                     const std::string key = doc && doc->currentItem ? doc->currentItem->answerKey : std::string("1");
                     const long long before = dbConnection().query("SELECT COALESCE(MAX(id), 0) FROM wopr_rec").store()[0][0];
@@ -710,13 +896,8 @@ int main(int argc, char** argv)
                     r.against = "execStatement INSERT INTO wopr_rec";
                     printRow(r);
                 }
-                // the run ends as the student ends it; its protocol and boxes are closed
-                if (auto* finish = qobject_cast<QAbstractButton*>(form.control(CControlFormView::kFinish)))
-                    finish->click();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                QCoreApplication::processEvents();
+                finish();
             }
-            admin.closeSession();
             paneRegistry().setCurrentMode(0);
         }
         if (examRows && wanted("examination from the ticket list")) {
@@ -738,49 +919,62 @@ int main(int argc, char** argv)
                 if (auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("c1")))
                     ok->click();
             };
-            vez::test::chooseFromMenu(*main, cmd::SignIn);
-            g_handlers.erase(QStringLiteral("130"));
+            // a session of his that a stopped run left open would keep him from signing in for a
+            // minute after each restart, as a workstation gone with the server is waited for
+            execStatement("UPDATE time_rec SET tcon = UNIX_TIMESTAMP() WHERE man_id = " + std::to_string(pupilId) +
+                          " AND tcon > UNIX_TIMESTAMP()");
             VEZAdmin& admin = VEZAdmin::getInstance();
-            if (admin.hasSession())
-                vez::test::chooseFromMenu(*main, cmd::ControlTest);
-            auto* tickets = dynamic_cast<CBiletListDlg*>(main->studentTicketListWindow());
-            int ticketRow = -1;
-            if (tickets)
-                for (int r = 0; r < tickets->ticketList()->GetItemCount(); ++r)
-                    if (static_cast<int>(tickets->ticketList()->GetItemData(r)) == facts.examTicketId)
-                        ticketRow = r;
-            CControlFrame* window = nullptr;
-            if (ticketRow >= 0) {
-                tickets->ticketList()->selectRow(ticketRow);
-                Row r = measure("examination from the ticket list, first question shown (questions)", [&] {
-                    tickets->control<QAbstractButton>(IDOK)->click();
-                    QCoreApplication::processEvents();
-                    window = qobject_cast<CControlFrame*>(main->client()->currentSubWindow());
-                    return window ? std::size_t(window->form()->getQuestionCount()) : 0;
-                });
-                if (window) {
-                    CControlFormView& form = *window->form();
-                    r.reference = seconds([&] {
-                        for (const CRunQuestionRec& q : form.questions) {
-                            CQuestHeader header;
-                            std::vector<CQuestItemRow> items;
-                            if (selectFileInfo(header, q.sectionId) == 0)
-                                loadFileData(header.infoId, q.questNum, items);
-                        }
+            // cold and warm, with good and stale statistics (the server restarted before the
+            // sign-in); its reference every statement sent from the ticket's OK on, sent again
+            ConditionSwitch conditions(server);
+            for (const Condition& c : kConditions) {
+                conditions.enter(c);
+                paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+                main->updateCommands();
+                vez::test::chooseFromMenu(*main, cmd::SignIn);
+                if (admin.hasSession())
+                    vez::test::chooseFromMenu(*main, cmd::ControlTest);
+                auto* tickets = dynamic_cast<CBiletListDlg*>(main->studentTicketListWindow());
+                int ticketRow = -1;
+                if (tickets)
+                    for (int r = 0; r < tickets->ticketList()->GetItemCount(); ++r)
+                        if (static_cast<int>(tickets->ticketList()->GetItemData(r)) == facts.examTicketId)
+                            ticketRow = r;
+                CControlFrame* window = nullptr;
+                if (ticketRow >= 0) {
+                    tickets->ticketList()->selectRow(ticketRow);
+                    StatementRecorder sent(server);
+                    Row r = measure("examination from the ticket list, first question shown (questions)" + c.label(), [&] {
+                        tickets->control<QAbstractButton>(IDOK)->click();
+                        QCoreApplication::processEvents();
+                        window = qobject_cast<CControlFrame*>(main->client()->currentSubWindow());
+                        return window ? std::size_t(window->form()->getQuestionCount()) : 0;
                     });
-                    r.against = "selectFileInfo, loadFileData per question";
-                    printRow(r);
-                    if (auto* finish = qobject_cast<QAbstractButton*>(form.control(CControlFormView::kFinish)))
-                        finish->click();
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    QCoreApplication::processEvents();
+                    const std::vector<std::string> statements = sent.statements();
+                    if (window) {
+                        if (auto* finish = qobject_cast<QAbstractButton*>(window->form()->control(CControlFormView::kFinish)))
+                            finish->click();
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        QCoreApplication::processEvents();
+                    }
+                    admin.closeSession();
+                    if (c.cold)
+                        server.restartCold();
+                    std::size_t count = 0;
+                    r.reference = replayStatements(statements, count);
+                    r.against = "its " + std::to_string(count) + " statements again";
+                    if (window)
+                        printRow(r);
+                }
+                if (!window) {
+                    std::fprintf(stderr, "vez_wait_bench: the examination did not open from the ticket list\n");
+                    g_failed = true;
+                    admin.closeSession();
+                    break;
                 }
             }
-            if (!window) {
-                std::fprintf(stderr, "vez_wait_bench: the examination did not open from the ticket list\n");
-                g_failed = true;
-            }
-            admin.closeSession();
+            conditions.end();
+            g_handlers.erase(QStringLiteral("130"));
             paneRegistry().setCurrentMode(0);
         }
         main.reset();

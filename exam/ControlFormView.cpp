@@ -16,6 +16,9 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
+#include "data/DataHooks.h"
+#include "shell/AnsweringWork.h"
+#include "shell/DbReconnect.h"
 #include "shell/ExamState.h"
 #include "shell/LangLibrary.h"
 #include "shell/MainFrame.h"
@@ -39,6 +42,7 @@
 namespace {
 
 constexpr int kTextAnswerRoom = 2945;
+constexpr int kTextQuestionsLoaded = 2743;
 constexpr int kTextNotAVariant = 3166;
 
 std::function<std::int64_t()>& clockSource()
@@ -320,18 +324,15 @@ bool CControlFormView::startTest()
 {
     if (m_doc)
         m_doc->DeleteContents();
-    startTime = m_clock.now();
     previous = 0;
     current = -1;
-    const int built = buildQuestionList();
+    questions.clear();
+    const int built = loadRun();
     // the list the run uses is the one checked: a second draw would escape the check
     if (built != 0 || questions.empty())
         return refuseRun(loadLangString(CCard::countMessage()));
-    int message = 0;
-    VEZAdmin::getInstance().validateCurrentQuestions(message);
-    if (message)
-        return refuseRun(loadLangString(message));
-    loadQuestionDocuments();
+    if (m_refusal)
+        return refuseRun(loadLangString(m_refusal));
     for (const CRunQuestionRec& q : questions)
         if (!bodyOf(q)) {
             const QString text = loadLangString(534) + QString::number(q.questNum) + loadLangString(535);
@@ -344,6 +345,8 @@ bool CControlFormView::startTest()
     }
     answerStates.assign(questions.size(), CQuestAnswerInfo{});
     enableControl(kPrevious, false);
+    // the run's time counts from its first question, shown next: the load costs the student none
+    startTime = m_clock.now();
     if (ticket.time_limit > 0) {
         m_timer.start();
         timerId = kClockTimer;
@@ -359,27 +362,47 @@ bool CControlFormView::startTest()
     return true;
 }
 
-int CControlFormView::buildQuestionList()
+int CControlFormView::loadRun()
 {
-    questions.clear();
+    // The drawn questions and the ticket's check here (the draw may speak: a control ticket short
+    // of questions); each question's stored rows read aside, the windows answering meanwhile (a
+    // slow server or a large bank takes seconds). The items are made here.
+    VEZAdmin& admin = VEZAdmin::getInstance();
     std::vector<CQuestionRec> list;
-    const int rc = VEZAdmin::getInstance().loadCurrentQuestionTexts(list);
-    for (const CQuestionRec& rec : list) {
+    const int built = admin.loadCurrentQuestionTexts(list);
+    m_refusal = 0;
+    if (built == RC_OK && !list.empty())
+        admin.validateCurrentQuestions(m_refusal);
+    std::vector<CDocQuest::Stored> stored;
+    if (built == RC_OK && m_refusal == 0 && m_doc) {
+        stored.resize(list.size());
+        const std::size_t total = list.size();
+        answering::runAnswering(
+            [&](const answering::Done& done) {
+                for (std::size_t i = 0; i < total; ++i) {
+                    CDocQuest::fetchStored(list[i].sectionId, list[i].questNum, stored[i]);
+                    done(i + 1);
+                }
+                return int(RC_OK);
+            },
+            [total](std::size_t done) { return formatLangText(loadLangString(kTextQuestionsLoaded), done, total); });
+    }
+    bool notRead = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
         CRunQuestionRec q;
-        q.questNum = rec.questNum;
-        q.sectionId = rec.sectionId;
-        q.name = rec.text;
+        q.questNum = list[i].questNum;
+        q.sectionId = list[i].sectionId;
+        q.name = list[i].text;
+        if (i < stored.size()) {
+            notRead = notRead || rowsNotRead(stored[i].found) || rowsNotRead(stored[i].rowsRead);
+            m_doc->takeStored(stored[i], q.questNum, &q.items);
+        }
         questions.push_back(std::move(q));
     }
-    return rc;
-}
-
-void CControlFormView::loadQuestionDocuments()
-{
-    if (!m_doc)
-        return;
-    for (CRunQuestionRec& q : questions)
-        m_doc->loadFromDb(q.sectionId, q.questNum, &q.items);
+    // the worker's checks were quiet: the question about the server comes here
+    if (notRead)
+        dataHooks().checkDbConnection(false);
+    return built;
 }
 
 CQuestClientItem* CControlFormView::bodyOf(const CRunQuestionRec& q) const

@@ -157,8 +157,9 @@ private:
     bool startTest();
     void showHelp(bool hint);
     bool refuseRun(const QString& message);
-    int buildQuestionList();
-    void loadQuestionDocuments();
+    // The run's questions into questions, their documents loaded, the ticket's check's refusal
+    // into m_refusal: the result of reading the question list (0 when read).
+    int loadRun();
     void beginTest();
     bool onRightAnswer(int index, int sectionId, int questNum, const std::string& key, const std::string& answer);
     bool onWrongAnswer(int index, int sectionId, int questNum, const std::string& key, const std::string& answer);
@@ -198,6 +199,7 @@ private:
     QTimer m_timer;
     CExamClock m_clock;
     int m_busy = 0;
+    int m_refusal = 0;  // the ticket check's message for the run being loaded
     bool m_timeOutPending = false;
     bool m_finished = false;
     bool m_closed = false;

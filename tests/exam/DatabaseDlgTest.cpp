@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QEventLoop>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QFile>
 #include <QPrinter>
@@ -51,7 +52,18 @@ protected:
         return out;
     }
     QComboBox* combo(int id) { return dialog->findChild<QComboBox*>(QStringLiteral("c%1").arg(id)); }
+    // The program's printer prints into a PDF file of that name in a folder of the test's.
+    QString printsInto(const QString& name)
+    {
+        const QString file = pdfFolder.filePath(name);
+        pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+        pdfPrinter.setOutputFileName(file);
+        setSharedPrinterForTests(&pdfPrinter);
+        return file;
+    }
     std::unique_ptr<CDatabaseDlg> dialog;
+    QTemporaryDir pdfFolder;
+    QPrinter pdfPrinter;
 };
 
 TEST_F(DatabaseDlgTest, ListsEveryoneSortsByColumnAndTheCombosFilter)
@@ -144,12 +156,7 @@ TEST_F(DatabaseDlgTest, EveryEndLeavesTheParentDialogList)
 TEST_F(DatabaseDlgTest, PrintsTheListUnderItsTitle)
 {
     addStudent("Ivanov", "G");
-    QTemporaryDir dir;
-    const QString file = dir.filePath("students.pdf");
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    setSharedPrinterForTests(&printer);
+    const QString file = printsInto("students.pdf");
     open();
     QString device;
     QTimer::singleShot(0, [&device] {
@@ -166,6 +173,39 @@ TEST_F(DatabaseDlgTest, PrintsTheListUnderItsTitle)
     EXPECT_EQ(pdfInfoField(file, "Title"), dialog->windowTitle());
     EXPECT_TRUE(device.contains(dialog->windowTitle())) << device.toStdString();
     EXPECT_TRUE(device.contains(file)) << device.toStdString();
+}
+
+// A long list's print (a centre's students take over a second) shows its pages in the status
+// window, and its Cancel, clicked there while the pages print, stops it: no file is left, the
+// windows are usable again.
+TEST_F(DatabaseDlgTest, CancelInThePrintsStatusWindowStopsTheStudentsList)
+{
+    for (int i = 0; i < 150; ++i)
+        addStudent("Student" + std::to_string(1000 + i), "G");
+    const QString file = printsInto("students.pdf");
+    open();
+    QString pageWhenCancelled;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* status = qobject_cast<CPrintStatus*>(w); status && status->isVisible() && pageWhenCancelled.isEmpty()) {
+                const QString page = status->control<QLabel>(CPrintStatus::kPageText)->text();
+                if (!page.contains(QLatin1Char('2')))
+                    continue;
+                pageWhenCancelled = page;
+                QTest::mouseClick(status->control<QAbstractButton>(IDCANCEL), Qt::LeftButton);
+            }
+    });
+    look.start(0);
+    modal::queueAnswer(Answer::result(CPrintDialog::kKey, QDialog::Accepted));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("c%1").arg(int(CDatabaseDlg::Print))), Qt::LeftButton);
+    look.stop();
+    setSharedPrinterForTests(nullptr);
+    EXPECT_FALSE(pageWhenCancelled.isEmpty()) << "the status window never showed page 2";
+    EXPECT_FALSE(QFile::exists(file)) << "a cancelled print leaves a file";
+    EXPECT_TRUE(dialog->isEnabled());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CPrintStatus*>(w) && w->isVisible()) << "the status window stays";
 }
 
 // Long group names print on one line where the page has room: the list goes landscape rather than

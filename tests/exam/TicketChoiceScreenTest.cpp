@@ -1,6 +1,7 @@
 // What a student sees between the ticket's OK and the examination, on a real display: the chosen
 // list leaves the screen (the main window is painted where it was) and the cursor is busy before
-// the run's first statement goes to the server, not when the examination is ready.
+// the run's first statement goes to the server, not when the examination is ready; a slow load
+// keeps the windows answering, and the run's clock starts when it is done.
 
 #include "BankWindowsFixture.h"
 
@@ -8,6 +9,7 @@
 #include "data/DbConnection.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/ListCtrl.h"
+#include "shell/AnsweringWork.h"
 #include "shell/BiletCtrl.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainMenu.h"
@@ -19,9 +21,15 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <optional>
+#include <thread>
 
 using namespace examtest;
 
@@ -64,6 +72,19 @@ protected:
         VEZAdmin::getInstance().closeSession();
         ExamTest::TearDown();
     }
+    // The main window on the screen, the student (with a personnel number, so nothing more is asked)
+    // signed in from the Student menu.
+    void showAndSignIn()
+    {
+        execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+        frame->updateCommands();
+        modal::queueAnswer(Answer::button(QStringLiteral("130"), IDOK));
+        ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::SignIn));
+    }
 };
 
 }  // namespace
@@ -71,17 +92,9 @@ protected:
 TEST_F(TicketChoiceScreenTest, TheChosenListLeavesTheScreenAndTheCursorIsBusyBeforeTheRunLoads)
 {
     const sesstest::TicketRows rows = makeTicket(12, 12);
-    execStatement("UPDATE users SET Inn = '0112345678' WHERE Pupil_ID = " + std::to_string(pupil));
     ASSERT_EQ(setKeyInt(1, "en_control_mode"), 0);  // the control test on offer
     loadKeyValues();
-    frame->resize(900, 700);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-
-    paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
-    frame->updateCommands();
-    modal::queueAnswer(Answer::button(QStringLiteral("130"), IDOK));
-    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::SignIn));
+    showAndSignIn();
     ASSERT_TRUE(VEZAdmin::getInstance().hasSession());
     QTest::qWait(300);  // the sign-in gone from the screen
     const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -128,4 +141,90 @@ TEST_F(TicketChoiceScreenTest, TheChosenListLeavesTheScreenAndTheCursorIsBusyBef
     auto* exam = qobject_cast<CControlFrame*>(frame->client()->currentSubWindow());
     ASSERT_NE(exam, nullptr);
     EXPECT_EQ(exam->form()->getQuestionCount(), 12);
+}
+
+// A slow server (each question's rows take a while, and the run's clock moves meanwhile): while the
+// ticket loads, the windows are painted and their timers run, the cursor is busy, and the status
+// bar says how many questions are in; the run's time counts from its first question.
+TEST_F(TicketChoiceScreenTest, ASlowLoadKeepsTheWindowsAnsweringAndTheClockStartsWithTheFirstQuestion)
+{
+    constexpr int kQuestions = 8;
+    constexpr int kLimitMinutes = 10;
+    constexpr std::int64_t kPerQuestion = 30;  // seconds of the run's clock each read takes
+    const sesstest::TicketRows rows = makeTicket(kQuestions, kQuestions, kLimitMinutes);
+    ASSERT_EQ(setKeyInt(1, "en_control_mode"), 0);
+    loadKeyValues();
+    std::atomic<std::int64_t> clock{kStart};
+    CExamClock::setSource([&clock] { return clock.load(); });
+    answering::setStatusDelayForTests(150);
+    showAndSignIn();
+    ASSERT_TRUE(VEZAdmin::getInstance().hasSession());
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::ControlTest));
+    QPointer<CBiletListDlg> list = qobject_cast<CBiletListDlg*>(frame->studentTicketListWindow());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.data()));
+    CUserCtrl* tickets = list->ticketList();
+    const int row = rowWithData(*tickets, rows.ticket);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(tickets->viewport(), Qt::LeftButton, {}, tickets->visualRect(tickets->model()->index(row, 1)).center());
+
+    // the windows' thread meanwhile: its timer's ticks, the cursor, the status bar as painted
+    std::atomic<int> ticks{0};
+    std::atomic<int> ticksAtFirstRead{-1};
+    std::atomic<int> ticksAtLastRead{-1};
+    std::atomic<int> reads{0};
+    bool busyWhileReading = true;
+    QStringList painted;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (reads > 0 && reads < kQuestions) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busyWhileReading = busyWhileReading && cursor && cursor->shape() == Qt::WaitCursor;
+        }
+    });
+    tick.start(20);
+    struct StatusPaints : QObject {
+        QStringList* seen;
+        explicit StatusPaints(QStringList* s) : seen(s) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                if (auto* bar = qobject_cast<QStatusBar*>(watched); bar && !bar->currentMessage().isEmpty())
+                    seen->append(bar->currentMessage());
+            return false;
+        }
+    } statusPaints(&painted);
+    frame->statusBar()->installEventFilter(&statusPaints);
+    dbConnection().setRoundTripObserver([&](const char* statement) {
+        // the question rows are read on a stream (no text seen here) or name their table
+        if (!statement || (*statement && !std::strstr(statement, "file_data")))
+            return;
+        if (ticksAtFirstRead < 0)
+            ticksAtFirstRead = ticks.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        clock += kPerQuestion;
+        ++reads;
+        ticksAtLastRead = ticks.load();
+    });
+    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    dbConnection().setRoundTripObserver(nullptr);
+    frame->statusBar()->removeEventFilter(&statusPaints);
+    answering::setStatusDelayForTests(-1);
+
+    auto* exam = qobject_cast<CControlFrame*>(frame->client()->currentSubWindow());
+    ASSERT_NE(exam, nullptr);
+    CControlFormView& form = *exam->form();
+    ASSERT_EQ(form.getQuestionCount(), kQuestions);
+    ASSERT_GE(reads.load(), kQuestions);
+    EXPECT_GE(ticksAtLastRead - ticksAtFirstRead, 10) << "the windows' thread stood still while the questions loaded";
+    EXPECT_TRUE(busyWhileReading) << "the cursor was not busy while the questions loaded";
+    EXPECT_FALSE(painted.isEmpty()) << "the status bar said nothing while the questions loaded";
+    if (!painted.isEmpty())
+        EXPECT_TRUE(painted.last().contains(QString::number(kQuestions))) << painted.last().toStdString();
+    EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty()) << "the status word stays after the load";
+    // the whole limit is left when the first question shows
+    EXPECT_EQ(form.startTime, clock.load());
+    form.OnTimer();
+    EXPECT_EQ(form.clockText.toStdString(), QString::asprintf("00:%02d:00", kLimitMinutes).toStdString());
 }
