@@ -114,6 +114,25 @@ TEST_F(TicketEditorTest, ControlTicketSavesThirtyNoTimeAndThePrefixOnce)
     EXPECT_EQ(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), prefixed);
 }
 
+// The control prefix is stored in the interface's language, as shown: a letter 1251 lacks as its
+// plain letter.
+TEST_F(TicketEditorTest, TheControlPrefixIsTheInterfacesLanguagesAsShown)
+{
+    const struct {
+        const char* language;
+        const char* stored;
+    } cases[] = {{"lat", "Kontr. C"}, {"eng", "Control C"}, {"rus", u8"Контр. C"}};
+    check("Big");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vez%1.lng").arg(QLatin1String(c.language)))));
+        setName("C");
+        click(CAddBltFormView::kControl);
+        ASSERT_TRUE(form->saveBilet());
+        EXPECT_EQ(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), cp(c.stored));
+    }
+}
+
 // The time limit is stored as typed or refused with a word; nothing is read as "no limit".
 TEST_F(TicketEditorTest, TypedTimeLimitIsStoredOrRefused)
 {
