@@ -3,6 +3,7 @@
 #include "data/DataCall.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "support/Cp1251Text.h"
 #include "support_qt/TypedEntry.h"
 
 #include <QTest>
@@ -129,7 +130,7 @@ TEST_F(TicketEditorTest, TheControlPrefixIsTheInterfacesLanguagesAsShown)
         setName("C");
         click(CAddBltFormView::kControl);
         ASSERT_TRUE(form->saveBilet());
-        EXPECT_EQ(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), cp(c.stored));
+        EXPECT_EQ(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), vez::test::cp(c.stored));
     }
 }
 
