@@ -30,11 +30,21 @@ constexpr int kClassText = 1003;
 constexpr int kChoose = 1015;
 constexpr int kChoiceTitle = 2303;
 constexpr int kTextNothingStored = 2601;
+constexpr int kRichTextName = 2309;
+constexpr int kPictureName = 2310;
 
 constexpr int kLeftSpin = 1111;
 constexpr int kTopSpin = 1112;
 constexpr int kSetLeft = 1115;
 constexpr int kSetTop = 1114;
+
+// A class as a person reads it, its program id beside for whoever knows the ids.
+QString classChoiceText(const ObjectClassInfo& c)
+{
+    const int name = c.kind == ObjectKind::RichText ? kRichTextName : c.kind == ObjectKind::Picture ? kPictureName : 0;
+    const QString id = toQString(c.programId);
+    return name ? QStringLiteral("%1 (%2)").arg(loadLangString(name), id) : id;
+}
 
 // Our kinds a new item may take: every known class but the Flash control, one entry per program id.
 int defaultClassChoice(QWidget* parent, ClassId& chosen)
@@ -53,7 +63,7 @@ int defaultClassChoice(QWidget* parent, ClassId& chosen)
         if (seen)
             continue;
         ids.push_back(c.id);
-        list->addItem(toQString(c.programId));
+        list->addItem(classChoiceText(c));
         if (c.id == chosen)
             list->setCurrentRow(list->count() - 1);
     }

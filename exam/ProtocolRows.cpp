@@ -15,7 +15,6 @@ enum : int {
     kTextMark = 415,
     kTextRemark = 416,
     kTextAttestation = 427,
-    kTextSimulator = 428,
     kTextSurname = 436,
     kTextName = 437,
     kTextPatronymic = 438,
@@ -39,7 +38,6 @@ enum : int {
     kTextTextUsesFinished = 471,
     kTextDuration = 472,
     kTextBookUses = 184,
-    kTextHintUsesFinished = 521,
     kTextAnswerRight = 206,
     kTextAnswerWrong = 207,
     kTextLearningRun = 401,
@@ -143,7 +141,7 @@ std::vector<CProtocolRow> finishedRunRows(const CUserRec& student, const CKontrR
     }
     if (r.regim == 0 || r.regim == 2) {
         rows.push_back({text(kTextCodeUses), number(r.detail.kod_ot)});
-        rows.push_back({text(kTextHintUsesFinished), number(r.detail.help)});
+        rows.push_back({text(kTextHintUses), number(r.detail.help)});  // counted as the stored protocol counts them
         rows.push_back({text(kTextTextUsesFinished), number(r.detail.text)});
         rows.push_back({text(kTextBookUses), number(r.detail.use_book)});
     }
@@ -164,7 +162,7 @@ std::vector<CProtocolRow> storedRunRows(const CUserRec& student, const CKontrRec
     switch (r.regim) {
     case 0: kind = text(kTextControlTest); break;
     case 1: kind = text(kTextAttestation); break;
-    case 2: kind = text(kTextSimulator); break;
+    case 2: kind = text(kTextSimulatorRun); break;
     default: break;
     }
     rows.push_back({text(kTextRunKind), kind});

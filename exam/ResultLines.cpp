@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kTextAttestation = 427;
-constexpr int kTextSimulator = 428;
+constexpr int kTextSimulator = 419;  // as the filter names the runs
 
 std::string fullNameKey(const CUserRec& u)
 {

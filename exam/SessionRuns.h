@@ -53,7 +53,8 @@ void sortSessionRuns(std::vector<CSessionRun>& runs, int key, bool descending);
 // end), kind text, mark when above 0, rating "%.2f" in 0..5 unless a control ticket, remark.
 using SessionText = std::function<std::string(int textId)>;
 // The texts naming the kinds in the kind column: control test, attestation, simulator run, learning.
-inline constexpr int kSessionKindTexts[] = {443, 427, 428, 136};
+// A simulator run is named as the students database's filter and the session report name it.
+inline constexpr int kSessionKindTexts[] = {443, 427, 419, 136};
 // The text naming a run's kind (one of kSessionKindTexts); 0 for none.
 int sessionKindTextId(int kind);
 std::array<std::string, 7> sessionRunCells(const CSessionRun& run, const SessionText& text);

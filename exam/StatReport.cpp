@@ -249,6 +249,9 @@ void CStatListPrint::onBeginPrinting(QPainter& painter, CPrintInfo& info)
     CListCtrlPrint::onBeginPrinting(painter, info);
     if (all)
         info.toPage = INT_MAX;
+    // the print's status says its count is an estimate from its first page on
+    if (!info.preview)
+        status()->setPagesEstimated(!lastPageKnown());
 }
 
 void CStatListPrint::onEndPrinting(QPainter& painter, CPrintInfo& info)
@@ -314,6 +317,8 @@ bool CStatListPrint::showLayout(long long done, long long total)
 
 void CStatListPrint::showPage(int page, int pages)
 {
+    // the count is an estimate until the last row is laid out (the print's own loop shows it too)
+    status()->setPagesEstimated(!lastPageKnown());
     if (page != pages && m_shown.isValid() && m_shown.elapsed() < 100)
         return;
     m_shown.start();

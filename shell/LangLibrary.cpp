@@ -390,6 +390,16 @@ QString findLanguageFile(int id)
     return findLanguageFile(id, languageFolder());
 }
 
+QLocale interfaceLocale()
+{
+    switch (appGlobals().languageId) {
+    case 1049: return QLocale(QLocale::Russian, QLocale::Russia);
+    case 1063: return QLocale(QLocale::Latvian, QLocale::Latvia);
+    case 1033: return QLocale(QLocale::English, QLocale::UnitedStates);
+    default: return QLocale::system();
+    }
+}
+
 bool installQtTranslations(int languageId)
 {
     static QTranslator* installed = nullptr;

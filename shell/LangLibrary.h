@@ -3,6 +3,7 @@
 // The interface language: language libraries ("*.lng" in Languages/), texts by number, the
 // message boxes over those texts, the find dialog's texts and the language's locale.
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -94,6 +95,9 @@ QString findLanguageFile(int id);
 // Qt's own translations for the language (1049 Russian, 1063 Latvian) in place of the ones in
 // use; any other id leaves Qt's dialogs in English. False when none were installed.
 bool installQtTranslations(int languageId);
+// The locale of the interface's language (the library in use), for what the toolkit writes in a
+// locale's words; the desktop's locale while no library is in use.
+QLocale interfaceLocale();
 
 // Makes the library at path the one in use. When it does not load, shows text 311 (which then reads
 // "Language library is not found!") and puts the previous library back in use; false.

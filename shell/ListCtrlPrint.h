@@ -132,6 +132,8 @@ public:
     // do not fit side by side on a portrait page, else 1. A run on that printer keeps the measures.
     int neededOrientation();
 
+    // The last page is known: counted before the first printed, or the last row laid out.
+    bool lastPageKnown() const { return countPages || m_nextRow >= m_rowCount; }
     // After a run: the page count worked out and the last page printed.
     int pageCount() const { return m_pageCount; }
     int lastPagePrinted() const { return m_lastPagePrinted; }

@@ -54,6 +54,16 @@ bool CPrintRunGuard::eventFilter(QObject* watched, QEvent* event)
         return true;
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
+        // Ctrl+F4 in a print's status window cancels the print as Esc and Alt+F4 do there
+        if (auto* status = qobject_cast<CPrintStatus*>(widget->window()); status && !underPrint(widget)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_F4 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+                return false;
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                static_cast<QDialog*>(status)->reject();  // as its Cancel
+            return true;
+        }
         if (!underPrint(widget))
             return false;
         // the keys that close a window close it after the print; the others wait

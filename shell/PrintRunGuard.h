@@ -5,7 +5,8 @@
 // close box, Alt+F4, Ctrl+F4 or Esc, the main window's close, or the program itself) stops the
 // print as its Cancel does, and the window closes once the print has ended; the user's other input
 // to them waits meanwhile. So no window, view or job is deleted under a running print, and none is
-// hidden and left so. Windows opened during the print (its status window, a message) are free.
+// hidden and left so. Windows opened during the print (its status window, a message) are free;
+// Ctrl+F4 in the status window cancels the print as its Esc and Alt+F4 do.
 
 #include <QObject>
 #include <QPointer>

@@ -14,6 +14,7 @@ namespace {
 bool g_abort = false;
 
 constexpr int kTextToFile = 61513;  // "to <file>"
+constexpr int kTextPageOfAbout = 3081;  // "Page %1% of about %2%"
 
 }  // namespace
 
@@ -62,7 +63,7 @@ void CPrintStatus::setDocument(const QString& documentName, const QString& devic
 void CPrintStatus::setPage(int count, int pages)
 {
     if (auto* page = control<QLabel>(kPageText))
-        page->setText(formatLangText(m_pageFormat, count, pages));
+        page->setText(formatLangText(m_estimated ? loadLangString(kTextPageOfAbout) : m_pageFormat, count, pages));
     if (auto* bar = control<QProgressBar>(kProgress)) {
         bar->setRange(0, pages);
         bar->setValue(count);

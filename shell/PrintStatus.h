@@ -34,6 +34,9 @@ public:
     void setDocument(const QString& documentName, const QString& device, const QString& output);
     // Page count of pages: the page text, the progress bar and the percentage.
     void setPage(int count, int pages);
+    // The pages are an estimate (a job that lays its pages out as they print, its end not reached
+    // yet): the page text says so.
+    void setPagesEstimated(bool estimated) { m_estimated = estimated; }
 
 protected:
     void OnCancel() override;
@@ -41,5 +44,6 @@ protected:
 
 private:
     QString m_pageFormat;
+    bool m_estimated = false;
     QMovie* m_movie = nullptr;
 };

@@ -6,14 +6,49 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "shell/LangLibrary.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 
 namespace {
 constexpr int kDialogIcon = 590;
 constexpr int kTextFileDlgOpenTitle = 3100;
 constexpr int kTextFileDlgSaveTitle = 3101;
+
+// The file list's kind and date columns in the interface's language: the toolkit writes them in
+// the desktop's (a kind from the system's file types, a date in its format), which its own
+// translations do not reach.
+class FileColumnsInInterfaceLanguage : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        enum { kSizeColumn = 1, kKindColumn = 2, kDateColumn = 3 };
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < kSizeColumn || index.column() > kDateColumn)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale language = interfaceLocale();
+        if (index.column() == kDateColumn)
+            return language.toString(info.lastModified(), QLocale::ShortFormat);
+        if (info.isDir() || !info.exists())
+            return QIdentityProxyModel::data(index, role);  // the toolkit's own words, translated
+        if (index.column() == kSizeColumn)
+            return language.formattedDataSize(info.size());
+        // a file type's name comes in the default locale's language
+        const QLocale desktop;
+        QLocale::setDefault(language);
+        const QString kind = QMimeDatabase().mimeTypeForFile(info).comment();
+        QLocale::setDefault(desktop);
+        return kind.isEmpty() ? QIdentityProxyModel::data(index, role) : QVariant(kind);
+    }
+};
 }
 
 CVEZFileDlg::CVEZFileDlg(bool open, const QString& defaultExtension, const QString& fileName, unsigned flags,
@@ -21,6 +56,7 @@ CVEZFileDlg::CVEZFileDlg(bool open, const QString& defaultExtension, const QStri
     : QFileDialog(parent)
 {
     setOption(QFileDialog::DontUseNativeDialog);
+    setProxyModel(new FileColumnsInInterfaceLanguage(this));
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setFileMode(open && (flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -137,6 +138,7 @@ CPrintPreviewDialog::CPrintPreviewDialog(QPrinter* printer, QWidget* parent)
     resize(900, 700);
 
     connect(m_number, qOverload<int>(&QSpinBox::valueChanged), this, &CPrintPreviewDialog::setCurrentPage);
+    m_number->installEventFilter(this);
     // a held arrow steps on from the page asked for, while the one before it is still drawn
     connect(m_previous, &QToolButton::clicked, this, [this] { setCurrentPage(m_target - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { setCurrentPage(m_target + 1); });
@@ -260,6 +262,32 @@ void CPrintPreviewDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     m_closed = false;
     refreshLater();
+}
+
+bool CPrintPreviewDialog::turnPageByKey(const QKeyEvent& key)
+{
+    if (key.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (key.key() == Qt::Key_PageDown)
+        setCurrentPage(m_target + 1);
+    else if (key.key() == Qt::Key_PageUp)
+        setCurrentPage(m_target - 1);
+    else
+        return false;
+    return true;
+}
+
+bool CPrintPreviewDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_number && event->type() == QEvent::KeyPress && turnPageByKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void CPrintPreviewDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (!turnPageByKey(*event))
+        QDialog::keyPressEvent(event);
 }
 
 void CPrintPreviewDialog::done(int result)

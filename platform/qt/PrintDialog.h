@@ -85,9 +85,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class PageView;
+    // Page Down and Page Up turn the pages as in the document (the page box alone would step it
+    // ten pages the other way); true when the key was one of them.
+    bool turnPageByKey(const QKeyEvent& key);
     struct Kept {
         int page;
         QImage image;

@@ -127,7 +127,7 @@ TEST_F(LayoutDlgsTest, ACancelledChoiceKeepsTheClassAndAChosenOneIsStored)
     EXPECT_EQ(doc->insertClsid, pictureClassId());
 }
 
-TEST_F(LayoutDlgsTest, OurClassChoiceListsNoFlashKind)
+TEST_F(LayoutDlgsTest, OurClassChoiceNamesItsKindsAndListsNoFlashKind)
 {
     CEditorDlg::classChoice() = nullptr;
     ClassId chosen = richTextClassId();
@@ -137,8 +137,9 @@ TEST_F(LayoutDlgsTest, OurClassChoiceListsNoFlashKind)
         QStringList entries;
         for (int i = 0; i < list->count(); ++i)
             entries << list->item(i)->text();
-        EXPECT_EQ(entries, (QStringList{toQString(programIdOf(richTextClassId())),
-                                        toQString(programIdOf(pictureClassId()))}));
+        // names a person reads, the program ids beside them
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("Форматированный текст (VEZ.RichText.1)"),
+                                        QStringLiteral("Рисунок (VEZ.Picture.1)")}));
         list->setCurrentRow(1);
         d.done(IDOK);
     }));

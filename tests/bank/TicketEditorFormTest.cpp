@@ -3,6 +3,7 @@
 #include "data/DataCall.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
+#include "support/Cp1251Text.h"
 #include "support_qt/TypedEntry.h"
 
 #include <QTest>
@@ -112,6 +113,25 @@ TEST_F(TicketEditorTest, ControlTicketSavesThirtyNoTimeAndThePrefixOnce)
     setName(cp1251ToUtf8(prefixed).c_str());
     ASSERT_TRUE(form->saveBilet());
     EXPECT_EQ(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), prefixed);
+}
+
+// The control prefix is stored in the interface's language, as shown: a letter 1251 lacks as its
+// plain letter.
+TEST_F(TicketEditorTest, TheControlPrefixIsTheInterfacesLanguagesAsShown)
+{
+    const struct {
+        const char* language;
+        const char* stored;
+    } cases[] = {{"lat", "Kontr. C"}, {"eng", "Control C"}, {"rus", u8"Контр. C"}};
+    check("Big");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vez%1.lng").arg(QLatin1String(c.language)))));
+        setName("C");
+        click(CAddBltFormView::kControl);
+        ASSERT_TRUE(form->saveBilet());
+        EXPECT_EQ(query1("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(openTicketId())), vez::test::cp(c.stored));
+    }
 }
 
 // The time limit is stored as typed or refused with a word; nothing is read as "no limit".

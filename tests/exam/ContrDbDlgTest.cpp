@@ -7,6 +7,7 @@
 #include "exam/ResultLines.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/PdfText.h"
+#include "shell/PrintStatus.h"
 #include "shell/SelListCtrl.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/TypedEntry.h"
@@ -24,6 +25,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <map>
@@ -94,7 +97,7 @@ TEST_F(ContrDbDlgTest, PersonBlocksInStartOrderWithTheirKindsMarksAndStatics)
     for (int r = 0; r < d.list()->GetItemCount(); ++r)
         ids.push_back(d.list()->GetItemData(r));
     EXPECT_EQ(ids, (std::vector<qintptr>{21, 31, 12, 13, 11}));
-    EXPECT_EQ(column(d, 7), QStringList({"Аттестация", "Ситуация", "Аттестация", "Ситуация", ""}));
+    EXPECT_EQ(column(d, 7), QStringList({"Аттестация", "Тренажёр", "Аттестация", "Тренажёр", ""}));
     EXPECT_EQ(column(d, 9), QStringList({"3", "", "4", "", "5"}));
     EXPECT_EQ(line(d, 0), QStringList({"1", "Иванов", "Иван", "Иванович", "Driver", "Депо", "1100000002", "Аттестация",
                                        "T21", "3", "14.11.23", "<b>&"}));
@@ -243,6 +246,46 @@ TEST_F(ContrDbDlgTest, PrintIsReadable)
                              "занятия", "Оценка", "Дата", "Примечание", "Константинопольский", "Помощник", "машиниста",
                              "0312345678", "14.11.23", "Тормозное", "оборудование", "сигнализации"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
+}
+
+// The browser's print stopped by a close as every window's print is: the window manager's close of
+// the browser (its close box, Alt+F4) or Ctrl+F4 in the print's status window; no file is kept, and
+// a browser closed goes once the print has ended.
+TEST_F(ContrDbDlgTest, AClosedBrowserOrItsStatusWindowStopsThePrint)
+{
+    std::vector<CUserResultRec> rows;
+    for (int i = 0; i < 400; ++i)
+        for (const CUserResultRec& r : sample(kDay))
+            rows.push_back(r);
+    enum class Close { Browser, CtrlF4InStatus };
+    for (const Close way : {Close::Browser, Close::CtrlF4InStatus}) {
+        SCOPED_TRACE(way == Close::Browser ? "the browser closed" : "Ctrl+F4 in the status window");
+        CContrDbDlg d(selection(kDay, kDay + 86400), rows);
+        ASSERT_TRUE(d.initDialog());
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("stopped.pdf");
+        bool closed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (auto* status : d.findChildren<CPrintStatus*>())
+                if (!closed && status->isVisible() && status->control<QLabel>(CPrintStatus::kPageText)->text().contains("2")) {
+                    closed = true;
+                    if (way == Close::Browser)
+                        d.windowHandle()->close();
+                    else
+                        QTest::keyClick(status, Qt::Key_F4, Qt::ControlModifier);
+                }
+        });
+        poll.start(2);
+        printTo(d, 1098, pdf);
+        poll.stop();
+        ASSERT_TRUE(closed) << "the print's pages were not seen";
+        EXPECT_FALSE(QFile::exists(pdf)) << "the print ran to its end";
+        QTest::qWait(50);
+        EXPECT_EQ(d.isVisible(), way != Close::Browser);
+    }
 }
 
 // A 255-character surname wraps inside its own column: the other columns keep the widths their

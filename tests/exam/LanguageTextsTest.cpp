@@ -394,3 +394,34 @@ TEST_F(LanguageTextsTest, ExportDialogsAndTheirBoxesSpeakTheInterfacesLanguage)
         VEZAdmin::getInstance().clearParentDialogs();
     }
 }
+
+// One word for the simulator runs in every language: the students database's filter that chooses
+// them and the sessions window's kind column that lists them say it alike (the column said
+// "Situation" where the filter said "Simulator"); the attestations likewise.
+TEST_F(LanguageTextsTest, TheRunKindFilterAndTheKindColumnNameTheRunsAlike)
+{
+    addLatinRun(1, 10, 1, kTextsStart + 100);
+    addLatinRun(1, 11, 2, kTextsStart + 200);
+    for (int language : {1049, 1063, 1033}) {
+        SCOPED_TRACE(language);
+        chooseLanguage(language);
+        openDatabase();
+        const QString attestations = button(CDatabaseDlg::AttestationBox)->text().remove('&');
+        const QString simulator = button(CDatabaseDlg::SimulatorBox)->text().remove('&');
+        dialog->list()->selectOnly({0});
+        button(CDatabaseDlg::Sessions)->click();
+        CTimeDbDlg* sessions = shownSessions();
+        ASSERT_NE(sessions, nullptr);
+        QStringList kinds;
+        for (int r = 0; r < sessions->list()->GetItemCount(); ++r)
+            kinds << sessions->list()->GetItemText(r, 3);
+        ASSERT_EQ(kinds.size(), 2) << kinds.join('|').toStdString();
+        // the column names one run, the filter the runs: the same word but its ending
+        EXPECT_TRUE(attestations.startsWith(kinds[0].chopped(1))) << attestations.toStdString() << " | " << kinds[0].toStdString();
+        EXPECT_TRUE(simulator.startsWith(kinds[1].chopped(1))) << simulator.toStdString() << " | " << kinds[1].toStdString();
+        sessions->closeAll();
+        dialog.reset();
+        flushDeletes();
+        VEZAdmin::getInstance().clearParentDialogs();
+    }
+}

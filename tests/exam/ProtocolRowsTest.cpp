@@ -79,10 +79,10 @@ TEST_F(ProtocolRows, FinishedRunByKind)
         {"control test, 10 questions, 9 answers, 2 wrong", run(0, 10, 9, 2), false, {{"T453", "3"}}, {"T452"}},
         {"control test, every question right once", run(0, 10, 10, 0), false, {{"T450", "10"}}, {"T453"}},
         {"attestation, 10 questions, 7 answers", run(1, 10, 7, 1), false,
-         {{"T452", "3"}, {"T415", "4"}, {"T450", "6"}}, {"T453", "T454", "T521", "T471", "T184"}},
+         {{"T452", "3"}, {"T415", "4"}, {"T450", "6"}}, {"T453", "T454", "T455", "T471", "T184"}},
         {"control ticket", run(1, 30, 12, 0), true, {{"T449", "30"}, {"T415", "4"}},
          {"T450", "T451", "T452", "T459"}},
-        {"simulator run", run(2, 5, 5, 0), false, {{"T454", "0"}, {"T521", "0"}, {"T471", "0"}, {"T184", "0"}},
+        {"simulator run", run(2, 5, 5, 0), false, {{"T454", "0"}, {"T455", "0"}, {"T471", "0"}, {"T184", "0"}},
          {"T415"}},
     };
     for (const auto& c : cases) {

@@ -204,6 +204,9 @@ TEST(HelpObjectReader, TheChildsAddressSpaceIsLimited)
         {"over the limit, other threads have taken memory", true, 8u * 1024u * 1024u, HelpObject::Damaged},
         {"within the limit, other threads have taken memory", true, kHelpReadMemoryLimit, HelpObject::Read},
     };
+    // the cases are about memory: a loaded machine may take far longer than the program's time limit
+    // to copy 40 MB through the pipe, and an overrun would read as Damaged
+    constexpr int kTimeEnough = 10 * 60 * 1000;
     std::vector<std::thread> threads;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,7 +220,7 @@ TEST(HelpObjectReader, TheChildsAddressSpaceIsLimited)
         for (std::thread& t : threads)
             if (t.joinable())
                 t.join();
-        const HelpObject o = readHelpObject(file, QStringLiteral("/big.html"), kHelpReadTimeLimitMs, c.limit);
+        const HelpObject o = readHelpObject(file, QStringLiteral("/big.html"), kTimeEnough, c.limit);
         EXPECT_EQ(o.status, c.status);
         EXPECT_EQ(o.bytes.size(), c.status == HelpObject::Read ? qsizetype(object.size()) : 0);
     }

@@ -1,6 +1,7 @@
 // Every name the program makes from a language text (a fast ticket's, a new section's, speciality's,
-// group's or kit's) is stored exactly as the windows show it, in every language: a letter 1251
-// lacks is shown and stored as its plain letter, never as "?".
+// group's or kit's, a control ticket's prefix) is stored as a person reads it, in every language: a
+// letter 1251 lacks as its plain letter, never as "?". The expected names are written out here, not
+// made by the program's own functions.
 
 #include "ShellDbFixture.h"
 
@@ -74,28 +75,28 @@ TEST_F(DefaultNamesTest, EveryDefaultNameIsStoredAsShownInEveryLanguage)
         const int kitId = CInstructor::getInstance().createKit(fromQString(loadDefaultName(549)));
         ASSERT_GT(kitId, 0);
 
+        // the names as a person reads them in each language, a letter 1251 lacks as its plain one
+        const bool lat = std::string(language) == "lat", eng = std::string(language) == "eng";
+        const char* newItem = lat ? "Jauns elements" : eng ? "New item" : u8"Новый элемент";
         const struct {
             const char* what;
-            int textId;
-            QString suffix;
+            const char* expected;
             std::string stored;
         } cases[] = {
-            {"fast ticket", 189, QStringLiteral("(1)"),
+            {"fast ticket", lat ? "Mana bilete(1)" : eng ? "My ticket(1)" : u8"Мой билет(1)",
              storedText("SELECT card_name FROM bilet_rec WHERE id = " + std::to_string(ticket.id))},
-            {"speciality", 507, QString(), storedText("SELECT spec_fullname FROM spec_rec" + where)},
-            {"speciality's short name", 551, QString(), storedText("SELECT speciality FROM spec_rec" + where)},
-            {"section", 507, QString(),
-             storedText("SELECT razdel FROM razdel_rec WHERE id = " + std::to_string(sectionId))},
-            {"group", 507, QString(),
-             storedText("SELECT gr_name FROM groups_rec WHERE gr_id = " + std::to_string(groupId))},
-            {"kit", 549, QString(), storedText("SELECT kit_name FROM kit_rec WHERE kit_id = " + std::to_string(kitId))},
+            {"speciality", newItem, storedText("SELECT spec_fullname FROM spec_rec" + where)},
+            {"speciality's short name", lat ? "Bez nosaukuma" : eng ? "Unnamed" : u8"Без имени",
+             storedText("SELECT speciality FROM spec_rec" + where)},
+            {"section", newItem, storedText("SELECT razdel FROM razdel_rec WHERE id = " + std::to_string(sectionId))},
+            {"group", newItem, storedText("SELECT gr_name FROM groups_rec WHERE gr_id = " + std::to_string(groupId))},
+            {"kit", lat ? "Jauns komplekts" : eng ? "New kit" : u8"Новый набор",
+             storedText("SELECT kit_name FROM kit_rec WHERE kit_id = " + std::to_string(kitId))},
+            {"control ticket's prefix", lat ? "Kontr." : eng ? "Control" : u8"Контр.", loadDefaultName1251(149)},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            const QString shown = loadDefaultName(c.textId) + c.suffix;
-            ASSERT_FALSE(loadLangString(c.textId).isEmpty());
-            EXPECT_EQ(toQString(c.stored), shown) << "stored otherwise than shown";
-            EXPECT_EQ(c.stored.find('?'), std::string::npos) << c.stored;
+            EXPECT_EQ(toQString(c.stored), QString::fromUtf8(c.expected)) << "stored otherwise than a person reads it";
         }
     }
 }

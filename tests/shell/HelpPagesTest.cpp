@@ -456,7 +456,7 @@ TEST_F(HelpPagesTest, NamesTheProgramDoesNotShowAreFound)
     EXPECT_TRUE(program.isMenuPath({QString::fromUtf8("Инструктор"), QString::fromUtf8("Вход...")}));
     EXPECT_FALSE(program.isMenuPath({QString::fromUtf8("Инструктор"), QString::fromUtf8("Выход")}));
     EXPECT_FALSE(program.isMenuPath({QString::fromUtf8("Студент"), QString::fromUtf8("Вход...")}));
-    EXPECT_TRUE(program.isName(QString::fromUtf8("Вход преподавателя")));
+    EXPECT_TRUE(program.isName(QString::fromUtf8("Вход инструктора")));
     EXPECT_TRUE(program.isName(QString::fromUtf8("Протокол")));
     EXPECT_FALSE(program.isName(QString::fromUtf8("Подтвердить свой")));
     EXPECT_TRUE(program.isName(QString::fromUtf8("У вопроса 3 не задан правильный ответ.")));

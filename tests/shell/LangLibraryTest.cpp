@@ -10,13 +10,17 @@
 #include "support_qt/RccWriter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QStandardPaths>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <set>
 #include <thread>
@@ -356,6 +360,52 @@ TEST_F(LangTest, QtsOwnDialogsSpeakTheLibrarysLanguage)
     }
     installQtTranslations(1033);
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
+}
+
+// The file list's size, kind and date of a file in the interface's language, not the desktop's:
+// the test runs under a Russian locale, so Russian words there come from the desktop.
+TEST_F(LangTest, TheFileDialogsColumnsSpeakTheLibrarysLanguage)
+{
+    QTemporaryDir dir;
+    QFile sheet(dir.filePath(QStringLiteral("results.xls")));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write(QByteArray(3000, 'x'));
+    sheet.close();
+    const QDateTime modified = QFileInfo(sheet.fileName()).lastModified();
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    struct Case {
+        const char* library;
+        QLocale locale;
+    };
+    const Case cases[] = {{"lat", QLocale(QLocale::Latvian, QLocale::Latvia)},
+                          {"eng", QLocale(QLocale::English, QLocale::UnitedStates)},
+                          {"rus", QLocale(QLocale::Russian, QLocale::Russia)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        useLanguage(c.library);
+        CVEZFileDlg dialog(false, QStringLiteral("xls"), QString(), OFN_OVERWRITEPROMPT,
+                           QStringLiteral("Excel (*.xls)|*.xls||"));
+        dialog.setDirectory(dir.path());
+        dialog.show();
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QModelIndex row;
+        const bool listed = QTest::qWaitFor([&] {
+            const QAbstractItemModel* m = list->model();
+            for (int r = 0; m && r < m->rowCount(list->rootIndex()); ++r)
+                if (m->index(r, 0, list->rootIndex()).data().toString() == QLatin1String("results.xls"))
+                    row = m->index(r, 0, list->rootIndex());
+            return row.isValid();
+        }, 60000);
+        ASSERT_TRUE(listed);
+        const auto cell = [&](int column) { return row.siblingAtColumn(column).data().toString(); };
+        EXPECT_EQ(cell(3), c.locale.toString(modified, QLocale::ShortFormat));
+        EXPECT_EQ(cell(1), c.locale.formattedDataSize(3000));
+        if (std::string(c.library) != "rus")
+            for (int column = 1; column <= 3; ++column)
+                EXPECT_FALSE(cell(column).contains(cyrillic)) << column << ": " << cell(column).toStdString();
+        dialog.reject();
+    }
 }
 
 TEST(FileDialog, SaveDialogsStartInTheDocumentsFolderUnlessAPathIsGiven)

@@ -1,7 +1,8 @@
 // One term per thing in the Latvian and English libraries: every text (messages, layouts, menus)
 // whose Russian text holds one of the terms the windows share says it with that term's one
 // translation, so that a menu, the window it opens, its messages and the files it writes name a
-// thing alike.
+// thing alike; no text says a thing with a second word beside its term, and texts that name one
+// thing in two places say it alike.
 
 #include <QFile>
 #include <QMap>
@@ -16,6 +17,9 @@ struct SharedTerm {
     const char* russian;  // found where a word starts, without regard to case
     const char* latvian;  // the stem every form of the Latvian term holds
     const char* english;
+    // another word for the same thing, which no text holding the Russian term may use
+    const char* latvianOther = nullptr;
+    const char* englishOther = nullptr;
 };
 
 // The Russian library says some things in two ways (учебник, учебное пособие); each still has one
@@ -43,6 +47,41 @@ const SharedTerm kSharedTerms[] = {
     {"тема занятия", "biļe", "ticket"},
     {"групп", "grup", "group"},
     {"вопрос", "jautājum", "question"},
+    {"инструктор", "instruktor", "instructor", "pasniedz", "teacher"},
+    {"преподавател", "instruktor", "instructor", "pasniedz", "teacher"},
+    {"тренаж", "trenaž", "simulator"},
+};
+
+// Texts that name one thing in two places: the second says it as the first does.
+struct SameThing {
+    const char* what;
+    const char* first;
+    const char* second;
+};
+const SameThing kSameThings[] = {
+    {"the simulator runs: the students database's filter and the runs' kind column", "169.simulator", "419"},
+    {"a run's mark: the finished run's protocol and the stored run's", "415", "458"},
+};
+
+// Texts that name two things, which must not read as one: a row's number in a list and a ticket's
+// id in a protocol share no number sign.
+struct TwoThings {
+    const char* what;
+    const char* sign;   // the key whose text (trimmed) is the sign
+    const char* other;  // the key whose text must not hold it
+};
+const TwoThings kTwoThings[] = {
+    {"the list's row number and the protocol's ticket id", "516", "411"},
+};
+
+// Russian texts that hold the first word say the second too: the eight typed digits of a personnel
+// number are said to follow the directorate's code, since every list shows the ten.
+struct Together {
+    const char* word;
+    const char* with;
+};
+const Together kTogether[] = {
+    {"8 цифр", "дирекц"},
 };
 
 // "key = text" of a library's source, the mnemonics' "&" taken out.
@@ -88,8 +127,49 @@ TEST_P(OneTermPerThing, EveryTextHoldingASharedTermUsesItsOneTranslation)
             EXPECT_TRUE(text.toLower().contains(expected))
                 << it.key().toStdString() << " \"" << it.value().toStdString() << "\" holds \"" << term.russian
                 << "\": its text \"" << text.toStdString() << "\" does not say \"" << expected.toStdString() << "\"";
+            const char* other = language == QLatin1String("lat") ? term.latvianOther : term.englishOther;
+            if (other)
+                EXPECT_FALSE(text.toLower().contains(QString::fromUtf8(other)))
+                    << it.key().toStdString() << " \"" << text.toStdString() << "\" says \"" << other
+                    << "\" beside \"" << expected.toStdString() << "\"";
         }
     }
+}
+
+class OneWordInEveryLanguage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OneWordInEveryLanguage, ThingsNamedTwiceReadAlikeAndTwoThingsReadApart)
+{
+    const QMap<QString, QString> texts = languageTexts(QString::fromLatin1(GetParam()));
+    ASSERT_FALSE(texts.isEmpty());
+    for (const SameThing& same : kSameThings) {
+        SCOPED_TRACE(same.what);
+        const QString first = texts.value(QString::fromLatin1(same.first));
+        ASSERT_FALSE(first.isEmpty()) << same.first;
+        EXPECT_EQ(first, texts.value(QString::fromLatin1(same.second)));
+    }
+    for (const TwoThings& two : kTwoThings) {
+        SCOPED_TRACE(two.what);
+        const QString sign = texts.value(QString::fromLatin1(two.sign)).remove(QLatin1Char('"')).trimmed();
+        ASSERT_FALSE(sign.isEmpty()) << two.sign;
+        EXPECT_FALSE(texts.value(QString::fromLatin1(two.other)).contains(sign))
+            << texts.value(QString::fromLatin1(two.other)).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OneWordInEveryLanguage, ::testing::Values("rus", "lat", "eng"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+TEST(OneWordForOneThing, TheTypedDigitsOfAPersonnelNumberAreSaidToFollowTheDirectoratesCode)
+{
+    const QMap<QString, QString> russian = languageTexts(QStringLiteral("rus"));
+    for (const Together& t : kTogether)
+        for (auto it = russian.cbegin(); it != russian.cend(); ++it)
+            if (it.value().contains(QString::fromUtf8(t.word)))
+                EXPECT_TRUE(it.value().toLower().contains(QString::fromUtf8(t.with)))
+                    << it.key().toStdString() << " \"" << it.value().toStdString() << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, OneTermPerThing, ::testing::Values("lat", "eng"),

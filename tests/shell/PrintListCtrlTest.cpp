@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPageLayout>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -207,6 +208,33 @@ TEST_F(PrintListCtrlTest, PreviewHasThePrintsPageCount)
     PrintedView view(printer);
     EXPECT_EQ(viewprint::preview(view, pdfPrinter, nullptr), printed);
     EXPECT_EQ(shown, printed);
+}
+
+// Page Down and Page Up in the preview's page box turn the pages as in the document: the box alone
+// stepped ten pages back on Page Down.
+TEST_F(PrintListCtrlTest, PageDownInThePreviewsPageBoxGoesToTheNextPage)
+{
+    fill(400);
+    const int printed = printView();
+    ASSERT_GT(printed, 2);
+    PrintedView view(printer);
+    std::vector<int> pages;
+    modal::queueAnswer(modal::Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        auto* box = d.findChild<QSpinBox*>();
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QCoreApplication::processEvents();
+        pages.push_back(preview.currentPage());
+        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
+            QTest::keyClick(box, key);
+            QCoreApplication::processEvents();
+            pages.push_back(box->value());
+        }
+        d.done(QDialog::Rejected);
+    }));
+    viewprint::preview(view, pdfPrinter, nullptr);
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 2}));
 }
 
 TEST_F(PrintListCtrlTest, PreviewDrawsOnlyThePagesShownAsTheyPrint)

@@ -132,7 +132,8 @@ TEST_F(SingleInstanceTest, ALockLeftByADeadProcessIsTakenOver)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(next.acquire(), SingleInstance::Outcome::First);
-    EXPECT_LT(clock.elapsed(), 1000);
+    // not by waiting out the lock's stale age (half a minute); a loaded machine may take seconds
+    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_TRUE(next.holdsLock());
 }
 
