@@ -85,8 +85,10 @@ if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}" OR "${CMAKE_CURRENT_LI
     # a suite on a real display: a virtual X server for each entry, the X platform
     set(_run "")
     set(_env "${ENV}")
-    list(FIND XVFB_SUITES "${_suite}" _onDisplay)
-    list(FIND WM_SUITES "${_suite}" _withWm)
+    # a parameterised suite is listed by its own name, without its instantiation's prefix
+    string(REGEX REPLACE "^.*/" "" _bare "${_suite}")
+    list(FIND XVFB_SUITES "${_bare}" _onDisplay)
+    list(FIND WM_SUITES "${_bare}" _withWm)
     if(XVFB_RUN AND (_onDisplay GREATER -1 OR _withWm GREATER -1))
       set(_run "[=[${XVFB_RUN}]=] -a -s [=[-screen 0 1280x1024x24]=] ")
       if(_withWm GREATER -1 AND WM_RUN)
