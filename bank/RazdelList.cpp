@@ -15,6 +15,7 @@
 #include "shell/ComboBox.h"
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
+#include "shell/HelpWindow.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
@@ -65,6 +66,8 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
         // beside the editor windows, over the frame's document area
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         setModal(false);
+        // as the main window is: a help window shown stays in front of the list
+        CHelpWindow::keepInFrontOf(this);
     }
     if (m_combo)
         connect(m_combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &CRazdelList::onSpecialityChanged);
