@@ -79,10 +79,13 @@ TEST_F(HelpStackingXTest, TheHelpStaysInFrontOfTheSectionListAndBehindItsPrintDi
     const QPoint overlap = list->geometry().center();
     EXPECT_EQ(wmdesk::onTopAt(overlap), help()) << "F1 leaves the help in front: " << wmdesk::describeStacking();
 
-    // clicks into the list, the first makes it the active window, the next find it active
-    for (int click = 1; click <= 3; ++click) {
-        SCOPED_TRACE(click);
-        wmdesk::clickInto(list->tree()->viewport(), firstRow);
+    // clicks into the list, the first makes it the active window, the next find it active; apart
+    // from each other, so that no two make a double click
+    const int bottom = list->tree()->viewport()->height();
+    const QPoint points[] = {QPoint(40, bottom - 10), QPoint(120, bottom - 40), QPoint(200, bottom - 10)};
+    for (const QPoint& at : points) {
+        SCOPED_TRACE(at.x());
+        wmdesk::clickInto(list->tree()->viewport(), at);
         wmdesk::settle();
         EXPECT_EQ(wmdesk::activeWidget(), list.get()) << "the click went to the list";
         EXPECT_EQ(wmdesk::onTopAt(overlap), help()) << wmdesk::describeStacking();

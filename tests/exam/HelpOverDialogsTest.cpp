@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 #include <ostream>
 #include <string>
@@ -43,7 +44,7 @@ void PrintTo(Opened o, std::ostream* os)
     *os << nameOf(o);
 }
 
-class HelpOverDialogsWmTest : public BankWindowsExamTest, public ::testing::WithParamInterface<Opened> {
+class HelpWmFixture : public BankWindowsExamTest {
 protected:
     void SetUp() override
     {
@@ -104,16 +105,55 @@ protected:
         EXPECT_EQ(wmdesk::onTopAt(middle), &d) << "after F1: " << wmdesk::describeStacking();
         EXPECT_EQ(wmdesk::activeWidget(), &d) << "the dialog keeps the keyboard";
     }
-};
 
-TEST_P(HelpOverDialogsWmTest, EveryDialogAndBoxComesInFrontOfTheHelp)
-{
-    const Opened opened = GetParam();
-    if (opened == Opened::LogOutBox || opened == Opened::TicketsWindow) {
+    void logIn()
+    {
         logInInstructor();
         CInstructor::getInstance().loggedIn = true;
         frame->updateCommands();
     }
+};
+
+class HelpOverDialogsWmTest : public HelpWmFixture, public ::testing::WithParamInterface<Opened> {};
+class HelpOverSectionListWmTest : public HelpWmFixture {};
+
+// The section list over the main window's documents, the help over the list: clicks into the list,
+// the first making it active and the next finding it active, leave the help in front of it.
+TEST_F(HelpOverSectionListWmTest, ClicksIntoTheListLeaveTheHelpInFront)
+{
+    logIn();
+    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::SectionList));
+    QWidget* list = frame->sectionListWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wmdesk::waitManaged(list));
+    auto* tree = list->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    const QPoint row(40, 8);  // on the first row
+    wmdesk::clickInto(tree->viewport(), row);
+    wmdesk::pressKeys("F1");
+    ASSERT_NE(help(), nullptr) << "F1 in the list";
+    ASSERT_TRUE(wmdesk::waitManaged(help()));
+    const QPoint middle = list->geometry().center();
+    help()->setGeometry(QRect(middle - QPoint(300, 200), QSize(600, 400)));
+    wmdesk::settle();
+    EXPECT_EQ(wmdesk::onTopAt(middle), help()) << wmdesk::describeStacking();
+    // apart from each other, so that no two make a double click
+    const int bottom = tree->viewport()->height();
+    const QPoint points[] = {QPoint(40, bottom - 10), QPoint(120, bottom - 40), QPoint(200, bottom - 10)};
+    for (const QPoint& at : points) {
+        SCOPED_TRACE(at.x());
+        wmdesk::clickInto(tree->viewport(), at);
+        wmdesk::settle();
+        EXPECT_EQ(wmdesk::activeWidget(), list) << "the click went to the list";
+        EXPECT_EQ(wmdesk::onTopAt(middle), help()) << wmdesk::describeStacking();
+    }
+}
+
+TEST_P(HelpOverDialogsWmTest, EveryDialogAndBoxComesInFrontOfTheHelp)
+{
+    const Opened opened = GetParam();
+    if (opened == Opened::LogOutBox || opened == Opened::TicketsWindow)
+        logIn();
     if (opened == Opened::SessionEndBox) {
         ASSERT_EQ(VEZAdmin::getInstance().openSession(pupil), 0);
         frame->updateCommands();
