@@ -5,7 +5,9 @@
 
 #include "BankWindowsFixture.h"
 
+#include "bank/TreeCtrlBase.h"
 #include "data/Instructor.h"
+#include "platform/qt/PrintDialog.h"
 #include "shell/CommandEnabling.h"
 #include "shell/HelpWindow.h"
 #include "shell/MainFrame.h"
@@ -147,6 +149,21 @@ TEST_F(HelpOverSectionListWmTest, ClicksIntoTheListLeaveTheHelpInFront)
         EXPECT_EQ(wmdesk::activeWidget(), list) << "the click went to the list";
         EXPECT_EQ(wmdesk::onTopAt(middle), help()) << wmdesk::describeStacking();
     }
+
+    // the list's print dialog in front of the help, also after F1 over it
+    auto* sections = dynamic_cast<CTreeCtrlBase*>(tree);
+    ASSERT_NE(sections, nullptr);
+    QTreeWidgetItem* first = sections->topLevelItem(0);
+    ASSERT_NE(first, nullptr);
+    bool looked = false;
+    modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
+        checkInFront(d);
+        looked = true;
+        d.reject();
+    }));
+    sections->setCurrentItem(first);
+    vez::test::chooseFromContextMenu(*sections, first, treecmd::Print);
+    EXPECT_TRUE(looked) << "the print dialog opened";
 }
 
 TEST_P(HelpOverDialogsWmTest, EveryDialogAndBoxComesInFrontOfTheHelp)
