@@ -10,6 +10,7 @@
 #include "platform/qt/PrintDialog.h"
 #include "shell/CommandEnabling.h"
 #include "shell/HelpWindow.h"
+#include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "support_qt/MenuChoice.h"
 #include "support_qt/WmDesk.h"
