@@ -15,6 +15,7 @@
 #include "shell/ComboBox.h"
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
+#include "shell/HelpWindow.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
@@ -65,6 +66,8 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
         // beside the editor windows, over the frame's document area
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         setModal(false);
+        // as the main window is: a help window shown stays in front of the list
+        CHelpWindow::keepInFrontOf(this);
     }
     if (m_combo)
         connect(m_combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &CRazdelList::onSpecialityChanged);
@@ -242,23 +245,32 @@ void CRazdelList::hideWindow()
 
 bool CRazdelList::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && !m_modal)
-        setInFront(true);
-    return CDialogBase::event(event);
+    const bool result = CDialogBase::event(event);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        frontChanged();
+    return result;
 }
 
 void CRazdelList::hideEvent(QHideEvent* event)
 {
-    setInFront(false);
     CDialogBase::hideEvent(event);
+    frontChanged();
+}
+
+// In front while it is the active window, whatever came forward before: a mark left by an earlier
+// activation would keep the editors' commands from the document the main window shows again.
+bool CRazdelList::inFront() const
+{
+    // the application's active window itself: isActiveWindow() also answers for the window that
+    // owns the list
+    return !m_modal && isVisible() && QApplication::activeWindow() == this;
 }
 
 // The main window offers the editors' commands only while the list is not in front of them.
-void CRazdelList::setInFront(bool inFront)
+void CRazdelList::frontChanged()
 {
-    if (m_inFront == inFront)
+    if (m_modal)
         return;
-    m_inFront = inFront;
     if (CMainFrame* frame = CMainFrame::instance())
         frame->updateCommands();
 }
@@ -269,7 +281,6 @@ void CRazdelList::sendBehind()
         return;
     if (isVisible())
         lower();
-    setInFront(false);
 }
 
 void CRazdelList::OnOK()

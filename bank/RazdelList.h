@@ -37,7 +37,7 @@ public:
     void reloadTree() override;
     void selectLastOpenedQuestion() override;
     void hideWindow() override;
-    bool inFront() const override { return m_inFront; }
+    bool inFront() const override;
     void sendBehind() override;
 
     CTreeCtrlBase* tree() const { return m_tree; }
@@ -60,7 +60,7 @@ private:
     void onItemsEdited();
     bool canOpen(QTreeWidgetItem* item) const;
     void loadSections();
-    void setInFront(bool inFront);
+    void frontChanged();
 
     int m_listMode;
     bool m_modal;
@@ -69,7 +69,6 @@ private:
     std::vector<CSpecRec> m_specialities;
     int m_specialityCode = -1;
     int m_lastOpenedId = -1;
-    bool m_inFront = false;      // activated and not sent behind an editor since
 };
 
 // The section list's box about a Flash item: its own caption, an OK button.

@@ -57,9 +57,10 @@ public:
     virtual void selectLastOpenedQuestion() = 0;
     // Hides the list (the frame's closing of its modeless windows); nothing is opened.
     virtual void hideWindow() = 0;
-    // Whether the list stands over the document windows: their commands are not offered then.
+    // Whether the list is the active window now: the document windows' commands are not offered
+    // then.
     virtual bool inFront() const { return false; }
-    // A document window came forward: the list goes behind it and leaves it its commands.
+    // A document window came forward: the list goes behind it.
     virtual void sendBehind() {}
 
 protected:

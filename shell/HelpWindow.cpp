@@ -57,8 +57,9 @@ bool isCp1251Name(const QString& name)
 
 }  // namespace
 
-// Follows the modal windows of the program: their order, and every help window answers beside
-// the one in front.
+// Follows the windows of the program: the modal ones in their order, every help window answering
+// beside the one in front; the order in which the others came forward; and the windows the help
+// stays in front of.
 class HelpModalWatch : public QObject {
 public:
     static HelpModalWatch& instance()
@@ -80,15 +81,60 @@ public:
         return windows;
     }
 
+    void addUnder(QWidget* window)
+    {
+        m_under.removeIf([window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+        m_under.append(window);
+    }
+
+    // The help's owners and the windows added: the help stays in front of them.
+    bool isUnder(const QWidget* window) const
+    {
+        for (const QPointer<QWidget>& w : m_under)
+            if (w == window)
+                return true;
+        for (CHelpWindow* help : CHelpWindow::openWindows())
+            if (help->parentWidget() && help->parentWidget()->window() == window)
+                return true;
+        return false;
+    }
+
+    // The windows that stay in front of the help (every shown window of the program other than the
+    // help and the windows under it: dialogs, boxes, the modeless windows), the one that came
+    // forward last at the end.
+    QList<QWidget*> overHelp()
+    {
+        QList<QWidget*> windows;
+        for (const QPointer<QWidget>& w : m_forward)
+            if (w && w->isVisible() && !w->isMinimized() && !qobject_cast<CHelpWindow*>(w.data()) && !isUnder(w))
+                windows.append(w);
+        // a modal window keeps the keyboard: nothing covers it
+        for (QWidget* modal : shown()) {
+            windows.removeAll(modal);
+            windows.append(modal);
+        }
+        return windows;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress) {
+            // a click into a window the help stays in front of raises that window again (the window
+            // manager does, even when it was active already): the help comes back over it
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && isUnder(widget->window()))
+                scheduleRaise();
+            return false;
+        }
         if (type != QEvent::Show && type != QEvent::Hide)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !widget->isWindow() || qobject_cast<CHelpWindow*>(widget))
             return false;
+        if (type == QEvent::Show && isOrdinaryWindow(widget))
+            cameForward(widget);
         if (!widget->isModal() && !m_modals.contains(widget))
             return false;
         m_modals.removeIf([widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
@@ -101,16 +147,61 @@ protected:
 private:
     HelpModalWatch() : QObject(qApp)
     {
-        // The help stays in front of whichever window of the program is active, not only of its
-        // owner: a separate top-level window (the section list) or a dialog brought forward by a
-        // click would otherwise cover it. Raised after the window manager has stacked the newly
-        // active window.
+        // The help stays in front of the windows under it, not only of its owner: a separate
+        // top-level window (the section list) brought forward would otherwise cover it. Raised after
+        // the window manager has stacked the newly active window. Any other window that comes
+        // forward stays in front of the help: it is not raised then.
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
-            if (now && now->type() != Qt::Popup && now->type() != Qt::ToolTip)
-                QMetaObject::invokeMethod(this, [] { CHelpWindow::raiseAll(); }, Qt::QueuedConnection);
+            if (!now || now->type() == Qt::Popup || now->type() == Qt::ToolTip)
+                return;
+            QWidget* widget = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == now)
+                    widget = w;
+            if (!widget || qobject_cast<CHelpWindow*>(widget))
+                return;
+            cameForward(widget);
+            if (isUnder(widget))
+                scheduleRaise();
         });
     }
+
+    static bool isOrdinaryWindow(const QWidget* w)
+    {
+        const Qt::WindowType type = w->windowType();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
+    }
+    static bool anyHelpShown()
+    {
+        for (CHelpWindow* help : CHelpWindow::openWindows())
+            if (help->isVisible())
+                return true;
+        return false;
+    }
+    // once for the events of one click or activation, after the window manager has stacked
+    void scheduleRaise()
+    {
+        if (m_raisePending || !anyHelpShown())
+            return;
+        m_raisePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_raisePending = false;
+                CHelpWindow::raiseAll();
+            },
+            Qt::QueuedConnection);
+    }
+    void cameForward(QWidget* widget)
+    {
+        m_forward.removeIf([widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
+        m_forward.append(widget);
+    }
+
     QList<QPointer<QWidget>> m_modals;
+    QList<QPointer<QWidget>> m_forward;  // the order the windows came forward in, the last at the end
+    QList<QPointer<QWidget>> m_under;
+    bool m_raisePending = false;
 };
 
 QString decodeHelpPage(const QByteArray& bytes)
@@ -244,12 +335,16 @@ void CHelpWindow::followModal()
         return;
     QWidget* modal = topModalWindow();
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    // A window that belongs to the modal one in front is not shut out by it, but the window
+    // manager keeps it in front of that window: it belongs to it only where it leaves it seen
+    // whole. One that would cover it stays its owner's, behind the modal window until it ends.
+    if (modal && isVisible() && frameGeometry().intersects(modal->frameGeometry()))
+        modal = nullptr;
     QWidget* target = modal ? modal : owner;
     QWindow* to = target ? target->windowHandle() : nullptr;
-    // a window that belongs to the modal one in front is not shut out by it
     if (handle->transientParent() != to)
         handle->setTransientParent(to);
-    if (!modal && m_appearsAgain && isVisible()) {
+    if (!topModalWindow() && m_appearsAgain && isVisible()) {
         // the window manager keeps the owner it read when the window appeared
         m_appearsAgain = false;
         const QPoint at = pos();
@@ -288,9 +383,22 @@ void CHelpWindow::followModalAll()
 
 void CHelpWindow::raiseAll()
 {
+    bool raised = false;
     for (CHelpWindow* window : openWindows())
-        if (window->isVisible() && !window->isMinimized())
+        if (window->isVisible() && !window->isMinimized()) {
             window->raise();
+            raised = true;
+        }
+    // every other window of the program stays in front of the help, in the order they came forward
+    if (raised)
+        for (QWidget* over : HelpModalWatch::instance().overHelp())
+            over->raise();
+}
+
+void CHelpWindow::keepInFrontOf(QWidget* window)
+{
+    if (window)
+        HelpModalWatch::instance().addUnder(window->window());
 }
 
 void CHelpWindow::showTopic(const QString& topic, bool activate)
@@ -316,23 +424,31 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
         setAttribute(Qt::WA_ShowWithoutActivating, !activate);
         winId();
         // Whether a modal dialog shuts the window out is settled when it appears: one that appears
-        // during a dialog is the dialog's from the start, beside it so that neither hides the
-        // other, and appears again as its owner's once the dialog is gone.
+        // during a dialog is placed beside it and is the dialog's from the start where neither
+        // hides the other (it appears again as its owner's once the dialog is gone); where it
+        // would cover the dialog it is its owner's, behind the dialog.
         QWidget* modal = topModalWindow();
+        if (modal) {
+            placeBeside(*modal);
+            if (geometry().intersects(modal->frameGeometry()))
+                modal = nullptr;
+        }
         QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
         QWidget* target = modal ? modal : owner;
         if (QWindow* handle = windowHandle())
             handle->setTransientParent(target ? target->windowHandle() : nullptr);
         m_appearsAgain = modal != nullptr;
-        if (modal)
-            placeBeside(*modal);
     }
     show();
     followModal();
-    // in front even when the keyboard stays with the window it was asked from
-    raise();
-    if (activate)
+    if (activate) {
+        raise();
         activateWindow();
+    } else {
+        // in front of the windows under it even when the keyboard stays with the window it was
+        // asked from, which stays in front of the help, as every dialog does
+        raiseAll();
+    }
     setSource(url, QTextDocument::HtmlResource);
 }
 

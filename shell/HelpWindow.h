@@ -40,6 +40,9 @@ public:
     QAction* backAction() const { return m_back; }
     QAction* forwardAction() const { return m_forward; }
 
+    // The help stays in front of this top-level window, as of its owner's, however often it is
+    // clicked; every other window of the program stays in front of the help.
+    static void keepInFrontOf(QWidget* window);
     // The modal window in front of every other one that is shown (the last shown), or null.
     static QWidget* topModalWindow();
     // The modal windows shown, the first shown first.
@@ -60,7 +63,8 @@ private:
     // Answers beside the modal window in front, or belongs to its owner again when none is shown.
     void followModal();
     static void followModalAll();
-    // Brings every shown help window in front of the program's other windows (not the keyboard).
+    // Brings every shown help window in front of the windows under it (not the keyboard), then the
+    // program's other windows in front of it again.
     static void raiseAll();
     void placeBeside(const QWidget& modal);
     friend class HelpModalWatch;

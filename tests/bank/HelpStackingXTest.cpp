@@ -1,7 +1,7 @@
-// The help window against the section list, a top-level window of its own, on a real display:
-// opening the list, a click in it and F1 over its print dialog leave the help in front. Needs an X
-// display (run under xvfb-run with QT_QPA_PLATFORM=xcb); skipped offscreen, where windows have no
-// stacking.
+// The help window against the section list, a top-level window of its own, under a real window
+// manager: the help stays in front of the list however often the list is clicked, and the list's
+// print dialog stays in front of the help, also after F1 over it, which leaves it the keyboard.
+// Runs on a virtual display with openbox (VEZ_WM_SUITES); skipped where no window manager runs.
 
 #include "SectionDbFixture.h"
 
@@ -12,6 +12,7 @@
 #include "shell/HelpWindow.h"
 #include "shell/StudyBook.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/WmDesk.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -27,73 +28,91 @@ class HelpStackingXTest : public SectionDbTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+        const std::string reason = wmdesk::skipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
         SectionDbTest::SetUp();
         const int chapter = addSection("Chapter", -1, 0);
         addSection("Questions", chapter, 1, 4, "_db");
         installHelpKey();
         instructor(true);
+        started = true;
     }
     void TearDown() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!started)
             return;
         closeAllHelpWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SectionDbTest::TearDown();
     }
 
-    // The program's window that the display shows on top at the global point.
-    static QWindow* onTopAt(const QPoint& global)
-    {
-        QTest::qWait(300);  // the window manager's stacking settles
-        return QGuiApplication::topLevelAt(global);
-    }
     static CHelpWindow* help()
     {
         const QList<CHelpWindow*> windows = CHelpWindow::openWindows();
         return windows.isEmpty() ? nullptr : windows.front();
     }
+
+    bool started = false;
 };
 
 }  // namespace
 
-TEST_F(HelpStackingXTest, TheHelpStaysInFrontOfTheSectionListAndItsPrintDialog)
+TEST_F(HelpStackingXTest, TheHelpStaysInFrontOfTheSectionListAndBehindItsPrintDialog)
 {
     std::unique_ptr<CRazdelList> list(new CRazdelList(1, false));
-    list->resize(500, 400);
+    list->setGeometry(100, 100, 700, 600);
     list->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    ASSERT_TRUE(wmdesk::waitManaged(list.get()));
     list->tree()->expandAll();
-
-    // F1 in the list opens the help; it is laid over the list's middle
-    QTest::keyClick(list->tree(), Qt::Key_F1);
-    ASSERT_NE(help(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(help()));
-    help()->resize(300, 250);
-    help()->move(list->frameGeometry().center() - QPoint(150, 125));
-    const QPoint overlap = list->frameGeometry().center();
-    EXPECT_EQ(onTopAt(overlap), help()->windowHandle()) << "F1 leaves the help in front";
-
-    // a click into the list makes it the active window: the help stays in front of it
     QTreeWidgetItem* first = list->tree()->topLevelItem(0);
     ASSERT_NE(first, nullptr);
-    QTest::mouseClick(list->tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->tree()->visualItemRect(first).center());
-    EXPECT_EQ(onTopAt(overlap), help()->windowHandle()) << "after a click in the list";
+    const QPoint firstRow = list->tree()->visualItemRect(first).center();
 
-    // F1 over the list's print dialog brings the help forward, over the dialog too
+    // F1 in the list opens the help; it is laid over the list's middle
+    wmdesk::clickInto(list->tree()->viewport(), firstRow);
+    wmdesk::pressKeys("F1");
+    ASSERT_NE(help(), nullptr);
+    ASSERT_TRUE(wmdesk::waitManaged(help()));
+    help()->setGeometry(QRect(list->geometry().center() - QPoint(200, 150), QSize(400, 300)));
+    wmdesk::settle();
+    const QPoint overlap = list->geometry().center();
+    EXPECT_EQ(wmdesk::onTopAt(overlap), help()) << "F1 leaves the help in front: " << wmdesk::describeStacking();
+
+    // clicks into the list, the first makes it the active window, the next find it active; apart
+    // from each other, so that no two make a double click
+    const int bottom = list->tree()->viewport()->height();
+    const QPoint points[] = {QPoint(40, bottom - 10), QPoint(120, bottom - 40), QPoint(200, bottom - 10)};
+    for (const QPoint& at : points) {
+        SCOPED_TRACE(at.x());
+        wmdesk::clickInto(list->tree()->viewport(), at);
+        wmdesk::settle();
+        EXPECT_EQ(wmdesk::activeWidget(), list.get()) << "the click went to the list";
+        EXPECT_EQ(wmdesk::onTopAt(overlap), help()) << wmdesk::describeStacking();
+    }
+
+    // the list's print dialog opens in front of the help; F1 over it brings the help forward over
+    // the list, not over the dialog, and the dialog keeps the keyboard
     bool looked = false;
     modal::queueAnswer(Answer::action(CPrintDialog::kKey, [&](QDialog& d) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        ASSERT_TRUE(wmdesk::waitManaged(&d));
         d.move(overlap - QPoint(d.width() / 2, d.height() / 2));
-        QTest::keyClick(&d, Qt::Key_F1);
-        EXPECT_EQ(onTopAt(overlap), help()->windowHandle()) << "F1 over the print dialog";
+        wmdesk::settle();
+        const QPoint middle = d.frameGeometry().center();
+        EXPECT_EQ(wmdesk::onTopAt(middle), &d) << "the dialog over the help: " << wmdesk::describeStacking();
+        EXPECT_EQ(wmdesk::activeWidget(), &d);
+        wmdesk::pressKeys("F1");
+        wmdesk::settle();
+        EXPECT_TRUE(help() && help()->isVisible());
+        EXPECT_EQ(wmdesk::onTopAt(middle), &d) << "after F1 over the dialog: " << wmdesk::describeStacking();
+        EXPECT_EQ(wmdesk::activeWidget(), &d) << "the dialog keeps the keyboard";
+        EXPECT_TRUE(wmdesk::isAbove(help(), list.get())) << "the help over the list";
         looked = true;
         d.reject();
     }));
     list->tree()->setCurrentItem(first);
     vez::test::chooseFromContextMenu(*list->tree(), first, treecmd::Print);
     EXPECT_TRUE(looked) << "the print dialog did not open";
+    wmdesk::settle();
+    EXPECT_EQ(wmdesk::onTopAt(overlap), help()) << "the dialog gone: " << wmdesk::describeStacking();
 }

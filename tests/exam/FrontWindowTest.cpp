@@ -31,6 +31,7 @@
 #include "shell/MainMenu.h"
 #include "support_qt/DialogEnd.h"
 #include "support_qt/MenuChoice.h"
+#include "support_qt/WmDesk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -162,7 +163,7 @@ QStringList barTitles(QMenuBar* bar)
     return titles;
 }
 
-class FrontWindowTest : public BankWindowsExamTest, public ::testing::WithParamInterface<FrontCase> {
+class FrontWindowFixture : public BankWindowsExamTest {
 protected:
     void SetUp() override
     {
@@ -556,6 +557,8 @@ protected:
     bool modalSeen = false;
 };
 
+class FrontWindowTest : public FrontWindowFixture, public ::testing::WithParamInterface<FrontCase> {};
+
 TEST_P(FrontWindowTest, TheDocumentInFrontHasItsMenuKeysAndTitle)
 {
     const FrontCase c = GetParam();
@@ -580,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(EachAfterEach, FrontWindowTest, ::testing::ValuesIn(fro
 
 namespace {
 
-class FrontWindowSwitchTest : public FrontWindowTest {};
+class FrontWindowSwitchTest : public FrontWindowFixture {};
 
 // Ctrl+Tab between a ticket editor and a question editor: the bar, the keys and the title go with
 // the window brought forward, each way.
@@ -628,5 +631,222 @@ TEST_F(FrontWindowSwitchTest, CtrlTabCarriesTheMenuKeysAndTitle)
     EXPECT_EQ(firstText("SELECT time_limit FROM bilet_rec WHERE id = " + std::to_string(rows.ticket)), "25");
     EXPECT_FALSE(qobject_cast<CQuestFrame*>(question.data())->document()->IsModified());
 }
+
+}  // namespace
+
+namespace {
+
+// How the person comes back from the window forward to the document in the main window.
+enum class WayBack {
+    TitleBar,      // a click on the main window's title bar
+    AltTab,        // Alt+Tab
+    EditorClosed,  // in the section list: a question opened and its editor's Close (the list comes
+                   // back), then a click on the main window's title bar
+    OtherWindow,   // the students database brought forward after the list, then the title bar click
+};
+
+struct WmFrontCase {
+    Document document;
+    WayBack way;
+};
+
+const char* nameOf(WayBack w)
+{
+    switch (w) {
+    case WayBack::TitleBar: return "TitleBar";
+    case WayBack::AltTab: return "AltTab";
+    case WayBack::EditorClosed: return "EditorClosed";
+    case WayBack::OtherWindow: return "OtherWindow";
+    }
+    return "?";
+}
+
+void PrintTo(const WmFrontCase& c, std::ostream* os)
+{
+    *os << nameOf(c.document) << " back by " << nameOf(c.way);
+}
+
+// Under a real window manager: a document in the main window, the section list forward (clicked
+// into, as a person works in it), then back to the main window as a person comes back. The window
+// manager activates the windows, the keys come through the X server: the document's menu, its save
+// and close keys and its title are back.
+class FrontWindowWmTest : public FrontWindowFixture {
+protected:
+    void SetUp() override
+    {
+        const std::string reason = wmdesk::skipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        FrontWindowFixture::SetUp();
+        frame->setGeometry(40, 60, 1100, 800);
+        ASSERT_TRUE(wmdesk::waitManaged(frame.get()));
+    }
+    void TearDown() override
+    {
+        if (frame)
+            FrontWindowFixture::TearDown();
+    }
+
+    // The list forward: shown from the menu and clicked into, the window manager's active window.
+    CRazdelList* bringSectionListForward()
+    {
+        if (!choose(cmd::SectionList))
+            return nullptr;
+        CRazdelList* list = sectionList();
+        if (!list || !wmdesk::waitManaged(list))
+            return nullptr;
+        wmdesk::clickInto(list->tree()->viewport(), QPoint(5, list->tree()->viewport()->height() - 5));
+        wmdesk::settle();
+        return list;
+    }
+
+    // In the list: the ticket's section, Open, then the question editor's Close.
+    void openAndCloseAQuestion(CRazdelList& list)
+    {
+        CTreeItem record;
+        ASSERT_GE(list.tree()->items().findById(rows.section, &record), 0);
+        QTreeWidgetItem* item = list.tree()->itemOf(record.handle);
+        ASSERT_NE(item, nullptr);
+        list.tree()->scrollToItem(item);
+        wmdesk::clickInto(list.tree()->viewport(), list.tree()->visualItemRect(item).center());
+        auto* open = list.findChild<QAbstractButton*>(QStringLiteral("c%1").arg(IDOK));
+        ASSERT_NE(open, nullptr);
+        wmdesk::clickInto(open);
+        wmdesk::settle();
+        auto* editor = qobject_cast<CQuestFrame*>(frontDocumentWindow(frame->client()));
+        ASSERT_NE(editor, nullptr) << "the question editor opened";
+        QPointer<CQuestFrame> opened(editor);
+        auto* close = editor->form()->findChild<QAbstractButton*>(QStringLiteral("c32900"));
+        ASSERT_NE(close, nullptr);
+        wmdesk::clickInto(close);
+        wmdesk::settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(opened) << "Close closed the question editor";
+        ASSERT_EQ(wmdesk::activeWidget(), &list) << "the list came back: " << wmdesk::describeStacking();
+    }
+
+    // The document's save key stores what was typed, its close key closes it; all through the X
+    // server into the window that has the keyboard.
+    void checkKeysThroughTheServer(Document document, QPointer<QMdiSubWindow> window)
+    {
+        switch (document) {
+        case Document::NewTicket:
+        case Document::OpenedTicket: {
+            auto* editor = qobject_cast<CAddBltFrame*>(window.data());
+            ASSERT_NE(editor, nullptr);
+            if (document == Document::NewTicket) {
+                CTreeCtrlBase* tree = editor->form()->tree();
+                QTreeWidgetItem* section = tree->firstTopLevelItem();
+                ASSERT_NE(section, nullptr);
+                tree->setCurrentItem(section);
+                tree->clickCheck(section, false);
+            }
+            auto* name = window->findChild<QLineEdit*>(QStringLiteral("c%1").arg(CAddBltFormView::kName));
+            ASSERT_NE(name, nullptr);
+            wmdesk::clickInto(name);
+            wmdesk::pressKeys("End");
+            wmdesk::typeText(QStringLiteral("q"));
+            wmdesk::settle();
+            const std::string typed = fromQString(name->text());
+            ASSERT_FALSE(typed.empty()) << "the name was typed";
+            wmdesk::pressKeys("Ctrl+S");
+            wmdesk::settle();
+            mysqlpp::Query q = dbConnection().query();
+            q << "SELECT COUNT(*) FROM bilet_rec WHERE card_name = " << mysqlpp::quote << typed;
+            EXPECT_EQ(static_cast<long long>(q.store()[0][0]), 1) << "Ctrl+S stored " << typed;
+            // stored: Ctrl+F4 closes without a question
+            modal::queueAnswer(Answer::action("*", [](QDialog& d) { d.done(IDNO); }));
+            wmdesk::pressKeys("Ctrl+F4");
+            wmdesk::settle();
+            modal::takeUnusedAnswers();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window) << "Ctrl+F4 closed the editor";
+            break;
+        }
+        case Document::QuestionEditor: {
+            auto* tag = window->findChild<QLineEdit*>(QStringLiteral("c1246"));
+            ASSERT_NE(tag, nullptr);
+            wmdesk::clickInto(tag);
+            wmdesk::typeText(QStringLiteral("page.html"));
+            wmdesk::pressKeys("Ctrl+S");
+            wmdesk::settle();
+            EXPECT_EQ(firstText("SELECT help_tag FROM help_rec WHERE section_id = " + std::to_string(rows.section)),
+                      "page.html")
+                << "Ctrl+S stored the question";
+            wmdesk::pressKeys("Ctrl+F4");
+            wmdesk::settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window) << "Ctrl+F4 closed the editor";
+            break;
+        }
+        default: break;
+        }
+    }
+};
+
+class FrontWindowWmCaseTest : public FrontWindowWmTest, public ::testing::WithParamInterface<WmFrontCase> {};
+
+TEST_P(FrontWindowWmCaseTest, BackToTheDocumentItsMenuKeysAndTitleAreBack)
+{
+    const WmFrontCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    QPointer<QMdiSubWindow> window = openDocument(c.document);
+    ASSERT_NE(window, nullptr) << "the document window opened";
+    const int resource = resourceOf(c.document);
+    wmdesk::clickTitleBar(frame.get());
+    wmdesk::settle();
+    ASSERT_EQ(frame->menus()->shownMenu(), resource) << "the document's menu before";
+
+    CRazdelList* list = bringSectionListForward();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(wmdesk::activeWidget(), list) << wmdesk::describeStacking();
+    EXPECT_EQ(frame->menus()->shownMenu(), CFrameMenus::kMainMenu) << "the list in front: the main menu";
+
+    switch (c.way) {
+    case WayBack::TitleBar: wmdesk::clickTitleBar(frame.get()); break;
+    case WayBack::AltTab: wmdesk::pressKeys("Alt+Tab"); break;
+    case WayBack::EditorClosed:
+        ASSERT_NO_FATAL_FAILURE(openAndCloseAQuestion(*list));
+        wmdesk::clickTitleBar(frame.get());
+        break;
+    case WayBack::OtherWindow: {
+        ASSERT_TRUE(choose(cmd::StudentsDatabase));
+        QWidget* students = frame->studentsDatabaseWindow();
+        ASSERT_NE(students, nullptr);
+        ASSERT_TRUE(wmdesk::waitManaged(students));
+        wmdesk::clickTitleBar(students);
+        wmdesk::settle();
+        ASSERT_EQ(wmdesk::activeWidget(), students->window()) << wmdesk::describeStacking();
+        wmdesk::clickTitleBar(frame.get());
+        break;
+    }
+    }
+    wmdesk::settle();
+    ASSERT_EQ(wmdesk::activeWidget(), frame.get()) << "back in the main window: " << wmdesk::describeStacking();
+    ASSERT_EQ(frontDocumentWindow(frame->client()), window.data());
+
+    EXPECT_EQ(frame->menus()->shownMenu(), resource) << "the document's own menu";
+    EXPECT_EQ(barTitles(frame->menuBar()), menuTitlesOf(resource));
+    EXPECT_EQ(frame->windowTitle(), window->windowTitle());
+    EXPECT_EQ(wmdesk::titleOf(frame.get()), window->windowTitle()) << "the title the window manager shows";
+    ASSERT_NO_FATAL_FAILURE(checkKeysThroughTheServer(c.document, window));
+}
+
+std::string wmFrontCaseName(const ::testing::TestParamInfo<WmFrontCase>& info)
+{
+    return std::string(nameOf(info.param.document)) + "BackBy" + nameOf(info.param.way);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWayBack, FrontWindowWmCaseTest,
+    ::testing::Values(WmFrontCase{Document::OpenedTicket, WayBack::TitleBar},
+                      WmFrontCase{Document::OpenedTicket, WayBack::AltTab},
+                      WmFrontCase{Document::OpenedTicket, WayBack::EditorClosed},
+                      WmFrontCase{Document::OpenedTicket, WayBack::OtherWindow},
+                      WmFrontCase{Document::NewTicket, WayBack::TitleBar},
+                      WmFrontCase{Document::NewTicket, WayBack::AltTab},
+                      WmFrontCase{Document::QuestionEditor, WayBack::TitleBar},
+                      WmFrontCase{Document::QuestionEditor, WayBack::AltTab}),
+    wmFrontCaseName);
 
 }  // namespace

@@ -147,6 +147,9 @@ TEST_F(HelpWhereNeededTest, HelpAnswersBesideTheLogInDialog)
     ASSERT_TRUE(help);
     EXPECT_EQ(help->source().path(), "/nachstr.html");
     EXPECT_EQ(help->parentWidget(), frame.get());
+    // beside the main window, so beside the dialog that opens over it: a help window that would
+    // cover a dialog stays behind it, its owner's, until the dialog ends
+    help->move(frame->frameGeometry().right() + 40, frame->y());
 
     struct Seen {
         std::string afterLink, afterF1, afterBack, afterForward, overBox;
@@ -213,6 +216,8 @@ TEST_F(HelpWhereNeededTest, F1OverADialogOpensItsPage)
     makeFrame();
     std::string shown, afterLink;
     modal::queueAnswer(Answer::action("377", [&](QDialog& dialog) {
+        // room beside the dialog for the help, which appears there, not over it
+        dialog.move(2000, 0);
         pressF1(dialog);
         CHelpWindow* help = programHelp();
         ASSERT_TRUE(help);
