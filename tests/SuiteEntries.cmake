@@ -5,7 +5,8 @@
 #
 # Set by the include file: EXE (the test program), NAME (the program's target), OUT (the generated
 # list), ENV (the entries' environment), TIMEOUT, SPLIT, XVFB_SUITES (the suites run on a display
-# of their own, through XVFB_RUN when it was found).
+# of their own, through XVFB_RUN when it was found), WM_SUITES (those run on a display of their own
+# with a window manager started in it by WM_RUN, when both were found).
 
 if(NOT EXISTS "${EXE}")
   add_test("${NAME}_NOT_BUILT" "${NAME}_NOT_BUILT")
@@ -85,8 +86,12 @@ if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}" OR "${CMAKE_CURRENT_LI
     set(_run "")
     set(_env "${ENV}")
     list(FIND XVFB_SUITES "${_suite}" _onDisplay)
-    if(XVFB_RUN AND _onDisplay GREATER -1)
+    list(FIND WM_SUITES "${_suite}" _withWm)
+    if(XVFB_RUN AND (_onDisplay GREATER -1 OR _withWm GREATER -1))
       set(_run "[=[${XVFB_RUN}]=] -a -s [=[-screen 0 1280x1024x24]=] ")
+      if(_withWm GREATER -1 AND WM_RUN)
+        string(APPEND _run "[=[${WM_RUN}]=] ")
+      endif()
       string(REGEX REPLACE "QT_QPA_PLATFORM=[^;]*" "QT_QPA_PLATFORM=xcb" _env "${ENV}")
     endif()
     foreach(_name _filter IN ZIP_LISTS _names _filters)

@@ -67,6 +67,9 @@ packages+=(libcups2-dev)
 # the tests read the report files back through a spreadsheet program, and run the suites that need
 # a real display each on a virtual X server of its own
 [ "$mode" = test ] && packages+=(libreoffice-calc-nogui xvfb xauth)
+# and the suites that test what a window manager does on such a server with openbox in it, driven
+# through the X server's test extension
+[ "$mode" = test ] && packages+=(openbox libx11-dev libxtst-dev)
 
 # what needs root: packages, the locale of the tests, the distribution's own server
 missing=()

@@ -1,0 +1,63 @@
+// A person's desk under a real window manager: input sent through the X server (XTest), as a
+// mouse and a keyboard deliver it, and what the window manager reports about the program's
+// windows (the active one, the stacking order, each window's owner). For the suites listed in
+// VEZ_WM_SUITES, which ctest runs on a virtual display with openbox started in it.
+//
+// Every call is harmless without a display or a window manager; a test first asks
+// `wmdesk::skipReason()` and skips when it names one.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace wmdesk {
+
+using XId = unsigned long;
+
+// Empty when the program runs on X with a window manager; else why the test cannot run.
+std::string skipReason();
+
+// Input through the X server, at global screen points.
+void moveMouse(const QPoint& global);
+void clickAt(const QPoint& global, Qt::MouseButton button = Qt::LeftButton);
+// A click into a widget, at a point of it (its middle when none is given).
+void clickInto(const QWidget* widget, const QPoint& local = QPoint(-1, -1));
+// A click on the middle of the title bar the window manager draws for the top-level window.
+void clickTitleBar(const QWidget* window);
+// One key with modifiers: pressed, released, modifiers last ("Alt+Tab" switches windows on release).
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key sequence in portable text: "Ctrl+S", "F1", "Esc", "Alt+Tab", "Ctrl+F4".
+void pressKeys(const char* portable);
+// Plain ASCII text, one key per character.
+void typeText(const QString& text);
+
+// Turns the event loop until the window manager's active window and stacking stay unchanged for
+// `quietMs` (at most `maxMs`).
+void settle(int quietMs = 200, int maxMs = 4000);
+// Waits until the window manager manages (lists) the widget's top-level window.
+bool waitManaged(const QWidget* widget, int maxMs = 4000);
+
+// What the window manager reports.
+XId idOf(const QWidget* widget);           // the X window of the widget's top-level window
+XId activeWindow();                        // _NET_ACTIVE_WINDOW, 0 when none
+QWidget* activeWidget();                   // the program's top-level widget that is active, or null
+std::vector<XId> stacking();               // _NET_CLIENT_LIST_STACKING, bottom first
+// Whether `upper` is stacked above `lower` (both managed); false when either is not listed.
+bool isAbove(const QWidget* upper, const QWidget* lower);
+// The top-level widget of the program on top at the global point (by the window manager's
+// stacking and the frames' extents), or null.
+QWidget* onTopAt(const QPoint& global);
+XId transientFor(const QWidget* widget);   // WM_TRANSIENT_FOR, 0 when unset
+QWidget* ownerOf(const QWidget* widget);   // the program's widget it names, or null
+// The window's title (_NET_WM_NAME) as the window manager shows it.
+QString titleOf(const QWidget* widget);
+// Names the program's top-level widgets of the stacking, bottom first, for failure messages.
+std::string describeStacking();
+
+}  // namespace wmdesk
