@@ -1,6 +1,9 @@
 #include "platform/qt/ModalSeam.h"
 
+#include "platform/qt/WindowOwner.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -62,9 +65,18 @@ QString identityText(const QDialog& dialog)
 
 int runModal(QDialog& dialog)
 {
+    owner::giveOwner(dialog);
     State& s = state();
-    if (!s.enabled)
-        return dialog.exec();
+    if (!s.enabled) {
+        QWidget* owner = owner::ownerOf(dialog);
+        QPointer<QDialog> guard(&dialog);
+        const int result = dialog.exec();
+        // the keyboard goes back to the window the dialog belongs to
+        const QWidget* active = QApplication::activeWindow();
+        if (!active || active == guard.data())
+            owner::returnKeyboard(owner);
+        return result;
+    }
 
     const QString who = describeDialog(dialog);
     if (s.queue.empty()) {
