@@ -53,8 +53,7 @@ void showFlashNotice(QWidget* owner)
     CTcxMsgBox box(owner);
     box.setText(loadLangString(kTextFlashNotPlayed));
     box.addButton(IDOK, true, true);
-    box.prepare();
-    box.setWindowTitle(loadLangString(kTextErrorCaption));
+    box.setCaption(loadLangString(kTextErrorCaption));  // before the layout: the box is as wide as its title needs
     box.DoModal();
 }
 
