@@ -9,7 +9,6 @@
 #include "exam/GroupsDlg.h"
 #include "exam/StatReport.h"
 #include "platform/qt/MessageBoxIds.h"
-#include "shell/DialogBase.h"
 #include "shell/DocTemplates.h"
 #include "shell/LangLibrary.h"
 #include "support_qt/DialogEnd.h"
@@ -126,22 +125,28 @@ TEST_F(WindowOwnersWmTest, BoxesAndDialogsWithoutAWindowAreOwnedByTheWindowInFro
     }
 }
 
-// A window opened from another and closed by Esc gives the keyboard back to the window that opened
-// it, not to the main window the window manager would choose.
-TEST_F(WindowOwnersWmTest, AWindowClosedByEscGivesTheKeyboardBackToItsOpener)
+// A box that the code opens without naming a window, over the statistics window, and closed by
+// Esc gives the keyboard back to the statistics window, not to the main window the window manager
+// would choose for a box of nobody's.
+TEST_F(WindowOwnersWmTest, ABoxClosedByEscGivesTheKeyboardBackToItsWindow)
 {
     QPointer<CStatReportFrame> report = openStatistics();
     ASSERT_TRUE(report);
-    auto* child = new CDialogBase(581, report->view());
-    child->setAttribute(Qt::WA_DeleteOnClose);
-    child->setModal(false);
-    child->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(child));
-    ASSERT_TRUE(wmdesk::waitManaged(child));
-    wmdesk::clickTitleBar(child);
+    wmdesk::clickTitleBar(report);
     wmdesk::settle();
-    ASSERT_EQ(wmdesk::activeWidget(), child) << wmdesk::describeStacking();
-    wmdesk::pressKeys("Esc");
+    ASSERT_EQ(wmdesk::activeWidget(), report.data()) << wmdesk::describeStacking();
+    bool shown = false;
+    modal::queueAnswer(modal::Answer::action("box", [&](QDialog& d) {
+        shown = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_TRUE(wmdesk::waitManaged(&d));
+        wmdesk::settle();
+        EXPECT_EQ(wmdesk::activeWidget(), &d) << wmdesk::describeStacking();
+        wmdesk::pressKeys("Esc");
+        vez::test::waitForDialogEnd(d);
+    }));
+    messageBox(QStringLiteral("Окно вернёт клавиатуру"), MB_OK);
+    EXPECT_TRUE(shown);
     wmdesk::settle();
     EXPECT_EQ(wmdesk::activeWidget(), report.data()) << wmdesk::describeStacking();
     delete report.data();
