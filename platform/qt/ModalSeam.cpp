@@ -109,9 +109,11 @@ int runAnswered(QDialog& dialog)
 int runModal(QDialog& dialog)
 {
     owner::giveOwner(dialog);
+    if (state().enabled)
+        return runAnswered(dialog);
     QWidget* owner = owner::ownerOf(dialog);
     QPointer<QDialog> guard(&dialog);
-    const int result = state().enabled ? runAnswered(dialog) : dialog.exec();
+    const int result = dialog.exec();
     // the keyboard goes back to the window the dialog belongs to
     const QWidget* active = QApplication::activeWindow();
     if (!active || active == guard.data())
