@@ -5,6 +5,7 @@
 
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/CutTexts.h"
 
