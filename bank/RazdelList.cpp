@@ -12,6 +12,7 @@
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
+#include "platform/qt/WindowOwner.h"
 #include "shell/ComboBox.h"
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QWindow>
 
 namespace {
 
@@ -52,8 +54,7 @@ void showFlashNotice(QWidget* owner)
     CTcxMsgBox box(owner);
     box.setText(loadLangString(kTextFlashNotPlayed));
     box.addButton(IDOK, true, true);
-    box.prepare();
-    box.setWindowTitle(loadLangString(kTextErrorCaption));
+    box.setCaption(loadLangString(kTextErrorCaption));  // before the layout: the box is as wide as its title needs
     box.DoModal();
 }
 
@@ -91,8 +92,10 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
         });
         addAction(action);
     }
-    if (!modal)
+    if (!modal) {
         initDialog();
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &CRazdelList::onFocusWindowChanged);
+    }
 }
 
 CRazdelList::~CRazdelList()
@@ -273,6 +276,32 @@ void CRazdelList::frontChanged()
         return;
     if (CMainFrame* frame = CMainFrame::instance())
         frame->updateCommands();
+}
+
+void CRazdelList::onFocusWindowChanged(QWindow* focus)
+{
+    // the list stands for a part of the main window, under its documents or over them: a window
+    // of its own that no owner keeps above the main window, and so a window that may cover what
+    // the main window owns
+    if (!focus || !isVisible())
+        return;
+    QWidget* front = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == focus)
+            front = top;
+    if (!front || (front != this && owner::ownerOf(*front) != this))
+        return;
+    if (front != this)
+        raise();
+    const QWidget* mainWindow = CMainFrame::instance();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top != this && top->isVisible() && !top->isMinimized() && (type == Qt::Dialog || type == Qt::Tool) &&
+            mainWindow && owner::ownerOf(*top) == mainWindow)
+            top->raise();
+    }
+    if (front != this)
+        front->raise();
 }
 
 void CRazdelList::sendBehind()

@@ -17,6 +17,7 @@
 
 #include <vector>
 
+class QWindow;
 class CTreeCtrlBase;
 class QTreeWidgetItem;
 namespace mfcx {
@@ -61,6 +62,9 @@ private:
     bool canOpen(QTreeWidgetItem* item) const;
     void loadSections();
     void frontChanged();
+    // The list or one of its boxes came forward: the list comes with its box, and what the main
+    // window owns stays above the list as it stays above the main window.
+    void onFocusWindowChanged(QWindow* focus);
 
     int m_listMode;
     bool m_modal;

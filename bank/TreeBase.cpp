@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -20,6 +21,10 @@ CTreeBase::CTreeBase(QWidget* parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setColumnCount(1);
     setSortingEnabled(false);
+    // a row shows whole, its counts after a long name too: the tree scrolls sideways instead of
+    // cutting it to "…"
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
 void CTreeBase::expandToRoot(QTreeWidgetItem* item)

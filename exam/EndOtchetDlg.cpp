@@ -5,12 +5,15 @@
 #include "exam/ProtocolRows.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ColumnWidths.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
 #include "shell/VEZAdmin.h"
 
 #include <QAbstractButton>
 #include <QTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,9 +72,10 @@ void CEndOtchetDlg::sizeColumns()
     CListCtrl* list = reportList();
     if (!list || list->GetColumnCount() < 2)
         return;
+    // two thirds and one third of the list, but a caption or a value (a long group name) shows
+    // whole: the list scrolls sideways then
     const int width = list->viewport()->width();
-    list->SetColumnWidth(0, std::max(1, width * 2 / 3));
-    list->SetColumnWidth(1, std::max(1, width / 3));
+    fitColumnsWhole(*list, {std::max(1, width * 2 / 3), std::max(1, width / 3)});
 }
 
 void CEndOtchetDlg::showEvent(QShowEvent* event)

@@ -521,8 +521,10 @@ void CStatsDlg::printList()
     job.print();
 }
 
+// A dialog's kind of window, so that the window manager learns its owner and keeps it above it:
+// a plain top-level window has none there and a click on the main window would bury it.
 CStatReportFrame::CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* owner)
-    : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QMainWindow(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(loadLangString(kTextFrameTitle));

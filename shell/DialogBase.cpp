@@ -4,12 +4,14 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
+#include "platform/qt/WindowOwner.h"
 #include "shell/LangLibrary.h"
 #include "shell/ScreenPlace.h"
 #include "shell/SharedControls.h"
 #include "shell/TextEntry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStringList>
@@ -50,6 +52,15 @@ int CDialogBase::DoModal()
 void CDialogBase::setVisible(bool visible)
 {
     const bool opening = visible && isWindow() && !isVisible();
+    if (opening)
+        owner::giveOwner(*this);
+    // a window closed with the keyboard gives it back to the window it belongs to
+    if (!visible && isWindow() && isVisible() && QApplication::activeWindow() == this) {
+        QWidget* belongsTo = owner::ownerOf(*this);
+        QDialog::setVisible(false);
+        owner::returnKeyboard(belongsTo);
+        return;
+    }
     if (opening && screen()) {
         // sized to the screen before it shows, so that its lists take their widths from that size;
         // the frame is guessed as its owner's

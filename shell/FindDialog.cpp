@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,6 +78,18 @@ CFindDialog::CFindDialog(QWidget* owner, const QString& findWhat, bool searchDow
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 
     localizeStandardDialog(this);
+    // the box searches its window: it goes with it
+    if (owner) {
+        m_ownerWindow = owner->window();
+        m_ownerWindow->installEventFilter(this);
+    }
+}
+
+bool CFindDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ownerWindow && event->type() == QEvent::Hide && !event->spontaneous())
+        close();
+    return QDialog::eventFilter(watched, event);
 }
 
 QString CFindDialog::findString() const

@@ -3,7 +3,8 @@
 // Our find dialog: modeless, built in code with the find dialog's control ids (edit 1152, whole
 // word 1040, match case 1041, direction group 1072 with up 1056 and down 1057, Find Next c1,
 // Cancel c2, label 0xFFFF) and given the language's texts by localizeStandardDialog. It tells its
-// owner of each find-next request and of its closing, and deletes itself when closed.
+// owner of each find-next request and of its closing, and deletes itself when closed: by its
+// Cancel, or with the window it searches when that one is hidden or closed.
 
 #include <QDialog>
 #include <QFlags>
@@ -38,6 +39,8 @@ signals:
     void closing();
 
 protected:
+    // Closes with its owner's window (hidden or closed, not minimised).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -48,6 +51,7 @@ private:
     QRadioButton* m_up;
     QRadioButton* m_down;
     QPushButton* m_findNext;
+    QWidget* m_ownerWindow = nullptr;
     bool m_closing = false;
 };
 

@@ -238,6 +238,8 @@ void CMainFrame::buildMenusAndBars()
             for (QObject* holder : command->associatedObjects())
                 if (auto* menu = qobject_cast<QMenu*>(holder))
                     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands, Qt::UniqueConnection);
+    // the tool bar's book button has no menu to open first: the file is watched for it
+    watchStudyBook(this, [this] { updateCommands(); });
 }
 
 bool CMainFrame::isWired(int id) const

@@ -2,6 +2,7 @@
 
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/WindowOwner.h"
 #include "shell/LangLibrary.h"
 #include "shell/PrintRefusal.h"
 #include "shell/PrintRunGuard.h"
@@ -48,7 +49,7 @@ bool CPrinterJob::onPreparePrinting(CPrintInfo& info, bool setupOnly)
     info.printer->setPrintRange(QPrinter::AllPages);
     // named before the dialog: print to file proposes the document's own name
     info.printer->setDocName(documentName());
-    CPrintDialog dialog(info.printer, m_parent ? m_parent.data() : mainWindow());
+    CPrintDialog dialog(info.printer, ownerWindow());
     dialog.setMinMax(info.minPage, info.maxPage);
     if (dialog.DoModal() != QDialog::Accepted)
         return false;
@@ -77,8 +78,20 @@ QWidget* CPrinterJob::mainWindow() const
     return m_parent ? m_parent->window() : nullptr;
 }
 
+QWidget* CPrinterJob::ownerWindow() const
+{
+    if (m_parent)
+        return m_parent;
+    if (m_front && m_front->isVisible())
+        return m_front;
+    QWidget* front = owner::ownerFor(nullptr);
+    return front ? front : mainWindow();
+}
+
 void CPrinterJob::print()
 {
+    // the window that prints, before the print dialog takes the front
+    m_front = owner::ownerFor(nullptr);
     CPrintInfo info;
     if (!onPreparePrinting(info, false) || !info.printer)
         return;
@@ -101,7 +114,7 @@ void CPrinterJob::print()
     const bool wasEnabled = main && main->isEnabled();
     if (main)
         main->setEnabled(false);
-    auto status = std::make_unique<CPrintStatus>(m_parent ? m_parent.data() : main);
+    auto status = std::make_unique<CPrintStatus>(ownerWindow());
     status->setDocument(name, printer);
     status->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

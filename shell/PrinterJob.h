@@ -31,7 +31,8 @@ public:
         m_docNameSet = true;
     }
     QString documentName() const;
-    // The window owning the status window; none: the main window.
+    // The window owning the print dialog and the status window; none: the window in front when
+    // the print began, else the main window.
     void setParentWindow(QWidget* parent) { m_parent = parent; }
 
 protected:
@@ -49,10 +50,15 @@ protected:
     // The window disabled while printing: the program's main window, or without the program's
     // application object the parent's window.
     QWidget* mainWindow() const;
+    // The window the print dialog and the status window belong to (setParentWindow's).
+    QWidget* ownerWindow() const;
 
 private:
     QString m_docName = QStringLiteral("NVD");
     bool m_docNameSet = false;
     int m_orientation = 1;
     QPointer<QWidget> m_parent;
+    // the window in front when the print began: a dialog owned by the main window would bring the
+    // main window over the window that prints
+    QPointer<QWidget> m_front;
 };

@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QObject>
+#include <QStringList>
 
 #include <system_error>
 #include <utility>
@@ -81,6 +84,34 @@ bool studyBookPresent()
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(studyBookFile(), ec);
+}
+
+void watchStudyBook(QObject* context, std::function<void()> changed)
+{
+    auto* watcher = new QFileSystemWatcher(context);
+    // the folder tells of a book copied in or taken away, the file of one written over; the
+    // setting may name another file since the last look
+    auto follow = [watcher] {
+        const std::filesystem::path book = studyBookFile();
+        QStringList paths{QString::fromStdString(book.parent_path().string())};
+        if (studyBookPresent())
+            paths << QString::fromStdString(book.string());
+        QStringList watched = watcher->files() + watcher->directories();
+        watched.sort();
+        paths.sort();
+        if (watched != paths) {
+            if (!watched.isEmpty())
+                watcher->removePaths(watched);
+            watcher->addPaths(paths);
+        }
+    };
+    follow();
+    auto onChange = [follow, changed = std::move(changed)] {
+        follow();
+        changed();
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, onChange);
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, onChange);
 }
 
 std::filesystem::path programHelpFile()

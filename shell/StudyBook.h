@@ -4,7 +4,10 @@
 
 #include <QString>
 
+class QObject;
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class CStudyBook {
@@ -32,6 +35,10 @@ private:
 std::filesystem::path studyBookFile();
 // Whether that file is there; its commands are offered only then.
 bool studyBookPresent();
+// Calls changed whenever the study book may have come or gone (its folder or the file changed), so
+// that what offers it without a menu opening first, the tool bar's button, follows the file too.
+// The watch lives as long as context.
+void watchStudyBook(QObject* context, std::function<void()> changed);
 
 // The help file about the program: help/vezhelp.chm in the program folder.
 std::filesystem::path programHelpFile();

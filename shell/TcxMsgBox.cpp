@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,8 +37,18 @@ constexpr int kLeastIconTextGap = 4;  // dialog units between the icon and a tex
 
 }  // namespace
 
+int titleBarWidth(const QString& title, const QFont& font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    // the icon and the buttons are squares of the bar's height, a text line and its margins
+    const int square = fm.height() + 8;
+    return fm.horizontalAdvance(title) + 4 * square + 2 * fm.averageCharWidth();
+}
+
 MsgBoxLayout layoutMsgBox(const MsgBoxMetrics& m, const DialogUnits& du, QSize text, QSize icon,
-                          QSize largestCaption, int buttonCount)
+                          QSize largestCaption, int buttonCount, int leastWidth)
 {
     const int L = du.x(m.marginLeft), R = du.x(m.marginRight);
     const int T = du.y(m.marginTop), B = du.y(m.marginBottom);
@@ -57,7 +68,7 @@ MsgBoxLayout layoutMsgBox(const MsgBoxMetrics& m, const DialogUnits& du, QSize t
     }
     const int gap = du.x(m.buttonGap);
     const int row = buttonCount > 0 ? buttonCount * out.button.width() + (buttonCount - 1) * gap : 0;
-    int W = L + std::max(w, row) + R;
+    int W = std::max(L + std::max(w, row) + R, leastWidth);
     const int H = h + du.y(m.textButtonGap) + out.button.height() + B + T;
 
     if (hasIcon)
@@ -242,7 +253,7 @@ void CTcxMsgBox::prepare()
     }
 
     const MsgBoxLayout lay = layoutMsgBox(metrics, du, textSize, m_icon.isNull() ? QSize() : m_icon.size(), caption,
-                                          static_cast<int>(m_buttons.size()));
+                                          static_cast<int>(m_buttons.size()), titleBarWidth(m_title, font()));
     setFixedSize(lay.client);
     if (m_iconLabel)
         m_iconLabel->setGeometry(lay.icon);

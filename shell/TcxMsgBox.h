@@ -54,9 +54,14 @@ struct MsgBoxLayout {
     std::vector<QRect> buttons;  // in list order
 };
 
-// Places icon, text and buttons (all sizes in pixels but the metrics).
+// Places icon, text and buttons (all sizes in pixels but the metrics); the box is at least
+// leastWidth wide (its title's room), its text and buttons centred in it.
 MsgBoxLayout layoutMsgBox(const MsgBoxMetrics& metrics, const DialogUnits& units, QSize text, QSize icon,
-                          QSize largestCaption, int buttonCount);
+                          QSize largestCaption, int buttonCount, int leastWidth = 0);
+
+// The width a window needs for its whole title in the window manager's title bar: the title in
+// the bold face window managers write titles in, beside the window's icon and up to three buttons.
+int titleBarWidth(const QString& title, const QFont& font);
 
 // The narrowest text size that is no taller than the text at half the screen width: a binary search
 // over widths; measure(width) gives the text's size when wrapped at width. Of the probes, the last

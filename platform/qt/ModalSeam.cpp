@@ -1,6 +1,9 @@
 #include "platform/qt/ModalSeam.h"
 
+#include "platform/qt/WindowOwner.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -60,12 +63,12 @@ QString identityText(const QDialog& dialog)
     return text.isValid() ? text.toString() : dialog.windowTitle();
 }
 
-int runModal(QDialog& dialog)
+namespace {
+
+// A test's run: the next queued answer performed on the shown dialog.
+int runAnswered(QDialog& dialog)
 {
     State& s = state();
-    if (!s.enabled)
-        return dialog.exec();
-
     const QString who = describeDialog(dialog);
     if (s.queue.empty()) {
         report(QStringLiteral("modal %1 ran with no answer queued").arg(who));
@@ -98,6 +101,23 @@ int runModal(QDialog& dialog)
             guard->hide();
         return -1;
     }
+    return result;
+}
+
+}  // namespace
+
+int runModal(QDialog& dialog)
+{
+    owner::giveOwner(dialog);
+    if (state().enabled)
+        return runAnswered(dialog);
+    QWidget* owner = owner::ownerOf(dialog);
+    QPointer<QDialog> guard(&dialog);
+    const int result = dialog.exec();
+    // the keyboard goes back to the window the dialog belongs to
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == guard.data())
+        owner::returnKeyboard(owner);
     return result;
 }
 

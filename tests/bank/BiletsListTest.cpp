@@ -30,7 +30,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 using modal::Answer;
 
@@ -366,6 +369,38 @@ TEST_F(BiletsListTest, FindButtonOpensOneFindDialogThatSelectsTheFoundRow)
     EXPECT_TRUE(enabled(CBiletsList::kCopy));
     find->close();
     EXPECT_EQ(window->findDialog(), nullptr);
+}
+
+// The find box searches its window and goes with it: Esc or Закрыть on the window, and the window
+// hidden by Открыть (the editor comes), leave no box behind that searches a hidden list.
+TEST_F(BiletsListTest, TheFindBoxClosesWithItsWindow)
+{
+    const struct {
+        const char* how;
+        std::function<void(CBiletsList&)> act;
+    } cases[] = {
+        {"Esc", [](CBiletsList& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"Закрыть", [](CBiletsList& w) { qobject_cast<QAbstractButton*>(w.control(IDCANCEL))->click(); }},
+        {"Открыть", [](CBiletsList& w) {
+             w.ticketList()->selectRow(1);
+             qobject_cast<QAbstractButton*>(w.control(CBiletsList::kOpen))->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        open(1);
+        window->show();
+        qobject_cast<QAbstractButton*>(window->control(CBiletsList::kFind))->click();
+        QPointer<CFindDialog> find = window->findDialog();
+        ASSERT_NE(find, nullptr);
+        ASSERT_TRUE(find->isVisible());
+        c.act(*window);
+        ASSERT_FALSE(window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(!find || !find->isVisible()) << "the box outlives its window";
+        EXPECT_EQ(window->findDialog(), nullptr);
+        window.reset();
+    }
 }
 
 // ---- kits ----

@@ -285,3 +285,23 @@ TEST_F(TicketEditorTest, TheNameIsStoredAsEnteredOrRefusedWithAMessage)
         execStatement("UPDATE bilet_rec SET card_name = CONCAT('saved ', id)");
     }
 }
+
+// A section's row shows whole in the form's tree, its counts after a long name included: the tree
+// scrolls sideways rather than cutting the row to "[…" (the fast-ticket frame showed it so).
+TEST_F(TicketEditorTest, ASectionsRowShowsWholeInTheTree)
+{
+    const int longOne = addSection("Brake equipment of locomotives and multiple units: inspection and testing", -1, 0, 12, "_db");
+    dbConnection().query("INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (1, " + std::to_string(longOne) + ")").execute();
+    form->refresh();
+    form->resize(640, 480);
+    form->show();
+    check("Brake equipment of locomotives and multiple units: inspection and testing");
+    QApplication::processEvents();
+    CTreeCtrlBase* tree = form->tree();
+    QTreeWidgetItem* row = item("Brake equipment of locomotives and multiple units: inspection and testing");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->text(0).contains(QStringLiteral("[12]"))) << row->text(0).toStdString();
+    const QRect cell = tree->visualItemRect(row);
+    const int need = tree->fontMetrics().horizontalAdvance(row->text(0));
+    EXPECT_GE(tree->columnWidth(0) - cell.left() - tree->iconSize().width(), need) << row->text(0).toStdString();
+}

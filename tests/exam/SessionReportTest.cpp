@@ -5,8 +5,11 @@
 
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/CutTexts.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -180,4 +183,29 @@ TEST_F(SessionReportTest, InLatvianTheReportShowsAndPrintsItsTextsWhole)
     for (const QString& t : expected)
         EXPECT_TRUE(pdf.contains(t)) << t.toStdString() << "\n" << pdf.toStdString();
     EXPECT_FALSE(pdf.contains(QString::fromUtf8(u8"Статистика"))) << pdf.toStdString();
+}
+
+// The report's lines show whole in the box as it opens, in the three languages: a long group name
+// beside the short captions takes the room it needs (it was cut to "Группа повышения квалифи…").
+TEST_F(SessionReportTest, ALongGroupShowsWholeInEveryLanguage)
+{
+    execStatement("UPDATE users SET Cluster = " + sqlQuoted(cp(u8"Группа повышения квалификации машинистов тепловозов")) +
+                  " WHERE Pupil_ID = " + std::to_string(pupil));
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    ASSERT_EQ(admin.openSession(pupil), 0);
+    learn("Bremzes");
+    const int stored = getLanguageId();
+    for (int language : {1049, 1033, 1063}) {
+        SCOPED_TRACE(language);
+        setLanguageId(language);
+        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+        CEndOtchetDlg d;
+        d.initDialog();
+        d.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(rowTexts(*d.reportList(), 1).contains(toQString(cp(u8"Группа повышения квалификации машинистов тепловозов"))));
+        EXPECT_EQ(cuttexts::cutTexts(d).join('\n').toStdString(), "");
+    }
+    setLanguageId(stored);
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
 }

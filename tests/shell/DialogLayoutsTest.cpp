@@ -5,6 +5,8 @@
 #include "DialogFrame.h"
 #include "LangFixture.h"
 #include "shell/DialogBase.h"
+#include "shell/FindDialog.h"
+#include "support_qt/CutTexts.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -65,5 +67,36 @@ TEST_F(LangTest, FormDialogsAreOneSizeAndHoldTheirControls)
             d.hide();
         }
         EXPECT_GT(forms, 15) << language;
+    }
+}
+
+// Every caption of every layout, and of the find box built in code, shows whole in the three
+// languages: no label, button, check box, radio button or group box title is wider than the room
+// its widget gives it (Latvian "Meklēt nākamo" and "Dzēst piezīmi" were cut).
+TEST_F(LangTest, EveryCaptionShowsWholeInEveryLanguage)
+{
+    for (const char* language : {"rus", "eng", "lat"}) {
+        useLanguage(language);
+        const QStringList templates = resourceSearch().languageLibrary()->entries(QStringLiteral("dialog"));
+        ASSERT_GT(templates.size(), 40) << language;
+        for (const QString& entry : templates) {
+            const int id = entry.section(QLatin1Char('.'), 0, 0).toInt();
+            const QString name = QStringLiteral("%1 (%2)").arg(id).arg(QLatin1String(language));
+            const QByteArray ui = resourceSearch().data(ResourceKind::Dialog, id).value_or(QByteArray());
+            if (!ui.contains("<widget class=\"QDialog\""))
+                continue;
+            CDialogBase d(id);
+            ASSERT_TRUE(d.isLoaded()) << name.toStdString();
+            d.show();
+            QApplication::processEvents();
+            EXPECT_EQ(cuttexts::cutTexts(d).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
+            d.hide();
+        }
+        CFindDialog* find = new CFindDialog(nullptr, QStringLiteral("abc"));
+        find->show();
+        QApplication::processEvents();
+        EXPECT_EQ(cuttexts::cutTexts(*find).join(QLatin1Char('\n')).toStdString(), "") << "find box, " << language;
+        find->close();
+        QApplication::processEvents();
     }
 }

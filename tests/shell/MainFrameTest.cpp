@@ -874,6 +874,36 @@ TEST_F(MainFrameSessionTest, AStudyBookCopiedInWhileTheProgramRunsIsOfferedWhenT
         EXPECT_FALSE(vez::test::chooseFromMenu(*frame, id)) << id;
 }
 
+// The tool bar's book button has no menu that looks at the file first: it follows a study book
+// copied in while the program runs by itself, and a click on it opens the book at once; taken away
+// again, the button turns off without any window opened or closed meanwhile.
+TEST_F(MainFrameSessionTest, TheToolBarBookButtonFollowsTheFileByItself)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path book = std::filesystem::path(dir.path().toStdString()) / "studybook.chm";
+    appGlobals().studybookFile = book.string();
+    makeFrame();
+    frame->show();
+    signIn();
+    QAction* action = frame->action(cmd::StudyBook);
+    ASSERT_NE(action, nullptr);
+    QWidget* button = frame->toolBar()->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+
+    std::filesystem::copy_file(std::filesystem::path(VEZ_SOURCE_DIR) / "tests/shell/fixtures/studybook.chm", book);
+    EXPECT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 10000)) << "the button stays off";
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QList<CHelpWindow*> windows = CHelpWindow::openWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.front()->file(), book);
+    closeAllHelpWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    std::filesystem::remove(book);
+    EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isEnabled(); }, 10000)) << "the button stays on";
+}
+
 TEST(MainFrameClock, HoursWithinTheDay)
 {
     const struct {

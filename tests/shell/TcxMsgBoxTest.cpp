@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -191,4 +195,40 @@ TEST(TcxMsgBox, SizesItselfToItsText)
     EXPECT_LE(text->geometry().right(), box.width());
     EXPECT_LT(box.button(IDOK)->y(), box.height());
     EXPECT_GT(box.button(IDOK)->y(), text->geometry().bottom());
+}
+
+// A box with a short message is still wide enough for its title in the window manager's title
+// bar (written bold, beside the window's icon and its buttons): "Правильно!" under the program's
+// name, and a caption longer than the message; the message and the button stay centred.
+TEST(TcxMsgBox, IsWideEnoughForItsTitle)
+{
+    const struct {
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {u8"Правильно!", nullptr},
+        {u8"Pareizi!", nullptr},
+        {u8"Правильно!", u8"Ошибка открытия файла вопросов"},
+        {"OK", u8"Dzēst piezīmi izvēlētajiem ierakstiem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CTcxMsgBox box;
+        box.setText(QString::fromUtf8(c.text));
+        if (c.caption)
+            box.setCaption(QString::fromUtf8(c.caption));
+        box.addButtonText(IDOK, true, true, "OK");
+        box.setStandardIcon(StandardIcon::Information);
+        box.prepare();
+        QFont bold = box.font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        // the icon and two buttons of a title bar, each at least a line high
+        EXPECT_GE(box.width(), fm.horizontalAdvance(box.windowTitle()) + 3 * fm.height()) << box.windowTitle().toStdString();
+        const QLabel* text = box.findChild<QLabel*>("c65535");
+        ASSERT_TRUE(text);
+        EXPECT_LE(text->geometry().right(), box.width());
+        const QRect ok = box.button(IDOK)->geometry();
+        EXPECT_LE(std::abs(ok.center().x() - box.width() / 2), 1);
+    }
 }
