@@ -248,6 +248,8 @@ void CRazdelList::hideWindow()
 
 bool CRazdelList::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        m_sentBehind = false;
     const bool result = CDialogBase::event(event);
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         frontChanged();
@@ -266,7 +268,9 @@ bool CRazdelList::inFront() const
 {
     // the application's active window itself: isActiveWindow() also answers for the window that
     // owns the list
-    return !m_modal && isVisible() && QApplication::activeWindow() == this;
+    // once it sent itself behind an editor it opened, it is in front again only when activated
+    // anew: the activation asked for the editor's window may not have come (yet)
+    return !m_modal && isVisible() && QApplication::activeWindow() == this && !m_sentBehind;
 }
 
 // The main window offers the editors' commands only while the list is not in front of them.
@@ -308,8 +312,10 @@ void CRazdelList::sendBehind()
 {
     if (m_modal)
         return;
+    m_sentBehind = true;
     if (isVisible())
         lower();
+    frontChanged();
 }
 
 void CRazdelList::OnOK()

@@ -73,6 +73,7 @@ private:
     std::vector<CSpecRec> m_specialities;
     int m_specialityCode = -1;
     int m_lastOpenedId = -1;
+    bool m_sentBehind = false;  // sent behind an editor and not activated since
 };
 
 // The section list's box about a Flash item: its own caption, an OK button.

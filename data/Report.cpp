@@ -119,7 +119,7 @@ int CReport::loadControl(int kontrId)
     control_ = loaded;
     rc = loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex("wopr_rec_id_kontr_rec") +
                                   ", razdel_rec s WHERE m.id_kontr_rec = " +
-                                  sqlNumber(control_.id) + " AND s.id = m.razdelID",
+                                  sqlNumber(control_.id) + " AND s.id = m.razdelID ORDER BY m.id",
                               answers_);
     if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
         dataHooks().checkDbConnection(false);

@@ -30,7 +30,18 @@ int& statusDelay()
     return delay;
 }
 
+int& depth()
+{
+    static int works = 0;
+    return works;
+}
+
 }  // namespace
+
+bool running()
+{
+    return depth() > 0;
+}
 
 void setStatusDelayForTests(int milliseconds)
 {
@@ -49,6 +60,10 @@ int runAnswering(const Work& work, const Status& status)
         bar = main->statusBar();
     bool told = false;
     {
+        ++depth();
+        struct Leave {
+            ~Leave() { --depth(); }
+        } leave;
         QEventLoop wait;
         CConnectionLending lending;
         std::thread worker([&] {

@@ -28,6 +28,9 @@ using Status = std::function<QString(std::size_t done)>;
 
 int runAnswering(const Work& work, const Status& status);
 
+// Whether such work runs now (the windows' thread is inside its loop).
+bool running();
+
 // Tests: the wait before the status bar speaks (a second unless set; negative puts it back).
 void setStatusDelayForTests(int milliseconds);
 

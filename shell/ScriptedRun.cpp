@@ -4,6 +4,7 @@
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ListCtrl.h"
+#include "shell/AnsweringWork.h"
 #include "shell/DBServerAdressDlg.h"
 #include "shell/DialogBase.h"
 #include "shell/MFrameClient.h"
@@ -362,8 +363,9 @@ void ScriptedRun::showRequested()
 
 void ScriptedRun::runNext()
 {
-    // a command sent while a modal dialog waits would run inside its loop: wait for its end
-    if (QApplication::activeModalWidget()) {
+    // a command sent while a modal dialog waits would run inside its loop, and a person's input
+    // waits while the windows answer during database work: wait for their end
+    if (QApplication::activeModalWidget() || answering::running()) {
         QTimer::singleShot(20, this, &ScriptedRun::runNext);
         return;
     }
@@ -463,7 +465,7 @@ void ScriptedRun::chooseFromMenuBar(int command)
     QMenuBar* bar = m_frame ? m_frame->menuBar() : nullptr;
     const auto [popup, entry] = bar ? menuHolding(bar->actions(), command) : std::pair<QMenu*, QAction*>();
     if (!popup) {
-        report(QStringLiteral("FAIL no menu entry %1").arg(command));
+        report(QStringLiteral("FAIL no menu entry %1 active %2 focus %3").arg(command).arg(QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none").arg(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName() : "nofocus"));
         return;
     }
     // opened as a click opens it: the menu brings its entries' states up to date
