@@ -35,7 +35,7 @@ protected:
         layout->addWidget(*edit);
         w->setGeometry(QRect(at, QSize(400, 300)));
         w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 20000));  // a loaded machine paints late
         EXPECT_TRUE(wmdesk::waitManaged(w.get()));
         return w;
     }

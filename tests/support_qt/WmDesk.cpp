@@ -168,11 +168,12 @@ std::string skipReason()
         return "needs an X display with a window manager: run through ctest (a VEZ_WM_SUITES suite)";
     if (!wmDeskDisplay())
         return "the X display cannot be opened";
-    // a window manager names its check window on the root window; give a starting one a moment
+    // a window manager names its check window on the root window; give a starting one time (a
+    // loaded machine starts it slowly)
     QElapsedTimer t;
     t.start();
     while (wmDeskWindowsProperty(wmDeskRoot(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
-        if (t.elapsed() > 5000)
+        if (t.elapsed() > 30000)
             return "no window manager runs on the display (openbox, started by ctest for VEZ_WM_SUITES)";
         QTest::qWait(50);
     }

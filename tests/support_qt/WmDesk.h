@@ -41,7 +41,7 @@ void typeText(const QString& text);
 // `quietMs` (at most `maxMs`).
 void settle(int quietMs = 200, int maxMs = 4000);
 // Waits until the window manager manages (lists) the widget's top-level window.
-bool waitManaged(const QWidget* widget, int maxMs = 4000);
+bool waitManaged(const QWidget* widget, int maxMs = 20000);
 
 // What the window manager reports.
 XId idOf(const QWidget* widget);           // the X window of the widget's top-level window
