@@ -163,6 +163,16 @@ QStringList barTitles(QMenuBar* bar)
     return titles;
 }
 
+// A new ticket is stored with a section in it: its editor's first section ticked.
+void tickFirstSection(CAddBltFrame& editor)
+{
+    CTreeCtrlBase* tree = editor.form()->tree();
+    QTreeWidgetItem* section = tree->firstTopLevelItem();
+    ASSERT_NE(section, nullptr);
+    tree->setCurrentItem(section);
+    tree->clickCheck(section, false);
+}
+
 class FrontWindowFixture : public BankWindowsExamTest {
 protected:
     void SetUp() override
@@ -483,14 +493,8 @@ protected:
         case Document::OpenedTicket: {
             auto* editor = qobject_cast<CAddBltFrame*>(window.data());
             ASSERT_NE(editor, nullptr);
-            if (document == Document::NewTicket) {
-                // a ticket is stored with a section in it
-                CTreeCtrlBase* tree = editor->form()->tree();
-                QTreeWidgetItem* section = tree->firstTopLevelItem();
-                ASSERT_NE(section, nullptr);
-                tree->setCurrentItem(section);
-                tree->clickCheck(section, false);
-            }
+            if (document == Document::NewTicket)
+                ASSERT_NO_FATAL_FAILURE(tickFirstSection(*editor));
             auto* name = window->findChild<QLineEdit*>(QStringLiteral("c%1").arg(CAddBltFormView::kName));
             ASSERT_NE(name, nullptr);
             name->setFocus();
@@ -734,13 +738,8 @@ protected:
         case Document::OpenedTicket: {
             auto* editor = qobject_cast<CAddBltFrame*>(window.data());
             ASSERT_NE(editor, nullptr);
-            if (document == Document::NewTicket) {
-                CTreeCtrlBase* tree = editor->form()->tree();
-                QTreeWidgetItem* section = tree->firstTopLevelItem();
-                ASSERT_NE(section, nullptr);
-                tree->setCurrentItem(section);
-                tree->clickCheck(section, false);
-            }
+            if (document == Document::NewTicket)
+                ASSERT_NO_FATAL_FAILURE(tickFirstSection(*editor));
             auto* name = window->findChild<QLineEdit*>(QStringLiteral("c%1").arg(CAddBltFormView::kName));
             ASSERT_NE(name, nullptr);
             wmdesk::clickInto(name);
