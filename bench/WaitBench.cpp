@@ -15,12 +15,17 @@
 #include "bench/Options.h"
 #include "bench/RawFetch.h"
 
+#include "bank/AddBltFormView.h"
+#include "bank/AddBltFrame.h"
 #include "bank/BankWindows.h"
+#include "bank/BiletsList.h"
 #include "bank/BiletListDlg.h"
 #include "bank/DocQuest.h"
 #include "bank/QuestFrame.h"
 #include "bank/RazdelList.h"
 #include "bank/TreeCtrlBase.h"
+#include "bank/ViewQuest.h"
+#include "bank/VoprFrame.h"
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
@@ -36,7 +41,10 @@
 #include "exam/ControlFrame.h"
 #include "exam/DatabaseDlg.h"
 #include "exam/ExamWindows.h"
+#include "exam/ProtocolDlgs.h"
 #include "exam/StatReport.h"
+#include "exam/TimeDbDlg.h"
+#include "exam/WorkProgressDlg.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Globals.h"
 #include "platform/core/ProcessRunner.h"
@@ -54,6 +62,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
+#include "shell/PrintStatus.h"
 #include "shell/PaneRegistry.h"
 #include "shell/SelListCtrl.h"
 #include "shell/SettingsFile.h"
@@ -167,6 +176,51 @@ void printTo(const QString& path)
     };
 }
 
+// ---- progress windows ------------------------------------------------------------------------
+
+// The first progress window of a wait (the work's or a print's status window) as it appeared: how
+// long after the wait's start, and whether it offered a Cancel that could be clicked.
+struct ProgressSeen {
+    bool shown = false;
+    bool cancel = false;
+    double after = 0;
+};
+
+class ProgressWatcher : public QObject {
+public:
+    void start()
+    {
+        m_seen = ProgressSeen();
+        m_start = std::chrono::steady_clock::now();
+    }
+    ProgressSeen seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !m_seen.shown)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) {
+                QAbstractButton* cancel = nullptr;
+                if (auto* status = qobject_cast<CPrintStatus*>(w))
+                    cancel = status->control<QAbstractButton>(IDCANCEL);
+                else if (qobject_cast<CWorkProgressDlg*>(w))
+                    cancel = w->findChild<QPushButton*>();
+                else
+                    return false;
+                m_seen.shown = true;
+                m_seen.cancel = cancel && cancel->isVisibleTo(w) && cancel->isEnabled();
+                m_seen.after = since(m_start);
+            }
+        return false;
+    }
+
+private:
+    ProgressSeen m_seen;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+ProgressWatcher* g_progress = nullptr;
+
 // ---- the table -------------------------------------------------------------------------------
 
 struct Row {
@@ -176,6 +230,7 @@ struct Row {
     double reference = 0;
     std::string against;  // what the reference is
     long long peakKiB = 0;
+    ProgressSeen progress;  // a progress window the wait showed
 };
 
 std::string megabytes(const fs::path& file)
@@ -196,9 +251,13 @@ double boundOf(const Row& r)
 void printRow(const Row& r)
 {
     const double bound = boundOf(r);
+    // a wait over its bound that showed its progress with a Cancel within a second says so
+    std::string verdict = r.seconds <= bound ? "ok" : "OVER";
+    if (r.seconds > bound && r.progress.shown && r.progress.cancel && r.progress.after <= 1.0)
+        verdict += ", progress and Cancel shown after " + std::to_string(std::lround(r.progress.after * 1000)) + " ms";
     std::printf("| %s | %zu | %.0f | %.0f (%s) | %.2fx | %.1f | %.2f s %s |\n", r.wait.c_str(), r.rows,
                 r.seconds * 1000, r.reference * 1000, r.against.c_str(), r.reference > 0 ? r.seconds / r.reference : 0.0,
-                r.peakKiB / 1024.0, bound, r.seconds <= bound ? "ok" : "OVER");
+                r.peakKiB / 1024.0, bound, verdict.c_str());
     std::fflush(stdout);
 }
 
@@ -208,9 +267,13 @@ Row measure(const std::string& name, const std::function<std::size_t()>& wait)
     Row r;
     r.wait = name;
     const long long before = restartPeak();
+    if (g_progress)
+        g_progress->start();
     const auto start = std::chrono::steady_clock::now();
     r.rows = wait();
     r.seconds = since(start);
+    if (g_progress)
+        r.progress = g_progress->seen();
     r.peakKiB = std::max(0LL, residentKiB("VmHWM") - before);
     return r;
 }
@@ -396,6 +459,9 @@ int main(int argc, char** argv)
             g_failed = true;
         });
         modal::queueAnswer(responder());
+        ProgressWatcher progressWatcher;
+        app.installEventFilter(&progressWatcher);
+        g_progress = &progressWatcher;
 
         const fs::path folder = fs::path(server.base()).parent_path();
         const fs::path scratch = folder / "waits";
@@ -602,8 +668,9 @@ int main(int argc, char** argv)
                               wanted("section tree from the editor");
         const bool examRows = wanted("examination ticket started") || wanted("examination answer stored") ||
                               wanted("examination from the ticket list");
+        const bool otherRows = wanted("ticket editor") || wanted("stored run");
         std::unique_ptr<CMainFrame> main;
-        if (bankRows || examRows) {
+        if (bankRows || examRows || otherRows) {
             registerDocTemplates();
             clearFrameSetups();
             registerBankWindows();
@@ -798,6 +865,164 @@ int main(int argc, char** argv)
             CInstructor::getInstance().loggedIn = false;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
+        }
+        // the instructor's other windows over the same reads, cold and warm with good and stale
+        // statistics, each against every statement it sent, sent again: the ticket of forty
+        // questions opened in the ticket editor and the largest node's questions shown in its
+        // question view; the largest stored run opened from its student's sessions list, its
+        // answers per question, and the question viewer opened from its protocol
+        if (otherRows) {
+            if (VEZAdmin::getInstance().checkAdminPassword("vez") != 0)
+                throw std::runtime_error("the instructor's password is not the default one");
+            CInstructor::getInstance().loggedIn = true;
+            paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+            main->updateCommands();
+            // one wait in the four conditions; undo puts the windows back as they were before it
+            auto fourTimes = [&](const std::string& name, const std::function<std::size_t()>& wait,
+                                 const std::function<void()>& undo) {
+                ConditionSwitch conditions(server);
+                for (const Condition& c : kConditions) {
+                    conditions.enter(c);
+                    StatementRecorder sent(server);
+                    Row r = measure(name + c.label(), wait);
+                    const std::vector<std::string> statements = sent.statements();
+                    undo();
+                    if (c.cold)
+                        server.restartCold();
+                    std::size_t count = 0;
+                    r.reference = replayStatements(statements, count);
+                    r.against = "its " + std::to_string(count) + " statements again";
+                    printRow(r);
+                }
+                conditions.end();
+            };
+            if (wanted("ticket editor")) {
+                // Билеты from the menu, the ticket's row and Open
+                vez::test::chooseFromMenu(*main, cmd::TicketsList);
+                auto* tickets = dynamic_cast<CBiletsList*>(main->ticketsListWindow());
+                if (tickets && tickets->ticketList())
+                    for (int r = 0; r < tickets->ticketList()->GetItemCount(); ++r)
+                        if (static_cast<int>(tickets->ticketList()->GetItemData(r)) == facts.examTicketId)
+                            tickets->ticketList()->selectRow(r);
+                if (tickets)
+                    tickets->control<QAbstractButton>(CBiletsList::kOpen)->click();
+                QCoreApplication::processEvents();
+                auto* editor = qobject_cast<CAddBltFrame*>(main->client()->currentSubWindow());
+                CTreeCtrlBase* tree = editor ? editor->form()->tree() : nullptr;
+                QTreeWidgetItem* nodeItem = nullptr;
+                if (tree)
+                    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                        if (tree->getItemIdOf(*it) == facts.largestNodeId)
+                            nodeItem = *it;
+                if (!nodeItem) {
+                    std::fprintf(stderr, "vez_wait_bench: the ticket editor did not show node %d\n", facts.largestNodeId);
+                    g_failed = true;
+                } else {
+                    tree->setCurrentItem(nodeItem);
+                    CViewQuest* view = editor->view();
+                    fourTimes("ticket editor, largest node's questions shown (questions)", [&] {
+                        static_cast<QAbstractButton*>(editor->form()->control(CAddBltFormView::kShow))->click();
+                        QCoreApplication::processEvents();
+                        return view && view->document() ? std::size_t(view->document()->lastQuestNum) : 0;
+                    }, [] {});
+                }
+                if (editor) {
+                    vez::test::chooseFromMenu(*main, cmd::TicketClose);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QCoreApplication::processEvents();
+                }
+                if (auto* list = main->ticketsListWindow())
+                    list->hide();
+                paneRegistry().setCurrentMode(CPaneRegistry::kMainWindow);
+                main->updateCommands();
+            }
+            if (wanted("stored run")) {
+                // the run with the most answers of a student in the list, its session and itself live
+                const auto largest =
+                    dbConnection()
+                        .query("SELECT w.id_kontr_rec, t.man_id, COUNT(*) AS answers FROM wopr_rec w "
+                               "JOIN kontr_rec k ON k.id = w.id_kontr_rec AND k.is_deleted = 0 "
+                               "JOIN time_rec t ON t.id = k.id_time_rec AND t.is_deleted = 0 "
+                               "JOIN users u ON u.Pupil_ID = t.man_id AND u.is_deleted = 0 "
+                               "GROUP BY w.id_kontr_rec, t.man_id ORDER BY answers DESC, w.id_kontr_rec LIMIT 1")
+                        .store();
+                if (largest.num_rows() == 0)
+                    throw std::runtime_error("no stored run with answers");
+                const int runId = static_cast<int>(largest[0][0]);
+                const int pupilId = static_cast<int>(largest[0][1]);
+                // Студенты from the menu, his row and Сеансы
+                vez::test::chooseFromMenu(*main, cmd::StudentsDatabase);
+                auto* students = dynamic_cast<CDatabaseDlg*>(main->studentsDatabaseWindow());
+                CTimeDbDlg* sessions = nullptr;
+                if (students) {
+                    for (int r = 0; r < students->list()->GetItemCount(); ++r)
+                        if (static_cast<int>(students->list()->GetItemData(r)) == pupilId)
+                            students->list()->selectOnly({r});
+                    students->control<QAbstractButton>(CDatabaseDlg::Sessions)->click();
+                    QCoreApplication::processEvents();
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* s = qobject_cast<CTimeDbDlg*>(w); s && s->isVisible())
+                            sessions = s;
+                }
+                int line = -1;
+                if (sessions)
+                    for (int r = 0; r < sessions->list()->GetItemCount(); ++r)
+                        if (static_cast<int>(sessions->list()->GetItemData(r)) == runId)
+                            line = r;
+                if (line < 0) {
+                    std::fprintf(stderr, "vez_wait_bench: run %d is not in its student's sessions list\n", runId);
+                    g_failed = true;
+                } else {
+                    // its line double-clicked until the protocol shows
+                    QAbstractItemView* view = sessions->list();
+                    auto protocol = [&] { return qobject_cast<CContrDetalDlg*>(sessions->protocolWindow()); };
+                    auto openRun = [&] {
+                        const QModelIndex cell = view->model()->index(line, 0);
+                        view->scrollTo(cell);
+                        const QPoint at = view->visualRect(cell).center();
+                        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                        QCoreApplication::processEvents();
+                        return protocol() && protocol()->isVisible() ? std::size_t(protocol()->list()->GetItemCount()) : 0;
+                    };
+                    if (wanted("stored run opened"))
+                        fourTimes("stored run opened from the sessions list, protocol shown (lines)", openRun, [] {});
+                    else
+                        openRun();
+                    if (protocol() && wanted("stored run's answers per question")) {
+                        fourTimes("stored run's answers per question in its protocol (lines)", [&] {
+                            protocol()->control<QAbstractButton>(1220)->click();
+                            QCoreApplication::processEvents();
+                            return std::size_t(protocol()->list()->GetItemCount());
+                        }, [&] {
+                            if (protocol()->detailsShown())
+                                protocol()->control<QAbstractButton>(1220)->click();
+                        });
+                    }
+                    if (protocol() && wanted("stored run in the question viewer")) {
+                        CVoprFrame* viewer = nullptr;
+                        fourTimes("stored run in the question viewer from its protocol (answers)", [&] {
+                            protocol()->control<QAbstractButton>(1141)->click();
+                            QCoreApplication::processEvents();
+                            viewer = qobject_cast<CVoprFrame*>(main->client()->currentSubWindow());
+                            return viewer ? std::size_t(viewer->form()->list()->GetItemCount()) : 0;
+                        }, [&] {
+                            if (viewer)
+                                if (auto* close = viewer->form()->findChild<QAbstractButton*>(QStringLiteral("c1210")))
+                                    close->click();
+                            viewer = nullptr;
+                            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                            QCoreApplication::processEvents();
+                        });
+                    }
+                }
+                if (students)
+                    students->closeDialog();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+            CInstructor::getInstance().loggedIn = false;
+            paneRegistry().setCurrentMode(0);
         }
         if (examRows && (wanted("examination ticket started") || wanted("examination answer stored"))) {
             // a student of the ticket's speciality begins it as the sign-in does, then the window
@@ -1069,6 +1294,7 @@ int main(int argc, char** argv)
             server.connectGlobal();
         }
         fs::remove_all(scratch);
+        g_progress = nullptr;
         modal::takeUnusedAnswers();
         modal::disableAnswers();
     } catch (const std::exception& e) {
