@@ -431,6 +431,17 @@ double replayStatements(const std::vector<std::string>& statements, std::size_t&
     return since(start);
 }
 
+// A wait's reference: the statements it sent, sent again; for a cold wait cold again, after another
+// restart.
+void referToStatements(Row& r, const std::vector<std::string>& statements, bool cold, BenchServer& server)
+{
+    if (cold)
+        server.restartCold();
+    std::size_t count = 0;
+    r.reference = replayStatements(statements, count);
+    r.against = "its " + std::to_string(count) + " statements again";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -787,11 +798,8 @@ int main(int argc, char** argv)
                     const std::vector<std::string> statements = sent.statements();
                     if (!timed)
                         break;
-                    if (c.cold)
-                        server.restartCold();
-                    std::size_t count = 0;
-                    r.reference = replayStatements(statements, count);
-                    r.against = "its " + std::to_string(count) + " statements again; " + nodeWhat;
+                    referToStatements(r, statements, c.cold, server);
+                    r.against += "; " + nodeWhat;
                     printRow(r);
                 }
                 conditions.end();
@@ -868,8 +876,8 @@ int main(int argc, char** argv)
         }
         // the instructor's other windows over the same reads, cold and warm with good and stale
         // statistics, each against every statement it sent, sent again: the ticket of forty
-        // questions opened in the ticket editor and the largest node's questions shown in its
-        // question view; the largest stored run opened from its student's sessions list, its
+        // questions opened in the ticket editor and the questions of the largest node of its
+        // speciality shown in its question view; the largest stored run opened from its student's sessions list, its
         // answers per question, and the question viewer opened from its protocol
         if (otherRows) {
             if (VEZAdmin::getInstance().checkAdminPassword("vez") != 0)
@@ -887,11 +895,7 @@ int main(int argc, char** argv)
                     Row r = measure(name + c.label(), wait);
                     const std::vector<std::string> statements = sent.statements();
                     undo();
-                    if (c.cold)
-                        server.restartCold();
-                    std::size_t count = 0;
-                    r.reference = replayStatements(statements, count);
-                    r.against = "its " + std::to_string(count) + " statements again";
+                    referToStatements(r, statements, c.cold, server);
                     printRow(r);
                 }
                 conditions.end();
@@ -909,18 +913,27 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
                 auto* editor = qobject_cast<CAddBltFrame*>(main->client()->currentSubWindow());
                 CTreeCtrlBase* tree = editor ? editor->form()->tree() : nullptr;
+                // the node of the ticket's speciality with the most questions
+                int node = 0;
+                int most = 0;
+                if (tree)
+                    for (const CTreeItem& item : tree->items().items())
+                        if (item.questionCount > most) {
+                            node = item.id;
+                            most = item.questionCount;
+                        }
                 QTreeWidgetItem* nodeItem = nullptr;
                 if (tree)
                     for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                        if (tree->getItemIdOf(*it) == facts.largestNodeId)
+                        if (tree->getItemIdOf(*it) == node)
                             nodeItem = *it;
                 if (!nodeItem) {
-                    std::fprintf(stderr, "vez_wait_bench: the ticket editor did not show node %d\n", facts.largestNodeId);
+                    std::fprintf(stderr, "vez_wait_bench: the ticket editor shows no node with questions\n");
                     g_failed = true;
                 } else {
                     tree->setCurrentItem(nodeItem);
                     CViewQuest* view = editor->view();
-                    fourTimes("ticket editor, largest node's questions shown (questions)", [&] {
+                    fourTimes("ticket editor, its largest node's questions shown (questions)", [&] {
                         static_cast<QAbstractButton*>(editor->form()->control(CAddBltFormView::kShow))->click();
                         QCoreApplication::processEvents();
                         return view && view->document() ? std::size_t(view->document()->lastQuestNum) : 0;
@@ -1072,11 +1085,7 @@ int main(int argc, char** argv)
                         g_failed = true;
                     }
                     finish();
-                    if (c.cold)
-                        server.restartCold();
-                    std::size_t count = 0;
-                    started.reference = replayStatements(statements, count);
-                    started.against = "its " + std::to_string(count) + " statements again";
+                    referToStatements(started, statements, c.cold, server);
                     printRow(started);
                 }
             }
@@ -1183,11 +1192,7 @@ int main(int argc, char** argv)
                         QCoreApplication::processEvents();
                     }
                     admin.closeSession();
-                    if (c.cold)
-                        server.restartCold();
-                    std::size_t count = 0;
-                    r.reference = replayStatements(statements, count);
-                    r.against = "its " + std::to_string(count) + " statements again";
+                    referToStatements(r, statements, c.cold, server);
                     if (window)
                         printRow(r);
                 }
