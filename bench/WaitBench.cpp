@@ -204,7 +204,7 @@ protected:
                 if (auto* status = qobject_cast<CPrintStatus*>(w))
                     cancel = status->control<QAbstractButton>(IDCANCEL);
                 else if (qobject_cast<CWorkProgressDlg*>(w))
-                    cancel = w->findChild<QPushButton*>();
+                    cancel = w->findChild<QPushButton*>(QStringLiteral("c%1").arg(IDCANCEL));
                 else
                     return false;
                 m_seen.shown = true;
