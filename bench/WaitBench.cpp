@@ -894,6 +894,10 @@ int main(int argc, char** argv)
                     StatementRecorder sent(server);
                     Row r = measure(name + c.label(), wait);
                     const std::vector<std::string> statements = sent.statements();
+                    if (r.rows == 0) {
+                        std::fprintf(stderr, "vez_wait_bench: %s showed nothing\n", name.c_str());
+                        g_failed = true;
+                    }
                     undo();
                     referToStatements(r, statements, c.cold, server);
                     printRow(r);
