@@ -227,6 +227,20 @@ void clickTitleBar(const QWidget* window)
     clickAt(QPoint(frame.center().x(), frame.top() + (top > 0 ? top / 2 : 1)));
 }
 
+void clickCloseBox(const QWidget* window)
+{
+    if (!window)
+        return;
+    const XId id = idOf(window);
+    const std::vector<XId> e = wmDeskWindowsProperty(id, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const QRect frame = wmDeskFrameRect(id);
+    const int top = e.size() == 4 ? static_cast<int>(e[2]) : 0;
+    if (frame.isEmpty() || top <= 0)
+        return;
+    // openbox's buttons are squares as tall as the bar allows, the close box the last of them
+    clickAt(QPoint(frame.right() - top / 2, frame.top() + top / 2));
+}
+
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     if (!wmDeskDisplay())
