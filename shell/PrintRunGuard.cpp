@@ -7,18 +7,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QTimer>
-
-#include <QDir>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kTextStoppedByClose = 3082;        // "printing %1% stopped: window %2% closed"
-constexpr int kTextFileStoppedByClose = 3083;    // the same, and the file %3% not written
+constexpr int kTextStoppedByClose = 3082;      // "printing %1% stopped: window %2% closed"
+constexpr int kTextFileStoppedByClose = 3083;  // the same, and the file %3% not written
 
 }  // namespace
 
@@ -36,7 +35,7 @@ CPrintRunGuard::~CPrintRunGuard()
     if (m_closesAsked.empty())
         return;
     // the closes asked for, now that nothing of the print is left on the stack of events; then the
-    // word, unless the program itself is closing
+    // word, with the windows gone
     QTimer::singleShot(0, qApp, [windows = m_closesAsked, text = m_stoppedText] {
         // the main window's close asks whether to end the program, which says enough
         bool programAsked = false;

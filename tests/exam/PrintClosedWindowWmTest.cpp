@@ -6,9 +6,10 @@
 
 #include "ExamFixture.h"
 
-#include "exam/ContrDbDlg.h"
+#include "data/Report.h"
 #include "exam/DatabaseDlg.h"
 #include "exam/StatReport.h"
+#include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/PrintStatus.h"
@@ -32,6 +33,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,18 +45,7 @@ protected:
         if (!reason.empty())
             GTEST_SKIP() << reason;
         examtest::ExamTest::SetUp();
-        setStatisticsLoader([](std::vector<CAnswerStatRow>& rows, const StatisticsProgress&) {
-            const CSharedText text(fromQString(QString::fromUtf8("Константинов Александр Владимирович")));
-            for (int i = 0; i < 20000; ++i) {
-                CAnswerStatRow r;
-                r.Pupil_ID = 1 + i;
-                r.student = r.group = r.speciality = text;
-                r.answerStart = examtest::kStart + i;
-                r.question = std::to_string(100 + i % 50) + " : " + std::to_string(i % 40);
-                rows.push_back(r);
-            }
-            return 0;
-        });
+        setStatisticsLoader(examtest::longStatistics(20000));
         frame->setGeometry(0, 0, 1200, 900);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
