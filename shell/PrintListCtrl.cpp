@@ -395,16 +395,18 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     m_pageWidth = m_printer->width();
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
+    // the windows open now stay while the pages turn the event loop (a close cancels the print)
+    CPrintRunGuard guard;
     // a document given up leaves no partial file behind
-    auto abandon = [this, &painter, file = m_printer->outputFileName()] {
+    auto abandon = [this, &painter, &guard, &title, file = m_printer->outputFileName()] {
         m_printer->abort();
         painter.end();
         if (!file.isEmpty())
             QFile::remove(file);
+        if (m_cancelled)
+            guard.tellStopped(title, file);
         return 0;
     };
-    // the windows open now stay while the pages turn the event loop (a close cancels the print)
-    const CPrintRunGuard guard;
     // the page being made, with Cancel; the pages as the view's printing counts them
     CPrintStatus status(owner);
     status.setDocument(title, *m_printer);

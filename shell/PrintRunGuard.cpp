@@ -1,15 +1,25 @@
 #include "shell/PrintRunGuard.h"
 
+#include "platform/qt/MessageBoxIds.h"
+#include "shell/LangLibrary.h"
 #include "shell/PrintStatus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kTextStoppedByClose = 3082;      // "printing %1% stopped: window %2% closed"
+constexpr int kTextFileStoppedByClose = 3083;  // the same, and the file %3% not written
+
+}  // namespace
 
 CPrintRunGuard::CPrintRunGuard()
 {
@@ -22,10 +32,31 @@ CPrintRunGuard::CPrintRunGuard()
 CPrintRunGuard::~CPrintRunGuard()
 {
     qApp->removeEventFilter(this);
-    // the closes asked for, now that nothing of the print is left on the stack of events
-    for (const QPointer<QWidget>& window : m_closesAsked)
-        if (window)
-            QTimer::singleShot(0, window.data(), [w = window.data()] { w->close(); });
+    if (m_closesAsked.empty())
+        return;
+    // the closes asked for, now that nothing of the print is left on the stack of events; then the
+    // word, with the windows gone
+    QTimer::singleShot(0, qApp, [windows = m_closesAsked, text = m_stoppedText] {
+        // the main window's close asks whether to end the program, which says enough
+        bool programAsked = false;
+        for (const QPointer<QWidget>& window : windows)
+            if (window) {
+                programAsked = programAsked || window->inherits("CMainFrame");
+                window->close();
+            }
+        if (!text.isEmpty() && !programAsked && !QCoreApplication::closingDown())
+            messageBox(text, MB_OK | MB_ICONINFORMATION);
+    });
+}
+
+void CPrintRunGuard::tellStopped(const QString& document, const QString& file)
+{
+    if (m_closesAsked.empty())
+        return;
+    m_stoppedText = file.isEmpty()
+                        ? formatLangText(loadLangString(kTextStoppedByClose), document, m_closedTitle)
+                        : formatLangText(loadLangString(kTextFileStoppedByClose), document, m_closedTitle,
+                                         QDir::toNativeSeparators(file));
 }
 
 bool CPrintRunGuard::underPrint(const QWidget* widget) const
@@ -36,6 +67,8 @@ bool CPrintRunGuard::underPrint(const QWidget* widget) const
 void CPrintRunGuard::holdClose(QWidget* window)
 {
     CPrintStatus::setAborted(true);
+    if (m_closesAsked.empty())
+        m_closedTitle = window->windowTitle();
     if (std::find(m_closesAsked.begin(), m_closesAsked.end(), window) == m_closesAsked.end())
         m_closesAsked.emplace_back(window);
 }

@@ -6,10 +6,13 @@
 // print as its Cancel does, and the window closes once the print has ended; the user's other input
 // to them waits meanwhile. So no window, view or job is deleted under a running print, and none is
 // hidden and left so. Windows opened during the print (its status window, a message) are free;
-// Ctrl+F4 in the status window cancels the print as its Esc and Alt+F4 do.
+// Ctrl+F4 in the status window cancels the print as its Esc and Alt+F4 do. A print stopped by a
+// close says so once the windows have closed (tellStopped), unless the main window's close asks
+// whether to end the program.
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <unordered_set>
@@ -22,6 +25,9 @@ public:
 
     // A close was asked of a window under the print.
     bool closeAsked() const { return !m_closesAsked.empty(); }
+    // The print stopped for that close: once the windows asked to close have closed, a box names
+    // the document, the file not written (empty: a printer) and the window closed.
+    void tellStopped(const QString& document, const QString& file);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,4 +38,6 @@ private:
 
     std::unordered_set<const QWidget*> m_windows;  // open when the print started
     std::vector<QPointer<QWidget>> m_closesAsked;
+    QString m_closedTitle;  // of the first window asked to close
+    QString m_stoppedText;  // the box's text once the print stopped for a close
 };

@@ -108,7 +108,7 @@ void CPrinterJob::print()
 
     // the windows open now stay while the pages turn the event loop: a close asked of one
     // cancels the print and closes it afterwards
-    const CPrintRunGuard guard;
+    CPrintRunGuard guard;
     // the status window is up before the job lays its pages out
     QWidget* main = mainWindow();
     const bool wasEnabled = main && main->isEnabled();
@@ -130,6 +130,8 @@ void CPrinterJob::print()
     // the layout was cancelled: no document at all
     if (!info.continuePrinting || CPrintStatus::aborted()) {
         finish();
+        if (CPrintStatus::aborted())
+            guard.tellStopped(name, file);
         return;
     }
 
@@ -174,8 +176,10 @@ void CPrinterJob::print()
     if (aborted && !file.isEmpty())
         QFile::remove(file);
     finish();
-    if (aborted)
+    if (aborted) {
+        guard.tellStopped(name, file);
         return;
+    }
     if (!ended) {
         messageBox(kCannotStart, MB_OK);
         return;

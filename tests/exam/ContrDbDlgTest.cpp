@@ -250,7 +250,8 @@ TEST_F(ContrDbDlgTest, PrintIsReadable)
 
 // The browser's print stopped by a close as every window's print is: the window manager's close of
 // the browser (its close box, Alt+F4) or Ctrl+F4 in the print's status window; no file is kept, and
-// a browser closed goes once the print has ended.
+// a browser closed goes once the print has ended, and a box then says why the print stopped (its
+// Cancel, which Ctrl+F4 is there, needs no word).
 TEST_F(ContrDbDlgTest, AClosedBrowserOrItsStatusWindowStopsThePrint)
 {
     std::vector<CUserResultRec> rows;
@@ -267,15 +268,23 @@ TEST_F(ContrDbDlgTest, AClosedBrowserOrItsStatusWindowStopsThePrint)
         QTemporaryDir folder;
         const QString pdf = folder.filePath("stopped.pdf");
         bool closed = false;
+        bool said = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (auto* status : d.findChildren<CPrintStatus*>())
                 if (!closed && status->isVisible() && status->control<QLabel>(CPrintStatus::kPageText)->text().contains("2")) {
                     closed = true;
-                    if (way == Close::Browser)
+                    if (way == Close::Browser) {
+                        modal::queueAnswer(modal::Answer::action(
+                            QString::fromUtf8("прервана: во время печати закрыто окно «%1»").arg(d.windowTitle()), [&](QDialog& box) {
+                                said = true;
+                                EXPECT_FALSE(d.isVisible()) << "the box came before the browser went";
+                                box.done(IDOK);
+                            }));
                         d.windowHandle()->close();
-                    else
+                    } else {
                         QTest::keyClick(status, Qt::Key_F4, Qt::ControlModifier);
+                    }
                 }
         });
         poll.start(2);
@@ -285,6 +294,7 @@ TEST_F(ContrDbDlgTest, AClosedBrowserOrItsStatusWindowStopsThePrint)
         EXPECT_FALSE(QFile::exists(pdf)) << "the print ran to its end";
         QTest::qWait(50);
         EXPECT_EQ(d.isVisible(), way != Close::Browser);
+        EXPECT_EQ(said, way == Close::Browser);
     }
 }
 

@@ -17,7 +17,9 @@
 #include "exam/ControlFrame.h"
 #include "exam/ExamWindows.h"
 #include "exam/ProtocolDlgs.h"
+#include "exam/StatReport.h"
 #include "platform/qt/ListCtrl.h"
+#include "platform/qt/TextCodec.h"
 #include "shell/DocTemplates.h"
 #include "shell/ExamState.h"
 #include "shell/FrameSetup.h"
@@ -30,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace examtest {
 
@@ -42,6 +45,23 @@ inline const QString kRight = QStringLiteral("Правильно!");
 inline const QString kWrong = QStringLiteral("Неправильно. Попробуйте");
 inline const QString kTimeOver = QStringLiteral("Время на билет истекло");
 inline const QString kProtocol = QStringLiteral("201");
+
+// A statistics loader of count answers of one long name each: a print of many pages.
+inline StatisticsLoader longStatistics(int count)
+{
+    return [count](std::vector<CAnswerStatRow>& rows, const StatisticsProgress&) {
+        const CSharedText text(fromQString(QString::fromUtf8("Константинов Александр Владимирович")));
+        for (int i = 0; i < count; ++i) {
+            CAnswerStatRow r;
+            r.Pupil_ID = 1 + i;
+            r.student = r.group = r.speciality = text;
+            r.answerStart = kStart + i;
+            r.question = std::to_string(100 + i % 50) + " : " + std::to_string(i % 40);
+            rows.push_back(r);
+        }
+        return 0;
+    };
+}
 
 // The protocol list's value of the first row whose caption starts with caption; "<none>".
 inline std::string protocolValue(CListCtrl& list, const QString& caption)

@@ -244,7 +244,7 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
 
 // Closed while it prints (the window manager's close, which its close box and Alt+F4 send): the
 // print stops as its Отмена stops it, leaving no file, and the window closes after it, whether
-// the close came during the layout of the pages asked for or between pages.
+// the close came during the layout of the pages asked for or between pages; a box then says so.
 TEST_F(StatReportScreenTest, ClosedWhileItPrintsTheWindowStopsThePrintAndThenCloses)
 {
     struct Case {
@@ -268,6 +268,13 @@ TEST_F(StatReportScreenTest, ClosedWhileItPrintsTheWindowStopsThePrintAndThenClo
             p->setFromTo(c.from, c.to);
             d.done(QDialog::Accepted);
         }));
+        bool said = false;
+        modal::queueAnswer(Answer::action(QString::fromUtf8("прервана: во время печати закрыто окно «%1»").arg(frame->windowTitle()),
+                                          [&](QDialog& d) {
+                                              said = true;
+                                              EXPECT_TRUE(frame.isNull() || !frame->isVisible()) << "the box came before the window went";
+                                              d.done(IDOK);
+                                          }));
         bool closed = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -284,6 +291,7 @@ TEST_F(StatReportScreenTest, ClosedWhileItPrintsTheWindowStopsThePrintAndThenClo
         EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no file";
         EXPECT_EQ(shownStatus(), nullptr);
         EXPECT_TRUE(waitFor([&] { return frame.isNull(); }, 5000)) << "the window did not close after the print";
+        EXPECT_TRUE(waitFor([&] { return said; }, 5000)) << "the stopped print said nothing";
     }
 }
 

@@ -40,18 +40,7 @@ protected:
 // to end the program; Нет leaves every window as it was, the report shown and usable.
 TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAndLosesNoWindow)
 {
-    setStatisticsLoader([](std::vector<CAnswerStatRow>& rows, const StatisticsProgress&) {
-        const CSharedText text(fromQString(QString::fromUtf8("Константинов Александр Владимирович")));
-        for (int i = 0; i < 20000; ++i) {
-            CAnswerStatRow r;
-            r.Pupil_ID = 1 + i;
-            r.student = r.group = r.speciality = text;
-            r.answerStart = examtest::kStart + i;
-            r.question = std::to_string(100 + i % 50) + " : " + std::to_string(i % 40);
-            rows.push_back(r);
-        }
-        return 0;
-    });
+    setStatisticsLoader(examtest::longStatistics(20000));
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));

@@ -213,18 +213,40 @@ void clickInto(const QWidget* widget, const QPoint& local)
     clickAt(widget->mapToGlobal(at));
 }
 
-void clickTitleBar(const QWidget* window)
+namespace {
+
+// The frame of the window's top-level window and the height of its title bar (0: none).
+QRect wmDeskTitledFrame(const QWidget* window, int& titleHeight)
 {
+    titleHeight = 0;
     if (!window)
-        return;
+        return {};
     const XId id = idOf(window);
     const std::vector<XId> e = wmDeskWindowsProperty(id, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    const QRect frame = wmDeskFrameRect(id);
+    titleHeight = e.size() == 4 ? static_cast<int>(e[2]) : 0;
+    return wmDeskFrameRect(id);
+}
+
+}  // namespace
+
+void clickTitleBar(const QWidget* window)
+{
+    int top = 0;
+    const QRect frame = wmDeskTitledFrame(window, top);
     if (frame.isEmpty())
         return;
-    const int top = e.size() == 4 ? static_cast<int>(e[2]) : 0;
     // the middle of the bar: its ends hold the window manager's buttons
     clickAt(QPoint(frame.center().x(), frame.top() + (top > 0 ? top / 2 : 1)));
+}
+
+void clickCloseBox(const QWidget* window)
+{
+    int top = 0;
+    const QRect frame = wmDeskTitledFrame(window, top);
+    if (frame.isEmpty() || top <= 0)
+        return;
+    // openbox's buttons are squares as tall as the bar allows, the close box the last of them
+    clickAt(QPoint(frame.right() - top / 2, frame.top() + top / 2));
 }
 
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
