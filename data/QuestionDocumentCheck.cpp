@@ -2,6 +2,7 @@
 
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
+#include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/SchemaUpkeep.h"
@@ -78,6 +79,27 @@ int saveFileInfo(CQuestHeader& header, int razdelId)
         new_question_set row(header.bgColor, static_cast<unsigned short>(header.lastQuestNum),
                              header.objectCount, static_cast<unsigned>(razdelId), header.version);
         header.infoId = static_cast<std::int32_t>(insertRow(row, kQuestionSetTable));
+        return int(RC_OK);
+    });
+}
+
+int addFileInfo(CQuestHeader& header, int razdelId)
+{
+    DataCallScope scope;
+    pingOrCheck();
+    if (razdelId == 0)
+        return RC_BAD_ARG;
+    return guardedChecked([&] {
+        // decided on the node's headers locked until the commit: a save elsewhere that has not
+        // committed yet is waited for, and its header kept
+        CDbTransaction transaction;
+        if (lockFileInfoId(razdelId) != 0)
+            return int(RC_1);
+        new_question_set row(header.bgColor, static_cast<unsigned short>(header.lastQuestNum), header.objectCount,
+                             static_cast<unsigned>(razdelId), header.version);
+        const auto id = static_cast<std::int32_t>(insertRow(row, kQuestionSetTable));
+        transaction.commit();
+        header.infoId = id;
         return int(RC_OK);
     });
 }
