@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -276,10 +278,15 @@ void CBiletListDlg::OnCancel()
 
 int CBiletListDlg::openBiletById(int ticketId)
 {
+    return openBiletById(ticketId, nullptr);
+}
+
+int CBiletListDlg::openBiletById(int ticketId, std::unique_ptr<CCard> drawn)
+{
     CBiletRec ticket;
     if (loadBiletById(ticketId, ticket) != RC_OK || ticket.id != ticketId || ticketId <= 0)
         return RC_NOT_FOUND;
-    const int rc = VEZAdmin::getInstance().beginCard(ticketId);
+    const int rc = VEZAdmin::getInstance().beginCard(ticketId, std::move(drawn));
     if (!afterBegin(rc))
         return rc;
     openExamination();

@@ -12,8 +12,10 @@
 #include "shell/SortedList.h"
 #include "shell/VEZAdmin.h"
 
+#include <memory>
 #include <vector>
 
+class CCard;
 class CUserCtrl;
 
 class CBiletListDlg : public CDialogBase, public IParentDialog, public SortedList {
@@ -28,8 +30,9 @@ public:
     ~CBiletListDlg() override;
 
     // Begins the ticket with that id and opens the examination window; the begin's result (30 for
-    // an unknown ticket, which begins nothing).
+    // an unknown ticket, which begins nothing). drawn: the ticket's checked draw for the run.
     int openBiletById(int ticketId);
+    int openBiletById(int ticketId, std::unique_ptr<CCard> drawn);
 
     void showDialog() override;
     void hideDialog() override;

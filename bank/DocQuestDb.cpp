@@ -205,13 +205,18 @@ void CDocQuest::fetchStored(int razdelId, int questFilter, Stored& stored)
     stored = Stored();
     stored.found = selectFileInfo(stored.header, razdelId);
     if (stored.found == RC_NOT_FOUND) {
-        stored.header = CQuestHeader();
-        stored.header.version = kCurrentFormatVersion;
-        stored.header.bgColor = kDefaultDbColor;
-        saveFileInfo(stored.header, razdelId);
-    } else if (stored.found != RC_OK) {
-        return;
+        // the node's empty header, unless a save elsewhere has stored the node since the read:
+        // then that is read, never replaced
+        CQuestHeader empty;
+        empty.version = kCurrentFormatVersion;
+        empty.bgColor = kDefaultDbColor;
+        if (addFileInfo(empty, razdelId) == RC_1)
+            stored.found = selectFileInfo(stored.header, razdelId);
+        else
+            stored.header = empty;  // no id when the insert failed: nothing is read, nothing saved
     }
+    if (stored.found != RC_OK && stored.found != RC_NOT_FOUND)
+        return;
     stored.rowsRead = stored.header.infoId == 0 ? RC_BAD_ARG : loadFileData(stored.header.infoId, questFilter, stored.rows);
 }
 

@@ -88,6 +88,12 @@ constexpr int kBackground = 32838;
 constexpr int kInsertClass = 32799;
 constexpr int kPrintAll = 32850;
 constexpr int kDocumentLayout = 32839;
+
+// A read of a node's rows that gave them all (none stored counts).
+bool nodeRowsRead(int rc)
+{
+    return rc == RC_OK || rc == RC_NOT_FOUND;
+}
 // the edit commands' ids as the framework numbers them
 constexpr int kEditCopy = 57634;
 constexpr int kEditCut = 57635;
@@ -346,19 +352,39 @@ void CQuestFormView::readNodeAgain()
         m_combo->setCurrentIndex(0);
     m_tags.clear();
     std::map<int, std::string> tags;
-    loadSectionHelpTags(m_section.id, tags);
+    const int tagsRead = loadSectionHelpTags(m_section.id, tags);
     for (int i = 1; i <= std::max(m_section.numb_vopr, d->lastQuestNum); ++i)
         m_tags.push_back(tags[i]);
     m_tags.resize(std::size_t(std::max(d->lastQuestNum, 0)));
-    m_attrs.clear();
-    loadSectionQuestAttributes(m_section.id, m_attrs);
+    // the tags and attributes are saved with the questions: unread, a save would store them as none
+    if (!attributesReadAgain() || !nodeRowsRead(tagsRead))
+        d->incomplete = true;
     m_numbersChanged = false;
     d->SetModifiedFlag(false);
     showCurrentQuestion();
     if (m_tagEdit)
         m_tagEdit->setReadOnly(d->incomplete);
+    if (d->incomplete)
+        holdOnlyPart();
+}
+
+bool CQuestFormView::attributesReadAgain()
+{
+    m_attrs.clear();
+    return nodeRowsRead(loadSectionQuestAttributes(m_section.id, m_attrs));
+}
+
+void CQuestFormView::holdOnlyPart()
+{
+    CDocQuest* d = doc();
+    if (!d)
+        return;
+    d->incomplete = true;
+    d->updateAllViewsNow();
+    if (m_tagEdit)
+        m_tagEdit->setReadOnly(true);
     // said now, not first at a save: what shows is only a part of the node
-    if (d->incomplete && !m_reviewing)
+    if (!m_reviewing)
         langMessageBox(kNotReadWholeText, MB_OK | MB_ICONWARNING);
 }
 
@@ -639,8 +665,8 @@ void CQuestFormView::editAttributes()
     dialog.questNum = d->currentItem->questNum;
     dialog.questCount = d->lastQuestNum;
     dialog.DoModal();
-    m_attrs.clear();
-    loadSectionQuestAttributes(m_section.id, m_attrs);
+    if (!attributesReadAgain())
+        holdOnlyPart();
 }
 
 bool CQuestFormView::checkQuestionItems()
@@ -734,9 +760,9 @@ bool CQuestFormView::OnSaveQuestion()
             else
                 m_section.numb_vopr = count;
             m_numbersChanged = false;
-            m_attrs.clear();
-            loadSectionQuestAttributes(m_section.id, m_attrs);
             d->SetModifiedFlag(false);
+            if (!attributesReadAgain())
+                holdOnlyPart();
         } else {
             d->SetModifiedFlag();  // nothing was stored: the changes stay to be saved
             messageBox(rc == RC_NOT_FOUND ? kNodeGoneText : kSaveFailedText, MB_ICONERROR);

@@ -107,6 +107,10 @@ public:
     void reloadQuestionList() override;
     // Reads this window's node (m_section) again; unsaved changes are dropped.
     void readNodeAgain();
+    // The node's question attributes read anew into m_attrs; false when they could not be read.
+    bool attributesReadAgain();
+    // The node is held only in part (a part of its rows could not be read): read-only, and said.
+    void holdOnlyPart();
 
     // 1254's copy: questions first..last of the source node appended; the numbers the source
     // lacks are named. 1253: the document as a ".qst" file. 1203: every node once, in list order.

@@ -32,6 +32,7 @@
 #include "data/Instructor.h"
 #include "data/QuestionDocumentCheck.h"
 #include "data/Records.h"
+#include "data/ResultCode.h"
 #include "data/Section.h"
 #include "data/Report.h"
 #include "data/Group.h"
@@ -93,6 +94,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -442,6 +444,41 @@ void referToStatements(Row& r, const std::vector<std::string>& statements, bool 
     r.against = "its " + std::to_string(count) + " statements again";
 }
 
+// The node's header and every item row, read whole. A failed read, or a header that counts
+// questions over no items, stops the bench: stored again, such a read would replace the node by
+// what little was read.
+void readWholeNode(int node, CQuestHeader& header, std::vector<CQuestItemRow>& items)
+{
+    items.clear();
+    const std::string which = "node " + std::to_string(node);
+    if (const int rc = selectFileInfo(header, node); rc != RC_OK)
+        throw std::runtime_error(which + ": its header could not be read (" + std::to_string(rc) + ")");
+    if (const int rc = loadFileData(header.infoId, 0, items); rc != RC_OK)
+        throw std::runtime_error(which + ": its items could not be read (" + std::to_string(rc) + ")");
+    if (items.empty() && header.lastQuestNum > 0)
+        throw std::runtime_error(which + " counts " + std::to_string(header.lastQuestNum) +
+                                 " questions but holds no item: the centre lost them, make it anew");
+}
+
+// The node read whole stored again as the data layer stores a node: its header and every item in
+// one transaction, each store checked; a failed one undoes them all and stops the bench.
+void storeNodeAgain(int node, const CQuestHeader& header, const std::vector<CQuestItemRow>& items)
+{
+    CDbTransaction transaction;
+    CQuestHeader copy = header;
+    if (const int rc = saveFileInfo(copy, node); rc != RC_OK || copy.infoId == 0)
+        throw std::runtime_error("node " + std::to_string(node) + ": its header could not be stored again (" +
+                                 std::to_string(rc) + ")");
+    for (const CQuestItemRow& item : items) {
+        int rowId = 0;
+        if (const int rc = insertFileData(item.data, copy.infoId, item.isFlash, item.parentId, rowId);
+            rc != RC_OK || rowId == 0)
+            throw std::runtime_error("node " + std::to_string(node) + ": an item could not be stored again (" +
+                                     std::to_string(rc) + "); the node is left as it was");
+    }
+    transaction.commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -699,8 +736,7 @@ int main(int argc, char** argv)
             CQuestHeader header;
             std::vector<CQuestItemRow> items;
             const auto start = std::chrono::steady_clock::now();
-            if (selectFileInfo(header, node) == 0)
-                loadFileData(header.infoId, 0, items);
+            readWholeNode(node, header, items);
             rows = items.size();
             return since(start);
         };
@@ -752,18 +788,8 @@ int main(int argc, char** argv)
             double stored = 0;
             if (nodeItem && wanted("question editor saved")) {
                 CQuestHeader header;
-                selectFileInfo(header, node);
-                loadFileData(header.infoId, 0, items);
-                stored = seconds([&] {
-                    CDbTransaction transaction;
-                    CQuestHeader copy = header;
-                    saveFileInfo(copy, node);
-                    for (const CQuestItemRow& item : items) {
-                        int rowId = 0;
-                        insertFileData(item.data, copy.infoId, item.isFlash, item.parentId, rowId);
-                    }
-                    transaction.commit();
-                });
+                readWholeNode(node, header, items);
+                stored = seconds([&] { storeNodeAgain(node, header, items); });
             }
             CQuestFrame* editor = nullptr;
             auto closeEditor = [&] {

@@ -57,11 +57,15 @@ int CAssesment::start(int runKind)
     return RC_OK;
 }
 
-int CAssesment::openCard(int ticketId)
+int CAssesment::openCard(int ticketId, std::unique_ptr<CCard> drawn)
 {
     if (ticketId < 1)
         return RC_BAD_ARG;
     card_.reset();
+    if (drawn && drawn->getId() == ticketId) {
+        card_ = std::move(drawn);
+        return RC_OK;
+    }
     card_.reset(new (std::nothrow) CCard());
     if (!card_)
         return RC_NO_MEMORY;
@@ -90,13 +94,18 @@ int CAssesment::insertRow(std::int32_t sessionId, std::int32_t ticketId)
 
 int CAssesment::beginCard(int ticketId)
 {
+    return beginCard(ticketId, nullptr);
+}
+
+int CAssesment::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
+{
     std::shared_ptr<CSession> session = session_.lock();
     if (!session)
         return RC_NOT_LOADED;
     // The waiting attempts belong to the questions of the ticket about to be replaced.
     if (const int rc = writePending(); rc != RC_OK)
         return rc;
-    if (const int rc = openCard(ticketId); rc != RC_OK)
+    if (const int rc = openCard(ticketId, std::move(drawn)); rc != RC_OK)
         return rc;
     // A failed insert leaves id 0, which the read-back below does not find.
     if (insertRow(session->getId(), ticketId) == RC_STUDENT_LOST)

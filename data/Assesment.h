@@ -34,8 +34,10 @@ public:
     int start(int runKind);
     // Opens the ticket (50 for an id below 1, -1 for an unknown ticket: nothing written) and
     // writes the row with a provisional end a minute later; 30 when the row cannot be read back.
-    // The question list is built later, for the run itself.
+    // The question list is built later, for the run itself, unless drawn is given: a card of this
+    // ticket whose checked draw (kept) the run takes instead of opening the ticket anew.
     int beginCard(int ticketId);
+    int beginCard(int ticketId, std::unique_ptr<CCard> drawn);
     // Rates the answers of the ticket's current question list and completes the row; 60 without
     // a row or session. The result part is kept whatever the statement does.
     int saveResult(const CKontrDetailRec& result);
@@ -68,7 +70,7 @@ public:
     static int loadInfo(std::int32_t id, CKontrRec& out);
 
 private:
-    int openCard(int ticketId);
+    int openCard(int ticketId, std::unique_ptr<CCard> drawn);
     int insertRow(std::int32_t sessionId, std::int32_t ticketId);
 
     // An attempt not yet stored; sentOn is the link its last insert went out on (none before).

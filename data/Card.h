@@ -104,8 +104,10 @@ public:
     // A list kept for the run (keepQuestionList) is taken instead of a new draw, once.
     int loadQuestionTexts(std::vector<CQuestionRec>& out);
     // The list built last is the one the next loadQuestionTexts gives: the run takes the draw
-    // that was checked, and the bank is not read for it twice.
+    // that was checked, and the bank is not read for it twice. Only for a list validate passed.
     void keepQuestionList() { questionListKept_ = true; }
+    // The last loadQuestionTexts gave a kept list: its check was made when it was kept.
+    bool givenListChecked() const { return givenListChecked_; }
     // Draws count questions at random from the section and every section below it, appending
     // them to picked; the number appended (0 when the subtree holds fewer than count).
     int getRandomQuestionFromSection(int sectionId, int count, std::vector<CQuestionRec>& picked);
@@ -166,6 +168,7 @@ private:
     std::vector<std::pair<std::int32_t, std::unique_ptr<CSection>>> sections_;
     std::vector<std::unique_ptr<CQuestion>> questions_;
     bool questionListKept_ = false;
+    bool givenListChecked_ = false;
     // Sections taken out of the list while question objects still point at them; they go with
     // the questions.
     std::vector<std::unique_ptr<CSection>> retiredSections_;

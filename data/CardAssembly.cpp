@@ -240,6 +240,7 @@ int CCard::loadQuestionTexts(std::vector<CQuestionRec>& out)
 {
     const bool kept = questionListKept_;
     questionListKept_ = false;
+    givenListChecked_ = kept;
     const int rc = kept ? int(RC_OK) : buildQuestionList();
     if (rc != RC_OK || questions_.empty())
         return rc;

@@ -2,11 +2,14 @@
 
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
+#include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/SchemaUpkeep.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,19 +68,51 @@ int loadFileInfo(int razdelId)
     return header.infoId;
 }
 
-int saveFileInfo(CQuestHeader& header, int razdelId)
+namespace {
+
+// The guarded body of a store of the node's header: one ping first, 50 for an id of 0.
+template <class Body>
+int storeNodeHeader(int razdelId, Body&& body)
 {
     DataCallScope scope;
     pingOrCheck();
     if (razdelId == 0)
         return RC_BAD_ARG;
-    return guardedChecked([&] {
+    return guardedChecked(std::forward<Body>(body));
+}
+
+// Inserts the header as the node's; the new row's id. Throws the library's exception.
+std::int32_t insertHeaderRow(const CQuestHeader& header, int razdelId)
+{
+    new_question_set row(header.bgColor, static_cast<unsigned short>(header.lastQuestNum), header.objectCount,
+                         static_cast<unsigned>(razdelId), header.version);
+    return static_cast<std::int32_t>(insertRow(row, kQuestionSetTable));
+}
+
+}  // namespace
+
+int saveFileInfo(CQuestHeader& header, int razdelId)
+{
+    return storeNodeHeader(razdelId, [&] {
         const std::string where = " WHERE razdel_id = " + sqlNumber(razdelId);
         if (!selectRows<question_set>(kQuestionSetTable, where).empty())
             execStatement("DELETE FROM file_info" + where);
-        new_question_set row(header.bgColor, static_cast<unsigned short>(header.lastQuestNum),
-                             header.objectCount, static_cast<unsigned>(razdelId), header.version);
-        header.infoId = static_cast<std::int32_t>(insertRow(row, kQuestionSetTable));
+        header.infoId = insertHeaderRow(header, razdelId);
+        return int(RC_OK);
+    });
+}
+
+int addFileInfo(CQuestHeader& header, int razdelId)
+{
+    return storeNodeHeader(razdelId, [&] {
+        // decided on the node's headers locked until the commit: a save elsewhere that has not
+        // committed yet is waited for, and its header kept
+        CDbTransaction transaction;
+        if (lockFileInfoId(razdelId) != 0)
+            return int(RC_1);
+        const std::int32_t id = insertHeaderRow(header, razdelId);
+        transaction.commit();
+        header.infoId = id;
         return int(RC_OK);
     });
 }

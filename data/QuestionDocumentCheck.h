@@ -31,6 +31,10 @@ int loadFileInfo(int razdelId);
 // Replaces the node's header by header (its version, last number, colour and count) and puts the
 // new row id into header.infoId. 50 for an id of 0; 10 on a database error.
 int saveFileInfo(CQuestHeader& header, int razdelId);
+// Gives a node without a header this one: inserted only while the node has none, so a header
+// stored meanwhile (another workstation's save) stays. 0 with the new row id in header.infoId;
+// 1 when the node has a header by now (nothing stored); 50 for an id of 0; 10 on a database error.
+int addFileInfo(CQuestHeader& header, int razdelId);
 // Inside the caller's transaction: the id of the node's first header row, 0 when it has none; the
 // node's header rows (and the room for new ones) stay locked until the transaction ends, so a
 // save decides on what it replaces. Throws the database library's exception.

@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 QPointer<CFastBltFrame>& currentFrame()
@@ -117,16 +120,20 @@ void CFastBltFrame::confirm()
     CBiletRec header;
     if (CInstructor::getInstance().getCardInfo(header) != 0)
         return;
-    // a ticket the examination would refuse is caught here, before the run's row is written
-    CCard trial;
-    if (trial.setId(header.id) == 0 && trial.buildQuestionList() == 0) {
-        if (const int problem = trial.validate()) {
+    // a ticket the examination would refuse is caught here, before the run's row is written; the
+    // run takes this checked draw and does not check the ticket again
+    auto trial = std::make_unique<CCard>();
+    if (trial->setId(header.id) == 0 && trial->buildQuestionList() == 0) {
+        if (const int problem = trial->validate()) {
             messageBox(problem, MB_OK | MB_ICONERROR);
             return;
         }
+        trial->keepQuestionList();
+    } else {
+        trial.reset();  // the run draws and checks for itself
     }
     QPointer<CBiletListDlg> list = listDialog;
-    const int rc = list ? list->openBiletById(header.id) : -1;
+    const int rc = list ? list->openBiletById(header.id, std::move(trial)) : -1;
     if (rc == 0) {
         // the frame's end shows the parent dialogs and the toolbar again; the run keeps them hidden
         auto hideAgain = [list] {

@@ -231,6 +231,11 @@ int VEZAdmin::checkAttestAttempts(int ticketId)
 
 int VEZAdmin::beginCard(int ticketId)
 {
+    return beginCard(ticketId, nullptr);
+}
+
+int VEZAdmin::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
+{
     bool applies = false;
     int count = 0, limit = 0;
     if (const int rc = attemptLimit(ticketId, applies, count, limit); rc != RC_OK)
@@ -243,7 +248,7 @@ int VEZAdmin::beginCard(int ticketId)
         getStudentData(student);
         CSession::setAttemptCount(ticketId, student.Pupil_ID, count + 1);
     }
-    return currentAssesment()->beginCard(ticketId);
+    return currentAssesment()->beginCard(ticketId, std::move(drawn));
 }
 
 int VEZAdmin::getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& out)
@@ -271,7 +276,8 @@ int VEZAdmin::validateCurrentQuestions(int& message)
     const CCard* card = m_session ? m_session->getCurrentCard() : nullptr;
     if (!card)
         return RC_NOT_LOADED;
-    message = card->validate();
+    if (!card->givenListChecked())
+        message = card->validate();
     return RC_OK;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 class CAssesment;
+class CCard;
 class CSession;
 
 // The text that tells the user his student was lost to another workstation.
@@ -79,15 +80,18 @@ public:
     // assessment.
     int checkAttestAttempts(int ticketId);
     // Begins the ticket in the current assessment, counting the attempt first when the limit
-    // applies; 81 (nothing begun or counted) when it is used up.
+    // applies; 81 (nothing begun or counted) when it is used up. drawn: a card of the ticket with
+    // a checked draw kept, which the run takes (as CAssesment::beginCard).
     int beginCard(int ticketId);
+    int beginCard(int ticketId, std::unique_ptr<CCard> drawn);
     // Empties the list, then the current assessment's ticket listing.
     int getAvailableCards(int sortMode, bool excludeControl, std::vector<CBiletRec>& out);
     int getCurrentCardInfo(CBiletRec& out);
     // Builds the run's question list of the current ticket and returns it with the texts.
     int loadCurrentQuestionTexts(std::vector<CQuestionRec>& out);
     // The message of the current ticket's validation over the list last built (no new draw);
-    // its language text number, 0 when the list is sound. 60 without a ticket.
+    // its language text number, 0 when the list is sound. 60 without a ticket. A list checked
+    // when it was kept is not checked again: that check decided the start.
     int validateCurrentQuestions(int& message);
     // Draws the current ticket's questions and checks them (message as validateCurrentQuestions);
     // a sound draw is the one the run's loadCurrentQuestionTexts takes next.

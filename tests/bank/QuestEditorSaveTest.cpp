@@ -5,6 +5,7 @@
 #include "EditorInMainFrame.h"
 
 #include "bank/FlashItem.h"
+#include "bank/RazdelList.h"
 #include "bank/TreeCtrlBase.h"
 #include "bank/TreeItemDialog.h"
 #include "bank/ViewQuest.h"
@@ -25,8 +26,10 @@
 #include <QFileDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextDocument>
 
+#include <cstdlib>
 #include <fstream>
 
 using modal::Answer;
@@ -710,4 +713,121 @@ TEST_F(QuestEditorSaveTest, TwoEditorsOfOneNodeInOneProgramNeverUndoEachOther)
 
     second->document()->SetModifiedFlag(false);
     delete second.data();
+}
+
+// A node without stored questions, opened from the section list, gets its empty header; when
+// another workstation is storing the node meanwhile, its questions stay and the editor shows
+// them: the opening never gives a node a second, empty document, nor replaces one by it.
+TEST_F(QuestEditorSaveTest, OpeningANodeStoredElsewhereMeanwhileKeepsItsQuestions)
+{
+    constexpr int kFresh = 811;
+    execStatement("INSERT INTO razdel_rec (id, razdel, file, situation, numb_vopr) VALUES (811, 'fresh', 'f.qst', 0, 0)");
+    ASSERT_TRUE(chooseFromMenu(cmd::SectionList));
+    auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+    ASSERT_NE(list, nullptr);
+    CTreeCtrlBase* tree = list->findChild<CTreeCtrlBase*>();
+    ASSERT_NE(tree, nullptr);
+    const int index = tree->items().findById(kFresh);
+    ASSERT_GE(index, 0);
+    tree->setCurrentItem(tree->itemOf(tree->items().items()[index].handle));
+
+    // the other workstation's save of two questions, not committed yet when the node is opened;
+    // it commits once this workstation waits for it, or once the node is open
+    auto other = vez::test::TestServer::instance().secondConnection();
+    other->query("START TRANSACTION").execute();
+    other->query("INSERT INTO file_info (bg_color, last_quest_num, object_count, razdel_id, version) "
+                 "VALUES (0, 2, 2, 811, 'v3.1')")
+        .execute();
+    const mysqlpp::StoreQueryResult last = other->query("SELECT LAST_INSERT_ID()").store();
+    const int storedThere = static_cast<int>(last[0][0]);
+    for (int n = 1; n <= 2; ++n) {
+        mysqlpp::Query item = other->query();
+        item << "INSERT INTO file_data (data, info_id, is_flash, parent_id) VALUES (" << mysqlpp::quote << bodyImage(n)
+             << ", " << storedThere << ", 0, " << n << ")";
+        item.execute();
+    }
+    bool opened = false;
+    bool committed = false;
+    QTimer commit;
+    // a transaction of the server waits for a lock (seen by the server's administrator)
+    auto lockWaited = [] {
+        const vez::test::TestServer& server = vez::test::TestServer::instance();
+        std::string out;
+        vez::test::runProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + server.socket(),
+                               "--user=" + vez::test::adminUser(), "-N", "-B", "-e",
+                               "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'"},
+                              &out);
+        return std::atoi(out.c_str()) > 0;
+    };
+    QObject::connect(&commit, &QTimer::timeout, [&] {
+        if (committed || (!opened && !lockWaited()))
+            return;
+        other->query("COMMIT").execute();
+        committed = true;
+    });
+    commit.start(50);
+    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    opened = true;
+    QTRY_VERIFY_WITH_TIMEOUT(committed, 10000);
+    commit.stop();
+
+    EXPECT_EQ(countOf("file_info WHERE razdel_id = 811"), 1) << "no second header";
+    EXPECT_EQ(countOf("file_info WHERE razdel_id = 811 AND id = " + std::to_string(storedThere)), 1)
+        << "the header stored elsewhere stays";
+    EXPECT_EQ(countOf("file_data WHERE info_id = " + std::to_string(storedThere)), 2) << "and its questions";
+    auto* frame = qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->document()->lastQuestNum, 2) << "the editor shows what is stored";
+    EXPECT_FALSE(frame->document()->incomplete);
+}
+
+// The node's help tags and question attributes are stored with its questions: when either cannot
+// be read as the node opens (here their table is away for the read, back before the save), the
+// editor holds only a part of the node. It says so and stays read-only: a save would store the
+// unread tags or attributes as none.
+TEST_F(QuestEditorSaveTest, ANodeWhoseTagsOrAttributesWereNotReadIsNotSavedOverThem)
+{
+    execStatement("INSERT INTO help_rec (section_id, question_num, help_tag) VALUES (810, 1, 'brakes.html')");
+    execStatement("INSERT INTO critical_complexity_rec (razdel_id, quest_num, spec_id, is_critical, complexity) "
+                  "VALUES (810, 1, 1, 1, 3)");
+    const char* const tables[] = {"help_rec", "critical_complexity_rec"};
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        const std::string away = std::string("vezdm_db.") + table;
+        vez::test::TestServer::instance().adminSql("RENAME TABLE " + away + " TO " + away + "_away;\n");
+        // the section list opens the node again
+        ASSERT_TRUE(chooseFromMenu(cmd::SectionList));
+        auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+        ASSERT_NE(list, nullptr);
+        CTreeCtrlBase* tree = list->findChild<CTreeCtrlBase*>();
+        ASSERT_NE(tree, nullptr);
+        const int index = tree->items().findById(kNode);
+        ASSERT_GE(index, 0);
+        tree->setCurrentItem(tree->itemOf(tree->items().items()[index].handle));
+        {
+            vez::test::CerrCapture err;
+            modal::queueAnswer(Answer::button(loadLangString(2853), IDOK));
+            QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+        }
+        EXPECT_TRUE(modal::takeUnusedAnswers().isEmpty()) << "the editor says it holds a part of the node";
+        vez::test::TestServer::instance().adminSql("RENAME TABLE " + away + "_away TO " + away + ";\n");
+
+        editor = qobject_cast<CQuestFrame*>(main->client()->currentSubWindow());
+        ASSERT_NE(editor, nullptr);
+        tag = editor->form()->findChild<QLineEdit*>(QStringLiteral("c1246"));
+        ASSERT_NE(tag, nullptr);
+        // a question added and saved
+        editor->form()->selectQuestion(0);
+        modal::queueAnswer(Answer::result(QStringLiteral("7100"), IDCANCEL));
+        const bool added = clickButton(CQuestFormView::kAddQuestion);
+        if (added)
+            editor->document()->currentItem->answerKey = "2";
+        EXPECT_FALSE(added) << "read-only";
+        EXPECT_FALSE(clickButton(CQuestFormView::kSave)) << "nothing to save over the node";
+        modal::takeUnusedAnswers();
+        EXPECT_EQ(storedTag(), "brakes.html");
+        EXPECT_EQ(countOf("critical_complexity_rec WHERE razdel_id = 810 AND quest_num = 1 AND complexity = 3"), 1);
+        EXPECT_EQ(countOf("file_data d JOIN file_info i ON i.id = d.info_id WHERE i.razdel_id = 810"), 1);
+        editor->document()->SetModifiedFlag(false);
+    }
 }

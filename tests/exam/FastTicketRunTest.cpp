@@ -16,6 +16,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "support_qt/MenuChoice.h"
+#include "support/TestServer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,6 +29,9 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 using namespace examtest;
 
@@ -384,3 +388,81 @@ TEST_F(FastTicketRunTest, AnotherRunKindDealsWithTheOpenFastTicketFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// The server's own log of the statements it takes, from every link (the examination reads on a
+// worker's borrowed one too), while it lives.
+class ServerStatementLog {
+public:
+    ServerStatementLog()
+    {
+        vez::test::TestServer::instance().adminSql("SET GLOBAL general_log = 0;\nTRUNCATE TABLE mysql.general_log;\n"
+                                                   "SET GLOBAL log_output = 'TABLE';\nSET GLOBAL general_log = 1;\n");
+    }
+    ~ServerStatementLog() { vez::test::TestServer::instance().adminSql("SET GLOBAL general_log = 0;\n"); }
+    // The statements taken so far whose text holds part (the log is stopped first, so that this
+    // read is not among them).
+    static long long count(const std::string& part)
+    {
+        const vez::test::TestServer& server = vez::test::TestServer::instance();
+        std::string out;
+        const int rc = vez::test::runProgram(
+            {"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + server.socket(),
+             "--user=" + vez::test::adminUser(), "-N", "-B", "-e",
+             "SET GLOBAL general_log = 0; SELECT COUNT(*) FROM mysql.general_log WHERE command_type = 'Query' AND "
+             "LOCATE('" + part + "', CONVERT(argument USING latin1)) > 0"},
+            &out);
+        return rc == 0 ? std::atoll(out.c_str()) : -1;
+    }
+};
+
+// The ticket's Flash check as it goes to the server.
+const char* const kTicketFlashCheck = "SELECT d.is_flash FROM file_data d";
+
+}  // namespace
+
+// A ticket started from the list's OK or from the fast ticket's Confirm sends the ticket's Flash
+// check once: the check that decides whether the ticket starts; the run takes the draw it passed.
+class TicketStartChecks : public FastTicketRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TicketStartChecks, SendTheTicketsFlashCheckOnce)
+{
+    const bool fast = GetParam();
+    frame->show();
+    int ticket = rows.ticket;
+    std::unique_ptr<ServerStatementLog> log;
+    if (fast) {
+        QPointer<CFastBltFrame> fastFrame = openFast();
+        ASSERT_NE(fastFrame, nullptr);
+        check(*fastFrame, "Brakes");
+        CBiletRec own;
+        ASSERT_EQ(CInstructor::getInstance().getCardInfo(own), 0);
+        ticket = own.id;
+        log = std::make_unique<ServerStatementLog>();
+        modal::queueAnswer(Answer::result("592", IDOK));
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(fastFrame->form()->control(CAddBltFormView::kConfirm)),
+                          Qt::LeftButton);
+    } else {
+        for (int r = 0; r < list->ticketList()->GetItemCount(); ++r)
+            if (list->ticketList()->GetItemData(r) == rows.ticket)
+                list->ticketList()->selectRow(r);
+        log = std::make_unique<ServerStatementLog>();
+        QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    }
+    flush();
+    const long long checks = ServerStatementLog::count(kTicketFlashCheck);
+    log.reset();
+    for (QMdiSubWindow* w : frame->client()->subWindowList())
+        if (auto* c = qobject_cast<CControlFrame*>(w))
+            window = c;
+    ASSERT_NE(window, nullptr) << "the examination window is open";
+    EXPECT_EQ(form().getQuestionCount(), fast ? 1 : 3);
+    EXPECT_EQ(count("kontr_rec WHERE bilet_id = " + std::to_string(ticket)), 1);
+    EXPECT_EQ(checks, 1) << "the ticket's Flash check, sent once";
+}
+
+INSTANTIATE_TEST_SUITE_P(StartWays, TicketStartChecks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& way) {
+                             return std::string(way.param ? "FromTheFastTicketsConfirm" : "FromTheListsOK");
+                         });
