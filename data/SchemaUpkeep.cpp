@@ -91,6 +91,76 @@ int addMissingSchemaIndexes()
     });
 }
 
+CIndexBuildWatch::CIndexBuildWatch(unsigned long builder) : m_builder(builder) {}
+
+CIndexBuildWatch::~CIndexBuildWatch() = default;
+
+bool CIndexBuildWatch::open()
+{
+    if (m_link && m_link->connected())
+        return true;
+    const CDbSettings& s = CDbSettings::getInstance();
+    try {
+        auto link = std::make_unique<mysqlpp::Connection>(true);
+        link->set_option(new mysqlpp::ConnectTimeoutOption(kDbConnectTimeoutSeconds));
+        // a server that stops answering ends a look, not the wait it watches
+        link->set_option(new mysqlpp::ReadTimeoutOption(kDbConnectTimeoutSeconds));
+        link->connect(s.database.c_str(), s.server.c_str(), s.user.c_str(), s.password.c_str(),
+                      static_cast<unsigned>(s.port));
+        m_link = std::move(link);
+        return true;
+    } catch (const mysqlpp::Exception& e) {
+        logDbError(e);
+        m_link.reset();
+        return false;
+    }
+}
+
+unsigned long long CIndexBuildWatch::runningBuild(double& percent)
+{
+    percent = -1;
+    if (!open())
+        return 0;
+    try {
+        // a link sees its own account's threads without further rights
+        mysqlpp::StoreQueryResult rows =
+            m_link
+                ->query("SELECT QUERY_ID, PROGRESS, MAX_STAGE FROM information_schema.PROCESSLIST WHERE ID = " +
+                        std::to_string(m_builder) + " AND COMMAND = 'Query' AND INFO LIKE 'ALTER TABLE%'")
+                .store();
+        if (rows.empty())
+            return 0;
+        if (rows[0][2].conv<int>(0) > 0)
+            percent = rows[0][1].conv<double>(0);
+        return rows[0][0].conv<unsigned long long>(0);
+    } catch (const mysqlpp::Exception& e) {
+        logDbError(e);
+        m_link.reset();
+        return 0;
+    }
+}
+
+bool CIndexBuildWatch::look(double& percent)
+{
+    return runningBuild(percent) != 0;
+}
+
+bool CIndexBuildWatch::stop()
+{
+    double percent = 0;
+    const unsigned long long query = runningBuild(percent);
+    if (query == 0)
+        return false;
+    try {
+        // by the statement's id: a build that ended meanwhile leaves the next statement alone
+        m_link->query("KILL QUERY ID " + std::to_string(query)).execute();
+        return true;
+    } catch (const mysqlpp::Exception& e) {
+        logDbError(e);
+        return false;
+    }
+}
+
 int analyzeProgramTables()
 {
     return checkedCall([&] {
