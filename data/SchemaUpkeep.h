@@ -4,6 +4,7 @@
 // the indexes the reads of a few rows by their owner rely on, and fresh statistics after a bulk
 // load.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ std::vector<std::string> missingSchemaIndexes();
 // Adds the missing indexes, each built while the table stays readable and writable. Only a short
 // lock at the start and end of each build waits for a transaction on the table, and gives up after
 // a few seconds (the next start tries again), so a running centre is held up no longer than that.
-// Builds nothing when every index is there (one read of the catalogue). 0, or 10 when one failed.
-int addMissingSchemaIndexes();
+// Builds nothing when every index is there (one read of the catalogue). While another workstation
+// of the account builds them (two started at once), waits for its build and adds what is still
+// missing; stopped, asked meanwhile, ends that wait. 0, or 10 when one failed or the wait was
+// stopped.
+int addMissingSchemaIndexes(const std::function<bool()>& stopped = {});
 
 // Watches, from a link of its own, the index build that another link of this program runs (the
 // link's server thread, CDbConnection::serverThreadId()): what the server tells of its progress,

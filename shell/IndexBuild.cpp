@@ -127,7 +127,7 @@ IndexBuildEnd buildMissingIndexes(QWidget* owner)
             {
                 CConnectionLending::Borrower borrow(lending);
                 try {
-                    result = addMissingSchemaIndexes();
+                    result = addMissingSchemaIndexes([&stop] { return stop.load(); });
                 } catch (...) {
                     result = RC_DB_ERROR;
                 }

@@ -6,7 +6,8 @@
 // the build has taken a second, a window says what is built, that it happens once, and offers
 // Cancel, which stops the build on the server (the program then works without the indexes and
 // builds them at its next start). A progress bar follows the server's own figure where it tells
-// one, else it only shows that work goes on. A build that fails (the server stopped, a lock it
+// one, else it only shows that work goes on. A workstation started while another builds them
+// waits for that build under the same window. A build that fails (the server stopped, a lock it
 // could not get) is told in a word; the program goes on either way, since the indexes only make
 // reads faster.
 //

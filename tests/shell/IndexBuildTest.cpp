@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -25,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace indexbuild {
 
@@ -158,6 +160,51 @@ TEST_F(IndexBuildTest, ALongBuildShowsAWindowWhileTheLoopTurns)
     EXPECT_TRUE(missingSchemaIndexes().empty());
     // built, nothing is left to do: no window, no statement but the catalogue's
     EXPECT_EQ(buildMissingIndexes(), IndexBuildEnd::NothingMissing);
+}
+
+// Two workstations started at once: the later one waits for the other's build, however long it
+// waits itself for the table (here for longer than a build waits for its lock), and adds only
+// what is still missing; no word of a failure.
+TEST_F(IndexBuildTest, TheLaterOfTwoStartsWaitsForTheOthersBuild)
+{
+    holdTheTable();
+    auto first = TestServer::instance().secondConnection();
+    std::thread firstBuild([&] {
+        mysqlpp::Connection::thread_start();
+        try {
+            first->query("ALTER TABLE file_data ADD INDEX IF NOT EXISTS file_data_item (info_id, parent_id), "
+                         "ALGORITHM=INPLACE, LOCK=NONE")
+                .execute();
+        } catch (const mysqlpp::Exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        mysqlpp::Connection::thread_end();
+    });
+    auto firstWaits = [] {
+        auto c = TestServer::instance().secondConnection();
+        return c->query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'ALTER TABLE file_data%'")
+                   .store()[0][0]
+                   .conv<int>(0) > 0;
+    };
+    for (int i = 0; i < 200 && !firstWaits(); ++i)
+        QTest::qWait(25);
+    ASSERT_TRUE(firstWaits());
+    QElapsedTimer since;
+    since.start();
+    bool released = false;
+    // longer than this build would wait for the table's lock
+    EXPECT_EQ(build([&](int) {
+                  if (!released && seen.painted && since.elapsed() > 6000) {
+                      released = true;
+                      releaseTheTable();
+                  }
+              }),
+              IndexBuildEnd::Built);
+    firstBuild.join();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(seen.shown);
+    forgetSchemaIndexes();
+    EXPECT_TRUE(missingSchemaIndexes().empty());
 }
 
 // Cancel, Esc and the window's close stop the build on the server at once (long before its lock
