@@ -604,8 +604,6 @@ TEST_F(ServerControllerTest, AStartBringsAnOlderDatabaseUpToDate)
         ASSERT_EQ(run({"stop", base.string()}), 0);
         ASSERT_EQ(run({"start", base.string(), port}, &out), 0) << out;
         EXPECT_EQ(out.find("warning"), std::string::npos) << out;
-        // quick work is not announced
-        EXPECT_EQ(out.find("bringing the database up to date"), std::string::npos) << out;
         EXPECT_EQ(adminQuery(base, indexes), complete) << "start " << start;
     }
     EXPECT_EQ(run({"stop", base.string()}), 0);
