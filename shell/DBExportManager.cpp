@@ -31,6 +31,10 @@ constexpr int kTextExportDone = 163;
 constexpr int kTextImportDone = 165;
 constexpr int kTextExportFinishedNotice = 2771;
 constexpr int kTextImportFinishedNotice = 2772;
+constexpr int kTextBuildingIndexes = 2754;
+// what the server controller says when its start brings the database up to date for longer than
+// a second (platform/server/vezdm_mysql)
+constexpr const char kControllerUpkeepLine[] = "vezdm_mysql: bringing the database up to date";
 constexpr const char kServerFolder[] = "MySQL_Server";
 
 // What the steps take, measured on a training centre's database (a 200 MB folder, eight cores);
@@ -373,6 +377,7 @@ int CDBExportManager::runOperation(bool exportIt, const std::string& archive, co
     m_errorShown = false;
     m_step = Step::None;
     m_backup.clear();
+    m_toldIndexBuild = false;
     int result = IE_OK;
     {
         CExpDBProgDlg dialog(exportIt);
@@ -518,6 +523,8 @@ void CDBExportManager::onProgress(const int& processId)
 {
     // the runner calls this on the worker
     reportProgress(stepFraction());
+    if (!m_controllerOutput.empty() && fileTail(m_controllerOutput, 4096).find(kControllerUpkeepLine) != std::string::npos)
+        tellIndexBuild();
     std::lock_guard<std::mutex> hold(m_lock);
     m_processId = processId;
 }
@@ -544,7 +551,28 @@ int CDBExportManager::runController(const std::string& command)
     }
     ProcessRunner runner;
     runner.attach(this);
-    return runner.run(m_env.controller, args, m_env.waitSliceMs);
+    if (command != "start")
+        return runner.run(m_env.controller, args, m_env.waitSliceMs);
+    // a start's output is read while it runs: bringing an imported database up to date may build
+    // indexes for minutes, and the dialog then says so
+    m_controllerOutput = makeTemporaryFile(m_env.programFolder, ".vez-progress-");
+    const int rc = runner.run(m_env.controller, args, m_env.waitSliceMs, m_controllerOutput.string());
+    if (!m_controllerOutput.empty()) {
+        // what the controller said goes on where it went before
+        const std::string said = fileTail(m_controllerOutput, 64 * 1024);
+        (rc == 0 ? std::cout : std::cerr) << said << std::flush;
+        removeQuietly(m_controllerOutput);
+        m_controllerOutput.clear();
+    }
+    return rc;
+}
+
+void CDBExportManager::tellIndexBuild()
+{
+    if (m_toldIndexBuild)
+        return;
+    m_toldIndexBuild = true;
+    post([](CExpDBProgDlg& d) { d.setStatusText(loadLangString(kTextBuildingIndexes)); });
 }
 
 int CDBExportManager::runArchiver(const std::vector<std::string>& args)
@@ -730,7 +758,10 @@ int CDBExportManager::runImport(const std::string& archive)
         // the controller's start added what an older database lacks (here too, should it have
         // failed); the statistics that came with the archive describe the tables as they were
         // at some other time
-        addMissingSchemaIndexes();
+        if (!missingSchemaIndexes().empty()) {
+            tellIndexBuild();
+            addMissingSchemaIndexes();
+        }
         analyzeProgramTables();
         return IE_OK;
     }

@@ -122,6 +122,8 @@ private:
     // The running step's share done, by the archiver's output or by the time spent.
     double stepFraction();
     int startAndReconnect();
+    // The dialog says that the database's indexes are built (once an operation).
+    void tellIndexBuild();
     void ensureRunning();
     bool cancelled() const { return m_cancelled; }
     // The point of no return: false when a Cancel came first.
@@ -149,6 +151,8 @@ private:
     double m_stepSeconds = 0;  // its expected seconds
     std::chrono::steady_clock::time_point m_stepStart;
     std::filesystem::path m_archiverOutput;  // the running archiver's progress output; empty for others
+    std::filesystem::path m_controllerOutput;  // a running start's output; empty for others
+    bool m_toldIndexBuild = false;  // the dialog says that indexes are built
     int m_shownPercent = -1;
     CExpDBProgDlg* m_dialog = nullptr;
     std::unique_ptr<CExpDBProgRelay> m_relay;

@@ -9,7 +9,6 @@
 #include "data/Kit.h"
 #include "data/Random.h"
 #include "data/Records.h"
-#include "data/SchemaUpkeep.h"
 #include "data/ResultCode.h"
 #include "data/SettingsStore.h"
 #include "platform/core/CrashHandler.h"
@@ -22,6 +21,7 @@
 #include "shell/DocTemplates.h"
 #include "shell/ErrorLog.h"
 #include "shell/FrameSetup.h"
+#include "shell/IndexBuild.h"
 #include "shell/InstallCheck.h"
 #include "shell/LangLibrary.h"
 #include "shell/MainFrame.h"
@@ -180,13 +180,6 @@ bool CVEZApp::InitInstance()
     // 11. database version
     if (!checkDbVersion())
         return endStart();
-    // the indexes a database of an older version lacks: the server controller adds them when it
-    // starts the server; one started otherwise gets them here, once, while the other workstations
-    // go on working
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    addMissingSchemaIndexes();
-    QGuiApplication::restoreOverrideCursor();
-
     // 12. the day's attempt counters
     resetDailyCountersIfNewDay();
 
@@ -208,6 +201,11 @@ bool CVEZApp::InitInstance()
         loadLanguageLibrary(library);
     }
     installShellDataHooks();
+
+    // the indexes a database of an older version lacks: the server controller adds them when it
+    // starts the server; one started otherwise gets them here, once, while the other workstations
+    // go on working (in the user's language: a long build shows a window)
+    buildMissingIndexes();
 
     // 14-15. unnamed group, initial kit; what deleted tickets of earlier versions left
     ensureUnnamedGroup(loadLangString1251(kTextUnnamedGroup));

@@ -607,6 +607,23 @@ TEST_F(ServerControllerTest, AStartBringsAnOlderDatabaseUpToDate)
         EXPECT_EQ(adminQuery(base, indexes), complete) << "start " << start;
     }
     EXPECT_EQ(run({"stop", base.string()}), 0);
+
+    // work that takes over a second (here: a controller whose upkeep also sleeps, standing in for
+    // an index built on a large table) says what it does before it ends, and the start goes on
+    const fs::path slow = root / "slow";
+    fs::create_directories(slow / "sql");
+    fs::copy_file(kController, slow / "vezdm_mysql");
+    fs::copy_file(fs::path(kSqlDir) / "upkeep.sql", slow / "sql" / "upkeep.sql");
+    std::ofstream(slow / "sql" / "upkeep.sql", std::ios::app) << "DO SLEEP(2);\n";
+    adminQuery(base, "ALTER TABLE vezdm_db.file_data DROP INDEX file_data_item");
+    ASSERT_EQ(runProgram({(slow / "vezdm_mysql").string(), "start", base.string(), port}, &out), 0) << out;
+    const std::size_t said = out.find("vezdm_mysql: bringing the database up to date");
+    const std::size_t serving = out.find("vezdm_mysql: serving");
+    EXPECT_NE(said, std::string::npos) << out;
+    EXPECT_LT(said, serving) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    EXPECT_EQ(adminQuery(base, indexes), complete);
+    EXPECT_EQ(run({"stop", base.string()}), 0);
 }
 
 TEST_F(ServerControllerTest, AnOptionFileThatCameWithTheFolderIsNotRead)

@@ -203,6 +203,41 @@ TEST_F(DBExportTest, TheBarFollowsTheWork)
     }
 }
 
+// An imported database of an older version gets its indexes when the controller starts its
+// server, which takes minutes on a large one: once the controller says so, the dialog says what
+// is built (a stand-in controller says it and waits for the test before it starts the server).
+TEST_F(DBExportTest, AnImportSaysWhileTheIndexesAreBuilt)
+{
+    const fs::path archive = work / "indexes.7z";
+    CDBExportManager exporter(environment());
+    modal::queueAnswer(finishes());
+    ASSERT_EQ(exporter.exportToArchive(archive.string()), 0);
+
+    const fs::path go = work / "go";
+    const fs::path held = work / "held-controller";
+    writeScript(held, "if [ \"$1\" = start ]; then echo 'vezdm_mysql: bringing the database up to date: building'; "
+                      "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done; fi\nexec '" +
+                          exporttest::kController + "' \"$@\"");
+    CDBExportManager::Environment env = environment();
+    env.controller = held.string();
+    CDBExportManager importer(env);
+    const QString building = loadLangString(2754);
+    QString before;
+    bool said = false;
+    modal::queueAnswer(Answer::action(QStringLiteral("589"), [&](QDialog& d) {
+        auto& dialog = static_cast<CExpDBProgDlg&>(d);
+        before = dialog.statusText();
+        said = waitFor([&] { return dialog.statusText() == building; }, 30000);
+        std::ofstream(go) << "";
+        ASSERT_TRUE(waitFor([&] { return dialog.isFinished(); }));
+        d.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+    }));
+    ASSERT_EQ(importer.importFromArchive(archive.string()), 0);
+    EXPECT_NE(before, building);
+    EXPECT_TRUE(said) << "the dialog said what the controller does";
+    EXPECT_TRUE(temporaries().empty());
+}
+
 TEST_F(DBExportTest, ExportReplacesAnArchiveWithOtherEntries)
 {
     const fs::path archive = work / "old.7z";

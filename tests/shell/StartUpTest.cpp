@@ -286,6 +286,50 @@ TEST_F(StartUpTest, ACrashOfTheLastRunIsToldOnce)
     EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
 }
 
+// A database that lacks the indexes of this version gets them at the start, in the user's
+// language; a build that fails (here: another workstation keeps the items table in a transaction
+// longer than the build waits for it) is told in a word and the program starts without them.
+TEST_F(StartUpTest, MissingIndexesAreBuiltOrTheirFailureToldAndTheStartGoesOn)
+{
+    const struct {
+        const char* what;
+        const char* language;  // the stored index
+        bool held;
+        const char* script;
+    } rows[] = {
+        {"built", "1", false, ""},
+        {"failed", "1", true, "answer ускоряют button 1\n"},
+        {"failed, Latvian", "3", true, "answer paātrina button 1\n"},
+    };
+    auto missing = [] {
+        auto c = TestServer::instance().secondConnection();
+        return c->query("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = 'vezdm_db' AND "
+                        "INDEX_NAME IN ('file_data_item', 'file_data_flash')")
+                   .store()[0][0]
+                   .conv<int>(0) == 0;
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        setKey("lang_id", r.language);
+        TestServer::instance().adminSql("ALTER TABLE vezdm_db.file_data DROP INDEX IF EXISTS file_data_item, "
+                                        "DROP INDEX IF EXISTS file_data_flash;");
+        auto other = TestServer::instance().secondConnection();
+        if (r.held) {
+            other->query("START TRANSACTION").execute();
+            other->query("SELECT COUNT(*) FROM file_data").store();
+        }
+        const Outcome o = run(QString::fromUtf8(r.script) + kExit);
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_EQ(o.report.filter("started").size(), 1) << o.report.join('|').toStdString();
+        EXPECT_TRUE(o.report.filter("unused").isEmpty()) << o.report.join('|').toStdString();
+        EXPECT_EQ(missing(), r.held);
+        EXPECT_EQ(o.log.contains("Lock wait timeout"), r.held) << o.log.toStdString();
+        other.reset();
+    }
+    TestServer::instance().adminSql("ALTER TABLE vezdm_db.file_data ADD INDEX IF NOT EXISTS file_data_item "
+                                    "(info_id, parent_id), ADD INDEX IF NOT EXISTS file_data_flash (info_id, is_flash);");
+}
+
 class InitialKit : public vez::test::DbTest {};
 
 TEST_F(InitialKit, ObsoleteKitsGoAndTheInitialKitIsMadeOnce)
