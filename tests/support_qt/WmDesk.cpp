@@ -13,8 +13,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 namespace wmdesk {
 namespace {
@@ -151,7 +154,11 @@ void wmDeskStrike(unsigned long sym, Qt::KeyboardModifiers modifiers)
         if (modifiers & m.modifier)
             wmDeskFakeKey(m.sym, true);
     wmDeskFakeKey(sym, true);
-    QTest::qWait(20);
+    // released as a person's finger does, whatever the press started: the program may take longer
+    // over it than a keystroke lasts (the event loop turned in between would hold the key down, and
+    // the X server repeat it, for all that time)
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     wmDeskFakeKey(sym, false);
     QTest::qWait(20);
     for (const auto& m : mods)
@@ -213,18 +220,36 @@ void clickInto(const QWidget* widget, const QPoint& local)
     clickAt(widget->mapToGlobal(at));
 }
 
-void clickTitleBar(const QWidget* window)
+namespace {
+
+// The window's frame on the screen and the height of its title bar; an empty frame when unmapped.
+std::pair<QRect, int> wmDeskTitleBar(const QWidget* window)
 {
     if (!window)
-        return;
+        return {};
     const XId id = idOf(window);
     const std::vector<XId> e = wmDeskWindowsProperty(id, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    const QRect frame = wmDeskFrameRect(id);
+    return {wmDeskFrameRect(id), e.size() == 4 ? static_cast<int>(e[2]) : 0};
+}
+
+}  // namespace
+
+void clickTitleBar(const QWidget* window)
+{
+    const auto [frame, top] = wmDeskTitleBar(window);
     if (frame.isEmpty())
         return;
-    const int top = e.size() == 4 ? static_cast<int>(e[2]) : 0;
     // the middle of the bar: its ends hold the window manager's buttons
     clickAt(QPoint(frame.center().x(), frame.top() + (top > 0 ? top / 2 : 1)));
+}
+
+void clickCloseBox(const QWidget* window)
+{
+    const auto [frame, top] = wmDeskTitleBar(window);
+    if (frame.isEmpty() || top <= 0)
+        return;
+    // the last button of the bar, about as wide as the bar is high
+    clickAt(QPoint(frame.right() - top / 2, frame.top() + top / 2));
 }
 
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)

@@ -30,6 +30,9 @@ void clickAt(const QPoint& global, Qt::MouseButton button = Qt::LeftButton);
 void clickInto(const QWidget* widget, const QPoint& local = QPoint(-1, -1));
 // A click on the middle of the title bar the window manager draws for the top-level window.
 void clickTitleBar(const QWidget* window);
+// A click on the close box at the right end of that title bar (openbox's packaged layout puts it
+// last), as the window manager's close of the window.
+void clickCloseBox(const QWidget* window);
 // One key with modifiers: pressed, released, modifiers last ("Alt+Tab" switches windows on release).
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A key sequence in portable text: "Ctrl+S", "F1", "Esc", "Alt+Tab", "Ctrl+F4".

@@ -15,6 +15,7 @@ void moveMouse(const QPoint&) {}
 void clickAt(const QPoint&, Qt::MouseButton) {}
 void clickInto(const QWidget*, const QPoint&) {}
 void clickTitleBar(const QWidget*) {}
+void clickCloseBox(const QWidget*) {}
 void pressKey(Qt::Key, Qt::KeyboardModifiers) {}
 void pressKeys(const char*) {}
 void typeText(const QString&) {}
