@@ -11,6 +11,7 @@
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ColumnWidths.h"
 #include "shell/ScreenPlace.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
@@ -155,11 +156,13 @@ void setUpStatisticsList(QTableView& list, CStatisticsModel* model)
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setWordWrap(false);
     list.verticalHeader()->hide();
-    // each column as wide as its texts (the first thousand rows tell), never below its set width
+    // each column as wide as its texts (the first thousand rows tell; one wider than half the
+    // screen gives way, so that a 255-letter surname leaves the other columns in reach), never
+    // below its set width
+    const std::vector<int> whole = wholeColumnWidths(list);
     for (int c = 0; c < kStatisticsColumns; ++c) {
-        list.resizeColumnToContents(c);
         const int least = statisticsColumnWidth(c, model->headerData(c, Qt::Horizontal).toString().size());
-        list.setColumnWidth(c, std::max(list.columnWidth(c), least));
+        list.setColumnWidth(c, std::max(whole[static_cast<std::size_t>(c)], least));
     }
 }
 

@@ -594,12 +594,17 @@ TEST_F(StatReportTest, ALongSurnameWrapsInItsOwnCellOnly)
         QStringList pages;
         int estimate = 0;
         QImage previewed;
+        std::vector<int> columns;  // on the screen
+        int screenHalf = 0;
     };
     auto look = [this](Seen& seen) {
         SharedPdfPrinter shared;
         QWidget owner;
         QPointer<CStatReportFrame> frame = openAfterLoad(owner);
         ASSERT_TRUE(frame);
+        for (int c = 0; c < kStatisticsColumns; ++c)
+            seen.columns.push_back(frame->view()->list()->columnWidth(c));
+        seen.screenHalf = frame->screen()->availableGeometry().width() / 2;
         const QString pdf = shared.folder.filePath("stats.pdf");
         answerPrintDialogWithPdf(pdf);
         static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
@@ -625,6 +630,13 @@ TEST_F(StatReportTest, ALongSurnameWrapsInItsOwnCellOnly)
                                                         << ordinary.pages[0].toStdString();
     EXPECT_EQ(longName.estimate, ordinary.estimate) << "the rows a page differ";
     EXPECT_TRUE(longName.previewed == ordinary.previewed) << "the previewed first page differs";
+    // on the screen the name's column gives way and the others keep their widths
+    ASSERT_EQ(longName.columns.size(), ordinary.columns.size());
+    for (std::size_t c = 0; c < ordinary.columns.size(); ++c)
+        if (c == 1)
+            EXPECT_LE(longName.columns[c], longName.screenHalf);
+        else
+            EXPECT_EQ(longName.columns[c], ordinary.columns[c]) << "column " << c;
     const QString all = longName.pages.join('\n');
     // blanks only: a line break inside a value is no match
     EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Специальность\\h+19"))), 6 * kAnswers) << all.toStdString();
