@@ -15,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPrinter>
@@ -62,18 +61,6 @@ protected:
         examtest::ExamTest::TearDown();
     }
 
-    // Turns the event loop until done holds, at most ms; whether it held.
-    static bool waitFor(const std::function<bool()>& done, int ms = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
     // The visible print status window of the layout, or null.
     static CPrintStatus* layoutShown()
     {
@@ -145,7 +132,7 @@ TEST_F(StatPreviewCloseWmTest, TheCloseBoxEscAndAltF4StopALayout)
             wmdesk::typeText(QString::number(preview.pageCount() - 1));
             wmdesk::pressKey(Qt::Key_Return);
             // stopped, or the layout ran to its end without a word of it
-            waitFor([&] { return laidOut && !layoutShown(); }, 120000);
+            vez::test::waitUntil([&] { return laidOut && !layoutShown(); }, 120000);
             poll.stop();
             wmdesk::settle();
             closed = !d.isVisible();
@@ -155,8 +142,8 @@ TEST_F(StatPreviewCloseWmTest, TheCloseBoxEscAndAltF4StopALayout)
                 d.reject();
         }));
         wmdesk::clickInto(report->view()->control(1280));
-        ASSERT_TRUE(waitFor([&] { return answered; }));
-        ASSERT_TRUE(waitFor([&] { return !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(vez::test::waitUntil([&] { return answered; }));
+        ASSERT_TRUE(vez::test::waitUntil([&] { return !QApplication::activeModalWidget(); }));
         EXPECT_TRUE(laidOut) << "the layout's status window was not seen";
         EXPECT_TRUE(stopped) << "the layout ran on to page " << pageShown;
         EXPECT_EQ(closed, c.closes);
