@@ -8,8 +8,10 @@
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/ModalSeam.h"
+#include "platform/qt/PrintDialog.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/ColumnWidths.h"
 #include "shell/ScreenPlace.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
@@ -154,11 +156,13 @@ void setUpStatisticsList(QTableView& list, CStatisticsModel* model)
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setWordWrap(false);
     list.verticalHeader()->hide();
-    // each column as wide as its texts (the first thousand rows tell), never below its set width
+    // each column as wide as its texts (the first thousand rows tell; one wider than half the
+    // screen gives way, so that a 255-letter surname leaves the other columns in reach), never
+    // below its set width
+    const std::vector<int> whole = wholeColumnWidths(list);
     for (int c = 0; c < kStatisticsColumns; ++c) {
-        list.resizeColumnToContents(c);
         const int least = statisticsColumnWidth(c, model->headerData(c, Qt::Horizontal).toString().size());
-        list.setColumnWidth(c, std::max(list.columnWidth(c), least));
+        list.setColumnWidth(c, std::max(whole[static_cast<std::size_t>(c)], least));
     }
 }
 
@@ -207,7 +211,10 @@ CStatListPrint::CStatListPrint(QWidget* owner) : m_owner(owner)
     pageFormat = loadLangString(kTextPageOnly);
 }
 
-CStatListPrint::~CStatListPrint() = default;
+CStatListPrint::~CStatListPrint()
+{
+    delete m_status.data();
+}
 
 bool CStatListPrint::onPreparePrinting(CPrintInfo& info, bool setupOnly)
 {
@@ -268,17 +275,25 @@ CPrintStatus* CStatListPrint::status()
     // a print run's own window (shown, or closed by its Cancel: a new one would forget that), else
     // one of ours
     for (CPrintStatus* running : m_owner->findChildren<CPrintStatus*>())
-        if (running != m_status.get()) {
-            m_status.reset();
+        if (running != m_status) {
+            closeStatus();
             return running;
         }
     if (!m_status) {
-        m_status = std::make_unique<CPrintStatus>(m_owner);
+        // over the preview it is the preview's own window and leaves the preview open to the
+        // user: its page box, its buttons and its close box (which the toolkit would drop for a
+        // window under a modal one) go on to the page asked for or stop the layout; every other
+        // window is held by the preview meanwhile. Elsewhere it holds every window itself.
+        auto* preview = qobject_cast<CPrintPreviewDialog*>(QApplication::activeModalWidget());
+        m_status = new CPrintStatus(preview ? static_cast<QWidget*>(preview) : m_owner);
         m_status->setDocument(documentName(), QString(), QString());
-        m_status->setWindowModality(Qt::ApplicationModal);
+        m_status->setWindowModality(preview ? Qt::NonModal : Qt::ApplicationModal);
         m_status->show();
+        // the keyboard as under a modal one: Esc and Alt+F4 stop the layout, the preview stays
+        if (preview)
+            m_status->activateWindow();
     }
-    return m_status.get();
+    return m_status;
 }
 
 bool CStatListPrint::showSeek(long long done, long long total)
@@ -309,8 +324,9 @@ bool CStatListPrint::showLayout(long long done, long long total)
     }
     if (auto* text = shown->control<QLabel>(CPrintStatus::kPercentText))
         text->setText(QStringLiteral("%1 %").arg(percent));
-    // the user's input too, for Cancel: the status window is modal meanwhile (a print's own one
-    // has the main window disabled under it)
+    // the user's input too, for Cancel: the status window is modal meanwhile, or the preview it
+    // stands over takes the input it is built for (a print's own one has the main window
+    // disabled under it)
     QApplication::processEvents();
     return !CPrintStatus::aborted();
 }
@@ -328,7 +344,7 @@ void CStatListPrint::showPage(int page, int pages)
 
 void CStatListPrint::closeStatus()
 {
-    m_status.reset();
+    delete m_status.data();
     m_shown.invalidate();
 }
 

@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 class CPrintStatus;
@@ -118,7 +117,7 @@ private:
     CPrintStatus* status();
 
     QWidget* m_owner;
-    std::unique_ptr<CPrintStatus> m_status;  // when no print run shows one
+    QPointer<CPrintStatus> m_status;  // when no print run shows one
     QElapsedTimer m_shown;
     QElapsedTimer m_seekStarted;
 };

@@ -419,19 +419,18 @@ void CListCtrlPrint::measureCells()
     std::vector<int> widths(static_cast<std::size_t>(measured) * m_columnCount, 0);
 
     // widens the column's fit by one text: its words, and the text on one line when whole
-    auto take = [&](listprint::ColumnFit& fit, const QString& text, bool whole) {
-        const int full = rowsWidth(text);
+    auto take = [&](listprint::ColumnFit& fit, const QString& text, int full, bool whole) {
         if (whole)
             fit.want = std::max(fit.want, full);
         if (!text.contains(QLatin1Char(' '))) {
             fit.need = std::max(fit.need, full);
             if (listprint::unbreakableWord(text))
                 fit.hard = std::max(fit.hard, full);
-            return full;
+            return;
         }
         // no word is wider than the whole text
         if (full <= fit.need && full <= fit.hard)
-            return full;
+            return;
         for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const bool number = listprint::unbreakableWord(word);
             if (!number && full <= fit.need)
@@ -441,28 +440,51 @@ void CListCtrlPrint::measureCells()
             if (number)
                 fit.hard = std::max(fit.hard, w);
         }
-        return full;
+    };
+    // a word wider than half the page across even at the smallest size breaks however wide its
+    // column gets: the texts it stands in count only with their other words, so one such value
+    // leaves every other row as it would be without it and wraps in the width they give its cell
+    const double dotsX = m_device->logicalDpiX() / 25.4;
+    const long long across = std::max(m_device->width(), m_device->height()) - static_cast<int>(marginLeft * dotsX) -
+                             static_cast<int>(marginRight * dotsX);
+    const auto outsize = static_cast<long long>(static_cast<double>(across) * m_rowsPoints / kSmallestRowsSize / 2);
+    auto outsized = [&](const QString& word) { return rowsWidth(word) > outsize && !listprint::unbreakableWord(word); };
+    // takes a text into the fit, or only its other words when one of its words is outsized; false then
+    auto takeCell = [&](listprint::ColumnFit& fit, const QString& text, int full) {
+        if (full > outsize) {
+            const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (std::any_of(words.begin(), words.end(), outsized)) {
+                for (const QString& word : words)
+                    if (!outsized(word))
+                        take(fit, word, rowsWidth(word), false);
+                return false;
+            }
+        }
+        take(fit, text, full, true);
+        return true;
     };
     const QAbstractItemModel* model = m_list->model();
     const int steps = static_cast<int>(m_visible.size()) + 2;  // the columns, the rows' heights, the pages
+    std::vector<int> filled;
     for (std::size_t v = 0; v < m_visible.size(); ++v) {
         const int c = m_visible[v];
         listprint::ColumnFit& fit = m_fits[static_cast<std::size_t>(c)];
         fit.screen = m_screenWidths[static_cast<std::size_t>(c)];
-        take(fit, m_headings[c], false);  // a heading may go over two lines
+        take(fit, m_headings[c], rowsWidth(m_headings[c]), false);  // a heading may go over two lines
+        filled.clear();
         for (int i = 0; i < measured; ++i) {
             if (!tellLayout(static_cast<int>(v), steps, i))
                 return;
-            widths[static_cast<std::size_t>(i) * m_columnCount + c] = take(fit, model->data(model->index(rowOf(i), c)).toString(), true);
+            const QString text = model->data(model->index(rowOf(i), c)).toString();
+            const int full = rowsWidth(text);
+            widths[static_cast<std::size_t>(i) * m_columnCount + c] = full;
+            if (takeCell(fit, text, full) && full > 0)
+                filled.push_back(full);
         }
         fit.hard += 2 * m_padding;
         fit.need = std::max(fit.need, fit.hard - 2 * m_padding) + 2 * m_padding;
         fit.want = std::max(fit.want, fit.need - 2 * m_padding) + 2 * m_padding;
-        // nine texts in ten on one line (empty cells aside)
-        std::vector<int> filled;
-        for (int i = 0; i < measured; ++i)
-            if (const int w = widths[static_cast<std::size_t>(i) * m_columnCount + c]; w > 0)
-                filled.push_back(w);
+        // nine texts in ten on one line (empty cells and outsized texts aside)
         if (!filled.empty()) {
             const auto nth = filled.begin() + static_cast<std::ptrdiff_t>((filled.size() - 1) * 9 / 10);
             std::nth_element(filled.begin(), nth, filled.end());

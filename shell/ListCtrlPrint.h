@@ -11,7 +11,9 @@
 // and a column with long texts takes no more than a fair share; a list whose words do not fit side
 // by side on a portrait page, or whose texts stand on one line only on a landscape one, prints
 // landscape; words are broken only when even then they do not fit, and a number or a date (a
-// personnel number, "14.11.23") never.
+// personnel number, "14.11.23") never. A word that could not stand whole even on half a landscape
+// page at the smallest size (a 255-letter surname) takes no part in the fitting: every other row
+// prints as it would without it, and its text wraps in the width its column's other texts get.
 //
 // Every cell is measured once, with one set of font metrics; row heights are kept, so counting the
 // pages and drawing them costs little more than the drawing. One layout routine both measures and

@@ -11,10 +11,10 @@
 #include "shell/LangLibrary.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/DialogEnd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -34,7 +34,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 using modal::Answer;
@@ -70,18 +69,6 @@ protected:
         ReportsDbTest::TearDown();
     }
 
-    // Turns the event loop until done holds, at most ms; whether it held.
-    static bool waitFor(const std::function<bool()>& done, int ms = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
     // The visible print status window under the report, or null.
     CPrintStatus* shownStatus() const
     {
@@ -144,21 +131,21 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
                 next = b;
         auto* box = d.findChild<QSpinBox*>();
         ASSERT_TRUE(next && box);
-        ASSERT_TRUE(waitFor([&] { return pageOnScreen(d); }, 10000)) << "page 1 is not shown";
+        ASSERT_TRUE(vez::test::waitUntil([&] { return pageOnScreen(d); }, 10000)) << "page 1 is not shown";
         const int estimate = preview.pageCount();
         ASSERT_GT(estimate, 1000);
 
         QTest::mouseClick(next, Qt::LeftButton);
-        EXPECT_TRUE(waitFor([&] { return preview.currentPage() == 2; }));
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == 2; }));
         EXPECT_TRUE(pageOnScreen(d));
 
         for (int i = 0; i < 30; ++i)
             QTest::mouseClick(next, Qt::LeftButton);
-        EXPECT_TRUE(waitFor([&] { return preview.currentPage() == 32; })) << preview.currentPage();
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == 32; })) << preview.currentPage();
         EXPECT_EQ(box->value(), 32);
 
         typePage(box, 900);
-        EXPECT_TRUE(waitFor([&] { return preview.currentPage() == 900; })) << preview.currentPage();
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == 900; })) << preview.currentPage();
         EXPECT_TRUE(pageOnScreen(d));
 
         // Отмена clicked in the status window of a far jump: the preview stays on its page
@@ -172,7 +159,7 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
         });
         poll.start(20);
         typePage(box, estimate - 1);
-        EXPECT_TRUE(waitFor([&] { return cancelled && !shownStatus(); }));
+        EXPECT_TRUE(vez::test::waitUntil([&] { return cancelled && !shownStatus(); }));
         poll.stop();
         QTest::qWait(100);
         EXPECT_EQ(preview.currentPage(), 900);
@@ -199,17 +186,17 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
         });
         poll.start(20);
         typePage(box, estimate - 1);
-        EXPECT_TRUE(waitFor([&] { return preview.currentPage() > held && !shownStatus(); }));
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() > held && !shownStatus(); }));
         poll.stop();
         EXPECT_TRUE(resized) << "the layout was not seen";
         EXPECT_TRUE(pageOnScreen(d));
 
         // to the last page by its number (the estimate is corrected there) and back to the first
         typePage(box, preview.pageCount());
-        EXPECT_TRUE(waitFor([&] { return preview.currentPage() == preview.pageCount() && !shownStatus(); }));
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == preview.pageCount() && !shownStatus(); }));
         EXPECT_TRUE(pageOnScreen(d));
         typePage(box, 1);
-        EXPECT_TRUE(waitFor([&] { return preview.currentPage() == 1; }));
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == 1; }));
         EXPECT_TRUE(pageOnScreen(d));
         for (auto* b : d.findChildren<QPushButton*>())
             if (b->text() == "Закрыть")
@@ -232,7 +219,7 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
         });
         poll.start(20);
         typePage(d.findChild<QSpinBox*>(), preview.pageCount() - 1);
-        EXPECT_TRUE(waitFor([&] { return closed && !d.isVisible(); }));
+        EXPECT_TRUE(vez::test::waitUntil([&] { return closed && !d.isVisible(); }));
     }));
     QTest::mouseClick(button(1280), Qt::LeftButton);
     EXPECT_TRUE(closed);
@@ -290,8 +277,8 @@ TEST_F(StatReportScreenTest, ClosedWhileItPrintsTheWindowStopsThePrintAndThenClo
         ASSERT_TRUE(closed) << "the print's status was not seen";
         EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no file";
         EXPECT_EQ(shownStatus(), nullptr);
-        EXPECT_TRUE(waitFor([&] { return frame.isNull(); }, 5000)) << "the window did not close after the print";
-        EXPECT_TRUE(waitFor([&] { return said; }, 5000)) << "the stopped print said nothing";
+        EXPECT_TRUE(vez::test::waitUntil([&] { return frame.isNull(); }, 5000)) << "the window did not close after the print";
+        EXPECT_TRUE(vez::test::waitUntil([&] { return said; }, 5000)) << "the stopped print said nothing";
     }
 }
 
@@ -321,7 +308,7 @@ TEST_F(StatReportScreenTest, TheLayoutsBarMovesWithThePagesTowardThePageAskedFor
                 auto& p = static_cast<CPrintPreviewDialog&>(d);
                 asked = true;
                 typePage(d.findChild<QSpinBox*>(), 6000);
-                EXPECT_TRUE(waitFor([&] { return p.currentPage() == 6000; }));
+                EXPECT_TRUE(vez::test::waitUntil([&] { return p.currentPage() == 6000; }));
                 d.reject();
             }));
             QTest::mouseClick(button(1280), Qt::LeftButton);

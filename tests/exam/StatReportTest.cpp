@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -570,6 +571,78 @@ TEST_F(StatReportTest, ColumnsFitTheirTextsWithTheSetWidthsAsTheLeast)
             EXPECT_GT(list.columnWidth(c), list.fontMetrics().horizontalAdvance(model.data(model.index(r, c)).toString()))
                 << "row " << r << " is cut";
     }
+}
+
+// A centre's list, six students of ten answers each, then the last student's surname made 255
+// letters long: he wraps in his own cell only. Every other row prints and previews as before (the
+// first page the same, as many rows a page), its speciality and group whole on their lines.
+TEST_F(StatReportTest, ALongSurnameWrapsInItsOwnCellOnly)
+{
+    const char* const students[] = {"Васильев', 'Дмитрий', 'Андреевич", "Кузнецов', 'Алексей', 'Александрович",
+                                    "Козлов', 'Сергей', 'Николаевич", "Егоров', 'Юрий', 'Михайлович",
+                                    "Волков', 'Иван', 'Владимирович", "Попов', 'Олег', 'Юрьевич"};
+    constexpr int kAnswers = 10;
+    sql1251("INSERT INTO spec_rec (kod, speciality) VALUES (19, 'Специальность 19')");
+    for (int p = 1; p <= 6; ++p) {
+        const std::int64_t start = 1700000000 + p * 3600;
+        sql1251("INSERT INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn) VALUES (" + n(p) + ", '" +
+                students[p - 1] + "', 'Группа повышения квалификации машинистов № " + n(p % 3 + 1) + "', 19, '0100000" +
+                n(100 + p) + "')");
+        addRun(p, "", p, 0, start, start + 600, kAnswers);
+    }
+    struct Seen {
+        QStringList pages;
+        int estimate = 0;
+        QImage previewed;
+        std::vector<int> columns;  // on the screen
+        int screenHalf = 0;
+    };
+    auto look = [this](Seen& seen) {
+        SharedPdfPrinter shared;
+        QWidget owner;
+        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
+        ASSERT_TRUE(frame);
+        for (int c = 0; c < kStatisticsColumns; ++c)
+            seen.columns.push_back(frame->view()->list()->columnWidth(c));
+        seen.screenHalf = frame->screen()->availableGeometry().width() / 2;
+        const QString pdf = shared.folder.filePath("stats.pdf");
+        answerPrintDialogWithPdf(pdf);
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        seen.pages = pdfPages(pdf);
+        modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+            auto& preview = static_cast<CPrintPreviewDialog&>(d);
+            seen.estimate = preview.pageCount();  // from the rows on its first page
+            seen.previewed = preview.pageImage(1, QSize(1000, qRound(1000.0 * shared.printer.height() / shared.printer.width())));
+            d.done(QDialog::Rejected);
+        }));
+        static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+        delete frame.data();
+    };
+    Seen ordinary;
+    look(ordinary);
+    sql1251("UPDATE users SET Surname = REPEAT('Щ', 255) WHERE Pupil_ID = 6");
+    Seen longName;
+    look(longName);
+    ASSERT_FALSE(ordinary.pages.isEmpty());
+    ASSERT_FALSE(longName.pages.isEmpty());
+
+    EXPECT_TRUE(longName.pages[0] == ordinary.pages[0]) << longName.pages[0].toStdString() << "\nwas\n"
+                                                        << ordinary.pages[0].toStdString();
+    EXPECT_EQ(longName.estimate, ordinary.estimate) << "the rows a page differ";
+    EXPECT_TRUE(longName.previewed == ordinary.previewed) << "the previewed first page differs";
+    // on the screen the name's column gives way and the others keep their widths
+    ASSERT_EQ(longName.columns.size(), ordinary.columns.size());
+    for (std::size_t c = 0; c < ordinary.columns.size(); ++c)
+        if (c == 1)
+            EXPECT_LE(longName.columns[c], longName.screenHalf);
+        else
+            EXPECT_EQ(longName.columns[c], ordinary.columns[c]) << "column " << c;
+    const QString all = longName.pages.join('\n');
+    // blanks only: a line break inside a value is no match
+    EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Специальность\\h+19"))), 6 * kAnswers) << all.toStdString();
+    EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("машинистов\\h+№\\h+\\d"))), 6 * kAnswers);
+    EXPECT_EQ(all.count(QString::fromUtf8("Щ")), 255 * kAnswers) << "every letter of the surname printed";
+    EXPECT_EQ(all.count(QString::fromUtf8("Юрьевич")), kAnswers);
 }
 
 // By hand, over a large database served apart (the benchmark's kept folder started by the server

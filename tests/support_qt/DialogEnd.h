@@ -1,12 +1,16 @@
 #pragma once
 
 // Lets the event loop turn until a shown dialog that ends by itself (a progress window) has ended,
-// at most a minute.
+// at most a minute, or until a condition holds.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace vez::test {
 
@@ -17,6 +21,19 @@ inline void waitForDialogEnd(QDialog& d)
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     if (d.isVisible())
         loop.exec();
+}
+
+// Turns the event loop until done holds, at most ms; whether it held.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 }  // namespace vez::test

@@ -13,8 +13,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace wmdesk {
 namespace {
@@ -151,7 +153,11 @@ void wmDeskStrike(unsigned long sym, Qt::KeyboardModifiers modifiers)
         if (modifiers & m.modifier)
             wmDeskFakeKey(m.sym, true);
     wmDeskFakeKey(sym, true);
-    QTest::qWait(20);
+    // released as a person's finger does, whatever the press started: the program may take longer
+    // over it than a keystroke lasts (the event loop turned in between would hold the key down, and
+    // the X server repeat it, for all that time)
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     wmDeskFakeKey(sym, false);
     QTest::qWait(20);
     for (const auto& m : mods)
