@@ -12,7 +12,8 @@ while [ ! -e "$cfg/ready" ] && [ $i -lt 600 ] && kill -0 "$wm" 2>/dev/null; do
   sleep 0.1
   i=$((i + 1))
 done
-"$@"
+# (the harness's own test holds the manager back, as a loaded machine does, by its process id)
+VEZ_WM_PID=$wm "$@"
 rc=$?
 kill "$wm" 2>/dev/null
 wait "$wm" 2>/dev/null

@@ -311,12 +311,18 @@ TEST_F(ServerControllerTest, AnInterruptedInitStopsItsServerAndRemovesWhatItMade
         const fs::path data = base / "data";
         bases.push_back(base);
         GroupRun init({kController, "init", base.string(), slowSql.string()}, root / "init.out");
-        const bool reached = c.duringSchema
-                                 ? waitUntil([&] { return !serversOn(data).empty() && fs::exists(base / "run/init.log"); })
-                                 : waitUntil([&] { return !linkFoldersFor(data).empty(); });
+        // in the schema load, the signal comes while the client is in the load's sleep, as a
+        // person's Ctrl-C comes while a statement runs (not a fixed time after the load began,
+        // which a loaded machine can make too early)
+        const bool reached =
+            c.duringSchema
+                ? waitUntil([&] {
+                      return !serversOn(data).empty() && fs::exists(base / "run/init.log") &&
+                             adminQuery(base, "SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                              "WHERE INFO LIKE 'DO SLEEP%'") == "1\n";
+                  })
+                : waitUntil([&] { return !linkFoldersFor(data).empty(); });
         ASSERT_TRUE(reached) << readServerFile(init.output);
-        if (c.duringSchema)
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the client is in the load
         init.signalGroup(c.sig);
         EXPECT_EQ(init.wait(), 1) << readServerFile(init.output);
         EXPECT_NE(readServerFile(init.output).find("interrupted"), std::string::npos) << readServerFile(init.output);

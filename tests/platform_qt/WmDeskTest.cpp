@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -98,6 +104,37 @@ TEST_F(WmDeskTest, AnOwnedDialogNamesItsOwnerAndEscClosesIt)
     wmdesk::pressKeys("Esc");
     wmdesk::settle();
     EXPECT_FALSE(dialog.isVisible()) << "Esc closed the dialog";
+}
+
+// A loaded machine keeps the window manager waiting: nothing changes for a while after a click, and
+// that is no sign that it has settled. Held back here (stopped, and let go after a second), the
+// manager has made the clicked window active once the harness says it has settled.
+TEST_F(WmDeskTest, SettledMeansTheManagerHasHandledTheClick)
+{
+    const char* pid = std::getenv("VEZ_WM_PID");
+    if (!pid || std::atoi(pid) <= 0)
+        GTEST_SKIP() << "the window manager's process id is not known (tests/WithWindowManager.sh gives it)";
+    const pid_t manager = std::atoi(pid);
+    QLineEdit* edit = nullptr;
+    std::unique_ptr<QWidget> a = shownWindow(QStringLiteral("A"), QPoint(100, 100), &edit);
+    std::unique_ptr<QWidget> b = shownWindow(QStringLiteral("B"), QPoint(300, 200), &edit);
+    wmdesk::settle();
+    ASSERT_EQ(wmdesk::activeWidget(), b.get()) << wmdesk::describeStacking();
+
+    ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+    struct LetGo {
+        pid_t pid;
+        ~LetGo() { ::kill(pid, SIGCONT); }
+    } letGo{manager};
+    std::thread later([manager] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(manager, SIGCONT);
+    });
+    wmdesk::clickTitleBar(a.get());
+    wmdesk::settle();
+    EXPECT_EQ(wmdesk::activeWidget(), a.get()) << wmdesk::describeStacking();
+    EXPECT_TRUE(wmdesk::isAbove(a.get(), b.get())) << wmdesk::describeStacking();
+    later.join();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -166,6 +167,41 @@ void wmDeskStrike(unsigned long sym, Qt::KeyboardModifiers modifiers)
     XSync(d, False);
 }
 
+// The program's requests so far (a window shown, hidden or asked to be active) have reached the
+// server: a round trip on the program's own connection.
+void wmDeskSyncProgram()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// Whether the window manager has handled everything the server sent it so far (the program's
+// windows and the harness's input): it answers a request for the frame of a window never shown
+// (the harness's own) by setting the frame's extents on it, in turn after what came before.
+bool wmDeskCaughtUp(int maxMs)
+{
+    Display* d = wmDeskDisplay();
+    static const Window probe = XCreateSimpleWindow(d, wmDeskRoot(), 0, 0, 1, 1, 0, 0, 0);
+    wmDeskSyncProgram();
+    XDeleteProperty(d, probe, wmDeskAtom("_NET_FRAME_EXTENTS"));
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = wmDeskAtom("_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(d, wmDeskRoot(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(d, False);
+    QElapsedTimer t;
+    t.start();
+    while (wmDeskWindowsProperty(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty()) {
+        if (t.elapsed() > maxMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string skipReason()
@@ -290,6 +326,9 @@ void settle(int quietMs, int maxMs)
         QTest::qWait(quietMs);
         return;
     }
+    // a window manager that a loaded machine keeps waiting changes nothing for a while: quiet
+    // alone would pass for settled
+    wmDeskCaughtUp(30000);
     QElapsedTimer all, quiet;
     all.start();
     quiet.start();

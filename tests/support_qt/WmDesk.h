@@ -39,8 +39,9 @@ void pressKeys(const char* portable);
 // Plain ASCII text, one key per character.
 void typeText(const QString& text);
 
-// Turns the event loop until the window manager's active window and stacking stay unchanged for
-// `quietMs` (at most `maxMs`).
+// Turns the event loop until the window manager has handled what the program and the input sent
+// so far (however long a loaded machine keeps it waiting, half a minute at most), then until its
+// active window and stacking stay unchanged for `quietMs` (at most `maxMs`).
 void settle(int quietMs = 200, int maxMs = 4000);
 // Waits until the window manager manages (lists) the widget's top-level window.
 bool waitManaged(const QWidget* widget, int maxMs = 20000);
