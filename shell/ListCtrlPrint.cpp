@@ -181,6 +181,29 @@ std::vector<int> waterFill(const std::vector<ColumnFit>& columns, const std::vec
     return widths;
 }
 
+// Each shown column below its cap rises to it whole, the nearest first, while the room left
+// (available less the widths) holds it.
+void raiseNearestWhole(const std::vector<ColumnFit>& columns, std::vector<int>& widths, const std::vector<int>& cap,
+                       int available)
+{
+    std::vector<std::size_t> nearest;
+    long long left = available;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].screen > 0) {
+            left -= widths[i];
+            if (widths[i] < cap[i])
+                nearest.push_back(i);
+        }
+    std::stable_sort(nearest.begin(), nearest.end(),
+                     [&](std::size_t a, std::size_t b) { return cap[a] - widths[a] < cap[b] - widths[b]; });
+    for (std::size_t i : nearest) {
+        if (cap[i] - widths[i] > left)
+            break;
+        left -= cap[i] - widths[i];
+        widths[i] = cap[i];
+    }
+}
+
 }  // namespace
 
 std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available)
@@ -271,6 +294,9 @@ std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available
     std::vector<int> common(columns.size(), 0);
     for (std::size_t i = 0; i < columns.size(); ++i)
         common[i] = std::max(floor[i], std::min(columns[i].common, columns[i].want));
+    // the columns whose common texts the room holds on one line get it first, the nearest first:
+    // a short text is not levelled onto two lines by a few points beside longer ones that wrap
+    raiseNearestWhole(columns, floor, common, available);
     widths = waterFill(columns, floor, common, available);
     long long used = 0;
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -281,19 +307,7 @@ std::vector<int> fitColumns(const std::vector<ColumnFit>& columns, int available
             want[i] = std::max(widths[i], columns[i].want);
         // the columns whose widest texts the room left holds get them, the nearest first: a long
         // value in one column does not make the few longer texts of another wrap
-        std::vector<std::size_t> nearest;
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].screen > 0 && widths[i] < want[i])
-                nearest.push_back(i);
-        std::stable_sort(nearest.begin(), nearest.end(),
-                         [&](std::size_t a, std::size_t b) { return want[a] - widths[a] < want[b] - widths[b]; });
-        long long left = available - used;
-        for (std::size_t i : nearest) {
-            if (want[i] - widths[i] > left)
-                break;
-            left -= want[i] - widths[i];
-            widths[i] = want[i];
-        }
+        raiseNearestWhole(columns, widths, want, available);
         widths = waterFill(columns, widths, want, available);
     }
     return widths;

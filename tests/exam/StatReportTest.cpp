@@ -645,6 +645,41 @@ TEST_F(StatReportTest, ALongSurnameWrapsInItsOwnCellOnly)
     EXPECT_EQ(all.count(QString::fromUtf8("Юрьевич")), kAnswers);
 }
 
+// A speciality and a group the page can hold print whole on their lines in every language: the
+// longer Latvian headings wrap or share their column's room rather than the values giving way.
+TEST_F(StatReportTest, ShortValuesPrintWholeOnOneLineInEveryLanguage)
+{
+    constexpr int kStudents = 4;
+    constexpr int kAnswers = 5;
+    sql1251("INSERT INTO spec_rec (kod, speciality) VALUES (42, 'Специальность 42')");
+    for (int p = 1; p <= kStudents; ++p) {
+        const std::int64_t start = 1700000000 + p * 3600;
+        sql1251("INSERT INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn) VALUES (" + n(p) +
+                ", 'Попов', 'Олег', 'Юрьевич', 'Группа машинистов № " + n(p % 3 + 1) + "', 42, '0100000" +
+                n(100 + p) + "')");
+        addRun(p, "", p, 0, start, start + 600, kAnswers);
+    }
+    const int stored = getLanguageId();
+    for (int language : {1049, 1033, 1063}) {
+        SCOPED_TRACE(language);
+        setLanguageId(language);
+        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+        SharedPdfPrinter shared;
+        QWidget owner;
+        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
+        ASSERT_TRUE(frame);
+        const QString pdf = shared.folder.filePath("stats.pdf");
+        answerPrintDialogWithPdf(pdf);
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        delete frame.data();
+        const QString all = pdfPages(pdf).join('\n');
+        // blanks only: a line break inside a value is no match
+        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Специальность\\h+42"))), kStudents * kAnswers) << all.toStdString();
+    }
+    setLanguageId(stored);
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
+}
+
 // By hand, over a large database served apart (the benchmark's kept folder started by the server
 // controller): VEZ_SCALE_PORT=<port> vez_exam_tests --gtest_also_run_disabled_tests
 // --gtest_filter='*DISABLED_Scale*'. Prints the times and the memory; asserts nothing of them.

@@ -209,6 +209,8 @@ TEST(ListPrintLayout, ColumnsFitTheirTexts)
         {"words whole, then one level toward one-line texts", {{100, 0, 20, 100}, {100, 0, 30, 50}}, 100, {50, 50}},
         {"long texts share the level, a short one keeps its line", {{100, 0, 20, 300}, {100, 0, 20, 300}, {100, 0, 10, 20}},
          201, {91, 90, 20}},
+        {"a short text a few points over the level keeps its line: the long ones wrap",
+         {{100, 0, 20, 300, 300}, {100, 0, 20, 300, 300}, {100, 0, 10, 70, 70}}, 200, {65, 65, 70}},
         {"a word wider than its share does not squeeze the others",
          {{100, 0, 20, 30}, {100, 0, 30, 40}, {100, 0, 500, 500}}, 200, {30, 40, 130}},
         {"words broken, never the number", {{100, 40, 40, 100}, {100, 0, 80, 100}}, 100, {50, 50}},
