@@ -6,7 +6,8 @@
 # Set by the include file: EXE (the test program), NAME (the program's target), OUT (the generated
 # list), ENV (the entries' environment), TIMEOUT, SPLIT, XVFB_SUITES (the suites run on a display
 # of their own, through XVFB_RUN when it was found), WM_SUITES (those run on a display of their own
-# with a window manager started in it by WM_RUN, when both were found).
+# with a window manager started in it by WM_RUN, when both were found), WM_NOT_RUN (what such a suite
+# prints when it cannot run there: its entry is then reported as not run, not as passed).
 
 if(NOT EXISTS "${EXE}")
   add_test("${NAME}_NOT_BUILT" "${NAME}_NOT_BUILT")
@@ -96,10 +97,15 @@ if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}" OR "${CMAKE_CURRENT_LI
       endif()
       string(REGEX REPLACE "QT_QPA_PLATFORM=[^;]*" "QT_QPA_PLATFORM=xcb" _env "${ENV}")
     endif()
+    # a window-manager suite that found none skips every case: not run, whatever gtest's exit code
+    set(_skip "")
+    if(_withWm GREATER -1 AND WM_NOT_RUN)
+      set(_skip " SKIP_REGULAR_EXPRESSION [=[${WM_NOT_RUN}]=]")
+    endif()
     foreach(_name _filter IN ZIP_LISTS _names _filters)
       string(APPEND _text "add_test([=[${_name}]=] ${_run}[=[${EXE}]=] --gtest_brief=1 [=[--gtest_filter=${_filter}]=])\n")
       string(APPEND _text "set_tests_properties([=[${_name}]=] PROPERTIES TIMEOUT ${TIMEOUT}"
-        " ENVIRONMENT [=[${_env}]=])\n")
+        " ENVIRONMENT [=[${_env}]=]${_skip})\n")
     endforeach()
   endforeach()
   file(WRITE "${OUT}" "${_text}")

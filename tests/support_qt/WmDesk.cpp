@@ -206,17 +206,19 @@ bool wmDeskCaughtUp(int maxMs)
 
 std::string skipReason()
 {
+    // each reason opens with what ctest looks for: the suite did not run, it did not pass
+    const std::string notRun = VEZ_WM_NOT_RUN;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return "needs an X display with a window manager: run through ctest (a VEZ_WM_SUITES suite)";
+        return notRun + "needs an X display with a window manager: run through ctest (a VEZ_WM_SUITES suite)";
     if (!wmDeskDisplay())
-        return "the X display cannot be opened";
+        return notRun + "the X display cannot be opened";
     // a window manager names its check window on the root window; give a starting one time (a
     // loaded machine starts it slowly)
     QElapsedTimer t;
     t.start();
     while (wmDeskWindowsProperty(wmDeskRoot(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
         if (t.elapsed() > 30000)
-            return "no window manager runs on the display (openbox, started by ctest for VEZ_WM_SUITES)";
+            return notRun + "no window manager runs on the display (openbox, started by ctest for VEZ_WM_SUITES)";
         QTest::qWait(50);
     }
     return {};

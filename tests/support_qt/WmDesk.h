@@ -20,7 +20,8 @@ namespace wmdesk {
 
 using XId = unsigned long;
 
-// Empty when the program runs on X with a window manager; else why the test cannot run.
+// Empty when the program runs on X with a window manager; else why the test cannot run, opening
+// with VEZ_WM_NOT_RUN (tests/CMakeLists.txt), by which ctest reports the suite as not run.
 std::string skipReason();
 
 // Input through the X server, at global screen points.

@@ -9,7 +9,7 @@ namespace wmdesk {
 
 std::string skipReason()
 {
-    return "built without the X test extension (install libx11-dev and libxtst-dev, configure again)";
+    return VEZ_WM_NOT_RUN "built without the X test extension (install libx11-dev and libxtst-dev, configure again)";
 }
 void moveMouse(const QPoint&) {}
 void clickAt(const QPoint&, Qt::MouseButton) {}
