@@ -20,6 +20,7 @@
 #include "shell/MFrameClient.h"
 #include "shell/MainMenu.h"
 #include "shell/PaneRegistry.h"
+#include "shell/PrintRunGuard.h"
 #include "shell/SplashWnd.h"
 #include "shell/StudyBook.h"
 #include "shell/TcxMsgBox.h"
@@ -517,9 +518,15 @@ void CMainFrame::closeScheduled()
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
     if (!m_closeAllowed) {
-        // the window manager's close is the exit command
+        // the window manager's close is the exit command (which names a print that runs)
         e->ignore();
         QTimer::singleShot(0, this, [this] { runCommand(cmd::Exit); });
+        return;
+    }
+    // a print that runs stops first; its end closes this window again
+    if (CPrintRunGuard* print = CPrintRunGuard::running()) {
+        e->ignore();
+        print->stopForClose(this);
         return;
     }
     m_closeAllowed = false;

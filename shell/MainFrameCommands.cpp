@@ -19,12 +19,14 @@
 #include "shell/MFrameClient.h"
 #include "shell/PaneRegistry.h"
 #include "shell/PasswordDlg.h"
+#include "shell/PrintRunGuard.h"
 #include "shell/StudyBook.h"
 #include "shell/VEZAdmin.h"
 #include "shell/VEZFileDlg.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -39,6 +41,8 @@ constexpr int kTextInstructorLeaves = 160;
 constexpr int kTextInstructorLoggedOut = 329;
 constexpr int kTextExitDuringSession = 139;
 constexpr int kTextExitQuestion = 330;
+constexpr int kTextExitStopsPrint = 3090;      // the same, naming the print %1% that would stop
+constexpr int kTextExitStopsFilePrint = 3091;  // and its file %2% not written
 constexpr int kTextArchiveFilter = 3202;
 constexpr int kTextDatabaseExport = 166;
 constexpr int kTextDatabaseImport = 167;
@@ -342,13 +346,29 @@ void CMainFrame::onAppExit()
         messageBox(kTextExitDuringSession, MB_OK);
         return;
     }
-    if (messageBox(kTextExitQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // a print that runs is named: No lets it go on
+    if (const CPrintRunGuard* print = CPrintRunGuard::running()) {
+        const QString question =
+            print->file().isEmpty()
+                ? formatLangText(loadLangString(kTextExitStopsPrint), print->document())
+                : formatLangText(loadLangString(kTextExitStopsFilePrint), print->document(),
+                                 QDir::toNativeSeparators(print->file()));
+        if (messageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    } else if (messageBox(kTextExitQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
+    }
     CPaneRegistry& panes = paneRegistry();
     if (panes.currentMode() == CPaneRegistry::kTickets)
         if (auto* form = dynamic_cast<ITicketEditorForm*>(panes.getPane(panes.formPanes)))
             if (!form->closeEditor())
                 return;
+    // Yes stops the print at once; the window closes once it has stopped
+    if (CPrintRunGuard* print = CPrintRunGuard::running()) {
+        m_closeAllowed = true;
+        print->stopForClose(this);
+        return;
+    }
     scheduleClose();
 }
 

@@ -396,7 +396,7 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
     // the windows open now stay while the pages turn the event loop (a close cancels the print)
-    CPrintRunGuard guard;
+    CPrintRunGuard guard(title, m_printer->outputFileName());
     // a document given up leaves no partial file behind
     auto abandon = [this, &painter, &guard, &title, file = m_printer->outputFileName()] {
         m_printer->abort();

@@ -19,34 +19,50 @@ namespace {
 constexpr int kTextStoppedByClose = 3082;      // "printing %1% stopped: window %2% closed"
 constexpr int kTextFileStoppedByClose = 3083;  // the same, and the file %3% not written
 
+CPrintRunGuard* runningPrintGuard = nullptr;
+
+// The main window asks before it closes (the exit command), naming the print: its close is its own.
+bool asksBeforeItCloses(const QObject* window)
+{
+    return window->inherits("CMainFrame");
+}
+
 }  // namespace
 
-CPrintRunGuard::CPrintRunGuard()
+CPrintRunGuard::CPrintRunGuard(const QString& document, const QString& file)
+    : m_document(document), m_file(file), m_outer(runningPrintGuard)
 {
     for (QWidget* w : QApplication::allWidgets())
         if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w))
             m_windows.insert(w);
     qApp->installEventFilter(this);
+    runningPrintGuard = this;
 }
 
 CPrintRunGuard::~CPrintRunGuard()
 {
+    runningPrintGuard = m_outer;
     qApp->removeEventFilter(this);
     if (m_closesAsked.empty())
         return;
     // the closes asked for, now that nothing of the print is left on the stack of events; then the
     // word, with the windows gone
     QTimer::singleShot(0, qApp, [windows = m_closesAsked, text = m_stoppedText] {
-        // the main window's close asks whether to end the program, which says enough
-        bool programAsked = false;
+        // the program ended with the print: its question named the print
+        bool programEnds = false;
         for (const QPointer<QWidget>& window : windows)
             if (window) {
-                programAsked = programAsked || window->inherits("CMainFrame");
+                programEnds = programEnds || asksBeforeItCloses(window);
                 window->close();
             }
-        if (!text.isEmpty() && !programAsked && !QCoreApplication::closingDown())
+        if (!text.isEmpty() && !programEnds && !QCoreApplication::closingDown())
             messageBox(text, MB_OK | MB_ICONINFORMATION);
     });
+}
+
+CPrintRunGuard* CPrintRunGuard::running()
+{
+    return runningPrintGuard;
 }
 
 void CPrintRunGuard::tellStopped(const QString& document, const QString& file)
@@ -80,7 +96,8 @@ bool CPrintRunGuard::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
     case QEvent::Close:
-        if (m_windows.count(widget) == 0)
+        // the main window asks first, and stops the print itself when the answer is to end
+        if (m_windows.count(widget) == 0 || asksBeforeItCloses(widget))
             return false;
         event->ignore();
         holdClose(widget);
@@ -113,7 +130,9 @@ bool CPrintRunGuard::eventFilter(QObject* watched, QEvent* event)
             } else if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier && qobject_cast<QDialog*>(widget->window())) {
                 closing = widget->window();
             }
-            if (closing)
+            if (closing && asksBeforeItCloses(closing))
+                QTimer::singleShot(0, closing, [closing] { closing->close(); });
+            else if (closing)
                 holdClose(closing);
         }
         // taken here: no shortcut of the windows under the print runs

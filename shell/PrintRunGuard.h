@@ -7,8 +7,9 @@
 // to them waits meanwhile. So no window, view or job is deleted under a running print, and none is
 // hidden and left so. Windows opened during the print (its status window, a message) are free;
 // Ctrl+F4 in the status window cancels the print as its Esc and Alt+F4 do. A print stopped by a
-// close says so once the windows have closed (tellStopped), unless the main window's close asks
-// whether to end the program.
+// close says so once the windows have closed (tellStopped), unless the program ended with it.
+// The main window's close is the exit command's: it asks first, naming the print (running()); No
+// lets the print go on, Yes stops it (stopForClose) and the program ends once it has stopped.
 
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,17 @@
 
 class CPrintRunGuard : public QObject {
 public:
-    CPrintRunGuard();
+    // document: the print's name; file: the file it writes (empty: a printer).
+    CPrintRunGuard(const QString& document, const QString& file);
     ~CPrintRunGuard() override;
+
+    // The print that runs now, or null.
+    static CPrintRunGuard* running();
+    const QString& document() const { return m_document; }
+    const QString& file() const { return m_file; }
+    // Stops the print for the close of a window open when it started: the window is closed again
+    // once the print has ended.
+    void stopForClose(QWidget* window) { holdClose(window); }
 
     // A close was asked of a window under the print.
     bool closeAsked() const { return !m_closesAsked.empty(); }
@@ -36,6 +46,9 @@ private:
     bool underPrint(const QWidget* widget) const;
     void holdClose(QWidget* window);
 
+    QString m_document;
+    QString m_file;
+    CPrintRunGuard* m_outer;  // the print that ran before this one started, if any
     std::unordered_set<const QWidget*> m_windows;  // open when the print started
     std::vector<QPointer<QWidget>> m_closesAsked;
     QString m_closedTitle;  // of the first window asked to close

@@ -108,7 +108,7 @@ void CPrinterJob::print()
 
     // the windows open now stay while the pages turn the event loop: a close asked of one
     // cancels the print and closes it afterwards
-    CPrintRunGuard guard;
+    CPrintRunGuard guard(name, file);
     // the status window is up before the job lays its pages out
     QWidget* main = mainWindow();
     const bool wasEnabled = main && main->isEnabled();

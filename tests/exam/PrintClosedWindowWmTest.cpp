@@ -2,7 +2,8 @@
 // while a print runs, as a person closes it: its close box clicked through the X server, or Esc.
 // Whichever window it is, the one that prints or another one open, the print stops, its file
 // half written is removed, nothing of the print stays on the screen, the window goes, and a box
-// then says the print was stopped and which window closed. Skipped where no window manager runs.
+// then says the print was stopped and which window closed; the main window asks first whether to
+// end the program, naming the print. Not run where no window manager runs.
 
 #include "ExamFixture.h"
 
@@ -12,7 +13,9 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/LangLibrary.h"
 #include "shell/PrintStatus.h"
+#include "shell/TcxMsgBox.h"
 #include "shell/VEZAdmin.h"
 #include "support_qt/DialogEnd.h"
 #include "support_qt/WmDesk.h"
@@ -26,6 +29,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +79,28 @@ protected:
         EXPECT_TRUE(wmdesk::waitManaged(students));
         wmdesk::settle();
         return students;
+    }
+
+    // Статистика... in the students database opens the report after its load; the person puts it
+    // beside the students database.
+    static QPointer<CStatReportFrame> openReport(CDatabaseDlg* database)
+    {
+        modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
+        wmdesk::clickInto(database->control<QAbstractButton>(CDatabaseDlg::Statistics));
+        QPointer<CStatReportFrame> report;
+        waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* r = qobject_cast<CStatReportFrame*>(w); r && r->isVisible())
+                    report = r;
+            return !report.isNull();
+        });
+        if (!report)
+            return report;
+        report->setGeometry(640, 200, 560, 600);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(report));
+        EXPECT_TRUE(wmdesk::waitManaged(report));
+        wmdesk::settle();
+        return report;
     }
 
     // Runs of the attestation kind, enough for a print of many pages.
@@ -164,21 +190,8 @@ TEST_F(PrintClosedWindowWmTest, TheStatisticsPrintStopsWhenAWindowClosesAndSaysS
         ASSERT_TRUE(database);
         const QString databaseTitle = database->windowTitle();
 
-        // Статистика... in the students database opens the report after its load
-        modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
-        wmdesk::clickInto(database->control<QAbstractButton>(CDatabaseDlg::Statistics));
-        QPointer<CStatReportFrame> report;
-        ASSERT_TRUE(waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* r = qobject_cast<CStatReportFrame*>(w); r && r->isVisible())
-                    report = r;
-            return !report.isNull();
-        })) << "Статистика... opened no report";
-        // the report beside the students database, where the person has put it
-        report->setGeometry(640, 200, 560, 600);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
-        ASSERT_TRUE(wmdesk::waitManaged(report));
-        wmdesk::settle();
+        QPointer<CStatReportFrame> report = openReport(database);
+        ASSERT_TRUE(report) << "Статистика... opened no report";
         const QString reportTitle = report->windowTitle();
 
         QTemporaryDir folder;
@@ -275,4 +288,72 @@ TEST_F(PrintClosedWindowWmTest, TheResultsBrowsersCloseBoxStopsItsPrintAndSaysSo
     EXPECT_TRUE(said.contains(QString::fromUtf8("прервана: во время печати закрыто окно «%1»").arg(browserTitle)))
         << said.toStdString();
     EXPECT_TRUE(database && database->isVisible()) << "the students database went with the browser";
+}
+
+// The main window's close box, clicked while the statistics report prints: the question whether to
+// end the program comes first, while the print runs, and names it. Нет lets the print go on to its
+// end (its file written, no word); Да stops it (no file) and the program ends, without a word of the
+// stopped print. The answers are clicked in the box.
+TEST_F(PrintClosedWindowWmTest, TheMainWindowsCloseBoxAsksFirstAndNamesThePrint)
+{
+    const struct {
+        const char* name;
+        int answer;
+    } cases[] = {{"Нет", IDNO}, {"Да", IDYES}};
+    // the main window's title bar on the screen, its close box clear of the other windows
+    frame->setGeometry(40, 60, 1100, 800);
+    ASSERT_TRUE(wmdesk::waitManaged(frame.get()));
+    wmdesk::settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<CDatabaseDlg> database = openStudents();
+        ASSERT_TRUE(database);
+        QPointer<CStatReportFrame> report = openReport(database);
+        ASSERT_TRUE(report) << "Статистика... opened no report";
+
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("statistics.pdf");
+        bool printing = false;
+        printToFile(pdf, printing);
+        QString asked;
+        bool printRanWhileAsked = false;
+        modal::queueAnswer(modal::Answer::action(loadLangString(330), [&](QDialog& d) {
+            asked = modal::identityText(d);
+            printRanWhileAsked = aStatusWindowIsShown();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            EXPECT_TRUE(wmdesk::waitManaged(&d));
+            wmdesk::settle();
+            if (QPushButton* b = static_cast<CTcxMsgBox&>(d).button(c.answer))
+                wmdesk::clickInto(b);
+            EXPECT_TRUE(vez::test::waitUntil([&d] { return !d.isVisible(); }, 10000)) << "the click did not answer";
+            if (d.isVisible())
+                d.done(c.answer);
+        }));
+        bool closed = false;
+        QTimer poll;
+        closeOnThePrintsThirdPage(poll, printing, closed, [&] { wmdesk::clickCloseBox(frame.get()); });
+        wmdesk::clickInto(report->view()->control(1277));
+        ASSERT_TRUE(waitFor([&] { return closed; })) << "the print's pages were not seen";
+        poll.stop();
+        EXPECT_TRUE(waitFor([&] { return modal::queuedAnswers() == 0; })) << "the program did not ask whether to end";
+        EXPECT_TRUE(printRanWhileAsked) << "the print had stopped or ended before the question";
+        EXPECT_TRUE(asked.contains(QString::fromUtf8("Завершить работу программы?"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("«%1»").arg(report->windowTitle()))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(pdf)) << asked.toStdString();
+        EXPECT_TRUE(waitFor([&] { return !aStatusWindowIsShown(); }, 60000)) << "the print went on for ever";
+        if (c.answer == IDNO) {
+            EXPECT_TRUE(QFile::exists(pdf)) << "Нет stopped the print";
+            QTest::qWait(300);
+            EXPECT_TRUE(frame->isVisible()) << "Нет ended the program";
+            EXPECT_TRUE(report && report->isVisible()) << "the report went";
+            EXPECT_TRUE(report && report->view()->control(1277)->isEnabled());
+        } else {
+            EXPECT_TRUE(waitFor([&] { return !frame->isVisible(); }, 10000)) << "Да left the program running";
+            EXPECT_FALSE(QFile::exists(pdf)) << "Да let the print run to its end";
+        }
+        delete report.data();
+        delete database.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VEZAdmin::getInstance().clearParentDialogs();
+    }
 }

@@ -36,9 +36,10 @@ protected:
 
 }  // namespace
 
-// The main window's close while the report prints stops the print (no file) and then asks whether
-// to end the program; Нет leaves every window as it was, the report shown and usable.
-TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAndLosesNoWindow)
+// The main window's close while the report prints asks first whether to end the program, naming
+// the print that runs; Нет lets the print go on to its end (the file written) and leaves every
+// window as it was, the report shown and usable.
+TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseAsksFirstAndNoLetsThePrintGoOn)
 {
     setStatisticsLoader(examtest::longStatistics(20000));
     frame->show();
@@ -70,17 +71,21 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseStopsThePrintThenAsksAnd
             }
     });
     poll.start(5);
-    modal::queueAnswer(modal::Answer::button(loadLangString(330), IDNO));
+    QString asked;
+    bool printRanWhileAsked = false;
+    modal::queueAnswer(modal::Answer::action(loadLangString(330), [&](QDialog& d) {
+        asked = modal::identityText(d);
+        for (auto* status : statistics->findChildren<CPrintStatus*>())
+            printRanWhileAsked = printRanWhileAsked || status->isVisible();
+        d.done(IDNO);
+    }));
     QTest::mouseClick(static_cast<QAbstractButton*>(statistics->view()->control(1277)), Qt::LeftButton);
     poll.stop();
     ASSERT_TRUE(closed) << "the print's pages were not seen";
-    EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no file";
-    // the question comes after the print
-    QElapsedTimer t;
-    t.start();
-    while (modal::queuedAnswers() > 0 && t.elapsed() < 10000)
-        QTest::qWait(20);
     EXPECT_EQ(modal::queuedAnswers(), 0) << "the program did not ask whether to end";
+    EXPECT_TRUE(printRanWhileAsked) << "the print had ended before the question";
+    EXPECT_TRUE(asked.contains(QStringLiteral("«%1»").arg(statistics->windowTitle()))) << asked.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf)) << "Нет stopped the print";
     QTest::qWait(200);
     ASSERT_TRUE(report);
     EXPECT_TRUE(frame->isVisible());
