@@ -20,6 +20,8 @@
 #include <QLayout>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTextNothingStored = 2601;
@@ -88,8 +90,9 @@ void fillProtocolList(CListCtrl& list, const std::vector<CProtocolRow>& rows)
         const int r = list.InsertItem(list.GetItemCount(), QString::fromStdString(row.caption));
         list.SetItemText(r, 1, QString::fromStdString(row.value));
     }
-    // no caption or value cut (a group's long name was): the list scrolls sideways instead
-    fitColumnsWhole(list, {});
+    // no caption or value cut (a group's long name was, at half the screen): the list scrolls
+    // sideways instead
+    fitColumnsWhole(list, {}, LongCells::Whole);
 }
 
 // ---- the run just finished ----------------------------------------------------------------------
@@ -114,15 +117,27 @@ bool CContrOtchetDlg::OnInitDialog()
     const int width = listClientWidth(*this, *l);
     l->InsertColumn(0, QString(), LVCFMT_LEFT, width * 2 / 3);
     l->InsertColumn(1, QString(), LVCFMT_LEFT, width / 3);
+    // the grid before the rows: its line takes a pixel of each cell they are measured for
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setShowGrid(true);
+    l->setMouseTracking(true);
     m_detailsShown = false;
     m_buttonCaption = buttonText(*this, 1220);
     setButtonText(*this, 1220, m_buttonCaption + kMore);
     fillSummary();
     m_summaryRowCount = l->GetItemCount();
-    l->setSelectionBehavior(QAbstractItemView::SelectRows);
-    l->setShowGrid(true);
-    l->setMouseTracking(true);
     return true;
+}
+
+void CContrOtchetDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    // two thirds and one third of the list as it shows, but every caption and value whole: the
+    // list scrolls sideways then
+    if (CListCtrl* l = list(); l && l->GetColumnCount() == 2) {
+        const int width = l->viewport()->width();
+        fitColumnsWhole(*l, {std::max(1, width * 2 / 3), std::max(1, width / 3)}, LongCells::Whole);
+    }
 }
 
 void CContrOtchetDlg::fillSummary()

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least)
 {
@@ -42,7 +43,7 @@ std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const s
     return widths;
 }
 
-std::vector<int> wholeColumnWidths(const QTableView& view)
+std::vector<int> wholeColumnWidths(const QTableView& view, LongCells longCells)
 {
     constexpr int kLinesMeasured = 1000;
     const QAbstractItemModel* model = view.model();
@@ -51,7 +52,9 @@ std::vector<int> wholeColumnWidths(const QTableView& view)
     std::vector<int> widths(static_cast<std::size_t>(std::max(columns, 0)), 0);
     if (!model)
         return widths;
-    const int cellMost = (view.screen() ? view.screen()->availableGeometry().width() : 1024) / 2;
+    const int cellMost = longCells == LongCells::Whole
+                             ? std::numeric_limits<int>::max()
+                             : (view.screen() ? view.screen()->availableGeometry().width() : 1024) / 2;
 
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const QFontMetrics headerMetrics(header->font());
@@ -85,9 +88,9 @@ std::vector<int> wholeColumnWidths(const QTableView& view)
     return widths;
 }
 
-void fitColumnsWhole(QTableView& view, const std::vector<int>& widths)
+void fitColumnsWhole(QTableView& view, const std::vector<int>& widths, LongCells longCells)
 {
-    const std::vector<int> whole = wholeColumnWidths(view);
+    const std::vector<int> whole = wholeColumnWidths(view, longCells);
     std::vector<int> shown, least, columns;
     int total = 0;
     for (std::size_t c = 0; c < whole.size(); ++c) {

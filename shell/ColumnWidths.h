@@ -28,13 +28,17 @@ int highestLevelWithin(int low, int high, long long available, const Total& tota
 // keep theirs, none goes below its least; when the leasts alone are too wide, they are the widths).
 std::vector<int> fitColumnWidths(std::vector<int> widths, int available, const std::vector<int>& least = {});
 
+// What a cell wider than half the screen asks of its column. In a list of many columns it is of no
+// ordinary length and gives way there, so the list's other columns stay within reach; in a list of
+// caption and value (a protocol) the value is what the list is for, and shows whole.
+enum class LongCells { GiveWay, Whole };
+
 // The width each column of the view needs to show its heading and the cells of its first thousand
-// lines whole (0 for a hidden column). A cell wider than half the screen is of no ordinary length:
-// it gives way there, so the list's other columns stay within reach.
-std::vector<int> wholeColumnWidths(const QTableView& view);
+// lines whole (0 for a hidden column), long cells as longCells says.
+std::vector<int> wholeColumnWidths(const QTableView& view, LongCells longCells = LongCells::GiveWay);
 
 // The view's columns at widths fitted to its width, none narrower than wholeColumnWidths gives
 // (the list scrolls sideways when those are too wide together); hidden columns stay hidden. A
 // column past the end of widths keeps its own width as the one asked for. Before the view is
 // shown, the widths asked for together are its width.
-void fitColumnsWhole(QTableView& view, const std::vector<int>& widths);
+void fitColumnsWhole(QTableView& view, const std::vector<int>& widths, LongCells longCells = LongCells::GiveWay);

@@ -10,6 +10,7 @@
 #include "support_qt/TypedText.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/CutTexts.h"
 #include "support_qt/PrintQueueCases.h"
 #include "support_qt/TypedEntry.h"
 
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace examtest;
@@ -463,4 +465,70 @@ TEST_F(ProtocolDlgTest, TheRemarkStoresWhatWasEnteredOrRefusesItWithAMessage)
         EXPECT_EQ(modal::queuedAnswers(), 0);
         EXPECT_EQ(remark(), vez::test::refusedOnStore(c) ? QStringLiteral("before") : c.stored);
     }
+}
+
+// The protocol at the end of a run shows every caption and value whole, in the three languages: a
+// long group, speciality and ticket beside the short captions (the group was cut to "машинистов …"
+// and the caption of text 471 to "Обращений к тексту вопро…"), and the answers per question. A
+// line wider than the list is reached by scrolling sideways.
+TEST_F(ProtocolDlgTest, TheFinishedRunsProtocolShowsItsTextsWholeInEveryLanguage)
+{
+    const std::string group = utf8ToCp1251(u8"Группа повышения квалификации машинистов тепловозов и электропоездов пригородного сообщения");
+    const std::string speciality = utf8ToCp1251(u8"Машинист электропоезда (пригородное сообщение, депо Засулаукс)");
+    const auto rows = makeTicket(2, 2, 0, false, false, -1, utf8ToCp1251(u8"Билет по тормозам и автосцепке №17, вариант для повторной аттестации"));
+    execStatement("UPDATE users SET Cluster = " + sqlQuoted(group) + ", Surname = " +
+                  sqlQuoted(utf8ToCp1251(u8"Константинопольский-Засулаукский")) + " WHERE Pupil_ID = " + std::to_string(pupil));
+    execStatement("UPDATE spec_rec SET speciality = " + sqlQuoted(speciality) + " WHERE kod = " +
+                  std::to_string(sesstest::specOf(pupil)));
+    // whole, and within reach: a line wider than the list scrolls sideways to its end
+    const auto checkWhole = [](CContrOtchetDlg& p) {
+        EXPECT_EQ(cuttexts::cutTexts(p).join('\n').toStdString(), "");
+        CListCtrl& list = *p.list();
+        int total = 0;
+        for (int c = 0; c < list.GetColumnCount(); ++c)
+            total += list.columnWidth(c);
+        const int beyond = total - list.viewport()->width();
+        if (beyond > 0)
+            EXPECT_TRUE(list.horizontalScrollBar()->isVisible()) << "the line is wider than the list, which cannot scroll";
+        EXPECT_TRUE(QRect(QPoint(0, 0), p.size()).contains(p.childrenRect())) << "a control lies beyond the box";
+    };
+    const auto checkProtocol = [&](CContrOtchetDlg& p) {
+        CListCtrl& list = *p.list();
+        EXPECT_EQ(protocolValue(list, loadLangString(439)), toQString(group).toStdString()) << "the group is not in the protocol";
+        EXPECT_NE(protocolValue(list, loadLangString(471)), "<none>") << "the row of text 471 is not in the protocol";
+        checkWhole(p);
+        click(p, 1220);
+        checkWhole(p);
+        click(p, 1220);
+    };
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    modal::queueAnswer(Answer::result(kWrong, IDOK));
+    answer("9");
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    answer(key());
+    modal::queueAnswer(Answer::result(kRight, IDOK));
+    // as the run's end opens it, in Russian
+    modal::queueAnswer(Answer::action(kProtocol, [&](QDialog& d) {
+        auto& p = static_cast<CContrOtchetDlg&>(d);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&p));
+        SCOPED_TRACE("1049");
+        checkProtocol(p);
+        d.done(IDOK);
+    }));
+    answer(key());
+    flush();
+    // the same run's protocol in the other two languages
+    const int stored = getLanguageId();
+    for (int language : {1033, 1063}) {
+        SCOPED_TRACE(language);
+        setLanguageId(language);
+        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), QStringLiteral(VEZ_BIN_DIR "/Languages"))));
+        CContrOtchetDlg p(0, frame.get());
+        p.initDialog();
+        p.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+        checkProtocol(p);
+    }
+    setLanguageId(stored);
+    ASSERT_TRUE(loadLanguageLibrary(QStringLiteral(VEZ_BIN_DIR "/Languages/vezrus.lng")));
 }

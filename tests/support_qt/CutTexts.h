@@ -104,6 +104,10 @@ inline QStringList cutTexts(const QWidget& window)
             continue;
         const QFontMetrics fm(list->font());
         const QFontMetrics headFm(list->horizontalHeader()->font());
+        // a cell's text is drawn inside the style's margin each side, and the grid line takes a
+        // pixel of the cell
+        const int cellMargins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) +
+                                (list->showGrid() ? 1 : 0);
         for (int c = 0; c < model->columnCount(); ++c) {
             if (list->isColumnHidden(c))
                 continue;
@@ -113,8 +117,7 @@ inline QStringList cutTexts(const QWidget& window)
                 cut << describe(*list, heading, headFm.horizontalAdvance(heading) + 8, room);
             for (int r = 0; r < std::min(model->rowCount(), 100); ++r) {
                 const QString text = model->index(r, c).data().toString();
-                // the cell's margins: a few pixels each side
-                const int need = fm.horizontalAdvance(text) + 6;
+                const int need = fm.horizontalAdvance(text) + cellMargins;
                 if (!text.isEmpty() && need > room)
                     cut << describe(*list, text, need, room);
             }
