@@ -48,12 +48,14 @@ CPrintRunGuard::~CPrintRunGuard()
     // the closes asked for, now that nothing of the print is left on the stack of events; then the
     // word, with the windows gone
     QTimer::singleShot(0, qApp, [windows = m_closesAsked, text = m_stoppedText] {
-        // the program ended with the print: its question named the print
+        // the program ended with the print: its question named the print (a document that
+        // refused to close kept it running, and the word is said)
         bool programEnds = false;
         for (const QPointer<QWidget>& window : windows)
             if (window) {
-                programEnds = programEnds || asksBeforeItCloses(window);
-                window->close();
+                const bool asked = asksBeforeItCloses(window);
+                const bool closed = window->close();
+                programEnds = programEnds || (closed && asked);
             }
         if (!text.isEmpty() && !programEnds && !QCoreApplication::closingDown())
             messageBox(text, MB_OK | MB_ICONINFORMATION);
