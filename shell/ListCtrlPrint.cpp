@@ -631,6 +631,7 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
                     m_visible.end());
 
     m_rowLines.assign(static_cast<std::size_t>(m_rowCount), 0);
+    m_endLaidOut = false;
     m_pageStarts.clear();
     m_lastPagePrinted = 0;
     const int steps = static_cast<int>(m_visible.size()) + 2;
@@ -642,6 +643,8 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
         layoutPage(nullptr, 1);
         const long long perPage = std::max(1, m_nextRow);
         info.maxPage = static_cast<int>(std::min<long long>((m_rowCount + perPage - 1) / perPage, INT_MAX / 2));
+        m_endLaidOut = m_nextRow >= m_rowCount;
+        info.pagesEstimated = !m_endLaidOut;
         m_nextRow = 0;
         m_nextLine = 0;
         return;
@@ -673,6 +676,8 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
         m_pageStarts.clear();
     }
     info.maxPage = m_pageCount;
+    m_endLaidOut = true;
+    info.pagesEstimated = false;
     m_nextRow = 0;
     m_nextLine = 0;
 }
@@ -717,6 +722,8 @@ void CListCtrlPrint::onPrint(QPainter& painter, CPrintInfo& info)
         // past the last page: the document ends at the last one laid out
         if (!countPages)
             info.maxPage = m_pageCount = static_cast<int>(m_pageStarts.size());
+        m_endLaidOut = true;
+        info.pagesEstimated = false;
         info.continuePrinting = countPages;
         return;
     }
@@ -724,10 +731,13 @@ void CListCtrlPrint::onPrint(QPainter& painter, CPrintInfo& info)
     m_lastPagePrinted = info.currentPage;
     if (!countPages) {
         // the document's end as the pages come to it
-        if (m_nextRow < m_rowCount)
+        if (m_nextRow < m_rowCount) {
             info.maxPage = std::max(info.maxPage, info.currentPage + 1);
-        else
+        } else {
             info.maxPage = m_pageCount = info.currentPage;
+            m_endLaidOut = true;
+        }
+        info.pagesEstimated = !m_endLaidOut;
     }
 }
 

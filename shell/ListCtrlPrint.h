@@ -139,6 +139,8 @@ public:
     // After a run: the page count worked out and the last page printed.
     int pageCount() const { return m_pageCount; }
     int lastPagePrinted() const { return m_lastPagePrinted; }
+    // The device the layout measures on (a printer, or none between the layouts).
+    const QPaintDevice* layoutDevice() const { return m_device; }
     // After a run: the columns' printed widths (0 for one left out), and the rows font's size.
     std::vector<int> printedWidths() const;
     qreal printedRowsSize() const { return m_rowsPoints; }
@@ -220,5 +222,6 @@ private:
     int m_nextLine = 0;  // of the next row: the lines before it are on an earlier page
     bool m_stopped = false;
     int m_pageCount = 0;
+    bool m_endLaidOut = false;  // the last row has been laid out: the page count is known
     int m_lastPagePrinted = 0;
 };

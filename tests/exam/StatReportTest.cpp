@@ -680,6 +680,51 @@ TEST_F(StatReportTest, ShortValuesPrintWholeOnOneLineInEveryLanguage)
     ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
 }
 
+// While the page count is an estimate the preview's page box says so, as the status window does;
+// once the layout has reached the last page it gives the count alone. The layout's status window
+// names the printer it lays the pages out for.
+TEST_F(StatReportTest, ThePreviewSaysItsCountIsAnEstimateAndTheLayoutNamesItsPrinter)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
+    SharedPdfPrinter shared;
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    QStringList devices;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* status = qobject_cast<CPrintStatus*>(w); status && status->isVisible())
+                devices << status->control<QLabel>(CPrintStatus::kDeviceText)->text();
+    });
+    poll.start(1);
+    QString estimated, known;
+    int pages = 0;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        auto* number = d.findChild<QSpinBox*>();
+        ASSERT_TRUE(number);
+        estimated = number->suffix();
+        // to the last page by its number: laid out up to it, the end is known
+        if (auto* edit = number->findChild<QLineEdit*>())
+            edit->selectAll();
+        QTest::keyClicks(number, QString::number(preview.pageCount()));
+        QTest::keyClick(number, Qt::Key_Return);
+        preview.grab();
+        preview.grab();
+        known = number->suffix();
+        pages = preview.pageCount();
+        d.done(QDialog::Rejected);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+    poll.stop();
+    EXPECT_TRUE(estimated.startsWith(QString::fromUtf8(" / примерно "))) << estimated.toStdString();
+    EXPECT_EQ(known, QStringLiteral(" / %1").arg(pages));
+    ASSERT_FALSE(devices.isEmpty()) << "no status window during the layout";
+    for (const QString& device : devices)
+        EXPECT_TRUE(device.contains(QString::fromUtf8("Принтер: PDF"))) << device.toStdString();
+}
+
 // By hand, over a large database served apart (the benchmark's kept folder started by the server
 // controller): VEZ_SCALE_PORT=<port> vez_exam_tests --gtest_also_run_disabled_tests
 // --gtest_filter='*DISABLED_Scale*'. Prints the times and the memory; asserts nothing of them.
