@@ -591,8 +591,11 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
         if (fit.need > hopeless)
             return std::max<long long>(fair, fit.hard);
         long long n = fit.need;
+        const long long usual = std::min(fit.common, fit.want);
+        // a short usual text (a speciality, "167 : 127") keeps its line: over two lines it would
+        // still take most of its width, and every row would grow a line for it
         if (commonLines > 0)
-            n = std::max<long long>(n, (std::min(fit.common, fit.want) + (commonLines - 1LL) * fit.need) / commonLines);
+            n = std::max<long long>(n, usual < 2LL * fit.need ? usual : (usual + (commonLines - 1LL) * fit.need) / commonLines);
         return n;
     };
     auto needed = [&] {

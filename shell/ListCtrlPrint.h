@@ -127,7 +127,8 @@ public:
     // gets 0 as the count (a page format without the count suits it).
     bool countPages = true;
     // Above 0: the rows font is made smaller too (down to the smallest size) until the texts that
-    // most rows of a column hold need no more than so many lines.
+    // most rows of a column hold need no more than so many lines; a column whose usual text is
+    // short (less than twice its widest word) keeps that text on one line.
     int commonLines = 0;
 
     // Measures the list read by onPreparePrinting on the shared printer: 2 (landscape) when its words

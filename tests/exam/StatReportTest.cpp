@@ -680,6 +680,62 @@ TEST_F(StatReportTest, ShortValuesPrintWholeOnOneLineInEveryLanguage)
     ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
 }
 
+// A centre's list as its generator makes it (group names of forty letters, specialities numbered
+// up to three digits, questions "167 : 127") printed through Печать in each language: every short
+// column's value stands whole on its line on every row; the long names wrap in their own cells.
+TEST_F(StatReportTest, EveryShortColumnPrintsWholeBesideLongGroupNamesInEveryLanguage)
+{
+    const char* const students[] = {"Васильев', 'Дмитрий', 'Андреевич", "Кузнецов', 'Алексей', 'Александрович",
+                                    "Козлов', 'Сергей', 'Николаевич", "Егоров', 'Юрий', 'Михайлович",
+                                    "Волков', 'Иван', 'Владимирович", "Константинов', 'Олег', 'Юрьевич"};
+    constexpr int kStudents = 6;
+    constexpr int kAnswers = 12;
+    constexpr int kRows = kStudents * kAnswers;
+    sql1251("INSERT INTO spec_rec (kod, speciality) VALUES (19, 'Специальность 19'), (142, 'Специальность 142')");
+    for (int p = 1; p <= kStudents; ++p) {
+        const std::int64_t start = 1700000000 + p * 86400;
+        sql1251("INSERT INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn) VALUES (" + n(p) +
+                ", '" + students[p - 1] + "', 'Группа повышения квалификации машинистов № " + n(p * 19 % 120 + 1) +
+                "', " + (p % 2 ? "19" : "142") + ", '0100000" + n(100 + p) + "')");
+        addRun(p, "", p, 0, start, start + 1500 + p * 60);
+        execStatement("INSERT INTO wopr_rec (razdelID, wopros, true_error, id_kontr_rec, t_nach, t_con) "
+                      "SELECT 100 + seq * 7 % 90, 100 + seq * 13 % 60, seq % 2, " + n(p) + ", " + n(start) +
+                      " + seq * 40, " + n(start) + " + seq * 40 + 35 FROM seq_1_to_" + n(kAnswers));
+    }
+    const int stored = getLanguageId();
+    for (int language : {1049, 1033, 1063}) {
+        SCOPED_TRACE(language);
+        setLanguageId(language);
+        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+        SharedPdfPrinter shared;
+        QWidget owner;
+        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->view()->list()->model()->rowCount(), kRows);
+        const QString pdf = shared.folder.filePath("stats.pdf");
+        answerPrintDialogWithPdf(pdf);
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        delete frame.data();
+        const QString all = pdfPages(pdf).join('\n');
+        // blanks only between a value's words: a line break inside a value is no match
+        const struct {
+            const char* column;
+            const char* value;
+            int perRow;
+        } shortColumns[] = {
+            {"speciality", "Специальность\\h+\\d{2,3}", 1},
+            {"question", "(?<!\\d)\\d{3}\\h+:\\h+\\d{3}(?!\\d)", 1},
+            {"times on the ticket and the question", "(?<![\\d:])\\d\\d:\\d\\d:\\d\\d(?![\\d:])", 2},
+            {"date", "(?<![\\d.])\\d\\d\\.\\d\\d\\.\\d\\d(?![\\d.])", 1},
+        };
+        for (const auto& c : shortColumns)
+            EXPECT_EQ(all.count(QRegularExpression(QString::fromUtf8(c.value))), c.perRow * kRows)
+                << c.column << "\n" << all.toStdString();
+    }
+    setLanguageId(stored);
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
+}
+
 // While the page count is an estimate the preview's page box says so, as the status window does;
 // once the layout has reached the last page it gives the count alone. The layout's status window
 // names the printer it lays the pages out for.
