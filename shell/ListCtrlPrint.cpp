@@ -592,11 +592,14 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
             return std::max<long long>(fair, fit.hard);
         long long n = fit.need;
         const long long usual = std::min(fit.common, fit.want);
-        // a short usual text (a speciality, "167 : 127") keeps its line: over two lines it would
-        // still take most of its width, and every row would grow a line for it
-        if (commonLines > 0)
-            n = std::max<long long>(n, usual < 2LL * fit.need ? usual : (usual + (commonLines - 1LL) * fit.need) / commonLines);
-        return n;
+        // short texts (a speciality, "167 : 127") keep their lines: over two lines they would still
+        // take most of their width, and every row would grow a line for them; all of them when the
+        // widest is short, else those most rows hold
+        if (commonLines <= 0)
+            return n;
+        if (fit.want < 2LL * fit.need)
+            return std::max<long long>(n, fit.want);
+        return std::max<long long>(n, usual < 2LL * fit.need ? usual : (usual + (commonLines - 1LL) * fit.need) / commonLines);
     };
     auto needed = [&] {
         long long need = 0;

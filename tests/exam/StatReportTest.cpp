@@ -107,6 +107,25 @@ protected:
             d.done(QDialog::Accepted);
         }));
     }
+    // The list, opened in the language (1049, 1033, 1063), printed through its Печать to a PDF
+    // file and read back.
+    static QString printedIn(int language)
+    {
+        setLanguageId(language);
+        EXPECT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+        SharedPdfPrinter shared;
+        QWidget owner;
+        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
+        if (!frame) {
+            ADD_FAILURE() << "the report did not open";
+            return {};
+        }
+        const QString pdf = shared.folder.filePath("stats.pdf");
+        answerPrintDialogWithPdf(pdf);
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        delete frame.data();
+        return pdfPages(pdf).join('\n');
+    }
     // Exports through the button into folder under name (the save dialog proposes report.xls).
     static void exportThroughButton(CStatReportFrame& frame, const QTemporaryDir& folder, const QString& name)
     {
@@ -662,17 +681,7 @@ TEST_F(StatReportTest, ShortValuesPrintWholeOnOneLineInEveryLanguage)
     const int stored = getLanguageId();
     for (int language : {1049, 1033, 1063}) {
         SCOPED_TRACE(language);
-        setLanguageId(language);
-        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
-        SharedPdfPrinter shared;
-        QWidget owner;
-        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
-        ASSERT_TRUE(frame);
-        const QString pdf = shared.folder.filePath("stats.pdf");
-        answerPrintDialogWithPdf(pdf);
-        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
-        delete frame.data();
-        const QString all = pdfPages(pdf).join('\n');
+        const QString all = printedIn(language);
         // blanks only: a line break inside a value is no match
         EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Специальность\\h+42"))), kStudents * kAnswers) << all.toStdString();
     }
@@ -681,8 +690,9 @@ TEST_F(StatReportTest, ShortValuesPrintWholeOnOneLineInEveryLanguage)
 }
 
 // A centre's list as its generator makes it (group names of forty letters, specialities numbered
-// up to three digits, questions "167 : 127") printed through Печать in each language: every short
-// column's value stands whole on its line on every row; the long names wrap in their own cells.
+// up to three digits, a few questions "167 : 127" among shorter ones) printed through Печать in
+// each language: every short column's value stands whole on its line on every row, the few longer
+// ones too; the long names wrap in their own cells.
 TEST_F(StatReportTest, EveryShortColumnPrintsWholeBesideLongGroupNamesInEveryLanguage)
 {
     const char* const students[] = {"Васильев', 'Дмитрий', 'Андреевич", "Кузнецов', 'Алексей', 'Александрович",
@@ -699,24 +709,14 @@ TEST_F(StatReportTest, EveryShortColumnPrintsWholeBesideLongGroupNamesInEveryLan
                 "', " + (p % 2 ? "19" : "142") + ", '0100000" + n(100 + p) + "')");
         addRun(p, "", p, 0, start, start + 1500 + p * 60);
         execStatement("INSERT INTO wopr_rec (razdelID, wopros, true_error, id_kontr_rec, t_nach, t_con) "
-                      "SELECT 100 + seq * 7 % 90, 100 + seq * 13 % 60, seq % 2, " + n(p) + ", " + n(start) +
+                      "SELECT IF(seq % 11 = 0, 167, 10 + seq * 7 % 80), IF(seq % 11 = 0, 127, 10 + seq * 13 % 60), "
+                      "seq % 2, " + n(p) + ", " + n(start) +
                       " + seq * 40, " + n(start) + " + seq * 40 + 35 FROM seq_1_to_" + n(kAnswers));
     }
     const int stored = getLanguageId();
     for (int language : {1049, 1033, 1063}) {
         SCOPED_TRACE(language);
-        setLanguageId(language);
-        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
-        SharedPdfPrinter shared;
-        QWidget owner;
-        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
-        ASSERT_TRUE(frame);
-        ASSERT_EQ(frame->view()->list()->model()->rowCount(), kRows);
-        const QString pdf = shared.folder.filePath("stats.pdf");
-        answerPrintDialogWithPdf(pdf);
-        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
-        delete frame.data();
-        const QString all = pdfPages(pdf).join('\n');
+        const QString all = printedIn(language);
         // blanks only between a value's words: a line break inside a value is no match
         const struct {
             const char* column;
@@ -724,7 +724,7 @@ TEST_F(StatReportTest, EveryShortColumnPrintsWholeBesideLongGroupNamesInEveryLan
             int perRow;
         } shortColumns[] = {
             {"speciality", "Специальность\\h+\\d{2,3}", 1},
-            {"question", "(?<!\\d)\\d{3}\\h+:\\h+\\d{3}(?!\\d)", 1},
+            {"question", "(?<!\\d)\\d{2,3}\\h+:\\h+\\d{2,3}(?!\\d)", 1},
             {"times on the ticket and the question", "(?<![\\d:])\\d\\d:\\d\\d:\\d\\d(?![\\d:])", 2},
             {"date", "(?<![\\d.])\\d\\d\\.\\d\\d\\.\\d\\d(?![\\d.])", 1},
         };
