@@ -13,13 +13,25 @@
 #include "shell/LangLibrary.h"
 #include "platform/core/Cp1251.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QRadioButton>
+#include <QStringList>
+#include <QToolButton>
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -48,6 +60,7 @@ constexpr int kTextEnterNumber = 2942;
 constexpr int kTextNotStored = 2101;
 constexpr int kTextGroupHasSubgroups = 2852;
 constexpr int kTextGroupChanged = 2920;
+constexpr int kTextBirthDateRefused = 3231;
 constexpr int kEducationTexts[] = {406, 405, 573, 544, 558};
 // The stored form of each education entry, whatever the interface language: the Russian text,
 // which stored rows already hold.
@@ -105,25 +118,363 @@ int registerPicker()
 
 }  // namespace
 
+// ---- the birth date field ----
+
+namespace {
+
+constexpr int kBirthPartWidths[] = {2, 2, 4};
+constexpr int kBirthPartHighest[] = {31, 12, 9999};
+constexpr int kBirthLowestYear = 1753;
+
+bool isBirthDateSeparator(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('/') || c == QLatin1Char('-') ||
+           c == QLatin1Char(' ');
+}
+
+bool isBirthDateDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Three runs of digits apart by separators, or eight digits in a row ("ddmmyyyy"), each run no
+// longer than its part; false for any other text.
+bool splitBirthDateText(const QString& text, QString (&parts)[3])
+{
+    QStringList runs;
+    QString run;
+    bool apart = false;
+    for (QChar c : text.trimmed()) {
+        if (isBirthDateDigit(c)) {
+            run += c;
+            apart = false;
+        } else if (!isBirthDateSeparator(c) || (run.isEmpty() && !apart)) {
+            return false;
+        } else if (!apart) {  // a run of separators is one: "15. 03. 1985"
+            runs << run;
+            run.clear();
+            apart = true;
+        }
+    }
+    if (!run.isEmpty())
+        runs << run;
+    if (runs.size() == 1 && runs[0].size() == 8)
+        runs = QStringList{runs[0].left(2), runs[0].mid(2, 2), runs[0].mid(4)};
+    if (runs.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (runs[i].size() > kBirthPartWidths[i])
+            return false;
+    for (int i = 0; i < 3; ++i)
+        parts[i] = runs[i];
+    return true;
+}
+
+}  // namespace
+
+CBirthDateEdit::CBirthDateEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textEdited, this, &CBirthDateEdit::takeEdited);
+    setDate(QDate::currentDate());
+}
+
+QDate CBirthDateEdit::date() const
+{
+    if (m_loose || m_parts[2].size() != 4)
+        return {};
+    for (const QString& part : m_parts)
+        if (part.isEmpty())
+            return {};
+    const QDate date(m_parts[2].toInt(), m_parts[1].toInt(), m_parts[0].toInt());
+    return date.isValid() && date.year() >= kBirthLowestYear ? date : QDate();
+}
+
+void CBirthDateEdit::setDate(const QDate& date)
+{
+    m_loose = false;
+    m_parts[0] = date.isValid() ? QString::number(date.day()).rightJustified(2, QLatin1Char('0')) : QString();
+    m_parts[1] = date.isValid() ? QString::number(date.month()).rightJustified(2, QLatin1Char('0')) : QString();
+    m_parts[2] = date.isValid() ? QString::number(date.year()).rightJustified(4, QLatin1Char('0')) : QString();
+    m_fresh = true;
+    m_moved = false;
+    showParts();
+}
+
+void CBirthDateEdit::showParts()
+{
+    if (!isEnabled() || m_loose) {
+        markValidity();
+        return;
+    }
+    setText(m_parts[0] + QLatin1Char('.') + m_parts[1] + QLatin1Char('.') + m_parts[2]);
+    int start = 0;
+    for (int i = 0; i < m_part; ++i)
+        start += static_cast<int>(m_parts[i].size()) + 1;
+    const int length = static_cast<int>(m_parts[m_part].size());
+    if (m_fresh && hasFocus())
+        setSelection(start, length);
+    else
+        setCursorPosition(start + length);
+    markValidity();
+}
+
+void CBirthDateEdit::markValidity()
+{
+    // what is no date shows so at once, not only when OK refuses it
+    QPalette colours = palette();
+    const QColor usual = QApplication::palette(this).color(QPalette::Text);
+    colours.setColor(QPalette::Text, isEnabled() && !date().isValid() ? QColor(Qt::red) : usual);
+    setPalette(colours);
+}
+
+void CBirthDateEdit::choosePart(int part)
+{
+    // a part left with one digit is that number: "5." is the 5th
+    if (m_part < 2 && m_parts[m_part].size() == 1)
+        m_parts[m_part].prepend(QLatin1Char('0'));
+    m_part = std::clamp(part, 0, 2);
+    m_fresh = true;
+    m_moved = false;
+    showParts();
+}
+
+void CBirthDateEdit::typeDigit(QChar digit)
+{
+    QString& typed = m_parts[m_part];
+    if (m_fresh)
+        typed.clear();
+    m_fresh = false;
+    typed += digit;
+    // full when no further digit can follow: "4" is a whole day, "2" a whole month
+    const bool full = typed.size() >= kBirthPartWidths[m_part] ||
+                      (m_part < 2 && typed.toInt() * 10 > kBirthPartHighest[m_part]);
+    if (full && m_part < 2) {
+        choosePart(m_part + 1);
+        m_moved = true;
+        return;
+    }
+    m_fresh = full;  // a year typed whole: the next digit starts another
+    m_moved = false;
+    showParts();
+}
+
+void CBirthDateEdit::step(int by)
+{
+    QString& typed = m_parts[m_part];
+    if (typed.isEmpty())
+        return;
+    int value = typed.toInt() + by;
+    if (m_part < 2)
+        value = (value + kBirthPartHighest[m_part] - 1) % kBirthPartHighest[m_part] + 1;
+    value = std::clamp(value, 1, 9999);
+    typed = QString::number(value).rightJustified(kBirthPartWidths[m_part], QLatin1Char('0'));
+    m_fresh = true;
+    m_moved = false;
+    showParts();
+}
+
+void CBirthDateEdit::pasteText(const QString& text)
+{
+    QString parts[3];
+    if (splitBirthDateText(text, parts)) {
+        for (int i = 0; i < 3; ++i)
+            m_parts[i] = parts[i];
+        m_loose = false;
+        m_part = 2;
+        m_fresh = true;
+        m_moved = false;
+        showParts();
+        return;
+    }
+    // not a date: shown as pasted, and refused
+    m_loose = true;
+    setText(text.simplified());
+    markValidity();
+}
+
+void CBirthDateEdit::takeEdited(const QString& text)
+{
+    // an edit of the plain text (the text was pasted, not a date): the parts again once it is one
+    QString parts[3];
+    if (!splitBirthDateText(text, parts)) {
+        m_loose = true;
+        markValidity();
+        return;
+    }
+    const bool atEnd = cursorPosition() >= text.size();
+    for (int i = 0; i < 3; ++i)
+        m_parts[i] = parts[i];
+    m_loose = false;
+    m_part = atEnd ? 2 : 0;
+    m_fresh = !atEnd;
+    m_moved = false;
+    showParts();
+}
+
+void CBirthDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (m_loose || isReadOnly()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // only the key right after a part typed full may be the separator it made
+    const bool moved = m_moved;
+    m_moved = false;
+    if (event->matches(QKeySequence::Paste)) {
+        pasteText(QApplication::clipboard()->text());
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        QApplication::clipboard()->setText(m_parts[m_part]);
+        m_parts[m_part].clear();
+        m_fresh = true;
+        showParts();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left: return choosePart(m_part - 1);
+    case Qt::Key_Right: return choosePart(m_part + 1);
+    case Qt::Key_Home: return choosePart(0);
+    case Qt::Key_End: return choosePart(2);
+    case Qt::Key_Up: return step(1);
+    case Qt::Key_Down: return step(-1);
+    case Qt::Key_Backspace:
+        if (m_fresh)
+            m_parts[m_part].clear();
+        else
+            m_parts[m_part].chop(1);
+        m_fresh = m_parts[m_part].isEmpty();
+        return showParts();
+    case Qt::Key_Delete:
+        m_parts[m_part].clear();
+        m_fresh = true;
+        return showParts();
+    default: break;
+    }
+    const QString typed = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && typed.size() == 1 && isBirthDateDigit(typed[0]))
+        return typeDigit(typed[0]);
+    if (plain && typed.size() == 1 && isBirthDateSeparator(typed[0])) {
+        // the separator after a part typed short moves on; after a full part it already has
+        if (!moved && !m_fresh && m_part < 2)
+            choosePart(m_part + 1);
+        return;
+    }
+    if (plain && !typed.isEmpty() && typed[0].isPrint())
+        return;  // no letters in a date
+    QLineEdit::keyPressEvent(event);  // Enter, Esc: the dialog's
+}
+
+void CBirthDateEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (m_loose)
+        return;
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::ShortcutFocusReason)
+        choosePart(0);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        choosePart(2);
+    else if (event->reason() != Qt::MouseFocusReason)
+        showParts();
+}
+
+void CBirthDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    if (!m_loose && event->reason() != Qt::PopupFocusReason) {
+        choosePart(m_part);
+        deselect();
+    }
+    QLineEdit::focusOutEvent(event);
+}
+
+void CBirthDateEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (m_loose || event->button() != Qt::LeftButton)
+        return;
+    // the part clicked into takes what is typed next whole
+    choosePart(static_cast<int>(text().left(cursorPositionAt(event->position().toPoint())).count(QLatin1Char('.'))));
+}
+
+void CBirthDateEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_loose)
+        QLineEdit::mouseMoveEvent(event);
+}
+
+void CBirthDateEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_loose)
+        QLineEdit::mouseDoubleClickEvent(event);
+    else
+        mousePressEvent(event);
+}
+
+void CBirthDateEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // a middle click pastes the selection whole, as the keys paste the clipboard
+    if (!m_loose && event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void CBirthDateEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    if (!m_loose)
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [this] { pasteText(QApplication::clipboard()->text()); });
+            }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+bool CBirthDateEdit::focusNextPrevChild(bool next)
+{
+    // Tab goes through the parts before it leaves the field; after a part typed full it has moved
+    // on already, as after a separator
+    if (!m_loose && next && m_moved) {
+        m_moved = false;
+        return true;
+    }
+    if (!m_loose && isEnabled() && (next ? m_part < 2 : m_part > 0)) {
+        choosePart(m_part + (next ? 1 : -1));
+        return true;
+    }
+    return QLineEdit::focusNextPrevChild(next);
+}
+
 // ---- the birth date picker ----
 
 CBirthDatePicker::CBirthDatePicker(QWidget* parent)
-    : QWidget(parent), m_check(new QCheckBox(this)), m_edit(new QDateEdit(this))
+    : QWidget(parent), m_check(new QCheckBox(this)), m_edit(new CBirthDateEdit(this)), m_calendar(new QToolButton(this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     row->addWidget(m_check);
     row->addWidget(m_edit, 1);
-    m_edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_edit->setCalendarPopup(true);
-    m_edit->setMinimumDate(QDate(1753, 1, 1));
+    row->addWidget(m_calendar);
+    m_calendar->setArrowType(Qt::DownArrow);
+    m_calendar->setFocusPolicy(Qt::NoFocus);
     m_check->setChecked(true);
     setFocusProxy(m_check);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         update();
         emit changed();
     });
-    connect(m_edit, &QDateEdit::dateChanged, this, [this] { emit changed(); });
+    connect(m_edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    connect(m_calendar, &QToolButton::clicked, this, &CBirthDatePicker::showCalendar);
     update();
 }
 
@@ -145,16 +496,13 @@ void CBirthDatePicker::setHasDate(bool has)
 
 QDate CBirthDatePicker::date() const
 {
-    return hasDate() ? m_edit->date() : m_keptDate;
+    // switched off: the date it keeps for when it is switched on again
+    return m_edit->date();
 }
 
 void CBirthDatePicker::setDate(const QDate& date)
 {
-    // without a date the field keeps showing the "no date" text; the date comes back with the box
-    if (hasDate())
-        m_edit->setDate(date);
-    else
-        m_keptDate = date;
+    m_edit->setDate(date);
 }
 
 void CBirthDatePicker::setNoDateText(const QString& text)
@@ -165,23 +513,36 @@ void CBirthDatePicker::setNoDateText(const QString& text)
 
 void CBirthDatePicker::update()
 {
-    // without a date the field shows the "no date" text in place of a date
+    // without a date the field shows the "no date" text in place of a date; the parts wait
     const bool has = m_check->isChecked();
     m_edit->setEnabled(has);
-    if (has) {
-        m_edit->setSpecialValueText(QString());
-    } else {
-        m_edit->setSpecialValueText(m_noDateText);
-        const QDate kept = m_edit->date();
-        m_edit->blockSignals(true);
-        m_edit->setDate(m_edit->minimumDate());
-        m_edit->blockSignals(false);
-        m_keptDate = kept;
-    }
-    if (has && m_keptDate.isValid()) {
-        m_edit->setDate(m_keptDate);
-        m_keptDate = QDate();
-    }
+    m_calendar->setEnabled(has);
+    if (has)
+        m_edit->showParts();
+    else
+        m_edit->setText(m_noDateText);
+}
+
+void CBirthDatePicker::showCalendar()
+{
+    auto* calendar = new QCalendarWidget(this);
+    calendar->setWindowFlags(Qt::Popup);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    calendar->setMinimumDate(QDate(kBirthLowestYear, 1, 1));
+    const QDate shown = m_edit->date();
+    calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& date) {
+        m_edit->setDate(date);
+        calendar->close();
+    });
+    connect(calendar, &QCalendarWidget::activated, this, [this, calendar](const QDate& date) {
+        m_edit->setDate(date);
+        calendar->close();
+    });
+    calendar->adjustSize();
+    calendar->move(m_edit->mapToGlobal(QPoint(0, m_edit->height())));
+    calendar->show();
+    calendar->setFocus();
 }
 
 // ---- the dialog ----
@@ -319,6 +680,13 @@ void CAddMenDlg::OnOK()
     if (!hasNonBlank(nameText) || !hasNonBlank(surnameText) || !hasNonBlank(patronymicText) || chosen < 0 ||
         chosen >= static_cast<int>(m_specialities.size())) {
         messageBox(kTextNamesMissing, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (picker->hasDate() && !picker->date().isValid()) {
+        // never stored as some other date: said, and left to be typed again
+        messageBox(formatLangText(loadLangString(kTextBirthDateRefused), picker->dateEdit()->text()),
+                   MB_OK | MB_ICONINFORMATION);
+        picker->dateEdit()->setFocus(Qt::TabFocusReason);
         return;
     }
     specialityName = specialities->itemText(chosen);

@@ -9,13 +9,56 @@
 #include "shell/DialogBase.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
 #include <vector>
 
 class QCheckBox;
-class QDateEdit;
+class QToolButton;
+
+// A date typed as people type one: "dd.mm.yyyy" whole, with or without the dots, or digits into
+// any of its three parts (Tab, the arrows or a click choose the part; a part takes what is typed
+// into it whole, a full part moves on, a dot after it is no second move). Pasted text is taken
+// whole. The text is never turned into another date: what is no date stays as typed, in red, and
+// date() is invalid for it.
+class CBirthDateEdit : public QLineEdit {
+public:
+    explicit CBirthDateEdit(QWidget* parent = nullptr);
+
+    QDate date() const;
+    void setDate(const QDate& date);
+    // The part the next digit goes to: 0 the day, 1 the month, 2 the year.
+    int part() const { return m_part; }
+    // Shows the parts as typed (after the text the field showed while it held no date).
+    void showParts();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void takeEdited(const QString& text);
+    void choosePart(int part);
+    void typeDigit(QChar digit);
+    void step(int by);
+    void pasteText(const QString& text);
+    void markValidity();
+
+    QString m_parts[3];     // day, month, year as typed
+    int m_part = 0;
+    bool m_fresh = true;    // the next digit starts the part anew
+    bool m_moved = false;   // the last digit filled its part and moved on: a separator now adds nothing
+    bool m_loose = false;   // the text is not three parts (pasted): edited as plain text until it is
+};
 
 // A birth date that may be left out: a check box (unchecked: no date) beside a date field.
 class CBirthDatePicker : public QWidget {
@@ -33,7 +76,7 @@ public:
     void setNoDateText(const QString& text);
 
     QCheckBox* checkBox() const { return m_check; }
-    QDateEdit* dateEdit() const { return m_edit; }
+    CBirthDateEdit* dateEdit() const { return m_edit; }
 
     // Makes layouts that name "CBirthDatePicker" create one.
     static void registerClass();
@@ -44,11 +87,12 @@ signals:
 
 private:
     void update();
+    void showCalendar();
 
     QCheckBox* m_check;
-    QDateEdit* m_edit;
+    CBirthDateEdit* m_edit;
+    QToolButton* m_calendar;
     QString m_noDateText;
-    QDate m_keptDate;  // the date shown before it was switched off
 };
 
 class CAddMenDlg : public CDialogBase {

@@ -286,7 +286,11 @@ CPrintStatus* CStatListPrint::status()
         // window is held by the preview meanwhile. Elsewhere it holds every window itself.
         auto* preview = qobject_cast<CPrintPreviewDialog*>(QApplication::activeModalWidget());
         m_status = new CPrintStatus(preview ? static_cast<QWidget*>(preview) : m_owner);
-        m_status->setDocument(documentName(), QString(), QString());
+        // the printer the layout measures on, as a print's own window names it
+        if (const auto* printer = dynamic_cast<const QPrinter*>(layoutDevice()))
+            m_status->setDocument(documentName(), *printer);
+        else
+            m_status->setDocument(documentName(), QString(), QString());
         m_status->setWindowModality(preview ? Qt::NonModal : Qt::ApplicationModal);
         m_status->show();
         // the keyboard as under a modal one: Esc and Alt+F4 stop the layout, the preview stays

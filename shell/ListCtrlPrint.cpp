@@ -591,9 +591,15 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
         if (fit.need > hopeless)
             return std::max<long long>(fair, fit.hard);
         long long n = fit.need;
-        if (commonLines > 0)
-            n = std::max<long long>(n, (std::min(fit.common, fit.want) + (commonLines - 1LL) * fit.need) / commonLines);
-        return n;
+        const long long usual = std::min(fit.common, fit.want);
+        // short texts (a speciality, "167 : 127") keep their lines: over two lines they would still
+        // take most of their width, and every row would grow a line for them; all of them when the
+        // widest is short, else those most rows hold
+        if (commonLines <= 0)
+            return n;
+        if (fit.want < 2LL * fit.need)
+            return std::max<long long>(n, fit.want);
+        return std::max<long long>(n, usual < 2LL * fit.need ? usual : (usual + (commonLines - 1LL) * fit.need) / commonLines);
     };
     auto needed = [&] {
         long long need = 0;
@@ -631,6 +637,7 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
                     m_visible.end());
 
     m_rowLines.assign(static_cast<std::size_t>(m_rowCount), 0);
+    m_endLaidOut = false;
     m_pageStarts.clear();
     m_lastPagePrinted = 0;
     const int steps = static_cast<int>(m_visible.size()) + 2;
@@ -642,6 +649,8 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
         layoutPage(nullptr, 1);
         const long long perPage = std::max(1, m_nextRow);
         info.maxPage = static_cast<int>(std::min<long long>((m_rowCount + perPage - 1) / perPage, INT_MAX / 2));
+        m_endLaidOut = m_nextRow >= m_rowCount;
+        info.pagesEstimated = !m_endLaidOut;
         m_nextRow = 0;
         m_nextLine = 0;
         return;
@@ -673,6 +682,8 @@ void CListCtrlPrint::onBeginPrinting(QPainter&, CPrintInfo& info)
         m_pageStarts.clear();
     }
     info.maxPage = m_pageCount;
+    m_endLaidOut = true;
+    info.pagesEstimated = false;
     m_nextRow = 0;
     m_nextLine = 0;
 }
@@ -717,6 +728,8 @@ void CListCtrlPrint::onPrint(QPainter& painter, CPrintInfo& info)
         // past the last page: the document ends at the last one laid out
         if (!countPages)
             info.maxPage = m_pageCount = static_cast<int>(m_pageStarts.size());
+        m_endLaidOut = true;
+        info.pagesEstimated = false;
         info.continuePrinting = countPages;
         return;
     }
@@ -724,10 +737,13 @@ void CListCtrlPrint::onPrint(QPainter& painter, CPrintInfo& info)
     m_lastPagePrinted = info.currentPage;
     if (!countPages) {
         // the document's end as the pages come to it
-        if (m_nextRow < m_rowCount)
+        if (m_nextRow < m_rowCount) {
             info.maxPage = std::max(info.maxPage, info.currentPage + 1);
-        else
+        } else {
             info.maxPage = m_pageCount = info.currentPage;
+            m_endLaidOut = true;
+        }
+        info.pagesEstimated = !m_endLaidOut;
     }
 }
 

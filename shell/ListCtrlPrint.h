@@ -127,7 +127,8 @@ public:
     // gets 0 as the count (a page format without the count suits it).
     bool countPages = true;
     // Above 0: the rows font is made smaller too (down to the smallest size) until the texts that
-    // most rows of a column hold need no more than so many lines.
+    // most rows of a column hold need no more than so many lines; a column whose usual text is
+    // short (less than twice its widest word) keeps that text on one line.
     int commonLines = 0;
 
     // Measures the list read by onPreparePrinting on the shared printer: 2 (landscape) when its words
@@ -139,6 +140,8 @@ public:
     // After a run: the page count worked out and the last page printed.
     int pageCount() const { return m_pageCount; }
     int lastPagePrinted() const { return m_lastPagePrinted; }
+    // The device the layout measures on (a printer, or none between the layouts).
+    const QPaintDevice* layoutDevice() const { return m_device; }
     // After a run: the columns' printed widths (0 for one left out), and the rows font's size.
     std::vector<int> printedWidths() const;
     qreal printedRowsSize() const { return m_rowsPoints; }
@@ -220,5 +223,6 @@ private:
     int m_nextLine = 0;  // of the next row: the lines before it are on an earlier page
     bool m_stopped = false;
     int m_pageCount = 0;
+    bool m_endLaidOut = false;  // the last row has been laid out: the page count is known
     int m_lastPagePrinted = 0;
 };

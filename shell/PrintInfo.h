@@ -22,6 +22,7 @@ struct CPrintInfo {
     int toPage = kUnknownLastPage;
     int currentPage = 1;
     bool continuePrinting = true;  // a page hook clears it to stop the run
+    bool pagesEstimated = false;   // maxPage is an estimate until the layout reaches the end
     QString pageDesc;
     QRect drawRect;  // the page, in the printer's units
 

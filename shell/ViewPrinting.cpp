@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kTextPrint = 2890;
 constexpr int kTextClose = 2891;
+constexpr int kTextAboutPages = 3232;  // "about %1%"
 
 // Begin, the pages, end, on a painter already drawing on info.printer. Pages drawn, or -1 when a
 // new page could not be started.
@@ -116,6 +117,8 @@ int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QStri
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
     dialog.setButtonTexts(loadLangString(kTextPrint), loadLangString(kTextClose));
+    dialog.setEstimateFormat(loadLangString(kTextAboutPages));
+    dialog.setPagesEstimated(info.pagesEstimated);
     dialog.setPages(info.minPage, last, [&view, &info, &dialog](QPainter& painter, int page) {
         info.currentPage = page;
         info.continuePrinting = true;
@@ -123,6 +126,7 @@ int preview(IViewPrinting& view, QPrinter& printer, QWidget* parent, const QStri
         view.OnPrint(painter, info);
         painter.restore();
         // a view laying its pages out as they are shown knows its last page better now
+        dialog.setPagesEstimated(info.pagesEstimated);
         dialog.setLastPage(std::max(info.minPage - 1, std::min(info.maxPage, info.toPage)));
         return info.continuePrinting;
     });

@@ -176,6 +176,20 @@ void CPrintPreviewDialog::setLastPage(int last)
         setCurrentPage(end);
 }
 
+void CPrintPreviewDialog::setPagesEstimated(bool estimated)
+{
+    if (estimated == m_estimated)
+        return;
+    m_estimated = estimated;
+    updateControls();
+}
+
+void CPrintPreviewDialog::setEstimateFormat(const QString& format)
+{
+    m_estimateFormat = format;
+    updateControls();
+}
+
 void CPrintPreviewDialog::setButtonTexts(const QString& print, const QString& close)
 {
     m_print->setText(print);
@@ -201,7 +215,10 @@ void CPrintPreviewDialog::updateControls()
 {
     const QSignalBlocker quiet(m_number);
     m_number->setRange(m_first, std::max(m_first, m_last));
-    m_number->setSuffix(QStringLiteral(" / %1").arg(pageCount()));
+    const QString count = QString::number(pageCount());
+    m_number->setSuffix(QStringLiteral(" / ") + (m_estimated && !m_estimateFormat.isEmpty()
+                                                     ? QString(m_estimateFormat).replace(QStringLiteral("%1%"), count)
+                                                     : count));
     m_number->setValue(m_view->page);
     m_number->setEnabled(pageCount() > 0);
     m_print->setEnabled(pageCount() > 0);

@@ -64,6 +64,10 @@ public:
     // The last page as it becomes known (a document laid out as its pages are shown); the pages
     // drawn are kept.
     void setLastPage(int last);
+    // The last page is an estimate (the layout has not reached the end): the page box says so
+    // with format, whose %1% is the count ("about %1%").
+    void setPagesEstimated(bool estimated);
+    void setEstimateFormat(const QString& format);
     // Called when the dialog closes while a page is being drawn: it stops that drawing.
     void setStopDrawing(std::function<void()> stop) { m_stopDrawing = std::move(stop); }
 
@@ -113,6 +117,8 @@ private:
     int m_first = 1;
     int m_last = 0;
     int m_drawn = 0;
+    bool m_estimated = false;
+    QString m_estimateFormat;
     int m_target = 1;  // the page asked for last
     bool m_drawing = false;
     bool m_refreshing = false;

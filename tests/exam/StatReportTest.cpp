@@ -107,6 +107,25 @@ protected:
             d.done(QDialog::Accepted);
         }));
     }
+    // The list, opened in the language (1049, 1033, 1063), printed through its Печать to a PDF
+    // file and read back.
+    static QString printedIn(int language)
+    {
+        setLanguageId(language);
+        EXPECT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
+        SharedPdfPrinter shared;
+        QWidget owner;
+        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
+        if (!frame) {
+            ADD_FAILURE() << "the report did not open";
+            return {};
+        }
+        const QString pdf = shared.folder.filePath("stats.pdf");
+        answerPrintDialogWithPdf(pdf);
+        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
+        delete frame.data();
+        return pdfPages(pdf).join('\n');
+    }
     // Exports through the button into folder under name (the save dialog proposes report.xls).
     static void exportThroughButton(CStatReportFrame& frame, const QTemporaryDir& folder, const QString& name)
     {
@@ -662,22 +681,104 @@ TEST_F(StatReportTest, ShortValuesPrintWholeOnOneLineInEveryLanguage)
     const int stored = getLanguageId();
     for (int language : {1049, 1033, 1063}) {
         SCOPED_TRACE(language);
-        setLanguageId(language);
-        ASSERT_TRUE(loadLanguageLibrary(findLanguageFile(getLanguageId(), builtLibrary(QStringLiteral("Languages")))));
-        SharedPdfPrinter shared;
-        QWidget owner;
-        QPointer<CStatReportFrame> frame = openAfterLoad(owner);
-        ASSERT_TRUE(frame);
-        const QString pdf = shared.folder.filePath("stats.pdf");
-        answerPrintDialogWithPdf(pdf);
-        static_cast<QAbstractButton*>(frame->view()->control(1277))->click();
-        delete frame.data();
-        const QString all = pdfPages(pdf).join('\n');
+        const QString all = printedIn(language);
         // blanks only: a line break inside a value is no match
         EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Специальность\\h+42"))), kStudents * kAnswers) << all.toStdString();
     }
     setLanguageId(stored);
     ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
+}
+
+// A centre's list as its generator makes it (group names of forty letters, specialities numbered
+// up to three digits, a few questions "167 : 127" among shorter ones) printed through Печать in
+// each language: every short column's value stands whole on its line on every row, the few longer
+// ones too; the long names wrap in their own cells.
+TEST_F(StatReportTest, EveryShortColumnPrintsWholeBesideLongGroupNamesInEveryLanguage)
+{
+    const char* const students[] = {"Васильев', 'Дмитрий', 'Андреевич", "Кузнецов', 'Алексей', 'Александрович",
+                                    "Козлов', 'Сергей', 'Николаевич", "Егоров', 'Юрий', 'Михайлович",
+                                    "Волков', 'Иван', 'Владимирович", "Константинов', 'Олег', 'Юрьевич"};
+    constexpr int kStudents = 6;
+    constexpr int kAnswers = 12;
+    constexpr int kRows = kStudents * kAnswers;
+    sql1251("INSERT INTO spec_rec (kod, speciality) VALUES (19, 'Специальность 19'), (142, 'Специальность 142')");
+    for (int p = 1; p <= kStudents; ++p) {
+        const std::int64_t start = 1700000000 + p * 86400;
+        sql1251("INSERT INTO users (Pupil_ID, Surname, Name, Patronymic, Cluster, kod_spec, Inn) VALUES (" + n(p) +
+                ", '" + students[p - 1] + "', 'Группа повышения квалификации машинистов № " + n(p * 19 % 120 + 1) +
+                "', " + (p % 2 ? "19" : "142") + ", '0100000" + n(100 + p) + "')");
+        addRun(p, "", p, 0, start, start + 1500 + p * 60);
+        execStatement("INSERT INTO wopr_rec (razdelID, wopros, true_error, id_kontr_rec, t_nach, t_con) "
+                      "SELECT IF(seq % 11 = 0, 167, 10 + seq * 7 % 80), IF(seq % 11 = 0, 127, 10 + seq * 13 % 60), "
+                      "seq % 2, " + n(p) + ", " + n(start) +
+                      " + seq * 40, " + n(start) + " + seq * 40 + 35 FROM seq_1_to_" + n(kAnswers));
+    }
+    const int stored = getLanguageId();
+    for (int language : {1049, 1033, 1063}) {
+        SCOPED_TRACE(language);
+        const QString all = printedIn(language);
+        // blanks only between a value's words: a line break inside a value is no match
+        const struct {
+            const char* column;
+            const char* value;
+            int perRow;
+        } shortColumns[] = {
+            {"speciality", "Специальность\\h+\\d{2,3}", 1},
+            {"question", "(?<!\\d)\\d{2,3}\\h+:\\h+\\d{2,3}(?!\\d)", 1},
+            {"times on the ticket and the question", "(?<![\\d:])\\d\\d:\\d\\d:\\d\\d(?![\\d:])", 2},
+            {"date", "(?<![\\d.])\\d\\d\\.\\d\\d\\.\\d\\d(?![\\d.])", 1},
+        };
+        for (const auto& c : shortColumns)
+            EXPECT_EQ(all.count(QRegularExpression(QString::fromUtf8(c.value))), c.perRow * kRows)
+                << c.column << "\n" << all.toStdString();
+    }
+    setLanguageId(stored);
+    ASSERT_TRUE(loadLanguageLibrary(builtLibrary(QStringLiteral("Languages/vezrus.lng"))));
+}
+
+// While the page count is an estimate the preview's page box says so, as the status window does;
+// once the layout has reached the last page it gives the count alone. The layout's status window
+// names the printer it lays the pages out for.
+TEST_F(StatReportTest, ThePreviewSaysItsCountIsAnEstimateAndTheLayoutNamesItsPrinter)
+{
+    addRun(1, "Иванов", 10, 0, 1700000000, 1700000100, 200);
+    SharedPdfPrinter shared;
+    QWidget owner;
+    CStatReportFrame* frame = openAfterLoad(owner);
+    ASSERT_NE(frame, nullptr);
+    QStringList devices;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* status = qobject_cast<CPrintStatus*>(w); status && status->isVisible())
+                devices << status->control<QLabel>(CPrintStatus::kDeviceText)->text();
+    });
+    poll.start(1);
+    QString estimated, known;
+    int pages = 0;
+    modal::queueAnswer(Answer::action(CPrintPreviewDialog::kKey, [&](QDialog& d) {
+        auto& preview = static_cast<CPrintPreviewDialog&>(d);
+        auto* number = d.findChild<QSpinBox*>();
+        ASSERT_TRUE(number);
+        estimated = number->suffix();
+        // to the last page by its number: laid out up to it, the end is known
+        if (auto* edit = number->findChild<QLineEdit*>())
+            edit->selectAll();
+        QTest::keyClicks(number, QString::number(preview.pageCount()));
+        QTest::keyClick(number, Qt::Key_Return);
+        preview.grab();
+        preview.grab();
+        known = number->suffix();
+        pages = preview.pageCount();
+        d.done(QDialog::Rejected);
+    }));
+    static_cast<QAbstractButton*>(frame->view()->control(1280))->click();
+    poll.stop();
+    EXPECT_TRUE(estimated.startsWith(QString::fromUtf8(" / примерно "))) << estimated.toStdString();
+    EXPECT_EQ(known, QStringLiteral(" / %1").arg(pages));
+    ASSERT_FALSE(devices.isEmpty()) << "no status window during the layout";
+    for (const QString& device : devices)
+        EXPECT_TRUE(device.contains(QString::fromUtf8("Принтер: PDF"))) << device.toStdString();
 }
 
 // By hand, over a large database served apart (the benchmark's kept folder started by the server
