@@ -280,15 +280,11 @@ void CAddBltFormView::tellSectionsGone(const CBiletSaveRec& refused)
 {
     // the names as this window read them: the rows are gone
     std::vector<std::pair<std::int32_t, std::string>> named;
-    const auto remember = [&](std::int32_t id) {
+    for (const auto& row : refused.sections) {
         CTreeItem record;
-        if (m_tree->items().findById(id, &record) >= 0)
-            named.emplace_back(id, record.name);
-    };
-    for (const auto& row : refused.sections)
-        remember(row.first);
-    for (const CRandomSetRec& set : refused.randomSets)
-        remember(set.sectionId);
+        if (m_tree->items().findById(row.first, &record) >= 0)
+            named.emplace_back(row.first, record.name);
+    }
     readTreeAgain();
     QStringList gone;
     for (const auto& [id, name] : named)

@@ -63,8 +63,6 @@ bool ticketSectionsStillStored(const CBiletSaveRec& data)
     std::set<std::int32_t> ids;
     for (const auto& row : data.sections)
         ids.insert(row.first);
-    for (const CRandomSetRec& set : data.randomSets)
-        ids.insert(set.sectionId);
     if (ids.empty())
         return true;
     std::string list;
