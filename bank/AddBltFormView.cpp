@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStringList>
 
 namespace {
 
@@ -113,6 +114,7 @@ CAddBltFormView::CAddBltFormView(QWidget* parent) : QWidget(parent)
         m_tree->checkBoxes = true;
         m_tree->setMenuFlag(false);
         connect(m_tree, &CTreeCtrlBase::checkToggled, this, &CAddBltFormView::onCheckToggled);
+        connect(m_tree, &CTreeCtrlBase::changedElsewhere, this, &CAddBltFormView::readTreeAgain);
         connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { onCurrentChanged(); });
     }
     if (m_name)
@@ -267,15 +269,42 @@ void CAddBltFormView::refresh()
     m_randomSets.clear();
     if (m_tree) {
         m_questionTotal = m_tree->load(m_specialityId, m_ticketId, simulator ? 1 : 0);
-        // stored random sets, keyed by their section's item; a set whose section is gone is dropped
         std::vector<CRandomSetRec> sets;
         if (m_ticketId != 0 && in.loadCardSectionInfo(sets) == 0)
-            for (const CRandomSetRec& set : sets) {
-                const int index = m_tree->items().findById(set.sectionId);
-                if (index >= 0 && m_tree->items().items()[index].handle)
-                    m_randomSets[m_tree->items().items()[index].handle] = set;
-            }
+            keyRandomSets(sets);
     }
+    showTreeRead();
+}
+
+void CAddBltFormView::tellSectionsGone(const CBiletSaveRec& refused)
+{
+    // the names as this window read them: the rows are gone
+    std::vector<std::pair<std::int32_t, std::string>> named;
+    for (const auto& row : refused.sections) {
+        CTreeItem record;
+        if (m_tree->items().findById(row.first, &record) >= 0)
+            named.emplace_back(row.first, record.name);
+    }
+    readTreeAgain();
+    QStringList gone;
+    for (const auto& [id, name] : named)
+        if (m_tree->items().findById(id) < 0 && !gone.contains(toQString(name)))
+            gone.push_back(toQString(name));
+    messageBox(formatLangText(loadLangString(kTextSectionGone), gone.join(QStringLiteral(", "))), MB_ICONERROR);
+}
+
+void CAddBltFormView::keyRandomSets(const std::vector<CRandomSetRec>& sets)
+{
+    // keyed by their section's item; a set whose section is gone is dropped
+    for (const CRandomSetRec& set : sets) {
+        const int index = m_tree->items().findById(set.sectionId);
+        if (index >= 0 && m_tree->items().items()[index].handle)
+            m_randomSets[m_tree->items().items()[index].handle] = set;
+    }
+}
+
+void CAddBltFormView::showTreeRead()
+{
     hideSelectorControls();
     if (m_total)
         m_total->setText(QString::number(m_questionTotal));
@@ -383,6 +412,21 @@ void CAddBltFormView::storeSelector(QTreeWidgetItem* item, const std::string& se
         items.setSelection(up, std::string());
     items.setSelectionByHandle(CTreeCtrlBase::handleOf(item), selector);
     recountAndShow();
+}
+
+void CAddBltFormView::readTreeAgain()
+{
+    if (!m_tree)
+        return;
+    const WaitCursor wait;
+    // the random sets are keyed by their section's item, which the read makes anew
+    std::vector<CRandomSetRec> sets;
+    for (const auto& entry : m_randomSets)
+        sets.push_back(entry.second);
+    m_randomSets.clear();
+    m_questionTotal = m_tree->reloadKeepingSelections();
+    keyRandomSets(sets);
+    showTreeRead();
 }
 
 void CAddBltFormView::recountAndShow()
@@ -742,7 +786,10 @@ bool CAddBltFormView::saveBilet()
     const int stateBefore = in.getCardEditState();
     if (const int rc = in.saveCard(rec); rc != 0) {
         in.setCardEditState(stateAfterFailedSave(stateBefore));
-        messageBox(rc == RC_NOT_FOUND ? kTextTicketGone : kTextSaveFailed, MB_ICONERROR);
+        if (rc == RC_CARD_SECTION_GONE)
+            tellSectionsGone(rec);
+        else
+            messageBox(rc == RC_NOT_FOUND ? kTextTicketGone : kTextSaveFailed, MB_ICONERROR);
         return false;
     }
     title = toQString(rec.card_name);

@@ -7,6 +7,7 @@
 
 #include "bank/ComboEditer.h"
 #include "bank/TreeFile.h"
+#include "data/Card.h"
 #include "data/RandomSet.h"
 #include "shell/DocTemplates.h"
 
@@ -46,6 +47,7 @@ public:
         kTextControlUnder = 115, kTextEmptyName = 141, kTextControlPrefix = 149, kTextNoSections = 151,
         kTextOverFifty = 158, kTextNameTaken = 170, kTextBadNumber = 361, kTextSaveFailed = 2501,
         kTextTicketGone = 2509,
+        kTextSectionGone = 2517,  // a section the ticket names was deleted elsewhere
     };
 
     explicit CAddBltFormView(QWidget* parent = nullptr);
@@ -106,6 +108,13 @@ private:
     // Steps the selector of an item goes through: ancestors cleared, selector set, counts shown.
     void storeSelector(QTreeWidgetItem* item, const std::string& selector);
     void recountAndShow();
+    // The sections read again (changed at another workstation), the selections made here kept.
+    void readTreeAgain();
+    void keyRandomSets(const std::vector<CRandomSetRec>& sets);
+    // A save refused for sections deleted elsewhere: the tree read again, the sections named.
+    void tellSectionsGone(const CBiletSaveRec& refused);
+    // The selector controls hidden, the total and the selected section shown after a read.
+    void showTreeRead();
     void showSelectorControls(QTreeWidgetItem* item, bool checked);
     void hideSelectorControls();
     void uncheckRadios();

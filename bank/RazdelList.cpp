@@ -77,6 +77,7 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
         connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
         // an edit may make the selected section a question node or take its questions away
         connect(m_tree, &CTreeCtrlBase::itemsEdited, this, &CRazdelList::onItemsEdited);
+        connect(m_tree, &CTreeCtrlBase::changedElsewhere, this, &CRazdelList::reloadTree);
     }
     // the list's keys: find in the tree and save it; print does nothing here
     for (const AcceleratorEntry& key : loadAcceleratorResource(kTreeAccelerators)) {

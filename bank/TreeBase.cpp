@@ -121,8 +121,10 @@ void CTreeBase::mouseMoveEvent(QMouseEvent* event)
         m_dragSource = m_pressItem;
     if (m_dragSource) {
         QTreeWidgetItem* over = dragHitItem(pos);
-        if (over && over != m_dragSource)
+        if (over && over != m_dragSource && canDropOn(m_dragSource, over))
             viewport()->setCursor(resourceSearch().cursor(kDragCursor, QCursor(Qt::DragMoveCursor)));
+        else if (over && over != m_dragSource)
+            viewport()->setCursor(Qt::ForbiddenCursor);  // a drop here would be refused
         else
             viewport()->unsetCursor();
         return;  // never Qt's own selection drag

@@ -55,6 +55,8 @@ protected:
     virtual bool canDrag() const { return false; }
     // The item a point hits for dragging (trees that leave out the indentation narrow it).
     virtual QTreeWidgetItem* dragHitItem(const QPoint& pos) const { return itemAt(pos); }
+    // Whether a drop of source on target would move it: the cursor says so while dragging.
+    virtual bool canDropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) const { return source != target; }
     void rememberPress(QTreeWidgetItem* item, const QPoint& pos);
     // The item is about to go: no press or drag may point at it any more.
     void forgetDragItem(QTreeWidgetItem* item);

@@ -385,12 +385,30 @@ void CTreeCtrlBase::clickCheck(QTreeWidgetItem* item, bool byKey)
 int CTreeCtrlBase::load(int specialityId, int ticketId, int newMode)
 {
     mode = newMode;
+    m_loadedSpeciality = specialityId;
+    CardSectionRows rows;
+    if (ticketId > 0 && loadBiletSections(ticketId, rows) != 0)
+        rows.clear();
+    return readWithSelections(rows);
+}
+
+int CTreeCtrlBase::reloadKeepingSelections()
+{
+    CardSectionRows made;
+    for (const CTreeItem& r : m_items.items())
+        if (!r.selection.empty())
+            made.emplace_back(r.id, r.selection);
+    return readWithSelections(made);
+}
+
+int CTreeCtrlBase::readWithSelections(const CardSectionRows& rows)
+{
     std::vector<CRazdelRec> sections;
     CInstructor::getInstance().loadSections(sections);
     fillFromSections(sections);
-    applyCheckedSections(specialityId);
+    applyCheckedSections(m_loadedSpeciality);
     m_items.keepChecked();
-    loadTicketSelections(ticketId);
+    applySelections(rows);
     m_items.applyCountSelections();
     refreshTree();
     const int result = m_items.recount(false);
@@ -445,16 +463,19 @@ int CTreeCtrlBase::saveCheckedSections(int specialityId, bool overStored)
 
 void CTreeCtrlBase::loadTicketSelections(int ticketId)
 {
-    m_items.setAllStates(0);
-    if (ticketId <= 0)
-        return;
     CardSectionRows rows;
-    if (loadBiletSections(ticketId, rows) != 0)
-        return;
+    if (ticketId > 0 && loadBiletSections(ticketId, rows) != 0)
+        rows.clear();
+    applySelections(rows);
+}
+
+void CTreeCtrlBase::applySelections(const CardSectionRows& rows)
+{
+    m_items.setAllStates(0);
     for (const auto& [sectionId, selection] : rows) {
         const int index = m_items.findById(sectionId);
         if (index < 0)
-            continue;
+            continue;  // gone meanwhile
         m_items.checkAndPropagate(sectionId, 2);
         m_items.setSelection(index, selection);
     }
@@ -507,7 +528,7 @@ void CTreeCtrlBase::mousePressEvent(QMouseEvent* event)
     CTreeBase::mousePressEvent(event);
 }
 
-bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
+bool CTreeCtrlBase::canDropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) const
 {
     if (!source || !target || source == target || !instructorLoggedIn())
         return false;
@@ -515,13 +536,28 @@ bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
         if (up == source)
             return false;  // into its own subtree
     const int sourceIndex = m_items.findByHandle(handleOf(source));
-    const int targetIndexBefore = m_items.findByHandle(handleOf(target));
-    if (sourceIndex < 0 || targetIndexBefore < 0)
+    const int targetIndex = m_items.findByHandle(handleOf(target));
+    if (sourceIndex < 0 || targetIndex < 0)
         return false;
-    const int shift = m_items.items()[targetIndexBefore].level + 1 - m_items.items()[sourceIndex].level;
+    // as adding inside it: a node's questions stay reachable only while it has no children
+    if (holdsQuestions(m_items.items()[targetIndex]))
+        return false;
+    const int shift = m_items.items()[targetIndex].level + 1 - m_items.items()[sourceIndex].level;
     for (int i = sourceIndex; i < m_items.subtreeEnd(sourceIndex); ++i)
         if (m_items.items()[i].level + shift > kMaxTreeLevel)
             return false;  // deeper than any tree may be: the list would refuse it
+    return true;
+}
+
+bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
+{
+    if (!canDropOn(source, target))
+        return false;
+    const int sourceIndex = m_items.findByHandle(handleOf(source));
+    const int targetIndexBefore = m_items.findByHandle(handleOf(target));
+    // what the source's caption counts leaves its old ancestors and joins the new ones
+    const int movedQuestions = m_items.items()[sourceIndex].subtreeCount;
+    QTreeWidgetItem* oldParent = source->parent();
     if (!storeMovedPlaces(sourceIndex, targetIndexBefore))
         return false;
     const int moved = m_items.moveItem(handleOf(source), handleOf(target));
@@ -544,6 +580,10 @@ bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
         if (r.level <= kMaxTreeLevel)
             m_levelParents[r.level] = item;
         showBold(item);
+    }
+    if (movedQuestions > 0) {
+        addQuestions(oldParent, false, movedQuestions);
+        addQuestions(target, true, movedQuestions);
     }
     target->setExpanded(true);
     modified = true;

@@ -17,6 +17,7 @@
 
 #include "bank/TreeBase.h"
 #include "bank/TreeFile.h"
+#include "data/Card.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -145,6 +146,9 @@ public:
     // the last refusal found): 70 when another workstation changed it meanwhile (nothing stored).
     int saveCheckedSections(int specialityId, bool overStored = false);
     void loadTicketSelections(int ticketId);
+    // Reads the sections again as the last load did, keeping the selections made since on the
+    // sections still there: the selected total.
+    int reloadKeepingSelections();
 
     // ---- commands ----
     // Runs a command of the trees' menu that this tree handles; false when it does not.
@@ -161,8 +165,13 @@ public:
     void OnPrint();
     // The right-click menu as it would show for the selected item; null when the menu is off.
     QMenu* buildContextMenu(QWidget* parent);
-    // Drops source on target: false when nothing moved.
+    // Drops source on target: false when nothing moved. A drop the add commands would refuse
+    // (into a question node, into its own subtree, deeper than a tree may be) moves nothing; the
+    // question counts of the old and the new ancestors follow the move at once.
     bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) override;
+    bool canDropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) const override;
+    // A section that holds questions of its own: it gets no sub-sections.
+    static bool holdsQuestions(const CTreeItem& record);
     CFindDialog* findDialog() const { return m_findDialog; }
     void OnFindNext();
 
@@ -171,6 +180,9 @@ signals:
     void checkToggled(QTreeWidgetItem* item);
     // An edit, delete or insert command ran (whether or not it changed anything).
     void itemsEdited();
+    // A command found the rows changed at another workstation since the tree was read: the owner
+    // reads them again.
+    void changedElsewhere();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -199,6 +211,10 @@ private:
     // all or none; false (said to the user) when the database did not take them.
     bool storeMovedPlaces(int source, int target);
     bool insertItemInDb(int index, int& newId);
+    // Fills from the sections as the instructor reads them, with the speciality's checks and these
+    // selections (those of sections gone are left out): the selected total.
+    int readWithSelections(const CardSectionRows& rows);
+    void applySelections(const CardSectionRows& rows);
     void addItem(bool child);
     QWidget* messageOwner();
 
@@ -212,6 +228,8 @@ private:
     std::map<int, std::vector<int>> m_readSections;
     // per speciality, the list a refused save found stored: what a save over it may replace
     std::map<int, std::vector<int>> m_foundSections;
+    // the speciality the last load read
+    int m_loadedSpeciality = -1;
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     std::array<QIcon, 4> m_images;
     QPointer<CFindDialog> m_findDialog;

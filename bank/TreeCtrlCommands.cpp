@@ -139,9 +139,7 @@ bool CTreeCtrlBase::commandEnabled(int id) const
         const int index = recordIndex(currentItem());
         if (index < 0)
             return true;
-        const CTreeItem& r = m_items.items()[index];
-        // a section holding questions gets no sub-sections
-        return !(hasFile(r.file) && r.questionCount > 0);
+        return !holdsQuestions(m_items.items()[index]);
     }
     case treecmd::Find:
     case treecmd::FindKey:
@@ -151,6 +149,11 @@ bool CTreeCtrlBase::commandEnabled(int id) const
     default:
         return false;
     }
+}
+
+bool CTreeCtrlBase::holdsQuestions(const CTreeItem& record)
+{
+    return hasFile(record.file) && record.questionCount > 0;
 }
 
 bool CTreeCtrlBase::runCommand(int id)
@@ -233,6 +236,12 @@ void CTreeCtrlBase::deleteSectionFromDb(QTreeWidgetItem* item, bool& deleted)
         return;
     const int result = deleteSection(id);
     checkConnectionOn(result);
+    if (result == RC_SECTION_USED || result == RC_SECTION_HAS_CHILDREN) {
+        // another workstation stored a ticket or a child since the checks above
+        langMessageBox(result == RC_SECTION_USED ? kTextCannotDelete : kTextHasChildren, MB_OK | MB_ICONERROR);
+        emit changedElsewhere();
+        return;
+    }
     if (result != 0) {
         langMessageBox(kTextCannotDelete, MB_OK | MB_ICONERROR);
         return;

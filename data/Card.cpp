@@ -10,6 +10,8 @@
 
 #include <mysql++.h>
 
+#include <set>
+
 namespace {
 
 CBiletRec toRecord(const card& row)
@@ -51,6 +53,24 @@ new_card newCardRow(const CBiletRec& rec)
                     static_cast<mysqlpp::sql_int_unsigned>(rec.spec_id),
                     static_cast<mysqlpp::sql_int_unsigned>(rec.count_vopr),
                     static_cast<mysqlpp::sql_int_unsigned>(rec.is_control_blt));
+}
+
+// Whether every section the ticket names is still in the bank, its row held until the end of the
+// transaction: a section deleted meanwhile at another workstation gets no ticket row, and its
+// deletion waits for this transaction and then finds the ticket's row.
+bool ticketSectionsStillStored(const CBiletSaveRec& data)
+{
+    std::set<std::int32_t> ids;
+    for (const auto& row : data.sections)
+        ids.insert(row.first);
+    if (ids.empty())
+        return true;
+    std::string list;
+    for (std::int32_t id : ids)
+        list += (list.empty() ? "" : ",") + sqlNumber(id);
+    const mysqlpp::StoreQueryResult found =
+        dbConnection().query("SELECT id FROM razdel_rec WHERE id IN (" + list + ") LOCK IN SHARE MODE").store();
+    return found.num_rows() == ids.size();
 }
 
 void insertSectionRowsOf(int ticketId, const CardSectionRows& rows)
@@ -237,6 +257,8 @@ int CCard::save(const CBiletSaveRec& data)
         // a ticket deleted meanwhile gets no child rows
         if (!lockRowById("bilet_rec", "id", id_))
             return int(RC_NOT_FOUND);
+        if (!ticketSectionsStillStored(data))
+            return int(RC_CARD_SECTION_GONE);
         writeHeaderRow();
         clearRandomSets();
         const int rc = writeRandomSetRows(data.randomSets);

@@ -33,6 +33,9 @@ struct CBiletSaveRec {
     std::vector<CRandomSetRec> randomSets;
 };
 
+// CCard::save's refusal: a section the ticket names is no longer in the bank; nothing stored.
+enum : int { RC_CARD_SECTION_GONE = 73 };
+
 // The ticket editor's view of a ticket object.
 enum CardEditState : int {
     kCardEmpty = 0,
@@ -67,7 +70,8 @@ public:
     // 60 while the object has no id. rec's flag is left alone.
     int getInfo(CBiletRec& rec) const;
     // Header, random sets and section rows in one transaction: all or nothing, the first failure
-    // is the result; 30 when the ticket's row is gone. Simulator flag and speciality never change.
+    // is the result; 30 when the ticket's row is gone, RC_CARD_SECTION_GONE when a section it
+    // names is. Simulator flag and speciality never change.
     int save(const CBiletSaveRec& data);
     // 30 when the ticket's row is gone.
     int updateHeader();

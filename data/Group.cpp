@@ -430,6 +430,23 @@ int deleteGroupsMovingMembers(const std::vector<CGroupRec>& groups)
     const std::string unnamed = unnamedGroupStoredName();
     return guardedChecked([&] {
         CDbTransaction transaction;
+        // a subgroup given to one of them at another workstation since the window read the
+        // groups: checked again with the rows locked (a subgroup stored meanwhile waits for this
+        // transaction), and nothing is deleted
+        std::string ids;
+        for (const CGroupRec& g : groups)
+            if (g.id > 0)
+                ids += (ids.empty() ? "" : ",") + sqlNumber(g.id);
+        if (!ids.empty()) {
+            dbConnection().query("SELECT gr_id FROM groups_rec WHERE gr_id IN (" + ids + ") FOR UPDATE").store();
+            if (dbConnection()
+                    .query("SELECT 1 FROM groups_rec g" + forceIndex("groups_rec_gr_parent_id") +
+                           " WHERE g.gr_parent_id IN (" + ids + ") AND g.gr_id NOT IN (" + ids +
+                           ") LIMIT 1 LOCK IN SHARE MODE")
+                    .store()
+                    .num_rows() > 0)
+                return int(RC_NOT_ALLOWED);
+        }
         for (const CGroupRec& g : groups) {
             if (g.id > 0)
                 execStatement("DELETE FROM groups_rec WHERE gr_id = " + std::to_string(g.id));

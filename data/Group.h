@@ -129,7 +129,8 @@ int renameGroupInUsers(const std::string& oldStoredName, const std::string& newS
 // name; 10 on a failure (nothing stored).
 int renameGroupWithMembers(int id, const std::string& newStoredName);
 // Deletes the rows of groups (by id) and moves the students of each one's stored name to the
-// unnamed group, all or nothing. 0; 10 on a failure (nothing stored).
+// unnamed group, all or nothing. 0; 10 on a failure, 70 when one of them has a subgroup not in
+// the list (given to it at another workstation): nothing stored.
 int deleteGroupsMovingMembers(const std::vector<CGroupRec>& groups);
 // Inside the caller's transaction: the group as the user chose it (by id, or by its exact stored
 // name when id is 0) is still so named and, when it takes students, has no subgroups. Its row and

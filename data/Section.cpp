@@ -337,9 +337,25 @@ int deleteSection(int id)
         // (document, help tags, attributes) and the specialities' references to it go with it, as
         // nothing else could reach them.
         CDbTransaction tx;
+        const std::string node = sqlNumber(id);
+        // What the window checked may have changed since at another workstation: checked again
+        // with the node locked, and the ranges read locked too, so that a ticket row or a child
+        // stored meanwhile waits for this transaction and finds the node gone.
+        dbConnection().query("SELECT id FROM razdel_rec WHERE id = " + node + " FOR UPDATE").store();
+        if (dbConnection()
+                .query("SELECT 1 FROM bilet_razdel_rec b" + forceIndex("bilet_razdel_rec_razdel_id") +
+                       " WHERE b.razdel_id = " + node + " LIMIT 1 LOCK IN SHARE MODE")
+                .store()
+                .num_rows() > 0)
+            return static_cast<int>(RC_SECTION_USED);
+        if (dbConnection()
+                .query("SELECT 1 FROM razdel_rec r" + forceIndex("razdel_rec_id_parent") + " WHERE r.id_parent = " +
+                       node + " LIMIT 1 LOCK IN SHARE MODE")
+                .store()
+                .num_rows() > 0)
+            return static_cast<int>(RC_SECTION_HAS_CHILDREN);
         std::string uuid;
         syncSectionUuid(id, kUuidDeleted, uuid);
-        const std::string node = sqlNumber(id);
         execStatement("DELETE file_data FROM file_data JOIN file_info ON file_data.info_id = file_info.id "
                       "WHERE file_info.razdel_id = " + node);
         execStatement("DELETE FROM file_info WHERE razdel_id = " + node);

@@ -58,7 +58,9 @@ int storeSectionPlaces(const std::vector<CSectionPlace>& places);
 int insertSection(const CRazdelRec& rec, int& newId);
 // Records the deletion, then deletes this one row (not the nodes below) with its questions: the
 // stored document, help tags and attributes, and the specialities' rows naming it, all in one
-// transaction.
+// transaction. Refused, nothing deleted, when a ticket uses the node (RC_SECTION_USED) or it has
+// children (RC_SECTION_HAS_CHILDREN), as found inside that transaction.
+enum : int { RC_SECTION_USED = 71, RC_SECTION_HAS_CHILDREN = 72 };
 int deleteSection(int id);
 // Keeps a node's identifier and the change record; see the modes above. text carries the
 // identifier in and out.

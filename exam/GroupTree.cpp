@@ -1,5 +1,6 @@
 #include "exam/GroupTree.h"
 
+#include "data/ResultCode.h"
 #include "exam/GropPropDlg.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/TextOrder.h"
@@ -403,7 +404,9 @@ int CTreeCtrlGroup::deleteSelectedGroup()
             rec.name = g->getStoredName();
             rows.push_back(rec);
         }
-    if (deleteGroupsMovingMembers(rows) != 0) {
+    if (const int rc = deleteGroupsMovingMembers(rows); rc != 0) {
+        if (rc == RC_NOT_ALLOWED)
+            return rc;  // a subgroup came meanwhile: the owner says so and reads the groups again
         dbRefused();
         return 10;
     }

@@ -74,7 +74,8 @@ public:
     // 0 done and selected; 1 a blank name (nothing done); 2 the database refused (message, no item).
     int addGroupItem(bool child, const std::string& displayName);
     // Deletes the selected group and every group below it with their rows, their students going to
-    // the unnamed group. 0 done; 10 the database refused (message; nothing changes); 30 no group.
+    // the unnamed group. 0 done; 10 the database refused (message; nothing changes); 30 no group;
+    // 70 one of them has a subgroup the tree does not show (nothing changes, nothing said).
     int deleteSelectedGroup();
     // 0 and the display name of the selected item's group; 1 (name unchanged) without one.
     int getSelectedGroupName(std::string& displayName) const;

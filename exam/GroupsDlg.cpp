@@ -491,6 +491,11 @@ int CGroupsDlg::confirmDeleteGroup(int textId)
     if (langMessageBox(textId, MB_YESNO | MB_ICONQUESTION) == IDYES) {
         // the tree selects a live neighbour: the next sibling, the previous one, or the parent
         result = m_tree->deleteSelectedGroup();
+        if (result == RC_NOT_ALLOWED) {
+            // given a subgroup at another workstation since the tree was read
+            refuseDeleteHasChildren();
+            groupsChangedElsewhere();
+        }
     }
     m_tree->setFocus();
     return result;

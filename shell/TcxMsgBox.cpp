@@ -42,9 +42,10 @@ int titleBarWidth(const QString& title, const QFont& font)
     QFont bold = font;
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    // the icon and the buttons are squares of the bar's height, a text line and its margins
+    // the icon and the buttons are squares of the bar's height, a text line and its margins; the
+    // title is centred on the bar, so each half of it clears the wider side: three buttons
     const int square = fm.height() + 8;
-    return fm.horizontalAdvance(title) + 4 * square + 2 * fm.averageCharWidth();
+    return fm.horizontalAdvance(title) + 6 * square + 2 * fm.averageCharWidth();
 }
 
 MsgBoxLayout layoutMsgBox(const MsgBoxMetrics& m, const DialogUnits& du, QSize text, QSize icon,

@@ -60,7 +60,8 @@ MsgBoxLayout layoutMsgBox(const MsgBoxMetrics& metrics, const DialogUnits& units
                           QSize largestCaption, int buttonCount, int leastWidth = 0);
 
 // The width a window needs for its whole title in the window manager's title bar: the title in
-// the bold face window managers write titles in, beside the window's icon and up to three buttons.
+// the bold face window managers write titles in, centred on the bar between the window's icon and
+// up to three buttons.
 int titleBarWidth(const QString& title, const QFont& font);
 
 // The narrowest text size that is no taller than the text at half the screen width: a binary search

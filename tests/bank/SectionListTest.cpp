@@ -238,6 +238,60 @@ TEST_F(SectionListTest, TheMenuOffersEditAndDeleteOnlyOnASelectionAndAnEditReche
     EXPECT_TRUE(okButton(*list)->isEnabled());
 }
 
+// While the delete question is shown another workstation stores a ticket that uses the node, or a
+// child under it: Yes is refused with the message the window's own check gives, nothing is
+// deleted (nor recorded as deleted), and the list is read again, showing what changed.
+TEST_F(SectionListTest, ADeleteFindsWhatAnotherWorkstationStoredWhileItAsked)
+{
+    const struct {
+        const char* what;
+        std::string (*change)(int node);
+        int refusal;
+        const char* shownAfter;
+    } cases[] = {
+        {"a ticket uses it",
+         [](int node) {
+             return "INSERT INTO bilet_razdel_rec (vopr, bilet_id, razdel_id) VALUES ('*', 1, " + std::to_string(node) +
+                    ")";
+         },
+         kTextCannotDelete, "Глава 1    [4]\n  1.1 Вопросы    [4]\n  1.2 Пусто\n"},
+        {"a child was added",
+         [](int node) {
+             return "INSERT INTO razdel_rec (razdel, file, id_parent, tree_lvl, numb_vopr) VALUES ('x', '_db', " +
+                    std::to_string(node) + ", 2, 5)";
+         },
+         kTextHasChildren, "Глава 1    [9]\n  1.1 Вопросы    [4]\n  1.2 Пусто    [5]\n    x    [5]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = makeList();
+        CTreeCtrlBase& tree = *list->tree();
+        tree.setFocus();
+        tree.setCurrentItem(findItem(tree, "1.2 Пусто"));
+        modal::queueAnswer(Answer::action(loadLangString(kTextDeleteQuestion), [&](QDialog& box) {
+            vez::test::TestServer::instance().secondConnection()->query(c.change(emptyLeaf)).execute();
+            modal::queueAnswer(Answer::button(loadLangString(c.refusal), IDOK));
+            QTest::mouseClick(box.findChild<QAbstractButton*>(QStringLiteral("c%1").arg(IDYES)), Qt::LeftButton);
+        }));
+        QTest::keyClick(&tree, Qt::Key_Delete);
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+        modal::takeUnusedAnswers();
+        CRazdelRec rec;
+        ASSERT_EQ(loadSectionById(emptyLeaf, rec), 0);
+        EXPECT_EQ(rec.id, emptyLeaf) << "the node was deleted";
+        mysqlpp::StoreQueryResult deletions =
+            dbConnection().query("SELECT 1 FROM uuid_track WHERE new_uuid = '0'").store();
+        EXPECT_EQ(deletions.num_rows(), 0u) << "a deletion was recorded";
+        tree.expandAll();
+        const QString shown = captions(tree.invisibleRootItem());
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.shownAfter))) << shown.toStdString();
+        EXPECT_FALSE(tree.modified);
+        list.reset();
+        dbConnection().query("DELETE FROM bilet_razdel_rec").execute();
+        dbConnection().query("DELETE FROM razdel_rec WHERE razdel = 'x'").execute();
+    }
+}
+
 TEST_F(SectionListTest, ASecondNodeReplacesTheEditorUnlessItsSaveQuestionIsCancelled)
 {
     auto list = makeList();

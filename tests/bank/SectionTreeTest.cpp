@@ -298,6 +298,64 @@ TEST_F(SectionTreeTest, DropMovesTheSubtreeWithItsStoredPlacesAndNeverIntoItself
     EXPECT_FALSE(tree->dropOn(findItem(*tree, "Пусто"), findItem(*tree, "Глава 10")));
 }
 
+// Dragged with the mouse as the instructor does: a question node takes no node (its questions
+// would be out of reach once it has a child, as adding inside it is refused), and the cursor
+// says so while the drag is over it; a drop elsewhere moves the counts of both chains at once.
+TEST_F(SectionTreeTest, ADragOntoAQuestionNodeIsRefusedAndADropMovesTheCountsAtOnce)
+{
+    instructor(true);
+    auto tree = makeTree();
+    QWidget* viewport = tree->viewport();
+    const auto at = [&](const char* name) {
+        QTreeWidgetItem* item = findItem(*tree, name);
+        EXPECT_NE(item, nullptr) << name;
+        tree->scrollToItem(item);
+        return tree->visualItemRect(item).center();
+    };
+    const auto send = [&](QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), viewport->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    // drags source over target step by step; the cursor shown over the target before the release
+    const auto drag = [&](const char* source, const char* target) {
+        QCoreApplication::processEvents();
+        const QPoint from = at(source), to = at(target);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+        const Qt::CursorShape shown = viewport->cursor().shape();
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        return shown;
+    };
+    const QString before = captions(tree->invisibleRootItem());
+
+    EXPECT_EQ(drag("Пусто", "2.10 Тормоза"), Qt::ForbiddenCursor);
+    EXPECT_EQ(captions(tree->invisibleRootItem()), before);
+    EXPECT_FALSE(tree->modified);
+    CRazdelRec rec;
+    ASSERT_EQ(loadSectionById(empty, rec), 0);
+    EXPECT_EQ(rec.id_parent, chapter10) << "the refused move was stored";
+    EXPECT_EQ(rec.tree_lvl, 1);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+    // the menu's rule is the same one
+    tree->setCurrentItem(findItem(*tree, "2.10 Тормоза"));
+    EXPECT_FALSE(tree->commandEnabled(treecmd::AddChild));
+
+    // a question node into a folder: both chapters' counts follow at once
+    EXPECT_NE(drag("2.10 Тормоза", "Пусто"), Qt::ForbiddenCursor);
+    EXPECT_EQ(captions(tree->invisibleRootItem()),
+              QString::fromUtf8("Глава 2    [3]\n  2.9 Сигналы    [3]\n"
+                                "Глава 10    [12]\n  Пусто    [12]\n    2.10 Тормоза    [12]\n    Тоже пусто\n"));
+    EXPECT_TRUE(tree->modified);
+    ASSERT_EQ(loadSectionById(brakes, rec), 0);
+    EXPECT_EQ(rec.id_parent, empty);
+    EXPECT_EQ(rec.tree_lvl, 2);
+    EXPECT_EQ(rec.numb_vopr, 12);
+    // and the counts a fresh fill gives are the same
+    auto fresh = makeTree();
+    EXPECT_EQ(captions(fresh->invisibleRootItem()), captions(tree->invisibleRootItem()));
+}
+
 TEST_F(SectionTreeTest, TheMenuHoldsTheSectionTreesCommandsAndGraysAddingBelowQuestions)
 {
     instructor(true);

@@ -440,6 +440,56 @@ TEST_F(TicketEditorInFrameTest, ATicketDeletedElsewhereIsNotSavedAndGetsNoRows)
     EXPECT_EQ(query1("SELECT COUNT(*) FROM rand_info WHERE card_id = " + std::to_string(id)), "0");
 }
 
+// A section of the ticket deleted at another workstation while the save asks about its size (over
+// fifty questions), after a rename: the save is refused naming the section, the new ticket gets
+// no rows, and the tree is read again without it, the other selection kept.
+TEST_F(TicketEditorInFrameTest, ASectionDeletedElsewhereIsNamedAndTheTicketGetsNoRows)
+{
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    auto* form = qobject_cast<CAddBltFormView*>(openAddBltForm());
+    ASSERT_NE(form, nullptr);
+    const auto checkSection = [&](const char* name) {
+        QTreeWidgetItem* i = findItem(*form->tree(), name);
+        ASSERT_NE(i, nullptr) << name;
+        form->tree()->setCurrentItem(i);
+        form->tree()->clickCheck(i, false);
+    };
+    auto* name = qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kName));
+    // a stored ticket of A, then Big too under a new name
+    checkSection("A");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    const int before = openTicketId();
+    ASSERT_EQ(rowsOf(before), std::to_string(a) + "=*;");
+    checkSection("Big");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("T renamed"));
+    modal::queueAnswer(Answer::action(loadLangString(CAddBltFormView::kTextOverFifty), [&](QDialog& box) {
+        auto other = vez::test::TestServer::instance().secondConnection();
+        other->query("DELETE FROM razdel_rec WHERE id = " + std::to_string(a)).execute();
+        modal::queueAnswer(
+            Answer::button(formatLangText(loadLangString(CAddBltFormView::kTextSectionGone), QStringLiteral("A")), IDOK));
+        QTest::mouseClick(box.findChild<QAbstractButton*>(QStringLiteral("c%1").arg(IDYES)), Qt::LeftButton);
+    }));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(modal::queuedAnswers(), 0) << "the gone section was not named";
+    modal::takeUnusedAnswers();
+    const int created = openTicketId();
+    EXPECT_NE(created, before) << "the rename made no new ticket";
+    EXPECT_EQ(rowsOf(created), "") << "the ticket names a section that is gone";
+    EXPECT_EQ(rowsOf(before), std::to_string(a) + "=*;") << "the old ticket stays as it was";
+    EXPECT_NE(editState(), kCardStored) << "the window stays to be saved";
+    EXPECT_EQ(findItem(*form->tree(), "A"), nullptr) << "the tree was not read again";
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->control(CAddBltFormView::kTotal))->text(), QStringLiteral("60"));
+    EXPECT_EQ(form->tree()->items().getSelection(form->tree()->recordIndex(findItem(*form->tree(), "Big"))), "*");
+    // saved again, the ticket takes what is left
+    modal::queueAnswer(Answer::button(loadLangString(CAddBltFormView::kTextOverFifty), IDYES));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(rowsOf(created), std::to_string(big) + "=*;");
+}
+
 // The server-address dialog may log the instructor out: the edited ticket is dealt with before it
 // opens; Cancel keeps the editor and opens no dialog, Yes stores the ticket as the instructor.
 TEST_F(TicketEditorInFrameTest, TheServerAddressDialogRunsTheTicketEditorsClosingRuleFirst)

@@ -734,7 +734,50 @@ TEST_P(ExamLanguageTest, TheAnswerNoticesSpeakTheInterfacesLanguage)
     EXPECT_TRUE(window.isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ExamLanguageTest, ::testing::Values("lat", "eng"),
+// The right answer's notice shows its title whole, in a simulator run as in a control test, in
+// every language: a short message ("Pareizi!") still leaves the box as wide as its title written
+// bold and centred on the title bar, clear of the icon on one side and three buttons on the other,
+// each as wide as the bar is high.
+TEST_P(ExamLanguageTest, TheRightAnswersNoticeShowsItsTitleWhole)
+{
+    const QString language = QLatin1String(GetParam());
+    ASSERT_TRUE(loadLanguageLibrary(QStringLiteral(VEZ_BIN_DIR "/Languages/vez%1.lng").arg(language)));
+    for (const int kind : {kRunKindControl, kRunKindSimulator}) {
+        SCOPED_TRACE(kind);
+        // the simulator's first question is its situation page
+        const int n = kind == kRunKindSimulator ? 2 : 1;
+        const auto rows = makeTicket(n, n, 0, kind == kRunKindSimulator);
+        ASSERT_NE(open(kind, rows.ticket), nullptr);
+        if (kind == kRunKindSimulator)  // past the situation page
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(form().control(CControlFormView::kNext)), Qt::LeftButton);
+        QString title;
+        int width = 0, least = 0;
+        modal::queueAnswer(Answer::action(loadLangString(368), [&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            title = d.windowTitle();
+            width = d.width();
+            QFont bold = d.font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            // window managers centre the title on the bar: each half clears three buttons
+            least = fm.horizontalAdvance(title) + 6 * (fm.height() + 4);
+            d.done(IDOK);
+        }));
+        expectProtocol();
+        form().showAnswerText(QString::fromStdString(key()));
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(form().control(CControlFormView::kCheck)), Qt::LeftButton);
+        flush();
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        modal::takeUnusedAnswers();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(title, QStringLiteral("VEZ"));
+        EXPECT_GE(width, least) << title.toStdString();
+        VEZAdmin::getInstance().closeSession();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExamLanguageTest, ::testing::Values("lat", "eng", "rus"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A right answer is told as good news (the information icon), a wrong one as a warning.

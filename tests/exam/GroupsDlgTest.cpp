@@ -4,6 +4,7 @@
 #include "exam/GroupMembersDlg.h"
 #include "exam/GroupsDlg.h"
 #include "exam/GropPropDlg.h"
+#include "support_qt/MenuChoice.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
 #include "shell/PrinterJob.h"
@@ -742,6 +743,49 @@ TEST_F(GroupsDlgTest, AGroupGivenASubgroupElsewhereShowsItOnceAStudentIsRefused)
         EXPECT_EQ(dialog->stateId(), groupstate::HasChildren);
         EXPECT_FALSE(enabled(CGroupsDlg::Members)) << "the members dialog would be refused again";
         EXPECT_EQ(dialog->control<QLineEdit>(CGroupsDlg::DateEdit)->text(), created);
+        dialog.reset();
+    }
+}
+
+// A group given a subgroup at another workstation while its delete question is shown (with
+// members and without): Yes is refused with the "has subgroups" message, nothing is deleted and
+// nobody moves, and the tree shows the subgroup at once.
+TEST_F(GroupsDlgTest, AGroupGivenASubgroupWhileItsDeleteIsAskedIsNotDeleted)
+{
+    const struct {
+        const char* what;
+        bool members;
+        int question;
+    } cases[] = {
+        {"with members", true, 553},
+        {"empty", false, 2602},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbConnection().query("DELETE FROM users").execute();
+        dbConnection().query("DELETE FROM groups_rec").execute();
+        addGroup("G");
+        addGroup("H");
+        const int member = c.members ? addStudent("C", "G") : 0;
+        open();
+        select(item("G"));
+        modal::queueAnswer(Answer::action(loadLangString(c.question), [&](QDialog& box) {
+            auto other = vez::test::TestServer::instance().secondConnection();
+            other->query("INSERT INTO groups_rec (gr_name, gr_parent_id) SELECT 'Sub', gr_id FROM groups_rec "
+                         "WHERE gr_name = 'G'")
+                .execute();
+            modal::queueAnswer(Answer::button(loadLangString(554), IDOK));
+            QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDYES)), Qt::LeftButton);
+        }));
+        ASSERT_TRUE(vez::test::chooseFromContextMenu(tree(), item("G"), groupcmd::DeleteGroup));
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+        modal::takeUnusedAnswers();
+        EXPECT_EQ(storedTree(), (std::vector<std::string>{"G<", "H<", "Sub<G"}));
+        if (c.members)
+            EXPECT_EQ(clusterOf(member), "G");
+        ASSERT_NE(item("Sub"), nullptr) << "the tree was not read again";
+        EXPECT_EQ(item("Sub")->parent(), item("G"));
+        EXPECT_EQ(dialog->stateId(), groupstate::HasChildren);
         dialog.reset();
     }
 }

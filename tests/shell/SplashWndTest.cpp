@@ -2,11 +2,16 @@
 
 #include "LangFixture.h"
 #include "platform/qt/CommandEvent.h"
+#include "support_qt/WmDesk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 
 namespace {
@@ -148,3 +153,64 @@ TEST_F(SplashTest, ItShowsItsPicture)
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() - 10);
     EXPECT_GT(middle.blue(), 60) << middle.name().toStdString();
 }
+
+// Under a window manager, as the program starts: the splash is made over the main frame, the
+// frame is then shown maximised. The splash stays on top of the frame, in sight, for its ten
+// seconds; the first press anywhere meanwhile, a click on the menu bar too, closes it and goes no
+// further (the menu stays shut), and the next click on the menu bar opens the menu.
+namespace {
+
+class SplashWmTest : public SplashTest {
+protected:
+    void SetUp() override
+    {
+        const std::string reason = wmdesk::skipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        SplashTest::SetUp();
+        frame.hide();
+        qApp->installEventFilter(&swallow);
+    }
+    void TearDown() override
+    {
+        qApp->removeEventFilter(&swallow);
+        SplashTest::TearDown();
+    }
+
+    // The application's first look at every event, as the program's own.
+    struct Swallow : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            return CSplashWnd::preTranslateAppMessage(watched, event);
+        }
+    } swallow;
+};
+
+TEST_F(SplashWmTest, TheSplashInSightTakesTheFirstClickAndTheMenuBarTheNext)
+{
+    QMainWindow main;
+    QMenu* menu = main.menuBar()->addMenu(QStringLiteral("Файл"));
+    menu->addAction(QStringLiteral("Выход"));
+    main.setCentralWidget(new QWidget);
+    CSplashWnd::showSplash(&main);
+    main.showMaximized();
+    ASSERT_TRUE(wmdesk::waitManaged(&main));
+    QPointer<CSplashWnd> splash = CSplashWnd::current();
+    ASSERT_NE(splash, nullptr);
+    wmdesk::settle();
+    const QPoint centre = splash->mapToGlobal(splash->rect().center());
+    EXPECT_EQ(wmdesk::onTopAt(centre), splash.data()) << "the splash is out of sight: " << wmdesk::describeStacking();
+
+    const QPoint title = main.menuBar()->actionGeometry(menu->menuAction()).center();
+    wmdesk::clickInto(main.menuBar(), title);
+    wmdesk::settle();
+    EXPECT_EQ(CSplashWnd::current(), nullptr) << "the click did not close the splash";
+    EXPECT_FALSE(menu->isVisible()) << "the press that closed the splash went on";
+    wmdesk::clickInto(main.menuBar(), title);
+    wmdesk::settle();
+    EXPECT_TRUE(menu->isVisible()) << "the menu bar's next click opened nothing";
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
