@@ -25,8 +25,10 @@ std::int64_t span(std::int64_t start, std::int64_t end)
 // their run.
 std::string answersOfRunStatement(int kontrId)
 {
+    // the answers first, then each one's section by its key: their index gives their order too
     return "SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex("wopr_rec_id_kontr_rec") +
-           ", razdel_rec s WHERE m.id_kontr_rec = " + sqlNumber(kontrId) + " AND s.id = m.razdelID ORDER BY m.id";
+           " STRAIGHT_JOIN razdel_rec s FORCE INDEX (PRIMARY) ON s.id = m.razdelID WHERE m.id_kontr_rec = " + sqlNumber(kontrId) +
+           " ORDER BY m.id";
 }
 
 }  // namespace

@@ -176,6 +176,9 @@ TEST_F(VoprFrameTest, TheRunsAnswersAreReadInOneStatementByTheIndexOfTheirRun)
         const std::string key(step["key"].data(), step["key"].length());
         const std::string extra(step["Extra"].data(), step["Extra"].length());
         EXPECT_EQ(extra.find("filesort"), std::string::npos) << table << ": " << extra;
+        EXPECT_EQ(extra.find("join buffer"), std::string::npos) << table << ": " << extra;
+        if (table == "s")
+            EXPECT_EQ(std::string(step["type"].data(), step["type"].length()), "eq_ref");
         if (table == "m") {
             answersByRun = key == "wopr_rec_id_kontr_rec";
             EXPECT_EQ(std::string(step["type"].data(), step["type"].length()), "ref");

@@ -83,11 +83,12 @@ protected:
                 if (!d || !d->isVisible())
                     continue;
                 seen.shown = true;
-                if (cancelAt == 0 || pressed || d->count() < cancelAt)
+                auto* bar = d->findChild<QProgressBar*>();
+                // once the window has shown where the store waits
+                if (cancelAt == 0 || pressed || d->count() < cancelAt || !bar || bar->value() == 0)
                     continue;
                 seen.text = d->findChild<QLabel*>()->text();
-                if (auto* bar = d->findChild<QProgressBar*>())
-                    seen.bar = bar->value();
+                seen.bar = bar->value();
                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("c%1").arg(IDCANCEL)), Qt::LeftButton);
                 pressed = true;
             }
