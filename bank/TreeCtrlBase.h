@@ -214,6 +214,7 @@ private:
     std::map<int, std::vector<int>> m_foundSections;
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     std::array<QIcon, 4> m_images;
+    std::array<QIcon, 2> m_itemIcons;  // unmarked, marked
     QPointer<CFindDialog> m_findDialog;
 };
 

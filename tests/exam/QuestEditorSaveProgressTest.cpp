@@ -48,7 +48,6 @@ protected:
     void TearDown() override
     {
         CWorkProgressDlg::setProgressObserverForTests({});
-        setNodeSaveRunner({});
         EditorInMainFrameTest::TearDown();
     }
 
