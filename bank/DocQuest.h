@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +123,31 @@ public:
     // the user chose to replace the document found then (foundInfoId); when the node was stored
     // again since, that is kStoredElsewhere too.
     int saveToDb(int razdelId, bool overStored = false);
+
+    // A save in three steps, so that its store may run aside behind a progress window: prepareSave
+    // takes what the save writes on the windows' thread; storePrepared writes it, touching no item
+    // or window; endSave ends it here with storePrepared's answer (saveToDb runs the three).
+    struct SaveItem {
+        QuestItemRecord record;
+        std::string clipName;
+        std::filesystem::path movie;  // the clip's file, for a clip chosen in this document
+    };
+    struct SavePlan {
+        CQuestHeader header;
+        std::vector<SaveItem> items;
+        int storedInfoId = -1;
+        int foundInfoId = -1;
+        bool clipWarning = false;
+        bool noStorage = false;  // an item's image could not be made
+    };
+    // Told the items stored so far; false stops the save (80, nothing stored).
+    using SaveProgress = std::function<bool(std::size_t stored)>;
+    // false when the document may not be saved (incomplete: text 7003 was shown).
+    bool prepareSave(SavePlan& plan);
+    // saveToDb's answers, and 80 when progress stopped it; inside the caller's transaction, if any.
+    static int storePrepared(SavePlan& plan, int razdelId, bool overStored, const SaveProgress& progress = {});
+    void endSave(const SavePlan& plan, int result);
+
     int loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list);
 
     // A node's stored rows before they become items. fetchStored touches no document or window, so

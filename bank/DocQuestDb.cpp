@@ -37,44 +37,74 @@ void logUploadError(int rowId)
 
 }  // namespace
 
-int CDocQuest::saveItemToDb(CQuestClientItem& item, int infoId)
+namespace {
+
+// One prepared item stored under the header infoId: its image, and a clip's binding (a clip chosen
+// in this document is stored from its file). Touches no item or window.
+int storeSaveItem(const CDocQuest::SaveItem& item, int infoId, CDocQuest::SavePlan& plan)
 {
     if (infoId == 0)
         return RC_BAD_ARG;
     std::string image;
     try {
-        if (!compound::writeContents(writeItemImage(item.toRecord()), image)) {
-            messageBox(QStringLiteral("Failure creating storage on LockBytes"));
+        if (!compound::writeContents(writeItemImage(item.record), image)) {
+            plan.noStorage = true;
             return RC_2;
         }
     } catch (const CArchiveError&) {
         return RC_2;
     }
     int rowId = 0;
-    const int rc = insertFileData(image, infoId, item.isFlash, item.questNum, rowId);
+    const int rc = insertFileData(image, infoId, item.record.isFlash, item.record.questNum, rowId);
     if (rc != RC_OK)
         return rc;
-    if (!item.isFlash)
+    if (!item.record.isFlash)
         return RC_OK;
-
-    auto& flash = static_cast<CFlashItem&>(item);
-    const int bound = setFlashClipOleId(flash.clipName, rowId);
+    const int bound = setFlashClipOleId(item.clipName, rowId);
     if (bound == RC_NOT_FOUND) {
-        // a clip chosen in this document: store it from the file the item shows
-        QString movie = flash.getMovieName();
-        if (movie.isEmpty())
-            movie = flash.moviePath;
-        const int imported = importFlashClip(std::filesystem::path(movie.toStdString()), rowId, flash.clipName);
+        const int imported = importFlashClip(item.movie, rowId, item.clipName);
         if (imported == RC_DB_ERROR)
             return RC_DB_ERROR;
         if (imported != RC_OK)
-            m_clipWarning = true;
+            plan.clipWarning = true;
     } else if (bound == RC_DB_ERROR) {
         return RC_DB_ERROR;
     } else if (bound != RC_OK) {
-        m_clipWarning = true;  // no clip name: the item is kept without its clip
+        plan.clipWarning = true;  // no clip name: the item is kept without its clip
     }
     return RC_OK;
+}
+
+CDocQuest::SaveItem saveItemOf(const CQuestClientItem& item)
+{
+    CDocQuest::SaveItem out;
+    out.record = item.toRecord();
+    if (item.isFlash) {
+        const auto& flash = static_cast<const CFlashItem&>(item);
+        out.clipName = flash.clipName;
+        QString movie = flash.getMovieName();
+        if (movie.isEmpty())
+            movie = flash.moviePath;
+        out.movie = std::filesystem::path(movie.toStdString());
+    }
+    return out;
+}
+
+void tellSaveWarnings(const CDocQuest::SavePlan& plan)
+{
+    if (plan.noStorage)
+        messageBox(QStringLiteral("Failure creating storage on LockBytes"));
+}
+
+}  // namespace
+
+int CDocQuest::saveItemToDb(CQuestClientItem& item, int infoId)
+{
+    SavePlan plan;
+    const int rc = storeSaveItem(saveItemOf(item), infoId, plan);
+    tellSaveWarnings(plan);
+    m_clipWarning = m_clipWarning || plan.clipWarning;
+    return rc;
 }
 
 int CDocQuest::uploadOleItem(int rowId, bool flash, const std::string& bytes, int questNum, CQuestClientItem** out)
@@ -152,45 +182,83 @@ int CDocQuest::addItemRows(const std::vector<CQuestItemRow>& rows, int questNum,
 
 int CDocQuest::saveToDb(int razdelId, bool overStored)
 {
+    SavePlan plan;
+    if (!prepareSave(plan))
+        return RC_2;
+    const int rc = storePrepared(plan, razdelId, overStored);
+    endSave(plan, rc);
+    return rc;
+}
+
+bool CDocQuest::prepareSave(SavePlan& plan)
+{
     if (incomplete) {
         langMessageBox(kTextIncomplete, MB_OK | MB_ICONERROR);
-        return RC_2;
+        return false;
     }
     clearCounters();
     computeLastQuestNum();
-    CQuestHeader header;
-    header.version = kCurrentFormatVersion;
-    header.lastQuestNum = lastQuestNum;
-    header.bgColor = bgColor;
-    header.objectCount = static_cast<std::uint16_t>(std::min<std::size_t>(m_items.size(), 0xFFFF));
-    m_clipWarning = false;
+    plan = SavePlan();
+    plan.header.version = kCurrentFormatVersion;
+    plan.header.lastQuestNum = lastQuestNum;
+    plan.header.bgColor = bgColor;
+    plan.header.objectCount = static_cast<std::uint16_t>(std::min<std::size_t>(m_items.size(), 0xFFFF));
+    plan.items.reserve(m_items.size());
+    for (const auto& item : m_items)
+        plan.items.push_back(saveItemOf(*item));
+    plan.storedInfoId = storedInfoId;
+    plan.foundInfoId = foundInfoId;
+    return true;
+}
+
+int CDocQuest::storePrepared(SavePlan& plan, int razdelId, bool overStored, const SaveProgress& progress)
+{
+    plan.clipWarning = false;
+    plan.noStorage = false;
     try {
         CDbTransaction transaction;
         // decided on the header as it is now, locked until the commit: a save of another
         // workstation in between replaces nothing unasked
-        if (storedInfoId >= 0) {
+        if (plan.storedInfoId >= 0) {
             const int now = lockFileInfoId(razdelId);
-            if (now != (overStored ? foundInfoId : storedInfoId)) {
-                foundInfoId = now;
+            if (now != (overStored ? plan.foundInfoId : plan.storedInfoId)) {
+                plan.foundInfoId = now;
                 return kStoredElsewhere;
             }
         }
-        if (saveFileInfo(header, razdelId) != RC_OK)
+        if (saveFileInfo(plan.header, razdelId) != RC_OK)
             return RC_3;
-        for (const auto& item : m_items)
-            if (saveItemToDb(*item, header.infoId) != RC_OK)
+        std::size_t stored = 0;
+        for (const SaveItem& item : plan.items) {
+            // stopped before the commit: the transaction leaves the stored node as it was
+            if (progress && !progress(stored))
+                return RC_CANCELLED;
+            if (storeSaveItem(item, plan.header.infoId, plan) != RC_OK)
                 return RC_2;
+            ++stored;
+        }
+        if (progress && !progress(stored))
+            return RC_CANCELLED;
         transaction.commit();
     } catch (const mysqlpp::Exception& e) {
         logDbError(e);
         return RC_2;
     }
-    storedInfoId = header.infoId;
-    if (m_clipWarning)
+    plan.storedInfoId = plan.header.infoId;
+    return RC_OK;
+}
+
+void CDocQuest::endSave(const SavePlan& plan, int result)
+{
+    tellSaveWarnings(plan);
+    foundInfoId = plan.foundInfoId;
+    if (result != RC_OK)
+        return;
+    storedInfoId = plan.storedInfoId;
+    if (plan.clipWarning)
         langMessageBox(kTextClipNotStored, MB_OK | MB_ICONWARNING);
     m_clipWarning = false;
     SetModifiedFlag(false);
-    return RC_OK;
 }
 
 int CDocQuest::loadFromDb(int razdelId, int questFilter, std::vector<CQuestClientItem*>* list)

@@ -686,6 +686,29 @@ bool CQuestFormView::checkQuestionItems()
     return true;
 }
 
+namespace {
+
+NodeSaveRunner& installedNodeSaveRunner()
+{
+    static NodeSaveRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void setNodeSaveRunner(NodeSaveRunner runner)
+{
+    installedNodeSaveRunner() = std::move(runner);
+}
+
+NodeSaveRunner nodeSaveRunner()
+{
+    if (installedNodeSaveRunner())
+        return installedNodeSaveRunner();
+    // none installed: the store runs here, unseen
+    return [](QWidget*, std::size_t, const NodeSaveWork& work) { return work({}); };
+}
+
 bool CQuestFormView::OnSaveQuestion()
 {
     CDocQuest* d = doc();
@@ -705,24 +728,35 @@ bool CQuestFormView::OnSaveQuestion()
         bool overStored = false;
         // the document notes what it stored; a save rolled back after its part stored nothing
         const int readBefore = d->storedInfoId;
-        const auto store = [&] { return guardedChecked([&] {
-            // Of the node's row the editor writes its question count alone: the section tree may
-            // have renamed or moved the node meanwhile. A node deleted meanwhile stores nothing.
-            CDbTransaction tx;
-            int stored = CInstructor::getInstance().saveQuestionCount(m_section.id, count);
-            std::string text;
-            if (stored == RC_OK)
-                syncSectionUuid(m_section.id, 1, text);
-            if (stored == RC_OK)
-                stored = d->saveToDb(m_section.id, overStored);
-            if (stored == RC_OK)
-                stored = replaceSectionQuestAttributes(m_attrs, m_section.id);
-            if (stored == RC_OK)
-                stored = replaceSectionHelpTags(m_section.id, m_tags);
-            if (stored == RC_OK)
-                tx.commit();
-            return stored;
-        }); };
+        const auto store = [&] {
+            CDocQuest::SavePlan plan;
+            if (!d->prepareSave(plan))
+                return int(RC_2);
+            // the store runs aside behind its progress window, whose Cancel stores nothing
+            const int result = nodeSaveRunner()(this, plan.items.size(), [&](const NodeSaveProgress& progress) {
+                return guardedChecked([&] {
+                    // Of the node's row the editor writes its question count alone: the section
+                    // tree may have renamed or moved the node meanwhile. A node deleted meanwhile
+                    // stores nothing.
+                    CDbTransaction tx;
+                    int stored = CInstructor::getInstance().saveQuestionCount(m_section.id, count);
+                    std::string text;
+                    if (stored == RC_OK)
+                        syncSectionUuid(m_section.id, 1, text);
+                    if (stored == RC_OK)
+                        stored = CDocQuest::storePrepared(plan, m_section.id, overStored, progress);
+                    if (stored == RC_OK)
+                        stored = replaceSectionQuestAttributes(m_attrs, m_section.id);
+                    if (stored == RC_OK)
+                        stored = replaceSectionHelpTags(m_section.id, m_tags);
+                    if (stored == RC_OK)
+                        tx.commit();
+                    return stored;
+                });
+            });
+            d->endSave(plan, result);
+            return result;
+        };
         int rc = store();
         if (rc != RC_OK)
             d->storedInfoId = readBefore;
@@ -765,7 +799,9 @@ bool CQuestFormView::OnSaveQuestion()
                 holdOnlyPart();
         } else {
             d->SetModifiedFlag();  // nothing was stored: the changes stay to be saved
-            messageBox(rc == RC_NOT_FOUND ? kNodeGoneText : kSaveFailedText, MB_ICONERROR);
+            // a save the user cancelled needs no word
+            if (rc != RC_CANCELLED)
+                messageBox(rc == RC_NOT_FOUND ? kNodeGoneText : kSaveFailedText, MB_ICONERROR);
             saved = false;
         }
     }

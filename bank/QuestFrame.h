@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +69,16 @@ bool editCommandEnabled(int id, const EditFocus& f);
 
 // The name a ".qst" file is written under.
 std::string qstFileName(const std::string& chosen);
+
+// How the question editor runs a node's store: aside, behind a progress window of the items stored
+// of all with a Cancel (the program installs one); with none installed, here and unseen. The work
+// is told a progress call (false stops it: it then answers 80 and stores nothing); the runner
+// answers the work's result.
+using NodeSaveProgress = std::function<bool(std::size_t stored)>;
+using NodeSaveWork = std::function<int(const NodeSaveProgress& progress)>;
+using NodeSaveRunner = std::function<int(QWidget* owner, std::size_t items, const NodeSaveWork& work)>;
+void setNodeSaveRunner(NodeSaveRunner runner);
+NodeSaveRunner nodeSaveRunner();
 
 class CQuestFormView : public QWidget,
                        public CComboEditer,

@@ -85,6 +85,14 @@ void CTreeCtrlBase::initImageLists()
         m_images[i] = QIcon(tile);
     }
     setIconSize(size);
+    // an item's two icons made once: a tree of thousands of items would make them for each
+    for (int marked = 0; marked < 2; ++marked) {
+        const int first = marked ? 0 : 2;
+        QIcon icon;
+        icon.addPixmap(m_images[first].pixmap(size), QIcon::Normal);
+        icon.addPixmap(m_images[first + 1].pixmap(size), QIcon::Selected);
+        m_itemIcons[marked] = icon;
+    }
     m_imagesLoaded = true;
 }
 
@@ -187,11 +195,7 @@ void CTreeCtrlBase::setImages(QTreeWidgetItem* item, bool marked)
 {
     if (!m_imagesLoaded)
         return;
-    QIcon icon;
-    const int first = marked ? 0 : 2;
-    icon.addPixmap(m_images[first].pixmap(iconSize()), QIcon::Normal);
-    icon.addPixmap(m_images[first + 1].pixmap(iconSize()), QIcon::Selected);
-    item->setIcon(0, icon);
+    item->setIcon(0, m_itemIcons[marked ? 1 : 0]);
 }
 
 // ---- items and records ------------------------------------------------------------------------

@@ -232,6 +232,7 @@ private:
     int m_loadedSpeciality = -1;
     std::array<QTreeWidgetItem*, kMaxTreeLevel + 1> m_levelParents{};
     std::array<QIcon, 4> m_images;
+    std::array<QIcon, 2> m_itemIcons;  // unmarked, marked
     QPointer<CFindDialog> m_findDialog;
 };
 

@@ -133,11 +133,15 @@ public:
     // ---- printing ----
     // The print job of the editor: every question with a Flash clip shown once through the editor
     // form (so the clip has its picture), the print dialog on printer (the shared one when null),
-    // the document printed.
+    // the document printed behind the print's status window, whose Cancel stops it (a file begun
+    // is removed).
     void printAllQuestions(QPrinter* printer = nullptr);
+    // Told the pages ended so far of all (0 before the first); false stops the print.
+    using PrintProgress = std::function<bool(int ended, int pages)>;
     // Draws every item of the document into an open job on printer. firstInJob: on the job's first
     // page; otherwise (a later run in the same job) on a new page. Pages are numbered from 1.
-    void printQuestions(QPainter& painter, QPrinter& printer, bool firstInJob = true);
+    // With progress the pages are counted first; false when progress stopped the print.
+    bool printQuestions(QPainter& painter, QPrinter& printer, bool firstInJob = true, const PrintProgress& progress = {});
 
     // The item properties sheet; until its window exists command 32837 stays disabled.
     static std::function<bool(CViewQuest& view, CQuestClientItem& item)>& propertiesHook();
@@ -160,6 +164,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // printAllQuestions' job on a printer that takes it.
+    void printWithStatus(QPrinter& printer);
     void onDocumentUpdate(int hint, CQuestClientItem* item);
     void updateScrollRange();
     void drawView(QPainter& painter);

@@ -12,12 +12,18 @@
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
 #include "shell/PrintRefusal.h"
+#include "shell/PrintRunGuard.h"
+#include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -81,25 +87,33 @@ private:
     double m_sy = 1;
 };
 
+// Lays the pages out and draws them; a dry writer draws nothing and only counts the pages.
 class PageWriter {
 public:
-    PageWriter(QPainter& painter, QPrinter& printer, const PageMapping& map, int pageBottom, int pageWidth)
-        : m_painter(painter), m_printer(printer), m_map(map), m_bottom(pageBottom), m_width(pageWidth)
+    PageWriter(QPainter& painter, QPrinter& printer, const PageMapping& map, int pageBottom, int pageWidth, bool dry)
+        : m_painter(painter), m_printer(printer), m_map(map), m_bottom(pageBottom), m_width(pageWidth), m_dry(dry)
     {
     }
+
+    bool dry() const { return m_dry; }
+    // Told each page ended (the count ended so far); false stops the print.
+    void onPageEnded(std::function<bool(int ended)> pageEnded) { m_pageEnded = std::move(pageEnded); }
+    bool stopped() const { return m_stopped; }
+    int pagesEnded() const { return m_number - 1; }
 
     // A text with its top-left corner at the logical point.
     void text(int x, int y, const QString& s)
     {
         open();
-        m_painter.drawText(QRect(m_map.point(x, y), QSize(100000, 10000)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+        if (!m_dry)
+            m_painter.drawText(QRect(m_map.point(x, y), QSize(100000, 10000)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
     }
     // Begins the page when none is open: the job's current page at first, later a new one.
     void open()
     {
         if (m_open)
             return;
-        if (m_started)
+        if (m_started && !m_dry)
             m_printer.newPage();
         m_started = true;
         m_open = true;
@@ -113,6 +127,8 @@ public:
         text(m_width + kPageNumberGap, m_bottom, QString::number(m_number));
         m_open = false;
         ++m_number;
+        if (m_pageEnded && !m_pageEnded(pagesEnded()))
+            m_stopped = true;
     }
     bool isOpen() const { return m_open; }
     int itemsOnPage() const { return m_itemsOnPage; }
@@ -126,6 +142,9 @@ private:
     const PageMapping& m_map;
     int m_bottom;
     int m_width;
+    bool m_dry;
+    std::function<bool(int)> m_pageEnded;
+    bool m_stopped = false;
     bool m_started = false;
     bool m_open = false;
     int m_number = 1;
@@ -134,23 +153,11 @@ private:
 
 }  // namespace
 
-void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool firstInJob)
+bool CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool firstInJob, const PrintProgress& progress)
 {
     if (!m_doc)
-        return;
+        return true;
     const PageMapping map(printer);
-    PageWriter pages(painter, printer, map, pageBottom, pageWidth);
-    if (!firstInJob)
-        pages.startedBefore();
-
-    painter.save();
-    painter.setBackground(backgroundColor());
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-
-    pages.text(100, -20, toQString(m_doc->title));
 
     std::vector<CQuestClientItem*> items;
     for (const auto& item : m_doc->items())
@@ -163,13 +170,6 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
         return a->kind == 1 && a->variantNumber() < b->variantNumber();
     });
 
-    // every object is drawn: those never shown are read by other threads ahead of the drawing
-    std::vector<const CQuestObject*> objects;
-    for (const CQuestClientItem* item : items)
-        if (!item->isFlash)
-            objects.push_back(item->object());
-    CStoredObjectReader reader(objects);
-
     const bool instructor = CInstructor::getInstance().loggedIn;
     const IExamQuestForm* exam = examForm();
     // the labels' texts looked up once, not per item
@@ -180,62 +180,108 @@ void CViewQuest::printQuestions(QPainter& painter, QPrinter& printer, bool first
     const QString keyText = loadLangString(kTextKey);
     const QString textLabel = loadLangString(kTextTextLabel);
     const QString hintLabel = loadLangString(kTextHintLabel);
-    int cursor = kTopLine;
-    for (CQuestClientItem* item : items) {
-        if (!instructor && item->kind == 0 && exam) {
-            const bool simulator = assessMode == kSimulator;
-            const int index = exam->currentQuestionIndex();
-            const int count = exam->getQuestionCount() - (simulator ? 1 : 0);
-            pages.text(item->position.x - 10, item->position.y + 25,
-                       label + positionText + QString::number(simulator ? index : index + 1) + ofText +
-                           QString::number(count));
-        }
-        const int width = std::min(item->size().cx, pageWidth - 10);
-        const int height = item->size().cy;
-        // an item that does not fit starts the next page, unless it is the page's first
-        if (pages.isOpen() && pages.itemsOnPage() > 0 && cursor + height < pageBottom) {
-            pages.close();
-            cursor = kTopLine;
-        }
-        pages.open();
-        const QuestRect r{kItemLeft, cursor, kItemLeft + width, cursor + height};
-        const bool snapshot = item->snapshotMode;
-        item->snapshotMode = item->isFlash || snapshot;
-        if (!item->isFlash)
-            reader.ready(item->object());
-        painter.save();
-        item->drawItem(painter, map.rect(r.left, r.top, r.right, r.bottom));
-        painter.restore();
-        item->snapshotMode = snapshot;
-        pages.itemDrawn();
-
-        const int top = r.top;
-        cursor = r.bottom - 30;
-        switch (item->kind) {
-        case 0:
-            if (instructor) {
-                QString line = label + QString::number(item->questNum);
-                if (!item->noteText.empty())
-                    line += noteText + toQString(item->noteText);
-                pages.text(kLabelLeft, top + 15, line);
-                if (!item->answerKey.empty()) {
-                    pages.text(kLabelLeft, cursor + 10, keyText + toQString(item->answerKey));
-                    cursor -= 30;
-                }
+    // the pages laid out once without drawing (a count to show), then drawn; reader is null when dry
+    const auto walk = [&](PageWriter& pages, CStoredObjectReader* reader) {
+        pages.text(100, -20, toQString(m_doc->title));
+        int cursor = kTopLine;
+        for (CQuestClientItem* item : items) {
+            if (pages.stopped())
+                return;
+            if (!instructor && item->kind == 0 && exam) {
+                const bool simulator = assessMode == kSimulator;
+                const int index = exam->currentQuestionIndex();
+                const int count = exam->getQuestionCount() - (simulator ? 1 : 0);
+                pages.text(item->position.x - 10, item->position.y + 25,
+                           label + positionText + QString::number(simulator ? index : index + 1) + ofText +
+                               QString::number(count));
             }
-            break;
-        case 1: pages.text(kLabelLeft, top + 10, QString::number(item->variantNumber())); break;
-        case 2: pages.text(kLabelLeft, top + 15, textLabel); break;
-        case 3: pages.text(kLabelLeft, top + 15, hintLabel); break;
-        default: break;
+            const int width = std::min(item->size().cx, pageWidth - 10);
+            const int height = item->size().cy;
+            // an item that does not fit starts the next page, unless it is the page's first
+            if (pages.isOpen() && pages.itemsOnPage() > 0 && cursor + height < pageBottom) {
+                pages.close();
+                cursor = kTopLine;
+            }
+            if (pages.stopped())
+                return;
+            pages.open();
+            const QuestRect r{kItemLeft, cursor, kItemLeft + width, cursor + height};
+            if (reader) {
+                const bool snapshot = item->snapshotMode;
+                item->snapshotMode = item->isFlash || snapshot;
+                if (!item->isFlash)
+                    reader->ready(item->object());
+                painter.save();
+                item->drawItem(painter, map.rect(r.left, r.top, r.right, r.bottom));
+                painter.restore();
+                item->snapshotMode = snapshot;
+            }
+            pages.itemDrawn();
+
+            const int top = r.top;
+            cursor = r.bottom - 30;
+            switch (item->kind) {
+            case 0:
+                if (instructor) {
+                    QString line = label + QString::number(item->questNum);
+                    if (!item->noteText.empty())
+                        line += noteText + toQString(item->noteText);
+                    pages.text(kLabelLeft, top + 15, line);
+                    if (!item->answerKey.empty()) {
+                        pages.text(kLabelLeft, cursor + 10, keyText + toQString(item->answerKey));
+                        cursor -= 30;
+                    }
+                }
+                break;
+            case 1: pages.text(kLabelLeft, top + 10, QString::number(item->variantNumber())); break;
+            case 2: pages.text(kLabelLeft, top + 15, textLabel); break;
+            case 3: pages.text(kLabelLeft, top + 15, hintLabel); break;
+            default: break;
+            }
+            if (cursor < pageBottom) {
+                pages.close();
+                cursor = kTopLine;
+            }
         }
-        if (cursor < pageBottom) {
-            pages.close();
-            cursor = kTopLine;
-        }
+    };
+
+    int pageCount = 0;
+    if (progress) {
+        PageWriter counted(painter, printer, map, pageBottom, pageWidth, true);
+        walk(counted, nullptr);
+        counted.close();
+        pageCount = counted.pagesEnded();
+        if (!progress(0, pageCount))
+            return false;
     }
+
+    PageWriter pages(painter, printer, map, pageBottom, pageWidth, false);
+    if (!firstInJob)
+        pages.startedBefore();
+    if (progress)
+        pages.onPageEnded([&](int ended) { return progress(ended, pageCount); });
+
+    painter.save();
+    painter.setBackground(backgroundColor());
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+
+    {
+        // every object is drawn: those never shown are read by other threads ahead of the drawing
+        std::vector<const CQuestObject*> objects;
+        for (const CQuestClientItem* item : items)
+            if (!item->isFlash)
+                objects.push_back(item->object());
+        CStoredObjectReader reader(objects);
+        walk(pages, &reader);
+    }
+    // a Cancel as the last page ends comes too late: all was drawn
+    const bool whole = !pages.stopped();
     pages.close();
     painter.restore();
+    return whole;
 }
 
 void CViewQuest::printAllQuestions(QPrinter* given)
@@ -267,18 +313,48 @@ void CViewQuest::printAllQuestions(QPrinter* given)
         if (dialog.DoModal() != QDialog::Accepted)
             return;
     }
-    QPainter painter;
-    if (!printerTakesJobs(*printer)) {
+    if (!printerTakesJobs(*printer))
         forgetIfShared(printer);
-    } else if (!painter.begin(printer)) {
-        langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
-    } else {
-        printQuestions(painter, *printer, true);
-        if (!painter.end())
-            langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
-        else if (!printedDocumentTaken(*printer))
-            forgetIfShared(printer);
-    }
+    else
+        printWithStatus(*printer);
     if (QWidget* form = paneRegistry().getPane(paneRegistry().formPanes))
         form->update();
+}
+
+void CViewQuest::printWithStatus(QPrinter& printer)
+{
+    const QString file = printer.outputFileName();
+    const QString name = printer.docName();
+    // the windows open now stay while the pages turn the event loop for the status window's
+    // Cancel; their input waits, and a close asked of one stops the print
+    CPrintRunGuard guard;
+    auto status = std::make_unique<CPrintStatus>(window());
+    status->setDocument(name, printer);
+    status->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        status.reset();
+        langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
+        return;
+    }
+    const bool whole = printQuestions(painter, printer, true, [&status](int ended, int pages) {
+        status->setPage(std::min(ended + 1, pages), pages);
+        QApplication::processEvents();
+        return !CPrintStatus::aborted();
+    });
+    if (!whole)
+        printer.abort();
+    const bool ended = painter.end();
+    status.reset();
+    if (!whole) {
+        // a stopped print leaves no part of a file behind
+        if (!file.isEmpty())
+            QFile::remove(file);
+        guard.tellStopped(name, file);
+    } else if (!ended) {
+        langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);
+    } else if (!printedDocumentTaken(printer)) {
+        forgetIfShared(&printer);
+    }
 }

@@ -5,7 +5,6 @@
 #include "bank/ViewQuest.h"
 #include "data/Instructor.h"
 #include "data/Report.h"
-#include "data/Section.h"
 #include "platform/qt/ControlLoader.h"
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
@@ -112,15 +111,14 @@ void CVoprForm::OnInitialUpdate()
     std::vector<CQuestResultRow> answers;
     if (CReport* report = CInstructor::getInstance().getReport()) {
         report->getPerson(person);
+        // the run's answers with their sections' names, in one statement, not one per line
+        report->readAnswersAgain();
         report->getAnswers(answers);
     }
     for (std::size_t i = 0; i < answers.size(); ++i) {
         const CQuestResultRow& a = answers[i];
         const int row = m_list->InsertItem(int(i), QString());
-        // a fresh record per row: the instructor's open section is not touched
-        CRazdelRec section;
-        loadSectionById(a.sectionId, section);
-        m_list->SetItemText(row, 0, toQString(section.razdel));
+        m_list->SetItemText(row, 0, toQString(a.sectionName));
         m_list->SetItemText(row, 1, QString::number(a.questNum));
         m_list->SetItemText(row, 2, toQString(a.answer.isRight ? a.answer.rightAnswer : a.answer.givenAnswer));
         m_list->SetItemText(row, 3, toQString(a.answer.rightAnswer));

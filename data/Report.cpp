@@ -21,6 +21,16 @@ std::int64_t span(std::int64_t start, std::int64_t end)
     return (start == 0 || end == 0 || end <= start) ? 0 : end - start;
 }
 
+// A run's answers with their sections' names, in the order stored: one statement, by the index of
+// their run.
+std::string answersOfRunStatement(int kontrId)
+{
+    // the answers first, then each one's section by its key: their index gives their order too
+    return "SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex("wopr_rec_id_kontr_rec") +
+           " STRAIGHT_JOIN razdel_rec s FORCE INDEX (PRIMARY) ON s.id = m.razdelID WHERE m.id_kontr_rec = " + sqlNumber(kontrId) +
+           " ORDER BY m.id";
+}
+
 }  // namespace
 
 CReport::CReport() = default;
@@ -117,11 +127,21 @@ int CReport::loadControl(int kontrId)
     if (rc != RC_OK)
         return rc;
     control_ = loaded;
-    rc = loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex("wopr_rec_id_kontr_rec") +
-                                  ", razdel_rec s WHERE m.id_kontr_rec = " +
-                                  sqlNumber(control_.id) + " AND s.id = m.razdelID ORDER BY m.id",
-                              answers_);
+    rc = loadAnswersByQuery(answersOfRunStatement(control_.id), answers_);
     if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
+        dataHooks().checkDbConnection(false);
+    return rc;
+}
+
+int CReport::readAnswersAgain()
+{
+    if (control_.id < 1)
+        return RC_NOT_LOADED;
+    std::vector<CQuestResultRow> fresh;
+    const int rc = loadAnswersByQuery(answersOfRunStatement(control_.id), fresh);
+    if (rc == RC_OK)
+        answers_ = std::move(fresh);
+    else if (rc == RC_NO_CONNECTION || rc == RC_DB_ERROR)
         dataHooks().checkDbConnection(false);
     return rc;
 }

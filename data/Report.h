@@ -47,6 +47,9 @@ public:
     // 60 while there is no current assessment.
     int getControl(CKontrRec& out) const;
     int getAnswers(std::vector<CQuestResultRow>& out) const;
+    // The current assessment's answers read again in one statement, their sections' names as they
+    // are now. 60 without a current assessment; a failed read keeps the answers held.
+    int readAnswersAgain();
     // Stores mark (1 to 5, any other as 0) and remark on the current assessment and, on success,
     // keeps them there. 60 without a current assessment; 30 when its row is gone or deleted.
     int setMark(int mark, const std::string& remark);

@@ -1,6 +1,8 @@
 #include "exam/ExamWindows.h"
 
 #include "bank/BiletListDlg.h"
+#include "bank/QuestFrame.h"
+#include "data/ResultCode.h"
 #include "exam/ControlFrame.h"
 #include "exam/DatabaseDlg.h"
 #include "exam/EndOtchetDlg.h"
@@ -9,14 +11,50 @@
 #include "exam/GroupsDlg.h"
 #include "exam/RegDlg.h"
 #include "exam/StatReport.h"
+#include "exam/WorkProgressDlg.h"
+#include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
 #include "shell/FrameSetup.h"
 #include "shell/MainFrame.h"
 
 #include <QPointer>
 
+namespace {
+
+constexpr int kTextSavingQuestions = 3690;
+constexpr int kTextItemsStored = 3691;
+
+// The question editor's store behind a progress window: the items stored of all, and Cancel.
+class CNodeSaveProgressDlg : public CWorkProgressDlg {
+public:
+    CNodeSaveProgressDlg(std::size_t items, Work store, QWidget* parent)
+        : CWorkProgressDlg(kTextSavingQuestions, kTextItemsStored, false, parent)
+    {
+        setTotal(items);
+        setWork(std::move(store));
+    }
+};
+
+int saveNodeWithProgress(QWidget* owner, std::size_t items, const NodeSaveWork& work)
+{
+    int result = RC_OK;
+    // the window hears only whether the work was stopped: a failed store is the editor's to tell
+    CNodeSaveProgressDlg dialog(items, [&](const CWorkProgressDlg::Progress& progress) {
+        result = work(progress);
+        return result == RC_CANCELLED ? int(RC_CANCELLED) : int(RC_OK);
+    }, owner ? owner->window() : nullptr);
+    dialog.runShown();
+    // the check the worker could not make: the lost-server question, before the editor's word
+    if (rowsNotRead(result))
+        checkDbConnection(false);
+    return result;
+}
+
+}  // namespace
+
 void registerExamWindows()
 {
+    setNodeSaveRunner(saveNodeWithProgress);
     addFrameSetup([](CMainFrame& frame) {
         QPointer<CMainFrame> guard(&frame);
         if (CDocTemplate* t = getDocTemplate(doctemplate::Examination))

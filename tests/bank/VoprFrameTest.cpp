@@ -16,6 +16,7 @@
 #include "shell/MFrameClient.h"
 #include "shell/MainFrame.h"
 #include "shell/SplashWnd.h"
+#include "support/TestServer.h"
 #include "support_qt/RccWriter.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolBar>
+
+#include <mysql++.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -108,7 +115,77 @@ protected:
     VoprParentDialog parent;
 };
 
+// The statements the server took from every link while this lives (its general log).
+class VoprServerLog {
+public:
+    VoprServerLog()
+    {
+        vez::test::TestServer::instance().adminSql("SET GLOBAL general_log = 0;\nTRUNCATE TABLE mysql.general_log;\n"
+                                                   "SET GLOBAL log_output = 'TABLE';\nSET GLOBAL general_log = 1;\n");
+    }
+    ~VoprServerLog() { vez::test::TestServer::instance().adminSql("SET GLOBAL general_log = 0;\n"); }
+    // Those that name table, one a line (the log is stopped first, so this read is not among them).
+    static std::vector<std::string> naming(const std::string& table)
+    {
+        const vez::test::TestServer& server = vez::test::TestServer::instance();
+        std::string out;
+        vez::test::runProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + server.socket(),
+                               "--user=" + vez::test::adminUser(), "-N", "-B", "-r", "-e",
+                               "SET GLOBAL general_log = 0; SELECT REPLACE(CONVERT(argument USING latin1), '\\n', ' ') "
+                               "FROM mysql.general_log WHERE command_type = 'Query' AND LOCATE('" + table +
+                                   "', CONVERT(argument USING latin1)) > 0"},
+                              &out);
+        std::vector<std::string> lines;
+        for (std::size_t from = 0; from < out.size();) {
+            const std::size_t end = std::min(out.find('\n', from), out.size());
+            if (end > from)
+                lines.push_back(out.substr(from, end - from));
+            from = end + 1;
+        }
+        return lines;
+    }
+};
+
 }  // namespace
+
+// The viewer reads the run's answers with their sections' names in one statement, not a read per
+// line, and that read goes by the index of the run's answers, in their order without a sort.
+TEST_F(VoprFrameTest, TheRunsAnswersAreReadInOneStatementByTheIndexOfTheirRun)
+{
+    // a section renamed since the protocol read the run: the viewer shows the name as it is now
+    execStatement("UPDATE razdel_rec SET razdel = 'Brakes' WHERE id = 700");
+    std::vector<std::string> answerReads;
+    std::vector<std::string> sectionReads;
+    {
+        VoprServerLog log;
+        CVoprFrame frame;
+        ASSERT_EQ(frame.form()->list()->GetItemCount(), 4);
+        for (int row : {0, 2, 3})
+            EXPECT_EQ(frame.form()->list()->GetItemText(row, 0), QStringLiteral("Brakes")) << row;
+        EXPECT_EQ(frame.form()->list()->GetItemText(1, 0), QStringLiteral("B"));
+        answerReads = VoprServerLog::naming("wopr_rec");
+        sectionReads = VoprServerLog::naming("razdel_rec");
+    }
+    ASSERT_EQ(answerReads.size(), 1u);
+    EXPECT_EQ(sectionReads, answerReads);  // the names come with the answers
+
+    const mysqlpp::StoreQueryResult plan = dbConnection().query("EXPLAIN " + answerReads.front()).store();
+    bool answersByRun = false;
+    for (const mysqlpp::Row& step : plan) {
+        const std::string table(step["table"].data(), step["table"].length());
+        const std::string key(step["key"].data(), step["key"].length());
+        const std::string extra(step["Extra"].data(), step["Extra"].length());
+        EXPECT_EQ(extra.find("filesort"), std::string::npos) << table << ": " << extra;
+        EXPECT_EQ(extra.find("join buffer"), std::string::npos) << table << ": " << extra;
+        if (table == "s")
+            EXPECT_EQ(std::string(step["type"].data(), step["type"].length()), "eq_ref");
+        if (table == "m") {
+            answersByRun = key == "wopr_rec_id_kontr_rec";
+            EXPECT_EQ(std::string(step["type"].data(), step["type"].length()), "ref");
+        }
+    }
+    EXPECT_TRUE(answersByRun) << answerReads.front();
+}
 
 TEST_F(VoprFrameTest, RowsShowTheAnswersColouredByTheirTwoTexts)
 {
