@@ -5,7 +5,7 @@
 #include "data/Rating.h"
 #include "data/Student.h"
 #include "data/RowIO.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 #include "data/detail/SessionQuery.h"
 
 #include <map>
@@ -117,7 +117,7 @@ int CReport::loadControl(int kontrId)
     if (rc != RC_OK)
         return rc;
     control_ = loaded;
-    rc = loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex("wopr_rec_id_kontr_rec") +
+    rc = loadAnswersByQuery("SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex(dbindex::kAnswersOfRun) +
                                   ", razdel_rec s WHERE m.id_kontr_rec = " +
                                   sqlNumber(control_.id) + " AND s.id = m.razdelID ORDER BY m.id",
                               answers_);
