@@ -197,9 +197,10 @@ int upsertKeyValue(const std::string& key, const std::string& value)
         const std::string v = sqlQuoted(value);
         execStatement("INSERT INTO keyvalue_rec (key_name, value) VALUES (" + k + ", " + v +
                       ") ON DUPLICATE KEY UPDATE key_name = " + k + ", value = " + v + ";");
-        // a read scope's later reads see what was written
+        // a read scope's later reads see what was written (outside one every read reloads)
         std::lock_guard<std::mutex> hold(cacheLock());
-        cache()[key] = value;
+        if (readScopeDepth > 0)
+            cache()[key] = value;
         return int(RC_OK);
     });
 }
