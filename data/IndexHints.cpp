@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -43,6 +44,14 @@ bool linkHoldsIndex(IndexCatalogue& c, const std::string& name)
         }
     }
     return c.names->count(name) != 0;
+}
+
+bool isHintedIndex(const std::string& name)
+{
+    for (const SchemaIndexName& index : hintedIndexes())
+        if (name == index.name)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -91,27 +100,42 @@ const char* withoutMissingHints(const char* statement, std::string& rewritten)
         return nullptr;
     IndexCatalogue& c = indexCatalogue();
     std::lock_guard<std::mutex> hold(c.lock);
-    const std::string text(statement);
+    const std::string_view text(statement);
     std::string out;
     bool left = false;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t hint = text.find(kHintStart, from);
-        const std::size_t nameAt = hint == std::string::npos ? hint : hint + sizeof kHintStart - 1;
-        const std::size_t close = hint == std::string::npos ? hint : text.find(')', nameAt);
-        if (close == std::string::npos) {
-            out.append(text, from, std::string::npos);
-            break;
+    std::size_t copied = 0;
+    char quote = 0;  // the quote a text or a name of the statement is inside of, 0 outside
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (quote) {
+            if (ch == '\\' && quote != '`')
+                ++i;  // an escaped character, a quote too
+            else if (ch == quote)
+                quote = 0;  // a doubled quote closes and opens again
+            continue;
         }
-        out.append(text, from, hint - from);
-        if (linkHoldsIndex(c, text.substr(nameAt, close - nameAt)))
-            out.append(text, hint, close + 1 - hint);
-        else
-            left = true;
-        from = close + 1;
+        if (ch == '\'' || ch == '"' || ch == '`') {
+            quote = ch;
+            continue;
+        }
+        // only a hint of the program's, never a text that reads like one
+        if (ch != ' ' || text.compare(i, sizeof kHintStart - 1, kHintStart) != 0)
+            continue;
+        const std::size_t nameAt = i + sizeof kHintStart - 1;
+        const std::size_t close = text.find(')', nameAt);
+        if (close == std::string_view::npos)
+            break;
+        const std::string name(text.substr(nameAt, close - nameAt));
+        if (!isHintedIndex(name) || linkHoldsIndex(c, name))
+            continue;
+        out.append(text.substr(copied, i - copied));
+        copied = close + 1;
+        left = true;
+        i = close;
     }
     if (!left)
         return nullptr;
+    out.append(text.substr(copied));
     rewritten = std::move(out);
     return rewritten.c_str();
 }

@@ -6,6 +6,7 @@
 #include "data/ReportFilter.h"
 #include "data/SchemaUpkeep.h"
 #include "data/Session.h"
+#include "data/SettingsStore.h"
 #include "support/TestServer.h"
 
 #include <mysql++.h>
@@ -139,6 +140,11 @@ TEST_F(IndexHints, ANewLinkReadsTheIndexesOfItsDatabase)
     EXPECT_EQ(sent.naming(dbindex::kItemsInOrder), 0);
     EXPECT_EQ(sent.naming(dbindex::kFlashOfDocument), 0);
     EXPECT_EQ(missingSchemaIndexes(), std::vector<std::string>({"file_data_item", "file_data_flash"}));
+
+    // a text that reads like a hint is stored as typed
+    const std::string typed = "x FORCE INDEX (file_data_flash) 'y' FORCE INDEX (file_data_item)";
+    EXPECT_EQ(upsertKeyValue("hint_like_text", typed), 0);
+    EXPECT_EQ(getKeyString("hint_like_text"), typed);
 
     // the upkeep's build on that link: the hints name them again
     EXPECT_EQ(addMissingSchemaIndexes(), 0);

@@ -1015,6 +1015,7 @@ TEST_F(ExamTest, ANumberOutsideTheVariantsIsRefusedAndTheRunGoesOnAsItWas)
 TEST_F(ExamTest, ATicketStartWaitsAsideWhileAnotherWorkstationHoldsTheItems)
 {
     const auto rows = makeTicket(3, 3, 1);
+    CExamClock::setSource({});  // the run's clock is the server's, as in the program
     frame->show();
     VEZAdmin& admin = VEZAdmin::getInstance();
     ASSERT_EQ(admin.openSession(pupil), 0);
