@@ -1,6 +1,7 @@
 #include "bank/BiletListDlg.h"
 
 #include "data/Card.h"
+#include "data/DataCall.h"
 #include "data/DataHooks.h"
 #include "data/Instructor.h"
 #include "data/ResultCode.h"
@@ -261,6 +262,8 @@ void CBiletListDlg::OnOK()
         const int begun = answering::runAnswering(
             [&](const answering::Done&) {
                 CKeptDataBoxes boxes;
+                // one ping for the start's reads, not one before each
+                const CPingScope onePing;
                 resetDailyCountersIfNewDay();
                 const int rc = admin.beginCard(ticketId);
                 if (rc == RC_OK)
