@@ -1,12 +1,16 @@
 #include "bank/BiletListDlg.h"
 
 #include "data/Card.h"
+#include "data/DataCall.h"
+#include "data/DataHooks.h"
 #include "data/Instructor.h"
 #include "data/ResultCode.h"
+#include "data/ServerTime.h"
 #include "data/SettingsStore.h"
 #include "platform/core/Globals.h"
 #include "platform/qt/TextCodec.h"
 #include "platform/qt/WaitCursor.h"
+#include "shell/AnsweringWork.h"
 #include "shell/BiletCtrl.h"
 #include "shell/DbReconnect.h"
 #include "shell/DocTemplates.h"
@@ -22,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,8 @@ constexpr int kTextNoTickets = 319;
 constexpr int kTextSimulator = 419;
 constexpr int kTextNoLimit = 420;
 constexpr int kTextNotStarted = 2102;
+// the status bar's word while a chosen ticket's start is read
+constexpr int kTextStarting = 2744;
 constexpr int kColumnTexts[] = {516, 418, 409, 412};
 // twelfths and twenty-fourths of the list's width
 constexpr int kColumnWidths[] = {2, 13, 5, 3};
@@ -242,12 +249,35 @@ void CBiletListDlg::OnOK()
     {
         WaitCursor busy;
         hideBeforeWork(*this);
-        resetDailyCountersIfNewDay();
+        // one read of the settings and of the server's clock serves the whole start, the
+        // examination window's opening included
+        CKeyValueReadScope settings;
+        CServerClockScope clock;
         VEZAdmin& admin = VEZAdmin::getInstance();
-        if (afterBegin(admin.beginCard(ticketId))) {
-            // the run's own draw, checked here and taken by the examination window
-            int problem = 0;
-            admin.drawAndCheckCurrentQuestions(problem);
+        // The day's counters, the attempt, the run's row, the draw and its check, read aside as the
+        // run's questions are: another workstation holding a table never freezes the windows. The
+        // run's own draw is checked here and taken by the examination window.
+        int problem = 0;
+        std::vector<CKeptDataBoxes::Box> kept;
+        const int begun = answering::runAnswering(
+            [&](const answering::Done&) {
+                CKeptDataBoxes boxes;
+                // one ping for the start's reads, not one before each
+                const CPingScope onePing;
+                resetDailyCountersIfNewDay();
+                const int rc = admin.beginCard(ticketId);
+                if (rc == RC_OK)
+                    admin.drawAndCheckCurrentQuestions(problem);
+                kept = boxes.take();
+                return rc;
+            },
+            [](std::size_t) { return loadLangString(kTextStarting); });
+        // the worker's checks were quiet: the question about the server comes here
+        if (rowsNotRead(begun))
+            dataHooks().checkDbConnection(false);
+        for (const CKeptDataBoxes::Box& box : kept)
+            langMessageBox(box.id, box.flags);
+        if (afterBegin(begun)) {
             if (problem) {
                 messageBox(problem, MB_OK);
                 // the run was written when the ticket began: it must not stay open and empty

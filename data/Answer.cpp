@@ -30,6 +30,10 @@ int CAnswer::save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn, b
     // A question never shown has no start, and the local fallback clock can put the end before
     // the start: neither is a duration, and the column takes no negative time.
     const std::int64_t seconds = (info.startTime == 0 || info.endTime < info.startTime) ? 0 : info.endTime - info.startTime;
+    // a run over its time stores its last rows as at its end, never after it
+    const std::string storedAt =
+        info.runEnd > 0 ? "LEAST(" + std::string(kSqlServerNow.text) + ", " + sqlNumber(info.runEnd) + ")"
+                        : std::string(kSqlServerNow.text);
     return checkedCall([&] {
         // after the ping, which takes the locks again on a new link
         if (assesment_->studentLost())
@@ -40,8 +44,8 @@ int CAnswer::save(const CQuestAnswerInfo& info, CDbConnection::LinkId* sentOn, b
             sqlNumber(assesment_->getId()) + ", " + sqlNumber(question.sectionId) + ", " + sqlNumber(question.questNum) + ", " +
             sqlQuoted(info.givenAnswer) + ", " + sqlQuoted(info.rightAnswer) + ", " + sqlNumber(int(info.isRight)) + ", " +
             sqlNumber(int(info.textUsed)) + ", " + sqlNumber(int(info.hintUsed)) + ", " + sqlNumber(int(info.codeUsed)) + ", " +
-            sqlNumber(int(info.bookUsed)) + ", " + sqlNumber(info.tries) + ", " + kSqlServerNow.text + " - " + sqlNumber(seconds) +
-            ", " + kSqlServerNow.text + ");";
+            sqlNumber(int(info.bookUsed)) + ", " + sqlNumber(info.tries) + ", " + storedAt + " - " + sqlNumber(seconds) +
+            ", " + storedAt + ");";
         if (sentOn)
             *sentOn = dbConnection().currentLink();
         mysqlpp::SimpleResult r;

@@ -4,6 +4,7 @@
 #include "platform/core/TextFormat.h"
 
 #include "data/DataCall.h"
+#include "data/DataHooks.h"
 #include "data/QuestionDocumentCheck.h"
 #include "data/Random.h"
 #include "data/RowIO.h"
@@ -93,7 +94,7 @@ int CCard::buildQuestionList()
             for (const card_sections& row : rows)
                 collectSectionQuestions(static_cast<int>(row.razdel_id), picked);
             if (picked.size() < kControlQuestions) {
-                dataHooks().langMessageBox(115, 0);
+                dataLangMessageBox(115, 0);
                 return int(RC_OK);
             }
             shuffleRandom(picked);

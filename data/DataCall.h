@@ -13,6 +13,7 @@
 #include "data/ConnectionLending.h"
 #include "data/DataHooks.h"
 #include "data/DbConnection.h"
+#include "data/IndexHints.h"
 #include "data/ResultCode.h"
 
 #include <mysql++.h>
@@ -74,6 +75,24 @@ private:
     }
 };
 
+// Runs body; when the server refused one of its statements for naming an index the database lacks
+// (dropped under a running link), runs it again, which sends that statement without the hint. The
+// refusal comes before the statement does anything; a body's transaction is rolled back by then.
+template <class Body>
+int withIndexRetry(Body& body)
+{
+    // each run leaves out at least one more hint: no statement names more than a few
+    constexpr int kRuns = 4;
+    for (int run = 1;; ++run) {
+        try {
+            return body();
+        } catch (const mysqlpp::BadQuery& e) {
+            if (run == kRuns || !noteRefusedIndex(e))
+                throw;
+        }
+    }
+}
+
 // Step 1 of the checked shape.
 inline void pingOrCheck()
 {
@@ -91,7 +110,7 @@ int guardedChecked(Body&& body)
         return RC_NO_CONNECTION;
     DataCallScope scope;
     try {
-        return std::forward<Body>(body)();
+        return withIndexRetry(body);
     } catch (const mysqlpp::Exception& e) {
         DataCallScope::checkConnectionOnce();
         logDbError(e);
@@ -115,7 +134,7 @@ int guardedQuick(Body&& body)
     if (connectionLentAway())
         return RC_NO_CONNECTION;
     try {
-        return std::forward<Body>(body)();
+        return withIndexRetry(body);
     } catch (const mysqlpp::Exception& e) {
         logDbError(e);
         return RC_DB_ERROR;

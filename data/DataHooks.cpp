@@ -5,6 +5,7 @@
 #include "data/ResultCode.h"
 #include "platform/core/Globals.h"
 
+
 namespace {
 
 DataHooks defaults()
@@ -19,6 +20,8 @@ DataHooks defaults()
     h.studentLockLost = [](int) {};
     return h;
 }
+
+thread_local CKeptDataBoxes* t_keptBoxes = nullptr;
 
 DataHooks& current()
 {
@@ -49,4 +52,30 @@ void installDataHooks(const DataHooks& hooks)
 void resetDataHooks()
 {
     current() = defaults();
+}
+
+CKeptDataBoxes::CKeptDataBoxes() : m_outer(t_keptBoxes)
+{
+    t_keptBoxes = this;
+}
+
+CKeptDataBoxes::~CKeptDataBoxes()
+{
+    t_keptBoxes = m_outer;
+}
+
+std::vector<CKeptDataBoxes::Box> CKeptDataBoxes::take()
+{
+    std::vector<Box> out;
+    out.swap(m_boxes);
+    return out;
+}
+
+int dataLangMessageBox(unsigned id, unsigned flags)
+{
+    if (CKeptDataBoxes* kept = t_keptBoxes) {
+        kept->m_boxes.push_back({id, flags});
+        return 1;
+    }
+    return dataHooks().langMessageBox(id, flags);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct CUserRec;
 
@@ -33,3 +34,26 @@ DataHooks& dataHooks();
 // Replaces the hooks; members left empty take the defaults. Tests restore with resetDataHooks().
 void installDataHooks(const DataHooks& hooks);
 void resetDataHooks();
+
+// A language box the model asks for. On a thread that keeps them (work done aside, which opens no
+// window) it is kept, as answered OK, for the windows' thread to show once the work has ended.
+int dataLangMessageBox(unsigned id, unsigned flags);
+
+// Made on the worker: the boxes the model asks for on that thread while it lives are kept.
+class CKeptDataBoxes {
+public:
+    struct Box {
+        unsigned id = 0;
+        unsigned flags = 0;
+    };
+    CKeptDataBoxes();
+    ~CKeptDataBoxes();
+    CKeptDataBoxes(const CKeptDataBoxes&) = delete;
+    CKeptDataBoxes& operator=(const CKeptDataBoxes&) = delete;
+    std::vector<Box> take();
+
+private:
+    friend int dataLangMessageBox(unsigned id, unsigned flags);
+    std::vector<Box> m_boxes;
+    CKeptDataBoxes* m_outer;
+};

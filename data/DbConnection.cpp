@@ -2,6 +2,7 @@
 
 #include "data/ConnectionLending.h"
 #include "data/DataHooks.h"
+#include "data/IndexHints.h"
 #include "platform/core/Globals.h"
 
 #include <mysql++.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -159,6 +161,12 @@ mysqlpp::Query CDbConnection::query(const char* statement)
     // as for a ping: a link whose last connect failed is tried again before its statement
     if (!conn_->connected())
         reconnectFailedLink();
+    // a hint naming an index the link's database lacks is left out (another server, an older
+    // database, an index dropped since the statement was made)
+    std::string withoutHints;
+    if (this == &dbConnection())
+        if (const char* kept = withoutMissingHints(statement, withoutHints))
+            statement = kept;
     observe(statement ? statement : "");
     if (pinned_ && !announcing_ && (generation_ != pinGeneration_ || conn_->thread_id() != pinThread_))
         throw mysqlpp::BadQuery("the connection was re-established inside a transaction; the statement is refused");

@@ -4,7 +4,7 @@
 #include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 #include "data/Student.h"
 #include "data/detail/GroupQuery.h"
 #include "platform/core/TextOrder.h"
@@ -115,7 +115,7 @@ QueryBuilder groupsNamed(const std::string& storedName)
 QueryBuilder childrenOf(std::int32_t id)
 {
     return [id](mysqlpp::Query& q) {
-        q << "SELECT * FROM groups_rec" << forceIndex("groups_rec_gr_parent_id") << " WHERE gr_parent_id = " << id;
+        q << "SELECT * FROM groups_rec" << forceIndex(dbindex::kGroupsOfParent) << " WHERE gr_parent_id = " << id;
     };
 }
 
@@ -377,7 +377,7 @@ int renameGroupInUsers(const std::string& oldStoredName, const std::string& newS
         // Exactly this group's name: the column's collation would also take other spellings in
         // other case or with trailing blanks, which are other groups. The first comparison keeps
         // the index in use.
-        q << "UPDATE users" << forceIndex("users_cluster") << " SET Cluster = " << mysqlpp::quote << newStoredName
+        q << "UPDATE users" << forceIndex(dbindex::kStudentsOfGroup) << " SET Cluster = " << mysqlpp::quote << newStoredName
           << " WHERE Cluster = "
           << mysqlpp::quote << oldStoredName << " AND BINARY Cluster = " << mysqlpp::quote << oldStoredName;
         q.execute();
@@ -391,7 +391,7 @@ namespace {
 // are other groups' names. The first comparison keeps the index in use.
 void moveMembers(const std::string& fromStored, const std::string& toStored)
 {
-    execStatement("UPDATE users" + forceIndex("users_cluster") + " SET Cluster = " + sqlQuoted(toStored) +
+    execStatement("UPDATE users" + forceIndex(dbindex::kStudentsOfGroup) + " SET Cluster = " + sqlQuoted(toStored) +
                   " WHERE Cluster = " + sqlQuoted(fromStored) +
                   " AND BINARY Cluster = " + sqlQuoted(fromStored));
 }
@@ -440,7 +440,7 @@ int deleteGroupsMovingMembers(const std::vector<CGroupRec>& groups)
         if (!ids.empty()) {
             dbConnection().query("SELECT gr_id FROM groups_rec WHERE gr_id IN (" + ids + ") FOR UPDATE").store();
             if (dbConnection()
-                    .query("SELECT 1 FROM groups_rec g" + forceIndex("groups_rec_gr_parent_id") +
+                    .query("SELECT 1 FROM groups_rec g" + forceIndex(dbindex::kGroupsOfParent) +
                            " WHERE g.gr_parent_id IN (" + ids + ") AND g.gr_id NOT IN (" + ids +
                            ") LIMIT 1 LOCK IN SHARE MODE")
                     .store()
@@ -525,7 +525,7 @@ bool groupHasMembers(const std::string& storedName)
     checkedCall([&] {
         // one row answers; the group's name is taken as the student list would take it
         found = dbConnection()
-                    .query("SELECT 1 FROM users u" + forceIndex("users_cluster") +
+                    .query("SELECT 1 FROM users u" + forceIndex(dbindex::kStudentsOfGroup) +
                            ", spec_rec s WHERE u.kod_spec = s.kod AND u.is_deleted = 0 AND u.Cluster = " +
                            sqlQuoted(storedName) + " LIMIT 1")
                     .store()

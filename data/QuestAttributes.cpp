@@ -5,7 +5,7 @@
 #include "data/Records.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 #include "data/Speciality.h"
 
 namespace {
@@ -80,7 +80,7 @@ std::vector<std::int32_t> targetSpecialities(const CCriticalComplexityRec& rec, 
 // a walk of the table would lock every other node's rows too.
 void deleteNodeAttributeRows(int nodeId)
 {
-    execStatement("DELETE c FROM critical_complexity_rec c" + forceIndex("critical_complexity_rec_question") +
+    execStatement("DELETE c FROM critical_complexity_rec c" + forceIndex(dbindex::kAttributesOfQuestion) +
                   " WHERE c.razdel_id = " + sqlNumber(nodeId));
 }
 
@@ -107,7 +107,7 @@ int loadSectionQuestAttributes(int nodeId, std::vector<CCriticalComplexityRec>& 
 {
     return checkedCall([&] {
         const auto rows = selectRows<quest_attributes>(kQuestAttributesTable,
-                                                       forceIndex("critical_complexity_rec_question") +
+                                                       forceIndex(dbindex::kAttributesOfQuestion) +
                                                            " WHERE razdel_id = " + sqlNumber(nodeId) +
                                                            " ORDER BY idcritical_complexity");
         if (rows.empty())
@@ -194,7 +194,7 @@ int loadHelpTag(int nodeId, int questNum, std::string& tag)
     if (nodeId < 1 || questNum < 1)
         return RC_BAD_ARG;
     return guardedChecked([&] {
-        const auto rows = selectRows<context_help>(kContextHelpTable, forceIndex("help_rec_question") +
+        const auto rows = selectRows<context_help>(kContextHelpTable, forceIndex(dbindex::kHelpTagsOfQuestion) +
                                                                           " WHERE section_id = " + sqlNumber(nodeId) +
                                                                           " AND question_num = " + sqlNumber(questNum));
         if (!rows.empty())
@@ -208,7 +208,7 @@ int loadSectionHelpTags(int nodeId, std::map<int, std::string>& tags)
     if (nodeId < 1)
         return RC_BAD_ARG;
     return checkedCall([&] {
-        streamRows("SELECT question_num, help_tag FROM help_rec" + forceIndex("help_rec_question") +
+        streamRows("SELECT question_num, help_tag FROM help_rec" + forceIndex(dbindex::kHelpTagsOfQuestion) +
                        " WHERE section_id = " + sqlNumber(nodeId) + " ORDER BY question_num",
                    [](const StreamColumns&) {},
                    [&](const StreamRow& row) { tags.emplace(row.number<int>(0), row.string(1)); });

@@ -5,7 +5,7 @@
 #include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ namespace {
 int readHeader(CQuestHeader& header, int razdelId)
 {
     std::vector<question_set> rows =
-        selectRows<question_set>(kQuestionSetTable, forceIndex("file_info_razdel_id") + " WHERE razdel_id = " +
+        selectRows<question_set>(kQuestionSetTable, forceIndex(dbindex::kDocumentOfNode) + " WHERE razdel_id = " +
                                                         std::to_string(razdelId) + " ORDER BY id");
     if (rows.empty())
         return RC_NOT_FOUND;
@@ -53,7 +53,7 @@ int checkQuestionDocument(int razdelId)
     return guardedChecked([&] {
         mysqlpp::StoreQueryResult r =
             dbConnection()
-                .query("SELECT 1 FROM file_data" + forceIndex("file_data_flash") +
+                .query("SELECT 1 FROM file_data" + forceIndex(dbindex::kFlashOfDocument) +
                        " WHERE info_id = " + std::to_string(header.infoId) + " AND is_flash <> 0 LIMIT 1")
                 .store();
         return r.num_rows() > 0 ? int(RC_FLASH_ITEM) : int(RC_OK);
@@ -121,7 +121,7 @@ int lockFileInfoId(int razdelId)
 {
     mysqlpp::StoreQueryResult rows =
         dbConnection()
-            .query("SELECT id FROM file_info" + forceIndex("file_info_razdel_id") + " WHERE razdel_id = " +
+            .query("SELECT id FROM file_info" + forceIndex(dbindex::kDocumentOfNode) + " WHERE razdel_id = " +
                    sqlNumber(razdelId) + " ORDER BY id FOR UPDATE")
             .store();
     return rows.num_rows() > 0 ? static_cast<int>(rows[0][0]) : 0;
@@ -164,7 +164,7 @@ int loadFileData(int infoId, int questFilter, std::vector<CQuestItemRow>& rows)
         return RC_BAD_ARG;
     return guardedChecked([&] {
         // one question's items, or the whole node's, in their order from the index that holds it
-        std::string tail = forceIndex(questFilter >= 1 ? "file_data_item" : "file_data_info_id") +
+        std::string tail = forceIndex(questFilter >= 1 ? dbindex::kItemsInOrder : dbindex::kItemsOfDocument) +
                            " WHERE info_id = " + sqlNumber(infoId);
         if (questFilter >= 1)
             tail += " AND parent_id = " + sqlNumber(questFilter);
@@ -194,10 +194,10 @@ std::map<int, int> checkQuestionDocuments(const std::set<int>& razdelIds)
     // node holds a Flash item when the first of its flags in the index is below 0 or the last
     // above: two index entries per node, where a test of each item read every item.
     const int rc = guardedChecked([&] {
-        const std::string flags = "SELECT d.is_flash FROM file_data d" + forceIndex("file_data_flash") +
+        const std::string flags = "SELECT d.is_flash FROM file_data d" + forceIndex(dbindex::kFlashOfDocument) +
                                   " WHERE d.info_id = q.id ORDER BY d.is_flash";
         streamRows("SELECT q.razdel_id, q.id, COALESCE((" + flags + " LIMIT 1) < 0 OR (" + flags +
-                       " DESC LIMIT 1) > 0, 0) FROM file_info q" + forceIndex("file_info_razdel_id") +
+                       " DESC LIMIT 1) > 0, 0) FROM file_info q" + forceIndex(dbindex::kDocumentOfNode) +
                        " WHERE q.razdel_id IN (" + list + ") ORDER BY q.razdel_id, q.id",
                    [](const StreamColumns&) {},
                    [&](const StreamRow& row) {

@@ -204,6 +204,8 @@ struct CQuestAnswerInfo {
     std::uint32_t tries = 0;  // count_otvet
     std::int64_t startTime = 0;
     std::int64_t endTime = 0;
+    // The end of a timed run (server time), 0 for none: a row stored later is stored as at it.
+    std::int64_t runEnd = 0;
 };
 
 // One row of a test protocol.

@@ -5,7 +5,7 @@
 #include "data/Rating.h"
 #include "data/Student.h"
 #include "data/RowIO.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 #include "data/detail/SessionQuery.h"
 
 #include <map>
@@ -26,7 +26,7 @@ std::int64_t span(std::int64_t start, std::int64_t end)
 std::string answersOfRunStatement(int kontrId)
 {
     // the answers first, then each one's section by its key: their index gives their order too
-    return "SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex("wopr_rec_id_kontr_rec") +
+    return "SELECT m.*, s.razdel FROM wopr_rec m" + forceIndex(dbindex::kAnswersOfRun) +
            " STRAIGHT_JOIN razdel_rec s FORCE INDEX (PRIMARY) ON s.id = m.razdelID WHERE m.id_kontr_rec = " + sqlNumber(kontrId) +
            " ORDER BY m.id";
 }

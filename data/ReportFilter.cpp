@@ -4,7 +4,7 @@
 #include "data/detail/SessionQuery.h"
 #include "data/detail/StudentQuery.h"
 #include "data/RowIO.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 
 #include <unordered_map>
 
@@ -78,7 +78,7 @@ std::string closedSessionsInPeriod(std::int64_t from, std::int64_t to)
 std::string sessionsQuery(const CReportFilterRec& rec, const char* columns, const std::string& who)
 {
     std::string sessions =
-        std::string("SELECT ") + columns + " FROM time_rec" + forceIndex("time_rec_man_id") +
+        std::string("SELECT ") + columns + " FROM time_rec" + forceIndex(dbindex::kSessionsOfStudent) +
         " WHERE is_deleted = 0 AND time_rec.man_id" + who;
     if (hasPeriod(rec))
         sessions += closedSessionsInPeriod(rec.dateFrom, rec.dateTo);
@@ -144,14 +144,14 @@ std::string CReportFilter::buildControlsQuery(const CReportFilterRec& rec, int p
     std::string sessions;
     streamRows(sessionsQuery(rec, "time_rec.id", " = " + sqlNumber(pupilId)), [](const StreamColumns&) {},
                [&](const StreamRow& row) { sessions += (sessions.empty() ? "" : ",") + std::string(row.text(0)); });
-    return controlsQuery(rec, sessions.empty() ? "NULL" : sessions, forceIndex("kontr_rec_id_time_rec"));
+    return controlsQuery(rec, sessions.empty() ? "NULL" : sessions, forceIndex(dbindex::kRunsOfSession));
 }
 
 std::string CReportFilter::buildLearningQuery(const CReportFilterRec& rec, int pupilId) const
 {
     // his sessions first, then their runs: the other order may walk every run of the centre
-    std::string select = "SELECT DISTINCT obuts_rec.*, time_rec.* FROM time_rec" + forceIndex("time_rec_man_id") +
-                         " STRAIGHT_JOIN obuts_rec" + forceIndex("obuts_rec_id_time_rec") +
+    std::string select = "SELECT DISTINCT obuts_rec.*, time_rec.* FROM time_rec" + forceIndex(dbindex::kSessionsOfStudent) +
+                         " STRAIGHT_JOIN obuts_rec" + forceIndex(dbindex::kLearningOfSession) +
                          " ON obuts_rec.id_time_rec = time_rec.id WHERE time_rec.man_id = " + sqlNumber(pupilId);
     // the whole last day counts here too, as in the other rules
     if (rec.dateTo != 0)

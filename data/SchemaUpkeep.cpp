@@ -2,6 +2,7 @@
 
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
+#include "data/IndexHints.h"
 #include "data/Rows.h"
 
 #include <mysql++.h>
@@ -9,25 +10,10 @@
 
 #include <chrono>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <thread>
 
 namespace {
-
-std::mutex& indexCacheLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-// the index names of the connected database, once read
-std::optional<std::set<std::string>>& indexCache()
-{
-    static std::optional<std::set<std::string>> names;
-    return names;
-}
 
 // how often a build of another workstation is looked at while this one waits for it
 constexpr auto kOtherBuildLook = std::chrono::milliseconds(250);
@@ -43,26 +29,14 @@ bool anotherIndexBuildRuns()
     return !rows.empty() && rows[0][0].conv<long long>(0) > 0;
 }
 
-std::set<std::string> readIndexNames()
-{
-    std::set<std::string> names;
-    mysqlpp::StoreQueryResult rows =
-        dbConnection()
-            .query("SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE()")
-            .store();
-    for (const auto& row : rows)
-        names.insert(std::string(row[0].data(), row[0].length()));
-    return names;
-}
-
 }  // namespace
 
 const std::vector<SchemaIndex>& upkeptIndexes()
 {
     // a question's items in their order, and the Flash check, which reads no item
     static const std::vector<SchemaIndex> list{
-        {kQuestionItemTable, "file_data_item", "info_id, parent_id"},
-        {kQuestionItemTable, "file_data_flash", "info_id, is_flash"},
+        {dbindex::kItemsInOrder.table, dbindex::kItemsInOrder.name, "info_id, parent_id"},
+        {dbindex::kFlashOfDocument.table, dbindex::kFlashOfDocument.name, "info_id, is_flash"},
     };
     return list;
 }
@@ -71,7 +45,7 @@ std::vector<std::string> missingSchemaIndexes()
 {
     std::vector<std::string> missing;
     guardedQuick([&] {
-        const std::set<std::string> present = readIndexNames();
+        const std::set<std::string> present = readSchemaIndexNames();
         for (const SchemaIndex& index : upkeptIndexes())
             if (!present.count(index.name))
                 missing.emplace_back(index.name);
@@ -91,7 +65,7 @@ int addMissingSchemaIndexes(const std::function<bool()>& stopped)
                     return int(RC_DB_ERROR);
                 std::this_thread::sleep_for(kOtherBuildLook);
             }
-            const std::set<std::string> present = readIndexNames();
+            const std::set<std::string> present = readSchemaIndexNames();
             // a table's missing indexes in one statement: each statement reads the whole table
             std::map<std::string, std::string> additions;
             for (const SchemaIndex& index : upkeptIndexes())
@@ -216,24 +190,4 @@ int analyzeProgramTables()
                 return int(RC_DB_ERROR);
         return int(RC_OK);
     });
-}
-
-std::string forceIndex(const char* name)
-{
-    std::lock_guard<std::mutex> hold(indexCacheLock());
-    if (!indexCache()) {
-        try {
-            indexCache() = readIndexNames();
-        } catch (const mysqlpp::Exception& e) {
-            logDbError(e);
-            return std::string();  // read as the statement stands; the next read asks again
-        }
-    }
-    return indexCache()->count(name) ? std::string(" FORCE INDEX (") + name + ")" : std::string();
-}
-
-void forgetSchemaIndexes()
-{
-    std::lock_guard<std::mutex> hold(indexCacheLock());
-    indexCache().reset();
 }

@@ -4,6 +4,8 @@
 // the indexes the reads of a few rows by their owner rely on, and fresh statistics after a bulk
 // load.
 
+#include "data/IndexHints.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,10 +65,3 @@ private:
 // Fresh statistics of every table of the program (a few pages sampled per index: milliseconds,
 // whatever the size). 0 or 10.
 int analyzeProgramTables();
-
-// " FORCE INDEX (name)" when the connected database holds that index, else "": a read of a few
-// rows by their owner names the index that serves it, so that statistics taken while the table
-// was small never turn it into a walk of the table, and a database that still lacks the index is
-// read as before. The catalogue is read once; forgetSchemaIndexes() after the database changed.
-std::string forceIndex(const char* name);
-void forgetSchemaIndexes();

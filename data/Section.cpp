@@ -5,7 +5,7 @@
 #include "data/DbTransaction.h"
 #include "data/RowIO.h"
 #include "data/Rows.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 #include "data/detail/SectionQuery.h"
 #include "platform/core/TextFormat.h"
 
@@ -230,7 +230,7 @@ int loadSectionSubtree(int id, std::set<int>& ids)
         // One statement whatever the size of the subtree; the walk keeps distinct nodes only, so
         // a damaged tree with a cycle ends. Each step goes from the nodes found to their children
         // by the parent index: the other way round it reads the whole index at every step.
-        const std::string byParent = forceIndex("razdel_rec_id_parent");
+        const std::string byParent = forceIndex(dbindex::kNodesOfParent);
         streamRows(
             unboundedWalk("WITH RECURSIVE down AS (SELECT id FROM razdel_rec" + byParent + " WHERE id_parent = " +
                           sqlNumber(id) + " UNION SELECT r.id FROM down STRAIGHT_JOIN razdel_rec r" + byParent +
@@ -343,13 +343,13 @@ int deleteSection(int id)
         // stored meanwhile waits for this transaction and finds the node gone.
         dbConnection().query("SELECT id FROM razdel_rec WHERE id = " + node + " FOR UPDATE").store();
         if (dbConnection()
-                .query("SELECT 1 FROM bilet_razdel_rec b" + forceIndex("bilet_razdel_rec_razdel_id") +
+                .query("SELECT 1 FROM bilet_razdel_rec b" + forceIndex(dbindex::kTicketsOfNode) +
                        " WHERE b.razdel_id = " + node + " LIMIT 1 LOCK IN SHARE MODE")
                 .store()
                 .num_rows() > 0)
             return static_cast<int>(RC_SECTION_USED);
         if (dbConnection()
-                .query("SELECT 1 FROM razdel_rec r" + forceIndex("razdel_rec_id_parent") + " WHERE r.id_parent = " +
+                .query("SELECT 1 FROM razdel_rec r" + forceIndex(dbindex::kNodesOfParent) + " WHERE r.id_parent = " +
                        node + " LIMIT 1 LOCK IN SHARE MODE")
                 .store()
                 .num_rows() > 0)
@@ -361,10 +361,10 @@ int deleteSection(int id)
         execStatement("DELETE FROM file_info WHERE razdel_id = " + node);
         // by the node's index in each table (the form of a delete that takes a hint): a walk of
         // the table would lock the other nodes' rows until the end of the transaction
-        execStatement("DELETE h FROM help_rec h" + forceIndex("help_rec_question") + " WHERE h.section_id = " + node);
-        execStatement("DELETE c FROM critical_complexity_rec c" + forceIndex("critical_complexity_rec_question") +
+        execStatement("DELETE h FROM help_rec h" + forceIndex(dbindex::kHelpTagsOfQuestion) + " WHERE h.section_id = " + node);
+        execStatement("DELETE c FROM critical_complexity_rec c" + forceIndex(dbindex::kAttributesOfQuestion) +
                       " WHERE c.razdel_id = " + node);
-        execStatement("DELETE l FROM listquest_rec l" + forceIndex("listquest_rec_kod_vopros") +
+        execStatement("DELETE l FROM listquest_rec l" + forceIndex(dbindex::kSpecialitiesOfNode) +
                       " WHERE l.kod_vopros = " + node);
         execStatement("DELETE FROM razdel_rec WHERE id = " + node);
         tx.commit();
@@ -513,7 +513,7 @@ int CSection::selectSections(const CSectionSelectRec& request, std::vector<CRazd
         break;
     case 5:
     case 6:
-        select += ", listquest_rec" + forceIndex("listquest_rec_kod_spec") +
+        select += ", listquest_rec" + forceIndex(dbindex::kQuestionsOfSpeciality) +
                   " WHERE razdel_rec.id = listquest_rec.kod_vopros AND listquest_rec.kod_spec = " +
                   sqlNumber(request.specialityKod) + " AND razdel_rec.situation = " + sqlNumber(unsigned(request.situation));
         break;

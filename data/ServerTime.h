@@ -15,3 +15,14 @@ std::int64_t getServerTime(bool& answered);
 // back).
 std::int64_t localClockNow();
 void setLocalClock(std::function<std::int64_t()> clock);
+
+// While one lives, the server's clock is asked once, at the first reading, and later readings add
+// the time elapsed here since: the work of one wait (a ticket's start) sends one read of the clock,
+// not one per use. Scopes may nest; the outermost counts.
+class CServerClockScope {
+public:
+    CServerClockScope();
+    ~CServerClockScope();
+    CServerClockScope(const CServerClockScope&) = delete;
+    CServerClockScope& operator=(const CServerClockScope&) = delete;
+};

@@ -4,7 +4,7 @@
 #include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/DbTransaction.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 #include "data/ServerTime.h"
 #include "data/SettingsStore.h"
 #include "data/Student.h"
@@ -240,9 +240,9 @@ void markPupilSessionsDeleted(std::int32_t pupilId)
 {
     // the join from the student's sessions: the subquery form walked every assessment of the
     // centre, locking each, whenever the statistics let it
-    execStatement("UPDATE time_rec t" + forceIndex("time_rec_man_id") + " STRAIGHT_JOIN kontr_rec k" +
-                  forceIndex("kontr_rec_id_time_rec") +
+    execStatement("UPDATE time_rec t" + forceIndex(dbindex::kSessionsOfStudent) + " STRAIGHT_JOIN kontr_rec k" +
+                  forceIndex(dbindex::kRunsOfSession) +
                   " ON k.id_time_rec = t.id SET k.is_deleted = 1 WHERE t.man_id = " + sqlNumber(pupilId));
-    execStatement("UPDATE time_rec" + forceIndex("time_rec_man_id") + " SET is_deleted = 1 WHERE man_id = " +
+    execStatement("UPDATE time_rec" + forceIndex(dbindex::kSessionsOfStudent) + " SET is_deleted = 1 WHERE man_id = " +
                   sqlNumber(pupilId));
 }

@@ -10,7 +10,10 @@
 #include <charconv>
 #include <climits>
 #include <ctime>
+#include <iterator>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -70,36 +73,57 @@ double parseLeadingDouble(std::string_view text)
     return value;
 }
 
+// The cache and the scope's state: a start's work done aside reads settings on its worker while
+// the windows' thread may look too. Held only around the map, never over a round trip.
+std::mutex& cacheLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 int readScopeDepth = 0;
 bool readInScope = false;
 
 // Reloads the cache unless a read scope has reloaded it already.
 void reloadForRead()
 {
-    if (readScopeDepth > 0 && readInScope)
-        return;
+    {
+        std::lock_guard<std::mutex> hold(cacheLock());
+        if (readScopeDepth > 0 && readInScope)
+            return;
+    }
     loadKeyValues();
-    readInScope = readScopeDepth > 0;
+    // a look from a thread the connection is not lent to read nothing: the scope is not served yet
+    const bool tried = !connectionLentAway();
+    std::lock_guard<std::mutex> hold(cacheLock());
+    readInScope = readScopeDepth > 0 && tried;
 }
 
-// The cached value after a reload; an absent key gets an empty entry (until the next reload).
-const std::string* lookUp(const std::string& key)
+// The cached value after a reload; nothing for an absent key.
+std::optional<std::string> lookUp(const std::string& key)
 {
     reloadForRead();
-    auto& values = cache();
-    auto it = values.find(key);
-    if (it == values.end()) {
-        values.emplace(key, std::string());
-        return nullptr;
-    }
-    return &it->second;
+    std::lock_guard<std::mutex> hold(cacheLock());
+    const auto& values = cache();
+    const auto it = values.find(key);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool isCounterKey(const std::string& key)
+{
+    return key.find(':') != std::string::npos;
 }
 
 int deleteCounters()
 {
     return storeCall([] {
         execStatement("DELETE FROM keyvalue_rec WHERE key_name LIKE '%:%';");
-        cache().clear();
+        // the cache keeps mirroring the table: a read scope's later reads find the other keys
+        std::lock_guard<std::mutex> hold(cacheLock());
+        for (auto it = cache().begin(); it != cache().end();)
+            it = isCounterKey(it->first) ? cache().erase(it) : std::next(it);
         return int(RC_OK);
     });
 }
@@ -117,6 +141,7 @@ int loadKeyValues()
                 value.is_null() ? std::string() : std::string(value.data(), value.length());
         }
         // Replaced, not merged: rows deleted at another workstation must not linger here.
+        std::lock_guard<std::mutex> hold(cacheLock());
         cache() = std::move(fresh);
         return int(rows.num_rows() == 0 ? RC_NOT_FOUND : RC_OK);
     });
@@ -124,44 +149,45 @@ int loadKeyValues()
 
 CKeyValueReadScope::CKeyValueReadScope()
 {
+    std::lock_guard<std::mutex> hold(cacheLock());
     if (readScopeDepth++ == 0)
         readInScope = false;
 }
 
 CKeyValueReadScope::~CKeyValueReadScope()
 {
+    std::lock_guard<std::mutex> hold(cacheLock());
     if (--readScopeDepth == 0)
         readInScope = false;
 }
 
 int getKeyInt(const std::string& key)
 {
-    const std::string* value = lookUp(key);
+    const std::optional<std::string> value = lookUp(key);
     return value ? atoiSaturated(*value) : 0;
 }
 
 bool getKeyBool(const std::string& key)
 {
-    const std::string* value = lookUp(key);
+    const std::optional<std::string> value = lookUp(key);
     return value && (*value == "true" || *value == "1");
 }
 
 double getKeyDouble(const std::string& key)
 {
-    const std::string* value = lookUp(key);
+    const std::optional<std::string> value = lookUp(key);
     return value ? parseLeadingDouble(*value) : 0.0;
 }
 
 std::string getKeyString(const std::string& key)
 {
-    const std::string* value = lookUp(key);
+    const std::optional<std::string> value = lookUp(key);
     return value ? *value : std::string();
 }
 
 bool hasKey(const std::string& key)
 {
-    reloadForRead();
-    return cache().count(key) != 0;
+    return lookUp(key).has_value();
 }
 
 int upsertKeyValue(const std::string& key, const std::string& value)
@@ -171,6 +197,10 @@ int upsertKeyValue(const std::string& key, const std::string& value)
         const std::string v = sqlQuoted(value);
         execStatement("INSERT INTO keyvalue_rec (key_name, value) VALUES (" + k + ", " + v +
                       ") ON DUPLICATE KEY UPDATE key_name = " + k + ", value = " + v + ";");
+        // a read scope's later reads see what was written (outside one every read reloads)
+        std::lock_guard<std::mutex> hold(cacheLock());
+        if (readScopeDepth > 0)
+            cache()[key] = value;
         return int(RC_OK);
     });
 }

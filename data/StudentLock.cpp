@@ -2,7 +2,7 @@
 
 #include "data/DataCall.h"
 #include "data/DataHooks.h"
-#include "data/SchemaUpkeep.h"
+#include "data/IndexHints.h"
 
 #include <atomic>
 #include <chrono>
@@ -177,7 +177,7 @@ bool heldAcrossServerRestart(int pupilId)
         // a session row ended (or never heard from) has its end behind the server's now
         mysqlpp::StoreQueryResult r =
             dbConnection()
-                .query("SELECT COUNT(*) FROM time_rec" + forceIndex("time_rec_man_id") +
+                .query("SELECT COUNT(*) FROM time_rec" + forceIndex(dbindex::kSessionsOfStudent) +
                        " WHERE is_deleted = 0 AND man_id = " + sqlNumber(pupilId) +
                        " AND tcon > UNIX_TIMESTAMP() AND (SELECT VARIABLE_VALUE FROM "
                        "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME') < " +

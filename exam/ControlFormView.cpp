@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -236,6 +237,24 @@ int CControlFormView::noticeText(const QString& text, StandardIcon icon, const Q
     box.setStandardIcon(icon);
     box.addButton(IDOK, true, true);
     return box.DoModal();
+}
+
+int CControlFormView::typingWarning(const QString& text)
+{
+    Busy busy(*this);
+    CTcxMsgBox box(CMainFrame::instance());
+    box.setText(text);
+    box.setStandardIcon(StandardIcon::Warning);
+    box.addButton(IDOK, true, true);
+    m_typingWarning = &box;
+    const int result = box.DoModal();
+    m_typingWarning = nullptr;
+    return result;
+}
+
+std::int64_t CControlFormView::limitEnd() const
+{
+    return ticket.time_limit > 0 ? startTime + std::int64_t(ticket.time_limit) * 60 : 0;
 }
 
 // ---- start --------------------------------------------------------------------------------------
@@ -734,7 +753,7 @@ bool CControlFormView::checkAnswer()
         return false;
     const QString text = answerText();
     if (text.isEmpty() || text == QLatin1String(" ")) {
-        notice(367, StandardIcon::Warning, QString());
+        typingWarning(loadLangString(367));
         return false;
     }
     if (questions.empty() || current < 0 || current >= getQuestionCount()) {
@@ -747,8 +766,7 @@ bool CControlFormView::checkAnswer()
     CQuestClientItem* body = bodyOf(q);
     if (body && !answercheck::namesOnlyVariants(answer, body->variantCount)) {
         // not an answer: refused with the variants' range, never judged, counted or stored
-        noticeText(formatLangText(loadLangString(kTextNotAVariant), body->variantCount), StandardIcon::Warning,
-                   QString());
+        typingWarning(formatLangText(loadLangString(kTextNotAVariant), body->variantCount));
         return false;
     }
     ++answerStates[std::size_t(current)].tries;
@@ -839,7 +857,10 @@ int CControlFormView::recordAnswer(std::size_t state, int sectionId, int questNu
     s.isRight = isRight;
     s.givenAnswer = answer;
     s.rightAnswer = key;
-    s.endTime = m_clock.now();
+    // a row stored once the time is over (the unanswered questions') is stored as at the limit
+    const std::int64_t end = limitEnd();
+    s.endTime = end > 0 ? std::min(m_clock.now(), end) : m_clock.now();
+    s.runEnd = end;
     CQuestResultRow row;
     row.sectionId = sectionId;
     row.questNum = questNum;
@@ -917,6 +938,9 @@ void CControlFormView::OnTimer()
         m_timer.stop();
         timerId = 0;
         m_timeOutPending = true;
+        // a warning about what was typed holds nothing: it closes and its handler's end ends the run
+        if (m_typingWarning)
+            m_typingWarning->done(IDOK);
         if (m_busy > 0)
             return;  // the handler inside its box ends the run when the box closes
         timeOut();

@@ -12,6 +12,7 @@
 #include "data/ResultPredictor.h"
 #include "shell/TcxMsgBox.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -182,6 +183,11 @@ private:
     // A right answer is good news, not a warning.
     int notice(int textId, StandardIcon icon, const QString& caption, const QString& extra = QString());
     int noticeText(const QString& text, StandardIcon icon, const QString& caption);
+    // A warning about what was typed (no answer, not a variant): nothing was stored, so it holds no
+    // end of the run; the clock closes it at the limit.
+    int typingWarning(const QString& text);
+    // The run's end when it has a time limit, else 0.
+    std::int64_t limitEnd() const;
     // The question counts as answered; the view shows the questions left anew.
     void markAnswered(int index);
     void closeHelp();
@@ -198,6 +204,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QTimer m_timer;
     CExamClock m_clock;
+    QPointer<CTcxMsgBox> m_typingWarning;
     int m_busy = 0;
     int m_refusal = 0;  // the ticket check's message for the run being loaded
     bool m_timeOutPending = false;

@@ -175,7 +175,7 @@ protected:
 TEST_F(OwnerReadTest, EachReadsAboutTheRowsItServes)
 {
     // the catalogue of indexes is read once, before the first read that names one
-    forceIndex("file_data_item");
+    forceIndex(dbindex::kItemsInOrder);
     // what the handlers read around the bare counter read itself
     const long long before = handlerReads();
     const long long overhead = handlerReads() - before;

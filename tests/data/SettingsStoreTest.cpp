@@ -347,3 +347,28 @@ TEST_F(SettingsStoreTest, KeysAreCaseBlindAsInTheTable)
         EXPECT_TRUE(hasKey(c.readAs));
     }
 }
+
+// Inside a read scope (a ticket's start) the table is read once; what the scope's holder writes
+// meanwhile, a count or the day's counters deleted, is what its later reads see.
+TEST_F(SettingsStoreTest, AReadScopeReadsOnceAndSeesItsOwnWrites)
+{
+    setKeyString("3", "attest_attempts");
+    CSession::setAttemptCount(1, 2, 1);
+    int reads = 0;
+    dbConnection().setRoundTripObserver([&](const char* s) {
+        reads += s && std::string(s).rfind("SELECT * FROM keyvalue_rec", 0) == 0 ? 1 : 0;
+    });
+    {
+        CKeyValueReadScope scope;
+        EXPECT_EQ(getKeyInt("attest_attempts"), 3);
+        EXPECT_EQ(CSession::getAttemptCount(1, 2), 1);
+        CSession::setAttemptCount(1, 2, 2);
+        EXPECT_EQ(CSession::getAttemptCount(1, 2), 2);
+        deleteDailyCounters();
+        EXPECT_EQ(getKeyInt(dailyCounterKey(2, 1)), 0);
+        EXPECT_EQ(getKeyInt("attest_attempts"), 3) << "the other keys stay known";
+        EXPECT_FALSE(hasKey("absent_key"));
+    }
+    dbConnection().setRoundTripObserver(nullptr);
+    EXPECT_EQ(reads, 1);
+}

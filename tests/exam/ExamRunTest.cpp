@@ -7,14 +7,18 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/CommandEnabling.h"
+#include "bank/BiletListDlg.h"
 #include "bank/ViewQuest.h"
 #include "shell/DBServerAdressDlg.h"
+#include "shell/AnsweringWork.h"
+#include "shell/BiletCtrl.h"
 #include "shell/DbReconnect.h"
 #include "shell/ShellHooks.h"
 #include "shell/HelpWindow.h"
 #include "shell/MFrameClient.h"
 #include "shell/StudyBook.h"
 #include "shell/TcxMsgBox.h"
+#include "support/TestServer.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -25,11 +29,17 @@
 #include <QMdiArea>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <thread>
 
 using namespace examtest;
 
@@ -116,9 +126,9 @@ TEST_F(ExamTest, TimeOutWhileABoxIsOpenEndsTheRunWhenItCloses)
         QString box;
         std::string typed;
     };
+    // (a warning about what was typed holds nothing: the next test)
     const Case cases[] = {
         {"wrong-answer notice", kWrong, "9"},
-        {"empty answer warning", QStringLiteral("Введите ответ"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +152,62 @@ TEST_F(ExamTest, TimeOutWhileABoxIsOpenEndsTheRunWhenItCloses)
         // every question unanswered gets its one empty row, besides the wrong try
         EXPECT_EQ(count("wopr_rec WHERE error_otvet = ''"), 2);
         EXPECT_EQ(kontrValue("tkkon") - kontrValue("tknach"), 60);
+        VEZAdmin::getInstance().closeSession();
+    }
+}
+
+// The empty-answer warning, opened as the student opens it, is open at the limit: the clock closes
+// it and ends the run there; no time stored for the run lies after its end, however late the rows
+// reach the server.
+TEST_F(ExamTest, TheLimitClosesTheEmptyAnswerWarningAndEndsTheRunOnTime)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CControlFormView&)> press;
+    };
+    const Case cases[] = {
+        {"Return in the answer box",
+         [](CControlFormView& f) {
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(f.control(CControlFormView::kAnswer), &enter);
+         }},
+        {"the check button",
+         [](CControlFormView& f) {
+             QTest::mouseClick(qobject_cast<QAbstractButton*>(f.control(CControlFormView::kCheck)), Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sesstest::emptyTables();
+        const auto rows = makeTicket(3, 3, 1);
+        now = kStart;
+        ASSERT_NE(open(kRunKindAttestation, rows.ticket), nullptr);
+        ASSERT_EQ(form().timerId, unsigned(CControlFormView::kClockTimer));
+        form().showAnswerText(QString());
+        bool closedByTheClock = false;
+        modal::queueAnswer(Answer::action(QStringLiteral("Введите ответ"), [&](QDialog& d) {
+            now = kStart + 61;
+            sesstest::setServerClock(now);
+            closedByTheClock = QTest::qWaitFor([&] { return !d.isVisible(); }, 3000);
+            if (!closedByTheClock) {
+                // the student's OK, half a minute late
+                now = kStart + 95;
+                sesstest::setServerClock(now);
+                d.done(IDOK);
+            }
+        }));
+        modal::queueAnswer(Answer::result(kTimeOver, IDOK));
+        expectProtocol();
+        c.press(form());
+        QTest::qWaitFor([&] { return window.isNull(); }, 1000);
+        flush();
+        EXPECT_TRUE(closedByTheClock);
+        EXPECT_TRUE(window.isNull());
+        const std::int64_t begun = kontrValue("tknach");
+        EXPECT_EQ(kontrValue("tkkon") - begun, 60);
+        EXPECT_EQ(count("wopr_rec WHERE error_otvet = ''"), 3);
+        EXPECT_LE(sesstest::number("SELECT MAX(t_con) FROM wopr_rec"), begun + 60);
+        EXPECT_LE(sesstest::number("SELECT MAX(t_nach) FROM wopr_rec"), begun + 60);
         VEZAdmin::getInstance().closeSession();
     }
 }
@@ -983,4 +1049,76 @@ TEST_F(ExamTest, ANumberOutsideTheVariantsIsRefusedAndTheRunGoesOnAsItWas)
         EXPECT_EQ(kontrValue("otwetow"), 3);
         VEZAdmin::getInstance().closeSession();
     }
+}
+
+// Another workstation holds the questions' items (a table lock) while the student presses OK in
+// the ticket list: the start waits aside, the windows keep answering and the status bar says what
+// is read; once the table is free the run starts as ever. The start reads the settings and the
+// server's clock once, not once per use.
+TEST_F(ExamTest, ATicketStartWaitsAsideWhileAnotherWorkstationHoldsTheItems)
+{
+    const auto rows = makeTicket(3, 3, 1);
+    CExamClock::setSource({});  // the run's clock is the server's, as in the program
+    frame->show();
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    ASSERT_EQ(admin.openSession(pupil), 0);
+    ASSERT_EQ(admin.startAssesment(kRunKindControl), 0);
+    std::unique_ptr<CBiletListDlg> list(CBiletListDlg::create(frame.get(), kRunKindControl));
+    ASSERT_TRUE(list);
+    list->ticketList()->selectRow(0);
+    answering::setStatusDelayForTests(100);
+
+    // the other workstation holds file_data until the windows have been seen answering, 8 s at most
+    std::atomic<bool> locked{false}, release{false};
+    std::thread other([&] {
+        std::unique_ptr<mysqlpp::Connection> link = vez::test::TestServer::instance().secondConnection();
+        link->query("LOCK TABLES file_data WRITE").execute();
+        locked = true;
+        for (int i = 0; i < 80 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        link->query("UNLOCK TABLES").execute();
+    });
+    while (!locked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    int ticks = 0;
+    bool statusShown = false;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        ++ticks;
+        statusShown = statusShown || frame->statusBar()->currentMessage() == loadLangString(2744);
+        if (ticks >= 10 && statusShown)
+            release = true;
+    });
+    std::atomic<int> settingsReads{0}, clockReads{0};
+    dbConnection().setRoundTripObserver([&](const char* statement) {
+        const QString text = QString::fromLatin1(statement ? statement : "").trimmed().toLower();
+        if (text.startsWith(QLatin1String("select")) && text.contains(QLatin1String("from keyvalue_rec")))
+            ++settingsReads;
+        if (text.startsWith(QLatin1String("select unix_timestamp(now())")))
+            ++clockReads;
+    });
+    look.start();
+    QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
+    const int ticksDuringTheStart = ticks;
+    look.stop();
+    dbConnection().setRoundTripObserver(nullptr);
+    release = true;
+    other.join();
+    answering::setStatusDelayForTests(-1);
+
+    EXPECT_GE(ticksDuringTheStart, 10) << "the windows stood still while the table was held";
+    EXPECT_TRUE(statusShown);
+    EXPECT_LE(settingsReads.load(), 1);
+    EXPECT_LE(clockReads.load(), 1);
+    window = qobject_cast<CControlFrame*>(frame->client()->currentSubWindow());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(form().getQuestionCount(), 3);
+    EXPECT_EQ(form().current, 0);
+    EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0 AND bilet_id = " + std::to_string(rows.ticket)), 1);
+    EXPECT_EQ(form().timerId, unsigned(CControlFormView::kClockTimer));
+    expectProtocol();
+    EXPECT_TRUE(form().OnFinishCommand());
+    flush();
 }
