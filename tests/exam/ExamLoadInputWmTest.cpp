@@ -64,15 +64,16 @@ protected:
         ExamTest::TearDown();
     }
 
+    // The student signed in chooses the ticket in the control test's list and presses its OK
+    // through the X server, then goes on with the keys (a few tens of milliseconds apart) while
+    // the program starts the run; the run opens untouched.
     struct Stroke {
         Qt::Key key;  // Qt::Key_unknown: the text
         const char* text;
-        int pauseMs;
+        int pauseMs;  // before the next
     };
 
-    // The student signed in chooses the ticket in the control test's list and presses its OK
-    // through the X server, the strokes right behind it; the run opens untouched.
-    void okThenKeys(const std::vector<Stroke>& strokes)
+    void okThenKeys(const std::vector<Stroke>& keys)
     {
         const sesstest::TicketRows rows = makeTicket(6, 6);
         ASSERT_EQ(setKeyInt(1, "en_control_mode"), 0);
@@ -94,14 +95,23 @@ protected:
         wmdesk::clickInto(tickets->viewport(), tickets->visualRect(tickets->model()->index(row, 1)).center());
         QAbstractButton* ok = list->control<QAbstractButton>(IDOK);
         ASSERT_NE(ok, nullptr);
-        wmdesk::clickAtUnread(ok->mapToGlobal(ok->rect().center()), 40);
-        for (const Stroke& s : strokes) {
-            if (s.key == Qt::Key_unknown)
-                wmdesk::typeTextUnread(QString::fromLatin1(s.text), s.pauseMs);
-            else
-                wmdesk::pressKeyUnread(s.key, s.pauseMs);
-        }
-        QTest::qWait(200);
+        // the keys go while the program starts the run: at its first statement after the OK
+        bool sent = false;
+        dbConnection().setRoundTripObserver([&](const char*) {
+            if (sent)
+                return;
+            sent = true;
+            for (const Stroke& k : keys) {
+                if (k.key == Qt::Key_unknown)
+                    wmdesk::typeTextUnread(QString::fromLatin1(k.text), k.pauseMs);
+                else
+                    wmdesk::pressKeyUnread(k.key, k.pauseMs);
+            }
+        });
+        wmdesk::clickAtUnread(ok->mapToGlobal(ok->rect().center()));
+        QTest::qWait(400);
+        dbConnection().setRoundTripObserver(nullptr);
+        ASSERT_TRUE(sent) << "the OK started nothing";
         window = qobject_cast<CControlFrame*>(frame->client()->currentSubWindow());
         expectUntouchedRun("ticket list's OK");
     }

@@ -22,7 +22,9 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -67,15 +69,24 @@ protected:
         b = TestServer::instance().secondConnection();
         const std::thread::id windows = std::this_thread::get_id();
         dbConnection().setRoundTripObserver([this, nth, every, also, windows](const char* statement) {
+            if (std::this_thread::get_id() == windows)
+                return;
+            if (!statement) {
+                // the worker's ping after the kill (its reconnection) waits for what `also` does
+                for (int i = 0; i < 500 && killed && !alsoDone; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return;
+            }
             // the item rows are read aside, on a stream (no text seen here) or naming their table
-            if (std::this_thread::get_id() == windows || !statement ||
-                (*statement && !std::strstr(statement, "file_data")))
+            if (*statement && !std::strstr(statement, "file_data"))
                 return;
             const int n = ++reads;
             if (n < nth || (n > nth && !every))
                 return;
             const unsigned long link = dbConnection().serverThreadId();
             joinKiller();
+            killed = true;
+            alsoDone = !also;
             b->query("LOCK TABLES file_info WRITE, file_data WRITE").execute();
             killer = std::thread([this, link, also, first = n == nth] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -86,6 +97,7 @@ protected:
                 }
                 if (also && first)
                     also();
+                alsoDone = true;
                 b->query("UNLOCK TABLES").execute();
             });
         });
@@ -102,6 +114,8 @@ protected:
     static constexpr int kQuestions = 8;
     sesstest::TicketRows rows;
     std::atomic<int> reads{0};
+    std::atomic<bool> killed{false};
+    std::atomic<bool> alsoDone{false};
     std::unique_ptr<mysqlpp::Connection> b;
     std::thread killer;
 };
@@ -162,9 +176,15 @@ TEST_F(RunLoadLinkTest, AStudentTakenDuringTheLoadIsGivenUpAsSoonAsTheLoadEnds)
         endedWhenTold = count(kRunSessionEnded);
         d.done(IDOK);
     }));
+    // the error log while the run starts
+    std::ostringstream said;
+    std::streambuf* errorLog = std::cerr.rdbuf(said.rdbuf());
     open(kRunKindControl, rows.ticket);
     dbConnection().setRoundTripObserver(nullptr);
     joinKiller();
+    std::cerr.rdbuf(errorLog);
+    EXPECT_EQ(said.str().find("in use by another thread"), std::string::npos)
+        << "the session's end was tried on the lent connection:\n" << said.str();
     QTest::qWait(100);
     flush();
     EXPECT_EQ(endedWhenTold, 1) << "the session was not ended in the database when the load ended";
