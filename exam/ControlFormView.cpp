@@ -44,6 +44,7 @@ namespace {
 
 constexpr int kTextAnswerRoom = 2945;
 constexpr int kTextQuestionsLoaded = 2743;
+constexpr int kTextQuestionsNotRead = 3271;
 constexpr int kTextNotAVariant = 3166;
 
 std::function<std::int64_t()>& clockSource()
@@ -257,11 +258,41 @@ std::int64_t CControlFormView::limitEnd() const
     return ticket.time_limit > 0 ? startTime + std::int64_t(ticket.time_limit) * 60 : 0;
 }
 
+namespace {
+
+// Reads the stored rows of list's questions at indexes aside; leaves in indexes those the link
+// failed.
+void examReadStoredAside(const QObject* caller, const std::vector<CQuestionRec>& list,
+                         std::vector<std::size_t>& indexes, std::vector<CDocQuest::Stored>& stored)
+{
+    const std::size_t total = list.size();
+    const std::size_t before = total - indexes.size();
+    answering::runAnswering(
+        [&](const answering::Done& done) {
+            for (std::size_t n = 0; n < indexes.size(); ++n) {
+                const std::size_t i = indexes[n];
+                CDocQuest::fetchStored(list[i].sectionId, list[i].questNum, stored[i]);
+                done(before + n + 1);
+            }
+            return int(RC_OK);
+        },
+        [total](std::size_t done) { return formatLangText(loadLangString(kTextQuestionsLoaded), done, total); }, caller);
+    std::vector<std::size_t> failed;
+    for (std::size_t i : indexes)
+        if (rowsNotRead(stored[i].found) || rowsNotRead(stored[i].rowsRead))
+            failed.push_back(i);
+    indexes.swap(failed);
+}
+
+}  // namespace
+
 // ---- start --------------------------------------------------------------------------------------
 
 bool CControlFormView::OnInitialUpdate()
 {
     Busy busy(*this);
+    // keys and clicks made before the first question shows act on nothing: dropped, not held
+    answering::InputHold hold;
     runMode = VEZAdmin::getInstance().getAssesmentMode();
     if (control(kFlashRestart))
         control(kFlashRestart)->setToolTip(loadLangString(156));
@@ -322,7 +353,7 @@ void CControlFormView::beginTest()
     }
 }
 
-bool CControlFormView::refuseRun(const QString& message)
+bool CControlFormView::refuseRun(const QString& message, bool notTaken)
 {
     {
         Busy busy(*this);
@@ -332,8 +363,12 @@ bool CControlFormView::refuseRun(const QString& message)
         box.addButton(IDOK, true, true);
         box.DoModal();
     }
-    // as the ticket list's Cancel: the attempt stays counted, the assessment is dropped
-    VEZAdmin::getInstance().closeAssesment();
+    // as the ticket list's Cancel: the attempt stays counted, the assessment is dropped; unless
+    // the server failed the run before the student saw anything of it
+    if (notTaken)
+        VEZAdmin::getInstance().closeAssesmentNotTaken();
+    else
+        VEZAdmin::getInstance().closeAssesment();
     m_finished = true;
     questions.clear();
     return false;
@@ -347,6 +382,8 @@ bool CControlFormView::startTest()
     current = -1;
     questions.clear();
     const int built = loadRun();
+    if (m_refusal == kLinkFailed)
+        return refuseRun(loadLangString(kTextQuestionsNotRead), true);
     // the list the run uses is the one checked: a second draw would escape the check
     if (built != 0 || questions.empty())
         return refuseRun(loadLangString(CCard::countMessage()));
@@ -395,32 +432,29 @@ int CControlFormView::loadRun()
     std::vector<CDocQuest::Stored> stored;
     if (built == RC_OK && m_refusal == 0 && m_doc) {
         stored.resize(list.size());
-        const std::size_t total = list.size();
-        answering::runAnswering(
-            [&](const answering::Done& done) {
-                for (std::size_t i = 0; i < total; ++i) {
-                    CDocQuest::fetchStored(list[i].sectionId, list[i].questNum, stored[i]);
-                    done(i + 1);
-                }
-                return int(RC_OK);
-            },
-            [total](std::size_t done) { return formatLangText(loadLangString(kTextQuestionsLoaded), done, total); });
+        std::vector<std::size_t> unread(list.size());
+        for (std::size_t i = 0; i < unread.size(); ++i)
+            unread[i] = i;
+        examReadStoredAside(this, list, unread, stored);
+        // The worker's checks were quiet: the question about the server comes here. What the
+        // failed link did not read is read again on the new one; a read that fails again is
+        // the link's, never a question missing from the bank.
+        if (!unread.empty() && dataHooks().checkDbConnection(false))
+            examReadStoredAside(this, list, unread, stored);
+        if (!unread.empty()) {
+            m_refusal = kLinkFailed;
+            return built;
+        }
     }
-    bool notRead = false;
     for (std::size_t i = 0; i < list.size(); ++i) {
         CRunQuestionRec q;
         q.questNum = list[i].questNum;
         q.sectionId = list[i].sectionId;
         q.name = list[i].text;
-        if (i < stored.size()) {
-            notRead = notRead || rowsNotRead(stored[i].found) || rowsNotRead(stored[i].rowsRead);
+        if (i < stored.size())
             m_doc->takeStored(stored[i], q.questNum, &q.items);
-        }
         questions.push_back(std::move(q));
     }
-    // the worker's checks were quiet: the question about the server comes here
-    if (notRead)
-        dataHooks().checkDbConnection(false);
     return built;
 }
 

@@ -157,9 +157,11 @@ public:
 private:
     bool startTest();
     void showHelp(bool hint);
-    bool refuseRun(const QString& message);
+    // notTaken: the server failed the run before its first question, so it is no attempt.
+    bool refuseRun(const QString& message, bool notTaken = false);
     // The run's questions into questions, their documents loaded, the ticket's check's refusal
-    // into m_refusal: the result of reading the question list (0 when read).
+    // into m_refusal (kLinkFailed when the link failed the reads): the result of reading the
+    // question list (0 when read).
     int loadRun();
     void beginTest();
     bool onRightAnswer(int index, int sectionId, int questNum, const std::string& key, const std::string& answer);
@@ -207,6 +209,7 @@ private:
     QPointer<CTcxMsgBox> m_typingWarning;
     int m_busy = 0;
     int m_refusal = 0;  // the ticket check's message for the run being loaded
+    static constexpr int kLinkFailed = -1;  // m_refusal: the questions could not be read
     bool m_timeOutPending = false;
     bool m_finished = false;
     bool m_closed = false;

@@ -1,12 +1,11 @@
 #include "exam/WorkProgressDlg.h"
 
-#include "data/ConnectionLending.h"
 #include "data/ResultCode.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "shell/AnsweringWork.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
 
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,9 +14,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <new>
-#include <optional>
-#include <thread>
 
 namespace {
 
@@ -124,41 +120,24 @@ void CWorkProgressDlg::reject()
 void CWorkProgressDlg::run()
 {
     m_running = true;
-    std::atomic<bool> finished{false};
     {
-        QEventLoop wait;
-        std::optional<CConnectionLending> lending;
-        if (m_lends)
-            lending.emplace();
-        std::thread worker([&] {
-            std::optional<CConnectionLending::Borrower> borrow;
-            if (lending)
-                borrow.emplace(*lending);
-            try {
-                workResult = m_work ? m_work([this](std::size_t n) {
-                    m_count = n;
-                    if (const auto& observe = progressObserver())
-                        observe(n);
-                    return !m_cancelled.load();
-                })
-                                    : RC_OK;
-            } catch (const std::bad_alloc&) {
-                workResult = RC_NO_MEMORY;  // more than memory holds: nothing is shown
-            }
-            finished = true;
-            // the window ends at once, not at the next look of the timer
-            QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+        answering::Policy policy;
+        policy.lendsConnection = m_lends;
+        if (!m_lends)
+            policy.onException = RC_BAD_ARG;  // a file that failed, not the server: nothing to ask about
+        policy.takesInput = this;  // its Cancel
+        answering::Aside aside(this, policy);
+        aside.start([this] {
+            return m_work ? m_work([this](std::size_t n) {
+                m_count = n;
+                if (const auto& observe = progressObserver())
+                    observe(n);
+                return !m_cancelled.load();
+            })
+                          : int(RC_OK);
         });
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &wait, [&] {
-            showCount();
-            if (finished)
-                wait.quit();
-        });
-        poll.start(50);
-        if (!finished)
-            wait.exec();
-        worker.join();
+        aside.wait([this] { showCount(); }, 50);
+        workResult = aside.result();
     }
     m_running = false;
     showCount();

@@ -2,106 +2,313 @@
 
 #include "data/ConnectionLending.h"
 #include "data/ResultCode.h"
+#include "platform/core/CrashHandler.h"
 #include "platform/qt/WaitCursor.h"
 #include "shell/MainFrame.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
-#include <atomic>
+#include <algorithm>
 #include <exception>
+#include <iostream>
 #include <new>
-#include <thread>
+#include <vector>
 
 namespace answering {
 
 namespace {
 
-constexpr int kStatusDelayMs = 1000;
-constexpr int kLookMs = 100;
+constexpr int kAnsweringStatusDelayMs = 1000;
+constexpr int kAnsweringLookMs = 100;
 
-int& statusDelay()
+int& answeringStatusDelay()
 {
-    static int delay = kStatusDelayMs;
+    static int delay = kAnsweringStatusDelayMs;
     return delay;
 }
 
-int& depth()
+// The top-level widget an input event goes to (its window handle receives it first).
+QWidget* answeringWindowOf(QObject* receiver)
 {
-    static int works = 0;
-    return works;
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window();
+    if (auto* window = qobject_cast<QWindow*>(receiver)) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                return top;
+    }
+    return nullptr;
 }
+
+bool answeringIsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the waits share on the windows' thread: how many run, the input filter, the windows that
+// keep their input, and what waits for the work to end.
+class AnsweringQuiet : public QObject {
+public:
+    static AnsweringQuiet& get()
+    {
+        static AnsweringQuiet quiet;
+        return quiet;
+    }
+
+    int works = 0;   // Aside objects begun and not yet ended
+    int holds = 0;   // input holds, the works' own included
+    std::vector<QPointer<const QWidget>> keepInput;
+    std::vector<std::function<void()>> waiting;
+
+    void beginHold()
+    {
+        if (holds++ == 0)
+            if (QCoreApplication* app = QCoreApplication::instance())
+                app->installEventFilter(this);
+    }
+
+    // The input sent so far is read and dropped before the filter goes.
+    void endHold()
+    {
+        if (holds == 1 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::sync();
+        if (--holds > 0)
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+        keepInput.clear();
+    }
+
+    void runWaiting()
+    {
+        while (works == 0 && !waiting.empty()) {
+            std::function<void()> call = std::move(waiting.front());
+            waiting.erase(waiting.begin());
+            if (call)
+                call();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show) {
+            // a box or a progress window opened meanwhile is answered as usual
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->isWindow() && widget->isModal())
+                keepInput.emplace_back(widget);
+            return false;
+        }
+        if (type == QEvent::Close && event->spontaneous() && works > 0) {
+            // a close box pressed meanwhile closes its window once the work has ended
+            QWidget* window = answeringWindowOf(watched);
+            if (!window || keeps(window))
+                return false;
+            event->ignore();
+            QPointer<QWidget> closing(window);
+            waiting.emplace_back([closing] {
+                if (closing)
+                    closing->close();
+            });
+            return true;
+        }
+        if (!answeringIsInput(type))
+            return false;
+        QWidget* window = answeringWindowOf(watched);
+        return !(window && keeps(window));
+    }
+
+private:
+    bool keeps(const QWidget* window) const
+    {
+        return std::any_of(keepInput.begin(), keepInput.end(),
+                           [window](const QPointer<const QWidget>& w) { return w && w.data() == window; });
+    }
+};
 
 }  // namespace
 
+Aside::Aside(const QObject* caller, Policy policy)
+    : m_caller(caller), m_hadCaller(caller != nullptr), m_policy(policy), m_wake(std::make_unique<QObject>())
+{
+    AnsweringQuiet& quiet = AnsweringQuiet::get();
+    ++quiet.works;
+    quiet.beginHold();
+    if (m_policy.takesInput)
+        quiet.keepInput.emplace_back(m_policy.takesInput);
+    if (m_policy.lendsConnection)
+        m_lending = std::make_unique<CConnectionLending>();
+}
+
+Aside::~Aside()
+{
+    join();
+    m_lending.reset();
+    AnsweringQuiet& quiet = AnsweringQuiet::get();
+    quiet.endHold();
+    --quiet.works;
+    quiet.runWaiting();
+}
+
+void Aside::start(std::function<int()> work, std::function<void(int result)> ended)
+{
+    if (m_worker.joinable() || m_finished)
+        return;
+    m_worker = std::thread(withAltStack([this, work = std::move(work), ended = std::move(ended)] {
+        {
+            std::unique_ptr<CConnectionLending::Borrower> borrow;
+            if (m_lending)
+                borrow = std::make_unique<CConnectionLending::Borrower>(*m_lending);
+            try {
+                m_result = work ? work() : int(RC_OK);
+            } catch (const std::bad_alloc&) {
+                std::cerr << "Error: out of memory" << std::endl;
+                m_result = m_policy.onNoMemory;
+            } catch (const std::exception& e) {
+                std::cerr << "Error: " << e.what() << std::endl;
+                m_result = m_policy.onException;
+            } catch (...) {
+                std::cerr << "Error: unknown exception" << std::endl;
+                m_result = m_policy.onException;
+            }
+            if (ended)
+                ended(m_result);
+        }
+        m_finished = true;
+        // the wait ends at once, not at its next look
+        QMetaObject::invokeMethod(
+            m_wake.get(),
+            [this] {
+                if (m_loop)
+                    m_loop->quit();
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void Aside::wait(const std::function<void()>& look, int lookMs)
+{
+    if (!m_worker.joinable() || m_finished)
+        return;
+    QEventLoop loop;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        if (m_finished) {
+            loop.quit();
+            return;
+        }
+        if (look)
+            look();
+    });
+    ticks.start(lookMs);
+    m_loop = &loop;
+    if (!m_finished)
+        loop.exec();
+    m_loop = nullptr;
+}
+
+void Aside::join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+int Aside::result()
+{
+    join();
+    if (m_hadCaller && !m_caller)
+        return m_policy.callerGone;
+    return m_result;
+}
+
+InputHold::InputHold()
+{
+    AnsweringQuiet::get().beginHold();
+}
+
+InputHold::~InputHold()
+{
+    AnsweringQuiet::get().endHold();
+}
+
 bool running()
 {
-    return depth() > 0;
+    return AnsweringQuiet::get().works > 0;
+}
+
+void whenIdle(std::function<void()> call)
+{
+    AnsweringQuiet& quiet = AnsweringQuiet::get();
+    if (quiet.works > 0)
+        quiet.waiting.push_back(std::move(call));
+    else if (call)
+        call();
 }
 
 void setStatusDelayForTests(int milliseconds)
 {
-    statusDelay() = milliseconds < 0 ? kStatusDelayMs : milliseconds;
+    answeringStatusDelay() = milliseconds < 0 ? kAnsweringStatusDelayMs : milliseconds;
 }
 
-int runAnswering(const Work& work, const Status& status)
+int runAnswering(const Work& work, const Status& status, const QObject* caller)
 {
     WaitCursor busy;
     std::atomic<std::size_t> done{0};
-    std::atomic<bool> finished{false};
-    std::exception_ptr thrown;
-    int result = RC_OK;
     QPointer<QStatusBar> bar;
     if (CMainFrame* main = CMainFrame::instance(); main && main->isVisible())
         bar = main->statusBar();
     bool told = false;
+    int result = RC_OK;
     {
-        ++depth();
-        struct Leave {
-            ~Leave() { --depth(); }
-        } leave;
-        QEventLoop wait;
-        CConnectionLending lending;
-        std::thread worker([&] {
-            {
-                CConnectionLending::Borrower borrow(lending);
-                try {
-                    result = work([&done](std::size_t n) { done = n; });
-                } catch (const std::bad_alloc&) {
-                    result = RC_NO_MEMORY;
-                } catch (...) {
-                    thrown = std::current_exception();
-                }
-            }
-            finished = true;
-            QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        Aside aside(caller);
+        aside.start([&] { return work ? work([&done](std::size_t n) { done = n; }) : int(RC_OK); });
         QElapsedTimer since;
         since.start();
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &wait, [&] {
-            if (finished) {
-                wait.quit();
-                return;
-            }
-            if (bar && status && since.elapsed() >= statusDelay()) {
-                bar->showMessage(status(done));
-                told = true;
-            }
-        });
-        look.start(kLookMs);
-        if (!finished)
-            wait.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
+        aside.wait(
+            [&] {
+                if (bar && status && since.elapsed() >= answeringStatusDelay()) {
+                    bar->showMessage(status(done));
+                    told = true;
+                }
+            },
+            kAnsweringLookMs);
+        result = aside.result();
     }
     if (told && bar)
         bar->clearMessage();
-    if (thrown)
-        std::rethrow_exception(thrown);
     return result;
 }
 

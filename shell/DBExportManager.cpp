@@ -1,6 +1,5 @@
 #include "shell/DBExportManager.h"
 
-#include "data/ConnectionLending.h"
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
 #include "data/SchemaUpkeep.h"
@@ -8,6 +7,7 @@
 #include "platform/core/Globals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/MessageBoxIds.h"
+#include "shell/AnsweringWork.h"
 #include "shell/DbReconnect.h"
 #include "shell/ExpDBProgDlg.h"
 #include "shell/LangLibrary.h"
@@ -385,46 +385,46 @@ int CDBExportManager::runOperation(bool exportIt, const std::string& archive, co
         m_relay = std::make_unique<CExpDBProgRelay>(&dialog);
         dialog.setCancelHandler([this] { return cancel(); });
         {
-            CConnectionLending lending;
-            std::thread worker([&] {
-                CConnectionLending::Borrower borrow(lending);
-                try {
-                    result = work();
-                } catch (const std::exception& e) {
-                    std::cerr << "Error: " << e.what() << std::endl;
-                    result = IE_STEP_FAILED;
-                }
-                // a Cancel taken before the point of no return: the work was not done
-                if (result == IE_OK && cancelled())
-                    result = IE_CANCELLED;
-                m_step = Step::Done;
-                const int code = result;
-                if (code == IE_OK) {
-                    const std::string backup = m_backup.string();
-                    post([exportIt, archive, backup](CExpDBProgDlg& d) {
-                        d.setFinishedNotice(exportIt ? formatLangText(loadLangString(kTextExportFinishedNotice),
-                                                                      QString::fromStdString(archive))
-                                                     : formatLangText(loadLangString(kTextImportFinishedNotice),
-                                                                      QString::fromStdString(archive),
-                                                                      QString::fromStdString(backup)));
-                        d.finishSucceeded(exportIt ? kTextExportDone : kTextImportDone);
-                    });
-                } else if (code != IE_CANCELLED) {
-                    post([this, code](CExpDBProgDlg& d) {
-                        if (m_errorShown.exchange(true))
-                            return;
-                        showImpExpError(code);
-                        d.finishFailed();
-                    });
-                }
-            });
-            // the dialog has asked the manager already; a Cancel from elsewhere asks it here
+            answering::Policy policy;
+            policy.onException = IE_STEP_FAILED;
+            policy.onNoMemory = IE_STEP_FAILED;
+            answering::Aside aside(&dialog, policy);
+            aside.start(
+                [&] {
+                    const int code = work();
+                    // a Cancel taken before the point of no return: the work was not done
+                    return code == IE_OK && cancelled() ? int(IE_CANCELLED) : code;
+                },
+                [&](int code) {
+                    m_step = Step::Done;
+                    if (code == IE_OK) {
+                        const std::string backup = m_backup.string();
+                        post([exportIt, archive, backup](CExpDBProgDlg& d) {
+                            d.setFinishedNotice(exportIt ? formatLangText(loadLangString(kTextExportFinishedNotice),
+                                                                          QString::fromStdString(archive))
+                                                         : formatLangText(loadLangString(kTextImportFinishedNotice),
+                                                                          QString::fromStdString(archive),
+                                                                          QString::fromStdString(backup)));
+                            d.finishSucceeded(exportIt ? kTextExportDone : kTextImportDone);
+                        });
+                    } else if (code != IE_CANCELLED) {
+                        post([this, code](CExpDBProgDlg& d) {
+                            if (m_errorShown.exchange(true))
+                                return;
+                            showImpExpError(code);
+                            d.finishFailed();
+                        });
+                    }
+                });
+            // the dialog's own loop is the wait; it has asked the manager already, a Cancel from
+            // elsewhere asks it here
             if (dialog.DoModal() == IDCANCEL && !m_cancelled)
                 cancel();
-            worker.join();
+            result = aside.result();
+            // what the worker posted after the dialog had gone is dropped with the relay (before
+            // the wait's end reads what is left)
+            m_relay.reset();
         }
-        // what the worker posted after the dialog had gone is dropped with the relay
-        m_relay.reset();
         m_dialog = nullptr;
     }
     if (result != IE_OK && result != IE_CANCELLED && !m_errorShown.exchange(true))

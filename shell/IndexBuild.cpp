@@ -1,23 +1,21 @@
 #include "shell/IndexBuild.h"
 
-#include "data/ConnectionLending.h"
 #include "data/DbConnection.h"
 #include "data/ResultCode.h"
 #include "data/SchemaUpkeep.h"
+#include "platform/core/CrashHandler.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/WaitCursor.h"
+#include "shell/AnsweringWork.h"
 #include "shell/LangLibrary.h"
 
 #include <mysql++.h>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -119,29 +117,21 @@ IndexBuildEnd buildMissingIndexes(QWidget* owner)
     int result = RC_OK;
     CIndexBuildDlg window(owner);
     {
-        QEventLoop wait;
         std::mutex watchLock;
         std::condition_variable watchWake;
-        CConnectionLending lending;
-        std::thread worker([&] {
-            {
-                CConnectionLending::Borrower borrow(lending);
-                try {
-                    result = addMissingSchemaIndexes([&stop] { return stop.load(); });
-                } catch (...) {
-                    result = RC_DB_ERROR;
-                }
-            }
+        answering::Aside aside(&window);
+        aside.start([&] {
+            const int built = addMissingSchemaIndexes([&stop] { return stop.load(); });
             {
                 std::lock_guard<std::mutex> hold(watchLock);
                 finished = true;
             }
             watchWake.notify_all();
-            QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+            return built;
         });
         // the server is asked on a link and a thread of its own, so that a slow answer never
         // holds up the windows
-        std::thread watcher([&] {
+        std::thread watcher(withAltStack([&] {
             mysqlpp::Connection::thread_start();
             {
                 CIndexBuildWatch watch(builder);
@@ -159,30 +149,30 @@ IndexBuildEnd buildMissingIndexes(QWidget* owner)
                 }
             }
             mysqlpp::Connection::thread_end();
-        });
-        QObject::connect(&window, &CIndexBuildDlg::stopRequested, &wait, [&] {
+        }));
+        QObject::connect(&window, &CIndexBuildDlg::stopRequested, &window, [&] {
             stop = true;
             watchWake.notify_all();
         });
         QElapsedTimer since;
         since.start();
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &wait, [&] {
-            if (finished) {
-                wait.quit();
-                return;
-            }
-            if (!window.isVisible() && since.elapsed() >= indexWindowDelay()) {
-                // the window says what the busy cursor only hinted at, and its Cancel takes a click
-                busy.reset();
-                window.show();
-            }
-            window.setPercent(percent);
-        });
-        look.start(kIndexLookMs);
-        if (!finished)
-            wait.exec();
-        worker.join();
+        aside.wait(
+            [&] {
+                if (!window.isVisible() && since.elapsed() >= indexWindowDelay()) {
+                    // the window says what the busy cursor only hinted at, and its Cancel takes a click
+                    busy.reset();
+                    window.show();
+                }
+                window.setPercent(percent);
+            },
+            kIndexLookMs);
+        result = aside.result();
+        {
+            // a work that threw never said it ended
+            std::lock_guard<std::mutex> hold(watchLock);
+            finished = true;
+        }
+        watchWake.notify_all();
         watcher.join();
     }
     window.hide();

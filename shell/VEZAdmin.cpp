@@ -11,6 +11,7 @@
 #include "data/SettingsStore.h"
 #include "data/Student.h"
 #include "data/StudentLock.h"
+#include "shell/AnsweringWork.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -157,14 +159,17 @@ void VEZAdmin::studentLockLost(int pupilId)
     if (!app)
         return;
     // the data call that found it is still running: its windows hear it when it is over
+    // (and work aside that holds the connection ends first: then at once)
     QTimer::singleShot(0, app, [] {
-        VEZAdmin& admin = VEZAdmin::getInstance();
-        if (!admin.studentLost())
-            return;
-        // his session ends now, in the database: the other workstation's session is the open
-        // one, whenever this workstation's user reads the word and closes the windows
-        admin.m_session->endSession();
-        admin.notify(Event::StudentLost);
+        answering::whenIdle([] {
+            VEZAdmin& admin = VEZAdmin::getInstance();
+            if (!admin.m_session || !admin.studentLost())
+                return;
+            // his session ends now, in the database: the other workstation's session is the open
+            // one, whenever this workstation's user reads the word and closes the windows
+            admin.m_session->endSession();
+            admin.notify(Event::StudentLost);
+        });
     });
 }
 
@@ -248,6 +253,7 @@ int VEZAdmin::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
         getStudentData(student);
         CSession::setAttemptCount(ticketId, student.Pupil_ID, count + 1);
     }
+    m_attemptCountedFor = applies ? ticketId : 0;
     return currentAssesment()->beginCard(ticketId, std::move(drawn));
 }
 
@@ -314,6 +320,19 @@ int VEZAdmin::saveAssesment(const CKontrDetailRec& detail)
 int VEZAdmin::closeAssesment()
 {
     return m_session ? m_session->closeAssesment() : RC_NOT_LOADED;
+}
+
+int VEZAdmin::closeAssesmentNotTaken()
+{
+    if (const int ticket = std::exchange(m_attemptCountedFor, 0); ticket > 0) {
+        CUserRec student;
+        if (getStudentData(student) == RC_OK) {
+            const int count = CSession::getAttemptCount(ticket, student.Pupil_ID);
+            if (count > 0)
+                CSession::setAttemptCount(ticket, student.Pupil_ID, count - 1);
+        }
+    }
+    return closeAssesment();
 }
 
 int VEZAdmin::getAssesments(std::vector<CKontrRec>& out)

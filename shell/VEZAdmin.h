@@ -101,6 +101,9 @@ public:
     std::size_t pendingAnswers() const;
     int saveAssesment(const CKontrDetailRec& detail);
     int closeAssesment();
+    // The run never showed its first question because the server failed it: the assessment is
+    // dropped as by closeAssesment and the attempt its ticket's start counted is given back.
+    int closeAssesmentNotTaken();
     int getAssesments(std::vector<CKontrRec>& out);
     int getLastAssesmentInfo(CKontrRec& out);
     int getLastCardInfo(CBiletRec& out);
@@ -163,6 +166,7 @@ private:
     int attemptLimit(int ticketId, bool& applies, int& count, int& limit);
 
     std::shared_ptr<CSession> m_session;
+    int m_attemptCountedFor = 0;  // the ticket whose start counted an attempt, 0 when none
     struct ParentEntry {
         IParentDialog* dialog;
         QPointer<QObject> window;  // set when the dialog is a QObject

@@ -321,6 +321,57 @@ void typeText(const QString& text)
     QTest::qWait(30);
 }
 
+namespace {
+
+void wmDeskPause(Display* d, int pauseMs)
+{
+    XSync(d, False);
+    if (pauseMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+}
+
+void wmDeskStrikeUnread(Display* d, unsigned long sym)
+{
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    if (!code)
+        return;
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+}
+
+}  // namespace
+
+void clickAtUnread(const QPoint& global, int pauseMs)
+{
+    Display* d = wmDeskDisplay();
+    if (!d)
+        return;
+    XTestFakeMotionEvent(d, -1, global.x(), global.y(), CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    wmDeskPause(d, pauseMs);
+}
+
+void pressKeyUnread(Qt::Key key, int pauseMs)
+{
+    Display* d = wmDeskDisplay();
+    if (!d)
+        return;
+    wmDeskStrikeUnread(d, wmDeskKeySym(key));
+    wmDeskPause(d, pauseMs);
+}
+
+void typeTextUnread(const QString& text, int pauseMs)
+{
+    Display* d = wmDeskDisplay();
+    if (!d)
+        return;
+    for (QChar c : text)
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            wmDeskStrikeUnread(d, c.unicode());
+    wmDeskPause(d, pauseMs);
+}
+
 void settle(int quietMs, int maxMs)
 {
     Display* d = wmDeskDisplay();

@@ -39,6 +39,12 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void pressKeys(const char* portable);
 // Plain ASCII text, one key per character.
 void typeText(const QString& text);
+// Input made faster than the program reads it: sent through the X server without the event loop
+// turned in between (a click, or a key pressed and released), then `pauseMs` of wall time waited.
+// The program takes it all when its loop turns next, as it does after a busy spell.
+void clickAtUnread(const QPoint& global, int pauseMs = 0);
+void pressKeyUnread(Qt::Key key, int pauseMs = 0);
+void typeTextUnread(const QString& text, int pauseMs = 0);
 
 // Turns the event loop until the window manager has handled what the program and the input sent
 // so far (however long a loaded machine keeps it waiting, half a minute at most), then until its

@@ -19,6 +19,9 @@ void clickCloseBox(const QWidget*) {}
 void pressKey(Qt::Key, Qt::KeyboardModifiers) {}
 void pressKeys(const char*) {}
 void typeText(const QString&) {}
+void clickAtUnread(const QPoint&, int) {}
+void pressKeyUnread(Qt::Key, int) {}
+void typeTextUnread(const QString&, int) {}
 void settle(int quietMs, int) { QTest::qWait(quietMs); }
 bool waitManaged(const QWidget*, int) { return false; }
 XId idOf(const QWidget* widget) { return widget ? widget->window()->internalWinId() : 0; }
