@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,27 +225,33 @@ TEST_F(WindowInFrontWmTest, TheListActivatedComesInFrontOfTheMainWindowsOwn)
 
 // Специальности open (modal) over the section list, and the main window minimised: the list goes
 // with it, not left alone on the screen active and deaf to the dialog no one sees; the main window
-// back, the list is back over it and the dialog in front with the keyboard.
+// back, the list is back where it was and the dialog in front with the keyboard.
 TEST_F(WindowInFrontWmTest, TheListGoesWithTheMinimisedMainWindow)
 {
     QWidget* list = openFromMenu(cmd::SectionList, &CMainFrame::sectionListWindow);
     ASSERT_NE(list, nullptr);
-    const QPoint middle = list->frameGeometry().center();
+    // on the list's first row, beside the dialog
+    const QPoint row = list->frameGeometry().topLeft() + QPoint(60, 45);
+    // Специальности from the main window's menu: the main window's
+    clickMainWindow();
+    ASSERT_EQ(wmdesk::activeWidget(), frame.get()) << wmdesk::describeStacking();
     bool looked = false;
     modal::queueAnswer(Answer::action(QString::number(CSpecialityDlg::kTemplate), [&](QDialog& d) {
         ASSERT_TRUE(wmdesk::waitManaged(&d));
         wmdesk::settle();
         ASSERT_EQ(wmdesk::activeWidget(), &d) << wmdesk::describeStacking();
+        EXPECT_EQ(wmdesk::ownerOf(&d), frame.get());
         wmdesk::clickIconifyBox(frame.get());
         wmdesk::settle();
+        ASSERT_TRUE(frame->isMinimized()) << "the main window minimised: " << wmdesk::describeStacking();
         EXPECT_NE(wmdesk::activeWidget(), list) << "the list alone, active: " << wmdesk::describeStacking();
-        EXPECT_NE(wmdesk::onTopAt(middle), list) << "the list alone on the screen: " << wmdesk::describeStacking();
+        EXPECT_NE(wmdesk::onTopAt(row), list) << "the list alone on the screen: " << wmdesk::describeStacking();
         // back from the window manager's list of windows, as from a task bar
         frame->showNormal();
         wmdesk::settle();
         EXPECT_EQ(wmdesk::activeWidget(), &d) << "the dialog keeps the keyboard: " << wmdesk::describeStacking();
         EXPECT_EQ(wmdesk::onTopAt(d.frameGeometry().center()), &d) << wmdesk::describeStacking();
-        EXPECT_TRUE(wmdesk::isAbove(list, frame.get())) << "the list back over the main window: " << wmdesk::describeStacking();
+        EXPECT_TRUE(wmdesk::isAbove(frame.get(), list)) << "the list back where it was: " << wmdesk::describeStacking();
         looked = true;
         d.done(IDCANCEL);
     }));
@@ -364,7 +371,8 @@ TEST_F(HelpBesideWmTest, F1OpensTheHelpBesideTheWindowThatKeepsTheKeyboard)
         QWidget* window = c.open();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(wmdesk::waitManaged(window));
-        // at the screen's left, room on its right
+        // at the screen's left, narrowed as a person may: room on its right
+        window->resize(std::min(window->width(), 560), window->height());
         window->move(0, 60);
         wmdesk::settle();
         wmdesk::clickTitleBar(window);
