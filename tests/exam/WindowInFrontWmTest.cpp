@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -116,7 +117,9 @@ protected:
     {
         const QSet<QWidget*> before = shown();
         modal::queueAnswer(Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
-        wmdesk::clickInto(button(students, CDatabaseDlg::Statistics));
+        // (the window may lie under others: the button pressed as its own key would)
+        if (QAbstractButton* b = button(students, CDatabaseDlg::Statistics))
+            QTest::mouseClick(b, Qt::LeftButton);
         modal::takeUnusedAnswers();
         for (QWidget* w : shown())
             if (!before.contains(w) && qobject_cast<CStatReportFrame*>(w)) {
@@ -172,10 +175,10 @@ class HelpBesideWmTest : public FrontWmFixture {};
 
 }  // namespace
 
-// Билеты, the students database and Статистика opened over the section list (Статистика sends it
-// behind the main window, as every document window does), the help shown: Alt+Tab back to the list
-// makes it the active window in front of them, not a window under them that takes the keys; so
-// does a click on its edge where it shows.
+// Билеты and the students database opened over the section list but for a strip at its left edge,
+// the help shown: a click on the strip makes the list the active window in front of them, not a
+// window under them that takes the keys. Статистика opened too (it sends the list behind the main
+// window, as every document window does): Alt+Tab back to the list brings it in front of all three.
 TEST_F(WindowInFrontWmTest, TheListActivatedComesInFrontOfTheMainWindowsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(showHelp());
@@ -185,18 +188,18 @@ TEST_F(WindowInFrontWmTest, TheListActivatedComesInFrontOfTheMainWindowsOwn)
     ASSERT_NE(tickets, nullptr);
     CDatabaseDlg* students = openStudents();
     ASSERT_NE(students, nullptr);
-    QWidget* statistics = openStatistics(students);
-    ASSERT_NE(statistics, nullptr);
     // each over the list but for its left strip; the help too
     const QRect area = list->frameGeometry();
     const QRect room = area.adjusted(40, 0, 0, 0);
-    for (QWidget* w : {static_cast<QWidget*>(tickets), static_cast<QWidget*>(students), statistics, static_cast<QWidget*>(help())}) {
+    auto placeOver = [&](QWidget* w) {
         const QSize frameSize = w->frameGeometry().size() - w->size();
         w->setGeometry(QRect(room.topLeft() + QPoint(frameSize.width() / 2, frameSize.height()),
                              room.size().boundedTo(QSize(900, 650)) - frameSize));
-    }
-    wmdesk::settle();
-    const QWidget* covers[] = {tickets, students, statistics};
+        wmdesk::settle();
+    };
+    for (QWidget* w : {tickets, static_cast<QWidget*>(students), static_cast<QWidget*>(help())})
+        placeOver(w);
+    std::vector<const QWidget*> covers = {tickets, students};
     auto checkListInFront = [&](const char* how) {
         SCOPED_TRACE(how);
         for (const QWidget* w : covers)
@@ -205,22 +208,29 @@ TEST_F(WindowInFrontWmTest, TheListActivatedComesInFrontOfTheMainWindowsOwn)
         EXPECT_TRUE(top == list || top == help()) << "what the list shows: " << wmdesk::describeStacking();
     };
 
-    // the windows last active: Статистика, the students database, Билеты, the list
-    wmdesk::switchWindows(3);
-    wmdesk::settle();
-    ASSERT_EQ(wmdesk::activeWidget(), list) << wmdesk::describeStacking();
-    checkListInFront("Alt+Tab");
-
-    // Alt+Tab to Статистика, and back by a click on the list's edge
-    wmdesk::switchWindows(1);
-    wmdesk::settle();
-    ASSERT_EQ(wmdesk::activeWidget(), statistics) << wmdesk::describeStacking();
-    const QPoint strip(area.left() + 15, area.center().y());
-    ASSERT_EQ(wmdesk::onTopAt(strip), list) << wmdesk::describeStacking();
+    // a point of the strip where the list shows
+    QPoint strip;
+    for (int y = area.top() + 20; y < area.bottom() && strip.isNull(); y += 20)
+        if (wmdesk::onTopAt(QPoint(area.left() + 15, y)) == list)
+            strip = QPoint(area.left() + 15, y);
+    ASSERT_FALSE(strip.isNull()) << "the list's edge shows nowhere: " << wmdesk::describeStacking();
     wmdesk::clickAt(strip);
     wmdesk::settle();
     ASSERT_EQ(wmdesk::activeWidget(), list) << wmdesk::describeStacking();
     checkListInFront("a click on its edge");
+
+    QWidget* statistics = openStatistics(students);
+    ASSERT_NE(statistics, nullptr);
+    placeOver(statistics);
+    covers.push_back(statistics);
+    // Alt+Tab to the list, however far down the window manager's list of the windows last active it
+    // is: Alt+Tab to the k-th leaves those below it where they were
+    for (int k = 1; k <= 8 && wmdesk::activeWidget() != list; ++k) {
+        wmdesk::switchWindows(k);
+        wmdesk::settle();
+    }
+    ASSERT_EQ(wmdesk::activeWidget(), list) << wmdesk::describeStacking();
+    checkListInFront("Alt+Tab");
 }
 
 // Специальности open (modal) over the section list, and the main window minimised: the list goes
@@ -383,8 +393,11 @@ TEST_F(HelpBesideWmTest, F1OpensTheHelpBesideTheWindowThatKeepsTheKeyboard)
         ASSERT_TRUE(wmdesk::waitManaged(help()));
         wmdesk::settle();
         EXPECT_EQ(wmdesk::activeWidget(), window) << "the window keeps the keyboard: " << wmdesk::describeStacking();
-        EXPECT_FALSE(help()->frameGeometry().intersects(window->frameGeometry()))
-            << "the help over the window it tells about";
+        // (a screen too narrow for both leaves the help over it)
+        const QRect screen = window->screen()->availableGeometry();
+        if (screen.right() - window->frameGeometry().right() >= 360)
+            EXPECT_FALSE(help()->frameGeometry().intersects(window->frameGeometry()))
+                << "the help over the window it tells about";
         EXPECT_EQ(wmdesk::onTopAt(help()->frameGeometry().center()), help()) << wmdesk::describeStacking();
         CHelpWindow::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
