@@ -96,6 +96,8 @@ CRazdelList::CRazdelList(int listMode, bool modal, QWidget* parent)
     if (!modal) {
         initDialog();
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &CRazdelList::onFocusWindowChanged);
+        if (parent)
+            parent->window()->installEventFilter(this);
     }
 }
 
@@ -251,10 +253,48 @@ bool CRazdelList::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         m_sentBehind = false;
+    if (event->type() == QEvent::WindowStateChange && m_minimisedWithMain && !isMinimized() && parentWidget()) {
+        // brought back alone (Alt+Tab): the main window comes back with it, a modal dialog in front
+        m_minimisedWithMain = false;
+        QWidget* main = parentWidget()->window();
+        if (main->isMinimized()) {
+            main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
+            main->show();
+        }
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    }
     const bool result = CDialogBase::event(event);
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         frontChanged();
     return result;
+}
+
+bool CRazdelList::eventFilter(QObject* watched, QEvent* event)
+{
+    // A part of the main window: minimised with it (the window manager takes the main window's own
+    // windows, a modal dialog among them, along, but not the list), else the list would stay alone
+    // on the screen, active and deaf to a modal dialog no one sees. It comes back, without the
+    // keyboard, when the main window does.
+    auto* main = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::WindowStateChange && main && main == parentWidget()->window()) {
+        if (main->isMinimized() && isVisible() && !isMinimized()) {
+            m_minimisedWithMain = true;
+            showMinimized();
+        } else if (!main->isMinimized() && m_minimisedWithMain) {
+            m_minimisedWithMain = false;
+            if (isVisible()) {
+                const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+                setAttribute(Qt::WA_ShowWithoutActivating);
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+            }
+        }
+    }
+    return CDialogBase::eventFilter(watched, event);
 }
 
 void CRazdelList::hideEvent(QHideEvent* event)
@@ -285,28 +325,20 @@ void CRazdelList::frontChanged()
 
 void CRazdelList::onFocusWindowChanged(QWindow* focus)
 {
-    // the list stands for a part of the main window, under its documents or over them: a window
-    // of its own that no owner keeps above the main window, and so a window that may cover what
-    // the main window owns
+    // the list stands for a part of the main window, but is a window of its own that no owner keeps
+    // in front: activated (Alt+Tab, a click on what shows of it), it comes in front of the
+    // program's other windows, as the window manager stacked it; one of its boxes activated brings
+    // the list up under the box
     if (!focus || !isVisible())
         return;
     QWidget* front = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->windowHandle() == focus)
             front = top;
-    if (!front || (front != this && owner::ownerOf(*front) != this))
+    if (!front || front == this || owner::ownerOf(*front) != this)
         return;
-    if (front != this)
-        raise();
-    const QWidget* mainWindow = CMainFrame::instance();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = top->windowType();
-        if (top != this && top->isVisible() && !top->isMinimized() && (type == Qt::Dialog || type == Qt::Tool) &&
-            mainWindow && owner::ownerOf(*top) == mainWindow)
-            top->raise();
-    }
-    if (front != this)
-        front->raise();
+    raise();
+    front->raise();
 }
 
 void CRazdelList::sendBehind()

@@ -54,6 +54,8 @@ protected:
     bool OnInitDialog() override;
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Follows the main window into its minimised state and out of it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onSpecialityChanged(int index);
@@ -62,8 +64,7 @@ private:
     bool canOpen(QTreeWidgetItem* item) const;
     void loadSections();
     void frontChanged();
-    // The list or one of its boxes came forward: the list comes with its box, and what the main
-    // window owns stays above the list as it stays above the main window.
+    // One of the list's boxes came forward: the list comes with it.
     void onFocusWindowChanged(QWindow* focus);
 
     int m_listMode;
@@ -74,6 +75,7 @@ private:
     int m_specialityCode = -1;
     int m_lastOpenedId = -1;
     bool m_sentBehind = false;  // sent behind an editor and not activated since
+    bool m_minimisedWithMain = false;
 };
 
 // The section list's box about a Flash item: its own caption, an OK button.

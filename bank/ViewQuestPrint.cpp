@@ -327,7 +327,7 @@ void CViewQuest::printWithStatus(QPrinter& printer)
     const QString name = printer.docName();
     // the windows open now stay while the pages turn the event loop for the status window's
     // Cancel; their input waits, and a close asked of one stops the print
-    CPrintRunGuard guard;
+    CPrintRunGuard guard(name, file);
     auto status = std::make_unique<CPrintStatus>(window());
     status->setDocument(name, printer);
     status->show();

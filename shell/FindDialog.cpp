@@ -1,10 +1,13 @@
 #include "shell/FindDialog.h"
 
 #include "platform/qt/TextCodec.h"
+#include "platform/qt/WindowOwner.h"
 
 #include "shell/LangLibrary.h"
 #include "shell/TextEntry.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -17,7 +20,50 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
 namespace {
+
+// The window manager gives the keyboard back to a window that had it, the box's modal owner, after
+// raising that window's owner with its own windows (a click on the main window the dialog shuts
+// out): the program sees no change of its active window, only the X server's focus event. Each box
+// whose window is active then comes just above it again.
+class FindBoxRaise : public QAbstractNativeEventFilter {
+public:
+    static void install()
+    {
+        static FindBoxRaise* filter = [] {
+            auto* f = new FindBoxRaise;
+            qApp->installNativeEventFilter(f);
+            return f;
+        }();
+        (void)filter;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        constexpr std::uint8_t kFocusIn = 9;  // the X protocol's FocusIn event
+        if (eventType != "xcb_generic_event_t" || !message ||
+            (*static_cast<const std::uint8_t*>(message) & 0x7f) != kFocusIn || m_pending)
+            return false;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                m_pending = false;
+                QWidget* active = QApplication::activeWindow();
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<CFindDialog*>(top);
+                        box && box->isVisible() && active && box->parentWidget() && box->parentWidget()->window() == active)
+                        box->raise();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool m_pending = false;
+};
 
 template <class W>
 W* named(W* widget, int id)
@@ -83,13 +129,34 @@ CFindDialog::CFindDialog(QWidget* owner, const QString& findWhat, bool searchDow
         m_ownerWindow = owner->window();
         m_ownerWindow->installEventFilter(this);
     }
+    if (qApp)
+        FindBoxRaise::install();
 }
 
 bool CFindDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ownerWindow && event->type() == QEvent::Hide && !event->spontaneous())
         close();
+    // the window it searches came forward (the window manager stacked it, and a modal one may have
+    // been raised over its own boxes): the box comes just above it again
+    if (watched == m_ownerWindow && event->type() == QEvent::WindowActivate && isVisible())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && m_ownerWindow && m_ownerWindow->isVisible() && !m_ownerWindow->isMinimized())
+                    raise();
+            },
+            Qt::QueuedConnection);
     return QDialog::eventFilter(watched, event);
+}
+
+void CFindDialog::setVisible(bool visible)
+{
+    // closed with the keyboard: the keyboard goes back to the window it searches
+    const bool handBack = !visible && isVisible() && QApplication::activeWindow() == this;
+    QDialog::setVisible(visible);
+    if (handBack && m_ownerWindow)
+        owner::returnKeyboard(m_ownerWindow);
 }
 
 QString CFindDialog::findString() const

@@ -43,6 +43,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // Closed while it had the keyboard: gives it back to the window it searches.
+    void setVisible(bool visible) override;
 
 private:
     QLineEdit* m_edit;

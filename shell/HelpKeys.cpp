@@ -102,8 +102,8 @@ protected:
         QWidget* window = widget->window();
         if (qobject_cast<CHelpWindow*>(window) || window->windowType() == Qt::Popup)
             return false;
-        // a dialog keeps the keyboard: the reader goes on typing into it, the help in front of it
-        showProgramHelp(helpTopicOf(window), !window->isModal());
+        // the window keeps the keyboard: the reader goes on typing into it, the help beside it
+        showProgramHelp(helpTopicOf(window), false);
         return true;
     }
 };

@@ -8,7 +8,7 @@
 class QWidget;
 
 // F1 anywhere in the program (but in a help window or an open menu) opens the help about the
-// program at the page of the window that has the key.
+// program at the page of the window that has the key, beside that window, which keeps the key.
 void installHelpKey();
 
 // The page of the help about the program that tells about the window: a dialog's by its layout,

@@ -1,6 +1,7 @@
 #include "shell/HelpWindow.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/qt/WindowOwner.h"
 #include "shell/LangLibrary.h"
 #include "shell/StudyBook.h"
 
@@ -99,15 +100,27 @@ public:
         return false;
     }
 
-    // The windows that stay in front of the help (every shown window of the program other than the
-    // help and the windows under it: dialogs, boxes, the modeless windows), the one that came
-    // forward last at the end.
+    // The windows that stay in front of the help (shown windows of the program other than the help
+    // and the windows under it: dialogs, boxes, the modeless windows), the one that came forward
+    // last at the end. Of those that came forward before the window under the help that came
+    // forward last, only its own stay in front: the others lie under it, where the window manager
+    // put them when it came forward (the tickets window under the section list brought forward; the
+    // list's find box under the main window clicked).
     QList<QWidget*> overHelp()
     {
+        qsizetype lastUnder = -1;
+        for (qsizetype i = 0; i < m_forward.size(); ++i)
+            if (m_forward[i] && m_forward[i]->isVisible() && isUnder(m_forward[i]))
+                lastUnder = i;
         QList<QWidget*> windows;
-        for (const QPointer<QWidget>& w : m_forward)
-            if (w && w->isVisible() && !w->isMinimized() && !qobject_cast<CHelpWindow*>(w.data()) && !isUnder(w))
-                windows.append(w);
+        for (qsizetype i = 0; i < m_forward.size(); ++i) {
+            QWidget* w = m_forward[i];
+            if (!w || !w->isVisible() || w->isMinimized() || qobject_cast<CHelpWindow*>(w) || isUnder(w))
+                continue;
+            if (i < lastUnder && !belongsTo(w, m_forward[lastUnder]))
+                continue;
+            windows.append(w);
+        }
         // a modal window keeps the keyboard: nothing covers it
         for (QWidget* modal : shown()) {
             windows.removeAll(modal);
@@ -166,6 +179,19 @@ private:
         });
     }
 
+    // Whether window is owner's own, or a window of one of its own.
+    static bool belongsTo(const QWidget* window, const QWidget* owner)
+    {
+        int depth = 0;  // (no chain of owners is that long)
+        for (const QWidget* w = window; w && depth < 16; w = owner::ownerOf(*w), ++depth) {
+            if (w == owner)
+                return true;
+            // a window of its own kind (the section list) is nobody's for the window manager
+            if (w->windowType() == Qt::Window)
+                return false;
+        }
+        return false;
+    }
     static bool isOrdinaryWindow(const QWidget* w)
     {
         const Qt::WindowType type = w->windowType();
@@ -344,13 +370,19 @@ void CHelpWindow::followModal()
     QWindow* to = target ? target->windowHandle() : nullptr;
     if (handle->transientParent() != to)
         handle->setTransientParent(to);
-    if (!topModalWindow() && m_appearsAgain && isVisible()) {
-        // the window manager keeps the owner it read when the window appeared
-        m_appearsAgain = false;
+    // The window manager keeps the owner it read when the window appeared: once that window is
+    // gone (the dialog the help appeared for has ended) the help appears again as the window's it
+    // belongs to now, or the window manager would keep it as nobody's, under the main window.
+    const bool ownerGone = !m_appearedFor || !m_appearedFor->isVisible();
+    if (isVisible() && ownerGone && m_appearedFor != target) {
         const QPoint at = pos();
+        const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating);  // the keyboard stays where it is
         hide();
         move(at);
+        m_appearedFor = target;
         show();
+        setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     }
 }
 
@@ -418,6 +450,14 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
     if (!anchor.isEmpty())
         url.setFragment(anchor);
 
+    // Asked for from a window that keeps the keyboard (F1): the help tells about that window and
+    // goes beside it where the screen has room, not over it.
+    QWidget* described = activate ? nullptr : QApplication::activeWindow();
+    if (qobject_cast<CHelpWindow*>(described))
+        described = nullptr;
+    if (described && (!isVisible() || frameGeometry().intersects(described->frameGeometry())))
+        placeBeside(*described);
+
     if (!isVisible()) {
         // read when the native window is made, as is the owner: the window manager reads both when
         // the window appears
@@ -429,7 +469,8 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
         // would cover the dialog it is its owner's, behind the dialog.
         QWidget* modal = topModalWindow();
         if (modal) {
-            placeBeside(*modal);
+            if (modal != described)
+                placeBeside(*modal);
             if (geometry().intersects(modal->frameGeometry()))
                 modal = nullptr;
         }
@@ -437,13 +478,20 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
         QWidget* target = modal ? modal : owner;
         if (QWindow* handle = windowHandle())
             handle->setTransientParent(target ? target->windowHandle() : nullptr);
-        m_appearsAgain = modal != nullptr;
+        m_appearedFor = target;
     }
     show();
     followModal();
     if (activate) {
         raise();
         activateWindow();
+    } else if (described) {
+        // in front of every window but a modal dialog of the moment, which keeps the keyboard (one
+        // beside it is left where it is: the window manager raises a modal dialog's owner with it)
+        raise();
+        for (QWidget* modal : modalWindows())
+            if (frameGeometry().intersects(modal->frameGeometry()))
+                modal->raise();
     } else {
         // in front of the windows under it even when the keyboard stays with the window it was
         // asked from, which stays in front of the help, as every dialog does

@@ -13,6 +13,7 @@
 #include "platform/qt/ChmFile.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTextBrowser>
 
@@ -32,7 +33,9 @@ public:
     static void closeAll();
 
     // topic: "page.html" or "folder/page.html#anchor", from the root of the file. The window comes
-    // to the front and takes the keyboard, or without activate stays behind the active window.
+    // to the front and takes the keyboard, or without activate comes beside the active window
+    // where the screen has room, in front of every window but a modal dialog, and leaves the
+    // active window the keyboard.
     void showTopic(const QString& topic, bool activate = true);
 
     const std::filesystem::path& file() const { return m_file; }
@@ -74,8 +77,8 @@ private:
     QToolBar* m_bar = nullptr;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
-    // Appeared during a modal dialog: appears again as its owner's window once no dialog is shown.
-    bool m_appearsAgain = false;
+    // The window the window manager was told owns the help when it appeared.
+    QPointer<QWidget> m_appearedFor;
 };
 
 // Text of a page by the charset its meta tag declares; Windows-1251 when none is declared or

@@ -1,8 +1,11 @@
 #include "platform/qt/WindowOwner.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -97,6 +100,91 @@ QWidget* ownerOf(const QWidget& window)
     return nullptr;
 }
 
+namespace {
+
+// The window manager chooses a window of its own when the active one goes (the one active before,
+// often the main window), and that choice may come after the program asked for the owner: the
+// owner is asked for again until it is active. A click or a key of the person's ends the asking:
+// what he chooses next wins, and so does a window the program opens meanwhile. The asking ends once
+// the owner has stayed active a moment.
+class KeyboardReturn : public QObject {
+public:
+    static KeyboardReturn& instance()
+    {
+        static KeyboardReturn* ask = new KeyboardReturn;
+        return *ask;
+    }
+
+    void start(QWidget* owner)
+    {
+        m_owner = owner;
+        m_steady = 0;
+        m_since.start();
+        m_retry.start();
+        owner->activateWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            if (event->spontaneous())
+                stop();
+            break;
+        case QEvent::Show:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() && watched != m_owner)
+                stop();
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    KeyboardReturn() : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+        m_retry.setInterval(150);
+        connect(&m_retry, &QTimer::timeout, this, [this] { askAgain(); });
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { askAgain(); });
+    }
+
+    void stop()
+    {
+        m_owner.clear();
+        m_retry.stop();
+    }
+
+    void askAgain()
+    {
+        if (!m_owner)
+            return stop();
+        // a loaded machine's window manager may take its time; three seconds are enough for it
+        const bool lost = !m_owner->isVisible() || m_owner->isMinimized() || m_since.elapsed() > 3000;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (lost || (modal && modal != m_owner && modal->isVisible()))
+            return stop();
+        if (QApplication::activeWindow() == m_owner) {
+            if (++m_steady >= 2)
+                stop();
+            return;
+        }
+        m_steady = 0;
+        m_owner->activateWindow();
+    }
+
+    QPointer<QWidget> m_owner;
+    QElapsedTimer m_since;
+    QTimer m_retry;
+    int m_steady = 0;  // checks that found the owner active, one after the other
+};
+
+}  // namespace
+
 void returnKeyboard(QWidget* owner)
 {
     if (!owner || !owner->isVisible() || owner->isMinimized())
@@ -104,7 +192,9 @@ void returnKeyboard(QWidget* owner)
     // a modal dialog still open elsewhere keeps it
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != owner && modal->isVisible())
         return;
-    owner->activateWindow();
+    if (!qApp)
+        return owner->activateWindow();
+    KeyboardReturn::instance().start(owner);
 }
 
 }  // namespace owner

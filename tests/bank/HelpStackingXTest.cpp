@@ -1,15 +1,20 @@
-// The help window against the section list, a top-level window of its own, under a real window
-// manager: the help stays in front of the list however often the list is clicked, and the list's
-// print dialog stays in front of the help, also after F1 over it, which leaves it the keyboard.
-// Runs on a virtual display with openbox (VEZ_WM_SUITES); skipped where no window manager runs.
+// The help window against the section list, which the main window opens over its document area,
+// under a real window manager: the help stays in front of the list however often the list is
+// clicked, and the list's print dialog stays in front of the help, also after F1 over it, which
+// leaves it the keyboard and brings the help in front of the list. The windows are the program's:
+// the main window, the list from its menu. Runs on a virtual display with openbox (VEZ_WM_SUITES);
+// skipped where no window manager runs.
 
+#include "InstructorFrame.h"
 #include "SectionDbFixture.h"
 
 #include "bank/RazdelList.h"
 #include "bank/TreeCtrlBase.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/CommandEnabling.h"
 #include "shell/HelpKeys.h"
 #include "shell/HelpWindow.h"
+#include "shell/SplashWnd.h"
 #include "shell/StudyBook.h"
 #include "support_qt/MenuChoice.h"
 #include "support_qt/WmDesk.h"
@@ -34,8 +39,13 @@ protected:
         SectionDbTest::SetUp();
         const int chapter = addSection("Chapter", -1, 0);
         addSection("Questions", chapter, 1, 4, "_db");
-        installHelpKey();
-        instructor(true);
+        CSplashWnd::enableSplash(false);
+        ASSERT_NO_FATAL_FAILURE(openInstructorFrame(main));
+        main->updateCommands();
+        main->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(wmdesk::waitManaged(main.get()));
+        wmdesk::settle();
         started = true;
     }
     void TearDown() override
@@ -43,7 +53,12 @@ protected:
         if (!started)
             return;
         closeAllHelpWindows();
+        CHelpWindow::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        clearFrameSetups();
+        clearDocTemplates();
+        CSplashWnd::enableSplash(true);
         SectionDbTest::TearDown();
     }
 
@@ -53,6 +68,7 @@ protected:
         return windows.isEmpty() ? nullptr : windows.front();
     }
 
+    std::unique_ptr<CMainFrame> main;
     bool started = false;
 };
 
@@ -60,10 +76,12 @@ protected:
 
 TEST_F(HelpStackingXTest, TheHelpStaysInFrontOfTheSectionListAndBehindItsPrintDialog)
 {
-    std::unique_ptr<CRazdelList> list(new CRazdelList(1, false));
-    list->setGeometry(100, 100, 700, 600);
-    list->show();
-    ASSERT_TRUE(wmdesk::waitManaged(list.get()));
+    ASSERT_TRUE(vez::test::chooseFromMenu(*main, cmd::SectionList));
+    auto* list = dynamic_cast<CRazdelList*>(main->sectionListWindow());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    ASSERT_TRUE(wmdesk::waitManaged(list));
+    wmdesk::settle();
     list->tree()->expandAll();
     QTreeWidgetItem* first = list->tree()->topLevelItem(0);
     ASSERT_NE(first, nullptr);
@@ -87,7 +105,7 @@ TEST_F(HelpStackingXTest, TheHelpStaysInFrontOfTheSectionListAndBehindItsPrintDi
         SCOPED_TRACE(at.x());
         wmdesk::clickInto(list->tree()->viewport(), at);
         wmdesk::settle();
-        EXPECT_EQ(wmdesk::activeWidget(), list.get()) << "the click went to the list";
+        EXPECT_EQ(wmdesk::activeWidget(), list) << "the click went to the list";
         EXPECT_EQ(wmdesk::onTopAt(overlap), help()) << wmdesk::describeStacking();
     }
 
@@ -103,10 +121,11 @@ TEST_F(HelpStackingXTest, TheHelpStaysInFrontOfTheSectionListAndBehindItsPrintDi
         EXPECT_EQ(wmdesk::activeWidget(), &d);
         wmdesk::pressKeys("F1");
         wmdesk::settle();
-        EXPECT_TRUE(help() && help()->isVisible());
+        ASSERT_NE(help(), nullptr);
         EXPECT_EQ(wmdesk::onTopAt(middle), &d) << "after F1 over the dialog: " << wmdesk::describeStacking();
         EXPECT_EQ(wmdesk::activeWidget(), &d) << "the dialog keeps the keyboard";
-        EXPECT_TRUE(wmdesk::isAbove(help(), list.get())) << "the help over the list";
+        EXPECT_TRUE(wmdesk::isAbove(help(), list)) << "the help over the list: " << wmdesk::describeStacking();
+        EXPECT_EQ(wmdesk::onTopAt(help()->frameGeometry().center()), help()) << wmdesk::describeStacking();
         looked = true;
         d.reject();
     }));
@@ -114,5 +133,8 @@ TEST_F(HelpStackingXTest, TheHelpStaysInFrontOfTheSectionListAndBehindItsPrintDi
     vez::test::chooseFromContextMenu(*list->tree(), first, treecmd::Print);
     EXPECT_TRUE(looked) << "the print dialog did not open";
     wmdesk::settle();
-    EXPECT_EQ(wmdesk::onTopAt(overlap), help()) << "the dialog gone: " << wmdesk::describeStacking();
+    ASSERT_NE(help(), nullptr);
+    EXPECT_TRUE(wmdesk::isAbove(help(), list)) << "the dialog gone: " << wmdesk::describeStacking();
+    EXPECT_EQ(wmdesk::onTopAt(help()->frameGeometry().center()), help()) << wmdesk::describeStacking();
+    EXPECT_EQ(wmdesk::ownerOf(help()), main.get()) << "the help the main window's again";
 }

@@ -95,7 +95,7 @@ protected:
     }
 
     // The dialog in front of the help with the keyboard; F1 over it brings the help but leaves both.
-    static void checkInFront(QDialog& d)
+    void checkInFront(QDialog& d)
     {
         ASSERT_TRUE(wmdesk::waitManaged(&d));
         wmdesk::settle();
@@ -104,7 +104,9 @@ protected:
         EXPECT_EQ(wmdesk::activeWidget(), &d);
         wmdesk::pressKeys("F1");
         wmdesk::settle();
-        EXPECT_TRUE(help() && help()->isVisible()) << "F1 over the dialog";
+        // as the window manager stacks it: in front of the main window, the dialog in front of it
+        ASSERT_NE(help(), nullptr) << "F1 over the dialog";
+        EXPECT_TRUE(wmdesk::isAbove(help(), frame.get())) << "F1 over the dialog: " << wmdesk::describeStacking();
         EXPECT_EQ(wmdesk::onTopAt(middle), &d) << "after F1: " << wmdesk::describeStacking();
         EXPECT_EQ(wmdesk::activeWidget(), &d) << "the dialog keeps the keyboard";
     }
@@ -209,7 +211,9 @@ TEST_P(HelpOverDialogsWmTest, EveryDialogAndBoxComesInFrontOfTheHelp)
     modal::takeUnusedAnswers();
     EXPECT_TRUE(looked) << "the dialog opened";
     wmdesk::settle();
-    EXPECT_TRUE(help() && help()->isVisible()) << "the help outlives the dialog";
+    ASSERT_NE(help(), nullptr) << "the help outlives the dialog";
+    EXPECT_TRUE(wmdesk::isAbove(help(), frame.get())) << "the help in front of the main window: " << wmdesk::describeStacking();
+    EXPECT_EQ(wmdesk::ownerOf(help()), frame.get()) << "the help belongs to the main window again";
 }
 
 std::string openedName(const ::testing::TestParamInfo<Opened>& info)

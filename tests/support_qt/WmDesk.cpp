@@ -271,6 +271,13 @@ QRect wmDeskTitledFrame(const QWidget* window, int& titleHeight)
     return wmDeskFrameRect(id);
 }
 
+// From the middle of one of the title bar's buttons to the next one's (openbox's theme: squares a
+// little lower than the bar, three pixels apart).
+int wmDeskButtonStep(int titleHeight)
+{
+    return titleHeight - 4 + 3;
+}
+
 }  // namespace
 
 void clickTitleBar(const QWidget* window)
@@ -293,6 +300,16 @@ void clickCloseBox(const QWidget* window)
     clickAt(QPoint(frame.right() - top / 2, frame.top() + top / 2));
 }
 
+void clickIconifyBox(const QWidget* window)
+{
+    int top = 0;
+    const QRect frame = wmDeskTitledFrame(window, top);
+    if (frame.isEmpty() || top <= 0)
+        return;
+    // two buttons, each with the space between two, left of the close box
+    clickAt(QPoint(frame.right() - top / 2 - 2 * wmDeskButtonStep(top), frame.top() + top / 2));
+}
+
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     if (!wmDeskDisplay())
@@ -300,6 +317,24 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
     if (key == Qt::Key_Backtab)
         modifiers |= Qt::ShiftModifier;
     wmDeskStrike(wmDeskKeySym(key), modifiers);
+    QTest::qWait(30);
+}
+
+void switchWindows(int times)
+{
+    Display* d = wmDeskDisplay();
+    if (!d)
+        return;
+    wmDeskFakeKey(XK_Alt_L, true);
+    for (int i = 0; i < times; ++i) {
+        wmDeskFakeKey(XK_Tab, true);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        wmDeskFakeKey(XK_Tab, false);
+        QTest::qWait(30);
+    }
+    wmDeskFakeKey(XK_Alt_L, false);
+    XSync(d, False);
     QTest::qWait(30);
 }
 

@@ -33,8 +33,13 @@ void clickInto(const QWidget* widget, const QPoint& local = QPoint(-1, -1));
 void clickTitleBar(const QWidget* window);
 // A click on the close box the window manager draws at the right end of the window's title bar.
 void clickCloseBox(const QWidget* window);
+// A click on the minimise box, left of the maximise box left of the close box.
+void clickIconifyBox(const QWidget* window);
 // One key with modifiers: pressed, released, modifiers last ("Alt+Tab" switches windows on release).
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Alt held while Tab is pressed times times: the window manager's switch to the window that many
+// places down its list of the windows last active.
+void switchWindows(int times);
 // A key sequence in portable text: "Ctrl+S", "F1", "Esc", "Alt+Tab", "Ctrl+F4".
 void pressKeys(const char* portable);
 // Plain ASCII text, one key per character.

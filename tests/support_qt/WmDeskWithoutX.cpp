@@ -16,7 +16,9 @@ void clickAt(const QPoint&, Qt::MouseButton) {}
 void clickInto(const QWidget*, const QPoint&) {}
 void clickTitleBar(const QWidget*) {}
 void clickCloseBox(const QWidget*) {}
+void clickIconifyBox(const QWidget*) {}
 void pressKey(Qt::Key, Qt::KeyboardModifiers) {}
+void switchWindows(int) {}
 void pressKeys(const char*) {}
 void typeText(const QString&) {}
 void clickAtUnread(const QPoint&, int) {}
