@@ -43,7 +43,8 @@ int saveNodeWithProgress(QWidget* owner, std::size_t items, const NodeSaveWork& 
         result = work(progress);
         return result == RC_CANCELLED ? int(RC_CANCELLED) : int(RC_OK);
     }, owner ? owner->window() : nullptr);
-    dialog.runShown();
+    // a node stored within half a second shows no window
+    dialog.runShown(500);
     // the check the worker could not make: the lost-server question, before the editor's word
     if (rowsNotRead(result))
         checkDbConnection(false);

@@ -5,8 +5,11 @@
 #include "shell/AnsweringWork.h"
 #include "shell/DbReconnect.h"
 #include "shell/LangLibrary.h"
+#include "platform/qt/WindowOwner.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -91,10 +94,12 @@ void CWorkProgressDlg::showCount()
         m_bar->setValue(static_cast<int>(std::min<std::size_t>(m_count, m_total) * 1000 / m_total));
 }
 
-int CWorkProgressDlg::runShown()
+int CWorkProgressDlg::runShown(int showAfterMs)
 {
     m_started = true;  // the show below starts nothing of itself
-    show();
+    m_showAfterMs = showAfterMs;
+    if (showAfterMs <= 0)
+        show();
     run();
     return result();
 }
@@ -106,6 +111,17 @@ void CWorkProgressDlg::showEvent(QShowEvent* event)
         return;
     m_started = true;
     QTimer::singleShot(0, this, &CWorkProgressDlg::run);
+}
+
+void CWorkProgressDlg::setVisible(bool visible)
+{
+    if (!visible && isWindow() && isVisible() && QApplication::activeWindow() == this) {
+        QWidget* belongsTo = owner::ownerOf(*this);
+        QDialog::setVisible(false);
+        owner::returnKeyboard(belongsTo);
+        return;
+    }
+    QDialog::setVisible(visible);
 }
 
 void CWorkProgressDlg::reject()
@@ -136,7 +152,13 @@ void CWorkProgressDlg::run()
             })
                           : int(RC_OK);
         });
-        aside.wait([this] { showCount(); }, 50);
+        QElapsedTimer since;
+        since.start();
+        aside.wait([this, &since] {
+            if (m_showAfterMs > 0 && !isVisible() && since.elapsed() >= m_showAfterMs)
+                show();
+            showCount();
+        }, 50);
         workResult = aside.result();
     }
     m_running = false;

@@ -34,8 +34,10 @@ public:
     QString countText() const;
 
     // Work that tells nothing but itself: shows the window (it asks nothing, so not through the
-    // modal seam), runs the work and answers IDOK or IDCANCEL as the modal run would.
-    int runShown();
+    // modal seam), runs the work and answers IDOK or IDCANCEL as the modal run would. With
+    // showAfterMs, the window shows only once the work has taken that long: a short work flashes
+    // nothing and leaves the keyboard where it was.
+    int runShown(int showAfterMs = 0);
 
     // Tests: called on the worker with the count at each progress report, before Cancel is looked at.
     static void setProgressObserverForTests(std::function<void(std::size_t done)> observer);
@@ -55,6 +57,8 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void reject() override;
+    // Closed with the keyboard, it gives the keyboard back to the window it belongs to.
+    void setVisible(bool visible) override;
 
 private:
     void run();
@@ -69,6 +73,7 @@ private:
     std::atomic<std::size_t> m_count{0};
     std::atomic<bool> m_cancelled{false};
     bool m_started = false;
+    int m_showAfterMs = 0;  // runShown's: the window waits that long before it shows
     bool m_running = false;
 };
 

@@ -279,6 +279,17 @@ protected:
             return ::testing::AssertionSuccess();
         }
         if (r.way == Way::Key) {
+            // the menu bar opened by setActiveAction leaves a popup posted, which the previous
+            // command's wait (a store aside turns the event loop) may have shown since: a person
+            // never has such a menu open unseen, so it goes before his key
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMenu*>(w) && w->isVisible())
+                    w->hide();
+            if (!QApplication::activeWindow() || qobject_cast<QMenu*>(QApplication::activeWindow()))
+                QApplication::setActiveWindow(r.kind == Kind::Statistics ? stats.data() : frame.get());
+            if (!QApplication::focusWidget())
+                if (QWidget* holder = r.kind == Kind::Statistics ? stats.data() : document.data())
+                    holder->setFocus();
             const QKeySequence keys = QKeySequence::fromString(QLatin1String(r.how), QKeySequence::PortableText);
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
             QTest::keyClick(target, keys[0].key(), keys[0].keyboardModifiers());
