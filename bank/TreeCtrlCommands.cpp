@@ -376,13 +376,15 @@ void CTreeCtrlBase::addItem(bool child)
         return;
     QTreeWidgetItem* selected = currentItem();
     QTreeWidgetItem* parent = child ? selected : (selected ? selected->parent() : nullptr);
+    const int parentIndex = recordIndex(parent);
     TreeItemDialogRequest request;
     request.tree = this;
     request.mode = 0;
+    // the switch starts as the parent's flag; what the user leaves ticked is what is stored
+    request.situation = parentIndex >= 0 && m_items.items()[parentIndex].situation != 0;
     childMode = child;
     const TreeItemDialogResult answer = runTreeItemDialog(request);
     if (answer.accepted) {
-        const int parentIndex = recordIndex(parent);
         if (child && selected && parentIndex >= 0) {
             // the section stops holding questions of its own
             CTreeItem p = m_items.items()[parentIndex];
@@ -394,7 +396,7 @@ void CTreeCtrlBase::addItem(bool child)
         CTreeItem r;
         r.name = answer.name.isEmpty() ? fromQString(loadDefaultName(kTextNewSection)) : fromQString(answer.name);
         r.file = answer.questionNode ? std::string("_db") : fromQString(answer.file);
-        r.situation = parentIndex >= 0 ? m_items.items()[parentIndex].situation : 0;
+        r.situation = answer.situation ? 1 : 0;
         r.parentId = parentIndex >= 0 ? m_items.items()[parentIndex].id : -1;
         QTreeWidgetItem* item = insertSorted(parent, toQString(r.name), r.name);
         // the record goes after the selected item's subtree

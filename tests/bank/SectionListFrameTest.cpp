@@ -41,7 +41,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using modal::Answer;
 
@@ -428,5 +430,62 @@ TEST_F(SectionListFrameTest, ANodeNameIsStoredAsEnteredOrRefusedWithAMessage)
         ASSERT_TRUE(chooseFromContextMenu(*list->tree(), findItem(*list->tree(), "Node"), treecmd::EditItem));
         EXPECT_EQ(modal::queuedAnswers(), 0);
         EXPECT_EQ(name(), refusedOnOk ? QStringLiteral("Node") : c.stored);
+    }
+}
+
+// A node added inside or beside is stored with the situation switch as the dialog shows it when
+// OK is pressed: ticked by the user, or left at the parent's flag; the ordinary list then leaves it out.
+TEST_F(SectionListFrameTest, AnAddedNodeKeepsTheSituationSwitchAsTheDialogShowsIt)
+{
+    struct Case {
+        const char* what;
+        const char* on;  // the item right-clicked
+        int command;
+        bool parentIsSituation;
+        bool tickQuestion, tickSituation;
+        int stored;
+    };
+    const Case cases[] = {
+        {"inside, ticked", "Глава 2", treecmd::AddChild, false, true, true, 1},
+        {"beside, ticked", "Подраздел", treecmd::AddSibling, false, true, true, 1},
+        {"inside, left off", "Глава 2", treecmd::AddChild, false, true, false, 0},
+        {"inside a situation parent, left as it is", "Глава 2", treecmd::AddChild, true, true, false, 1},
+        {"inside a situation parent, unticked", "Глава 2", treecmd::AddChild, true, true, true, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execStatement("UPDATE razdel_rec SET situation = " + std::string(c.parentIsSituation ? "1" : "0") +
+                      " WHERE id = " + std::to_string(chapter2));
+        CRazdelList* list = openList();
+        ASSERT_NE(list, nullptr);
+        const QString name = QStringLiteral("Situation %1").arg(++n);
+        modal::queueAnswer(Answer::action("134", [&c, &name](QDialog& d) {
+            auto* edit = d.findChild<QLineEdit*>(QStringLiteral("c1003"));
+            edit->setFocus();
+            QTest::keyClicks(edit, name);
+            const auto click = [&d](const char* control) {
+                auto* b = d.findChild<QAbstractButton*>(QString::fromLatin1(control));
+                ASSERT_NE(b, nullptr) << control;
+                QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, b->height() / 2));
+            };
+            if (c.tickQuestion)
+                click("c1231");
+            if (c.tickSituation)
+                click("c1223");
+            d.findChild<QPushButton*>(QStringLiteral("c%1").arg(IDOK))->click();
+        }));
+        ASSERT_TRUE(chooseFromContextMenu(*list->tree(), findItem(*list->tree(), c.on), c.command));
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+
+        const std::string typed = fromQString(name);
+        const auto named = [&typed](const CRazdelRec& r) { return r.razdel == typed; };
+        std::vector<CRazdelRec> all, ordinary;
+        ASSERT_EQ(loadSectionList(kSectionListAll, all), 0);
+        ASSERT_EQ(std::count_if(all.begin(), all.end(), named), 1);
+        EXPECT_EQ(std::find_if(all.begin(), all.end(), named)->situation, c.stored == 1);
+        // the ordinary list, the one a situation node is kept out of
+        ASSERT_EQ(loadSectionList(kSectionListOrdinary, ordinary), 0);
+        EXPECT_EQ(std::any_of(ordinary.begin(), ordinary.end(), named), c.stored == 0);
     }
 }
