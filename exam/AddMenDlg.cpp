@@ -61,6 +61,7 @@ constexpr int kTextNotStored = 2101;
 constexpr int kTextGroupHasSubgroups = 2852;
 constexpr int kTextGroupChanged = 2920;
 constexpr int kTextBirthDateRefused = 3231;
+constexpr int kTextBirthDateAhead = 3470;
 constexpr int kEducationTexts[] = {406, 405, 573, 544, 558};
 // The stored form of each education entry, whatever the interface language: the Russian text,
 // which stored rows already hold.
@@ -224,7 +225,9 @@ void CBirthDateEdit::markValidity()
     // what is no date shows so at once, not only when OK refuses it
     QPalette colours = palette();
     const QColor usual = QApplication::palette(this).color(QPalette::Text);
-    colours.setColor(QPalette::Text, isEnabled() && !date().isValid() ? QColor(Qt::red) : usual);
+    const QDate typed = date();
+    const bool impossible = !typed.isValid() || typed > QDate::currentDate();  // no one is born tomorrow
+    colours.setColor(QPalette::Text, isEnabled() && impossible ? QColor(Qt::red) : usual);
     setPalette(colours);
 }
 
@@ -468,7 +471,9 @@ CBirthDatePicker::CBirthDatePicker(QWidget* parent)
     m_calendar->setArrowType(Qt::DownArrow);
     m_calendar->setFocusPolicy(Qt::NoFocus);
     m_check->setChecked(true);
-    setFocusProxy(m_check);
+    // Tab from the field before reaches the day part at once; the check box follows the date
+    QWidget::setTabOrder(m_edit, m_check);
+    m_check->installEventFilter(this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         update();
         emit changed();
@@ -511,10 +516,29 @@ void CBirthDatePicker::setNoDateText(const QString& text)
     update();
 }
 
+bool CBirthDatePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // digits typed on the check box start the date, as they would in the field
+    if (watched == m_check && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && typed.size() == 1 && isBirthDateDigit(typed[0])) {
+            if (!m_check->isChecked())
+                m_check->setChecked(true);
+            m_edit->setFocus(Qt::TabFocusReason);
+            QApplication::sendEvent(m_edit, key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CBirthDatePicker::update()
 {
     // without a date the field shows the "no date" text in place of a date; the parts wait
     const bool has = m_check->isChecked();
+    setFocusProxy(has ? static_cast<QWidget*>(m_edit) : m_check);
     m_edit->setEnabled(has);
     m_calendar->setEnabled(has);
     if (has)
@@ -529,6 +553,7 @@ void CBirthDatePicker::showCalendar()
     calendar->setWindowFlags(Qt::Popup);
     calendar->setAttribute(Qt::WA_DeleteOnClose);
     calendar->setMinimumDate(QDate(kBirthLowestYear, 1, 1));
+    calendar->setMaximumDate(QDate::currentDate());
     const QDate shown = m_edit->date();
     calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
     connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& date) {
@@ -685,6 +710,13 @@ void CAddMenDlg::OnOK()
     if (picker->hasDate() && !picker->date().isValid()) {
         // never stored as some other date: said, and left to be typed again
         messageBox(formatLangText(loadLangString(kTextBirthDateRefused), picker->dateEdit()->text()),
+                   MB_OK | MB_ICONINFORMATION);
+        picker->dateEdit()->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    const bool dateKept = editMode && picker->hasDate() == m_initialHasDate && picker->date() == m_initialDate;
+    if (picker->hasDate() && picker->date() > QDate::currentDate() && !dateKept) {
+        messageBox(formatLangText(loadLangString(kTextBirthDateAhead), picker->dateEdit()->text()),
                    MB_OK | MB_ICONINFORMATION);
         picker->dateEdit()->setFocus(Qt::TabFocusReason);
         return;

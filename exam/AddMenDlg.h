@@ -85,6 +85,9 @@ signals:
     // The date or whether there is one changed.
     void changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void update();
     void showCalendar();

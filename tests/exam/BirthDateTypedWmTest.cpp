@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColor>
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
+#include <QPalette>
 #include <QStringList>
 #include <QTest>
 
@@ -25,14 +28,15 @@ using modal::Answer;
 namespace {
 
 // How the person comes to the date before typing.
-enum class DateReach { Tab, ClickDay, ClickMonth, ClickYear, CtrlV, MiddleClick };
+// TabOntoNoDate: the student has no date, so one Tab reaches the check box, where digits start one.
+enum class DateReach { Tab, ClickDay, ClickMonth, ClickYear, CtrlV, MiddleClick, TabOntoNoDate };
 
 struct TypedDateCase {
     const char* what;
     bool add;            // adding a student; else editing the one stored born 20.06.1970
     DateReach reach;
-    const char* typed;   // the keys ('\t' a Tab), or the text pasted
-    const char* stored;  // Birth_time after OK; nullptr: refused, nothing stored
+    const char* typed;   // the keys ('\t' a Tab), or the text pasted; "{today}", "{tomorrow}" as dd.mm.yyyy
+    const char* stored;  // Birth_time after OK ("{today}" as yyyy-mm-dd); nullptr: refused, nothing stored
 };
 
 const TypedDateCase kTypedDates[] = {
@@ -54,7 +58,21 @@ const TypedDateCase kTypedDates[] = {
     {"no such month", false, DateReach::Tab, "15.13.1985", nullptr},
     {"a year of two digits", true, DateReach::Tab, "15.03.85", nullptr},
     {"pasted, not a date", false, DateReach::CtrlV, "15 March 1985", nullptr},
+    {"onto a student without a date", false, DateReach::TabOntoNoDate, "15.03.1985", "1985-03-15"},
+    {"today", true, DateReach::Tab, "{today}", "{today}"},
+    {"tomorrow", true, DateReach::Tab, "{tomorrow}", nullptr},
+    {"tomorrow, over a stored date", false, DateReach::Tab, "{tomorrow}", nullptr},
+    {"a year ahead", true, DateReach::Tab, "15.03.2999", nullptr},
 };
+
+// The case's text with the days that move filled in.
+QString dayFilled(const char* text, const char* format)
+{
+    QString out = QString::fromUtf8(text);
+    out.replace(QStringLiteral("{today}"), QDate::currentDate().toString(QString::fromLatin1(format)));
+    out.replace(QStringLiteral("{tomorrow}"), QDate::currentDate().addDays(1).toString(QString::fromLatin1(format)));
+    return out;
+}
 
 class BirthDateTypedWmTest : public ExamDbTest {
 protected:
@@ -107,8 +125,10 @@ protected:
     {
         SCOPED_TRACE(language.toStdString() + ": " + c.what);
         execStatement("DELETE FROM users WHERE Pupil_ID <> " + std::to_string(existing));
-        execStatement("UPDATE users SET Birth_time = '1970-06-20 00:00:00' WHERE Pupil_ID = " +
-                      std::to_string(existing));
+        const bool noDate = c.reach == DateReach::TabOntoNoDate;
+        execStatement(std::string("UPDATE users SET Birth_time = '") +
+                      (noDate ? "0000-00-00 00:00:00" : "1970-06-20 00:00:00") +
+                      "' WHERE Pupil_ID = " + std::to_string(existing));
         CAddMenDlg d(c.add, QString());
         d.studentId = c.add ? 0 : existing;
         ASSERT_TRUE(d.initDialog());
@@ -134,16 +154,22 @@ protected:
         ASSERT_TRUE(wmdesk::waitManaged(&d));
         wmdesk::settle();
 
-        const QString typed = QString::fromUtf8(c.typed);
+        const QString typed = dayFilled(c.typed, "dd.MM.yyyy");
         switch (c.reach) {
         case DateReach::Tab:
+        case DateReach::TabOntoNoDate:
         case DateReach::CtrlV: {
-            // from the patronymic, Tab by Tab, as a person goes through the dialog
+            // from the patronymic one Tab, as a person goes through the dialog
             wmdesk::clickInto(d.control<QLineEdit>(1006));
-            for (int i = 0; i < 4 && !inField(); ++i)
-                wmdesk::pressKey(Qt::Key_Tab);
-            ASSERT_TRUE(inField());
-            if (c.reach == DateReach::Tab) {
+            wmdesk::pressKey(Qt::Key_Tab);
+            if (noDate)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == picker->checkBox(); }));
+            else
+                ASSERT_TRUE(QTest::qWaitFor(inField)) << "Tab reached "
+                                                     << (QApplication::focusWidget()
+                                                             ? QApplication::focusWidget()->metaObject()->className()
+                                                             : "nothing");
+            if (c.reach != DateReach::CtrlV) {
                 typeKeys(typed);
             } else {
                 QApplication::clipboard()->setText(typed);
@@ -167,8 +193,9 @@ protected:
         }
         wmdesk::settle();
         const long long before = count("SELECT COUNT(*) FROM users");
+        const bool ahead = c.stored == nullptr && QDate::fromString(typed, QStringLiteral("dd.MM.yyyy")).isValid();
         if (!c.stored) {
-            const QString refusal = text(3231);
+            const QString refusal = text(ahead ? 3470 : 3231);
             modal::queueAnswer(Answer::button(refusal.left(refusal.indexOf(QStringLiteral("%1%"))), IDOK));
         }
         wmdesk::pressKey(Qt::Key_Return);
@@ -180,12 +207,14 @@ protected:
             EXPECT_TRUE(d.isVisible()) << "the dialog ended";
             EXPECT_EQ(count("SELECT COUNT(*) FROM users"), before);
             EXPECT_EQ(birthOf(existing), "1970-06-20");
+            EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::red)) << "the field is not marked";
             d.done(IDCANCEL);
             return;
         }
         ASSERT_FALSE(d.isVisible()) << "the dialog is still open, its field showing " << edit->text().toStdString();
         ASSERT_EQ(d.result(), IDOK);
-        EXPECT_EQ(birthOf(c.add ? d.studentId : existing), c.stored) << "the field showed " << edit->text().toStdString();
+        EXPECT_EQ(birthOf(c.add ? d.studentId : existing), dayFilled(c.stored, "yyyy-MM-dd").toStdString())
+            << "the field showed " << edit->text().toStdString();
     }
 
     int kod = 0, existing = 0;
