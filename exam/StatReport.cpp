@@ -12,6 +12,7 @@
 #include "platform/qt/ResourceLibrary.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/ColumnWidths.h"
+#include "shell/HelpKeys.h"
 #include "shell/ScreenPlace.h"
 #include "shell/LangLibrary.h"
 #include "shell/ListCtrlPrint.h"
@@ -548,6 +549,7 @@ CStatReportFrame::CStatReportFrame(std::vector<CAnswerStatRow> rows, QWidget* ow
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(loadLangString(kTextFrameTitle));
+    setProperty(kHelpTopicProperty, QStringLiteral("rezultaty.html"));
     m_view = new CStatReportView(m_doc, std::move(rows), this);
     setCentralWidget(m_view);
     connect(m_view, &CStatReportView::closeRequested, this, &QWidget::close);

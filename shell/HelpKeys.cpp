@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QVariant>
 
 #include <map>
 #include <string>
@@ -79,6 +80,9 @@ QString ownTopic(QWidget* window)
             return QStringLiteral("razdely.html");
         return QString();
     }
+    // a window of its own beside the main window names its page; the main window's follows what it shows
+    if (const QVariant named = window->property(kHelpTopicProperty); named.isValid())
+        return named.toString();
     if (qobject_cast<QMainWindow*>(window))
         return topicOfMode(paneRegistry().currentMode());
     return QString();

@@ -11,6 +11,9 @@ class QWidget;
 // program at the page of the window that has the key, beside that window, which keeps the key.
 void installHelpKey();
 
+// The property by which a window that is no dialog, beside the main window, names its page.
+inline constexpr char kHelpTopicProperty[] = "helpTopic";
+
 // The page of the help about the program that tells about the window: a dialog's by its layout,
 // a message box's, a file dialog's or a progress window's by the window under it, the main
 // window's by what it shows now; the start page when none tells more.

@@ -6,7 +6,10 @@
 #include "exam/StatReport.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/TextCodec.h"
+#include "shell/HelpWindow.h"
 #include "shell/LangLibrary.h"
+#include "shell/PaneRegistry.h"
+#include "shell/StudyBook.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
 #include "support_qt/DialogEnd.h"
@@ -29,6 +32,9 @@ class StatReportUnderMainFrameTest : public examtest::ExamTest {
 protected:
     void TearDown() override
     {
+        for (CHelpWindow* w : CHelpWindow::openWindows())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setStatisticsLoader({});
         examtest::ExamTest::TearDown();
     }
@@ -92,5 +98,26 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseAsksFirstAndNoLetsThePri
     EXPECT_TRUE(statistics->isVisible()) << "the report was hidden";
     EXPECT_TRUE(statistics->isEnabled());
     EXPECT_TRUE(statistics->view()->control(1277)->isEnabled());
+    delete report.data();
+}
+
+// F1 in the report opens the help at the report's own page, whatever the main window shows.
+TEST_F(StatReportUnderMainFrameTest, F1OpensTheReportsOwnPage)
+{
+    setStatisticsLoader(examtest::longStatistics(10));
+    paneRegistry().setCurrentMode(CPaneRegistry::kTickets);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    modal::queueAnswer(modal::Answer::action("progress", [](QDialog& d) { vez::test::waitForDialogEnd(d); }));
+    QPointer<QWidget> report = getDocTemplate(doctemplate::StatisticsReport)->openDocumentFile();
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report.data()));
+    report->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(report.data()));
+    QTest::keyClick(report->windowHandle(), Qt::Key_F1);
+    CHelpWindow* help = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (help = CHelpWindow::openWindowOf(programHelpFile())) != nullptr; }));
+    EXPECT_EQ(help->source().path().toStdString(), "/rezultaty.html");
+    paneRegistry().setCurrentMode(0);
     delete report.data();
 }
