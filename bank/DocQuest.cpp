@@ -66,6 +66,7 @@ void CDocQuest::orderItemsByQuestion()
 
 void CDocQuest::readInsertObjectClsid()
 {
+    CKeyValueReadScope once;  // twelve keys, one read of the table
     if (getKeyInt("nInsertFlashObject") != 0) {
         insertFlash = true;
         insertClsid = flashClassId();

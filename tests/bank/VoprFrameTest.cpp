@@ -149,13 +149,15 @@ public:
 }  // namespace
 
 // The viewer reads the run's answers with their sections' names in one statement, not a read per
-// line, and that read goes by the index of the run's answers, in their order without a sort.
+// line, and that read goes by the index of the run's answers, in their order without a sort; the
+// settings once.
 TEST_F(VoprFrameTest, TheRunsAnswersAreReadInOneStatementByTheIndexOfTheirRun)
 {
     // a section renamed since the protocol read the run: the viewer shows the name as it is now
     execStatement("UPDATE razdel_rec SET razdel = 'Brakes' WHERE id = 700");
     std::vector<std::string> answerReads;
     std::vector<std::string> sectionReads;
+    std::vector<std::string> settingsReads;
     {
         VoprServerLog log;
         CVoprFrame frame;
@@ -165,7 +167,10 @@ TEST_F(VoprFrameTest, TheRunsAnswersAreReadInOneStatementByTheIndexOfTheirRun)
         EXPECT_EQ(frame.form()->list()->GetItemText(1, 0), QStringLiteral("B"));
         answerReads = VoprServerLog::naming("wopr_rec");
         sectionReads = VoprServerLog::naming("razdel_rec");
+        settingsReads = VoprServerLog::naming("keyvalue_rec");
     }
+    // the settings the question document takes are read once, not once a key
+    EXPECT_LE(settingsReads.size(), 1u);
     ASSERT_EQ(answerReads.size(), 1u);
     EXPECT_EQ(sectionReads, answerReads);  // the names come with the answers
 
