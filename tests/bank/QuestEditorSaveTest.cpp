@@ -320,6 +320,26 @@ TEST_F(QuestEditorSaveTest, ANodeWhoseReadTheLinkCutIsShownReadOnlyAndNothingUnr
     EXPECT_EQ(doc.items().size(), std::size_t(kQuestions));
 }
 
+// The node's question count is stored from the questions the save stores, not from the list the
+// editor showed: a header that listed fewer than its rows hold leaves no count that disagrees.
+TEST_F(QuestEditorSaveTest, TheStoredCountIsTheQuestionsTheSaveStores)
+{
+    for (int n : {2, 3}) {
+        int row = 0;
+        ASSERT_EQ(insertFileData(bodyImage(n), infoId(), false, n, row), 0);
+    }
+    execStatement("UPDATE razdel_rec SET numb_vopr = 2 WHERE id = 810");
+    execStatement("UPDATE file_info SET last_quest_num = 2, object_count = 3 WHERE razdel_id = 810");
+    editor->form()->reloadQuestionList();
+    ASSERT_FALSE(editor->document()->incomplete);
+    typeTag(QStringLiteral("t"));
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    EXPECT_FALSE(editor->document()->IsModified());
+    EXPECT_EQ(itemRows(), 3);
+    EXPECT_EQ(firstText("SELECT last_quest_num FROM file_info WHERE razdel_id = 810"), "3");
+    EXPECT_EQ(firstText("SELECT numb_vopr FROM razdel_rec WHERE id = 810"), "3");
+}
+
 TEST_F(QuestEditorSaveTest, ASaveOfANodeDeletedElsewhereFailsAndWritesNothing)
 {
     const int info = infoId();
