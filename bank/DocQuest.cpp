@@ -98,12 +98,9 @@ int CDocQuest::countMarkedItems(int questNum) const
 
 bool CDocQuest::findFirstItem(int questNum)
 {
-    for (const auto& item : m_items) {
-        currentItem = item.get();
-        if (item->questNum == questNum && item->kind == 0)
-            return true;
-    }
-    return false;
+    // a number without a body shows nothing, never the item that happens to come last
+    currentItem = bodyOf(questNum);
+    return currentItem != nullptr;
 }
 
 int CDocQuest::deleteQuestionItems(int questNum)

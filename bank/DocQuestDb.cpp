@@ -303,10 +303,15 @@ int CDocQuest::takeStored(Stored& stored, int questFilter, std::vector<CQuestCli
     bgColor = stored.header.bgColor;
     objectCount = stored.header.objectCount;
     const int rc = stored.rowsRead != RC_OK ? stored.rowsRead : addItemRows(stored.rows, 0, list);
+    // rows that stop short of the header's last question are a part, however they were read
+    int lastRead = 0;
+    for (const CQuestItemRow& row : stored.rows)
+        lastRead = std::max(lastRead, row.parentId);
+    const bool short_ = questFilter < 1 && lastRead < stored.header.lastQuestNum;
     // the images are items now
     std::vector<CQuestItemRow>().swap(stored.rows);
     // a filtered load reads one question: it is no document to save either
-    incomplete = rc != RC_OK || questFilter >= 1;
+    incomplete = rc != RC_OK || questFilter >= 1 || short_;
     emit updateAllViews(0, nullptr);
     return rc;
 }

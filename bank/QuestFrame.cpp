@@ -721,7 +721,7 @@ bool CQuestFormView::OnSaveQuestion()
     bool saved = true;
     if (d->IsModified()) {
         d->orderItemsByQuestion();
-        const int count = m_combo ? m_combo->count() : 0;
+        int count = m_combo ? m_combo->count() : 0;
         CQuestClientItem* current = d->currentItem;
         // the transaction's own statements (its start and commit) throw when the server is gone:
         // they take the data functions' failed-call path, so the editor keeps its changes
@@ -732,6 +732,8 @@ bool CQuestFormView::OnSaveQuestion()
             CDocQuest::SavePlan plan;
             if (!d->prepareSave(plan))
                 return int(RC_2);
+            // the node's count is the one its stored header gets: the questions this save stores
+            count = plan.header.lastQuestNum;
             // the store runs aside behind its progress window, whose Cancel stores nothing
             const int result = nodeSaveRunner()(this, plan.items.size(), [&](const NodeSaveProgress& progress) {
                 return guardedChecked([&] {

@@ -33,7 +33,8 @@ CBiletRec toRecord(const card& row)
 std::vector<CBiletRec> readTickets(const std::string& select)
 {
     std::vector<card> rows;
-    dbConnection().query(select).storein(rows);
+    mysqlpp::Query q = dbConnection().query(select);
+    storeAllRows(q, rows);
     std::vector<CBiletRec> out;
     out.reserve(rows.size());
     for (const card& row : rows)
@@ -576,9 +577,10 @@ int loadBiletSpeciality(int ticketId, std::vector<CSpecRec>& out)
 {
     const int rc = quickCall([&] {
         std::vector<jt_speciality> rows;
-        dbConnection()
-            .query("SELECT a.* FROM spec_rec a, bilet_rec b WHERE a.kod = b.spec_id AND b.id = " + sqlNumber(ticketId))
-            .storein(rows);
+        mysqlpp::Query q =
+            dbConnection().query("SELECT a.* FROM spec_rec a, bilet_rec b WHERE a.kod = b.spec_id AND b.id = " +
+                                 sqlNumber(ticketId));
+        storeAllRows(q, rows);
         for (const jt_speciality& row : rows) {
             CSpecRec rec;
             rec.kod = row.kod;

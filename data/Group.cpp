@@ -87,7 +87,7 @@ int loadGroupRecs(const QueryBuilder& build, std::vector<CGroupRec>& out)
         mysqlpp::Query q = dbConnection().query();
         build(q);
         std::vector<group> rows;
-        q.storein(rows);
+        storeAllRows(q, rows);
         for (const group& row : rows) {
             CGroupRec rec;
             rec.createTime = row.gr_create;

@@ -245,7 +245,8 @@ int loadKitRecs(const std::string& select, std::vector<CKitRec>& kits)
 {
     return checkedCall([&] {
         std::vector<card_set> rows;
-        dbConnection().query(select).storein(rows);
+        mysqlpp::Query q = dbConnection().query(select);
+        storeAllRows(q, rows);
         for (const card_set& row : rows) {
             CKitRec rec;
             rec.kit_id = static_cast<std::int32_t>(row.kit_id);

@@ -64,7 +64,8 @@ int loadRandomSetInfos(const std::string& select, std::vector<CRandomSetRec>& in
 {
     return checkedCall([&] {
         std::vector<random_set> rows;
-        dbConnection().query(select).storein(rows);
+        mysqlpp::Query q = dbConnection().query(select);
+        storeAllRows(q, rows);
         for (const random_set& row : rows) {
             CRandomSetRec rec;
             rec.setId = static_cast<std::int32_t>(row.inf_id);

@@ -9,10 +9,37 @@
 #include <mysql++.h>
 
 #include <charconv>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Throws the library's exception when the result the query read last broke off: the client ends
+// a result that the link lost (or the server gave up half-way) as if it were whole, and only the
+// connection's error tells the two apart. Called after the last row of every row-by-row read.
+inline void throwIfResultCut(mysqlpp::Query& q)
+{
+    if (q.errnum() != 0)
+        throw mysqlpp::BadQuery(q.error(), q.errnum());
+}
+
+// Every row of the query's result into rows (row structures), in the order the server sent them.
+// Used instead of the library's storein, which takes a result the link cut short for the whole
+// one: this throws then, as a failed statement does, and leaves rows as it was.
+template <class Row>
+void storeAllRows(mysqlpp::Query& q, std::vector<Row>& rows)
+{
+    std::vector<Row> read;
+    if (mysqlpp::UseQueryResult result = q.use()) {
+        while (MYSQL_ROW raw = result.fetch_raw_row())
+            read.emplace_back(mysqlpp::Row(raw, &result, result.fetch_lengths(), true));
+        throwIfResultCut(q);
+    } else if (!q.result_empty()) {
+        throw mysqlpp::BadQuery(q.error(), q.errnum());
+    }
+    rows.insert(rows.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+}
 
 // SELECT of the structure's own columns, by name, so the result fills it whatever the table's
 // column order; tail is the rest of the statement (" WHERE ...", " ORDER BY ..."), built by the
@@ -24,7 +51,7 @@ std::vector<Row> selectRows(const char* table, const std::string& tail = std::st
     mysqlpp::Query q = dbConnection().query();
     q << "SELECT " << proto.field_list() << " FROM " << table << tail;
     std::vector<Row> rows;
-    q.storein(rows);
+    storeAllRows(q, rows);
     return rows;
 }
 
@@ -124,9 +151,7 @@ void streamQuery(mysqlpp::Query& q, Columns&& columns, Row&& row)
     columns(StreamColumns(result));
     while (MYSQL_ROW raw = result.fetch_raw_row())
         row(StreamRow(raw, result.fetch_lengths()));
-    mysqlpp::Connection* conn = dbConnection().connection();
-    if (conn && conn->errnum() != 0)
-        throw mysqlpp::BadQuery(conn->error(), conn->errnum());
+    throwIfResultCut(q);
 }
 
 // streamQuery of a statement given as text.

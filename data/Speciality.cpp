@@ -35,7 +35,7 @@ int loadSpecialities(Build&& build, std::vector<CSpecRec>& out)
     return checkedCall([&] {
         mysqlpp::Query q = dbConnection().query(build());
         std::vector<jt_speciality> rows;
-        q.storein(rows);
+        storeAllRows(q, rows);
         for (const jt_speciality& row : rows)
             out.push_back(toRecord(row));
         return static_cast<int>(RC_OK);

@@ -6,6 +6,7 @@
 #include "data/DataHooks.h"
 #include "data/Instructor.h"
 #include "data/Kit.h"
+#include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/Session.h"
 #include "data/SettingsStore.h"
@@ -37,8 +38,7 @@ bool sodiumReady()
 // The first row of password_rec; 30 when there is none.
 int readStoredPassword(std::string& stored)
 {
-    std::vector<instructor_password> rows;
-    dbConnection().query("SELECT * FROM password_rec").storein(rows);
+    const std::vector<instructor_password> rows = selectRows<instructor_password>(kInstructorPasswordTable);
     if (rows.empty())
         return RC_NOT_FOUND;
     stored = rows.front().password;

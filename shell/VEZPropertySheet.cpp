@@ -3,6 +3,7 @@
 #include "data/DataCall.h"
 #include "data/DbConnection.h"
 #include "data/Rating.h"
+#include "data/RowIO.h"
 #include "data/Rows.h"
 #include "data/SettingsStore.h"
 #include "platform/qt/ControlLoader.h"
@@ -340,7 +341,7 @@ bool CSetPage2::changePassword()
     };
     try {
         std::vector<instructor_password> rows;
-        dbConnection().query("SELECT * FROM password_rec").storein(rows);
+        rows = selectRows<instructor_password>(kInstructorPasswordTable);
         if (rows.empty())
             return true;  // nothing to change, nothing to say
         std::string fresh;
@@ -366,7 +367,7 @@ bool CSetPage2::changePassword()
         if (rc != RC_OK)
             return rc == RC_BAD_ARG ? refuseField(kTextOldPasswordWrong, kPasswordFields[0]) : false;
         rows.clear();
-        dbConnection().query("SELECT * FROM password_rec").storein(rows);
+        rows = selectRows<instructor_password>(kInstructorPasswordTable);
         if (rows.empty())
             return true;
         const std::string hash = hashPassword(fresh);

@@ -184,7 +184,7 @@ TEST_F(BankDbTest, LookUpsWalkTheItemList)
     EXPECT_TRUE(doc.findFirstItem(3));
     EXPECT_EQ(doc.currentItem, body3);
     EXPECT_FALSE(doc.findFirstItem(9));
-    EXPECT_EQ(doc.currentItem, doc.items().back().get());
+    EXPECT_EQ(doc.currentItem, nullptr) << "a number without a body shows no other question";
     doc.computeLastQuestNum();
     EXPECT_EQ(doc.lastQuestNum, 3);
     EXPECT_EQ(doc.deleteQuestionItems(3), 1);

@@ -20,6 +20,8 @@
 #include "shell/VEZAdmin.h"
 #include "platform/qt/TextCodec.h"
 #include "support/SwfFiles.h"
+#include "support/TcpProxy.h"
+#include "support/TestServer.h"
 #include "support_qt/MenuChoice.h"
 #include "support_qt/TypedEntry.h"
 
@@ -184,12 +186,16 @@ TEST_F(QuestEditorSaveTest, ANodeNotReadWholeIsShownReadOnlyAndNeverWrittenOver)
         const char* damage;
         const char* repair;
         bool rowSaid;  // the damaged row has its own word
+        int missing;   // a listed question number that has no body now (0: none)
     };
     const Case cases[] = {
         {"a row that cannot be read", "UPDATE vezdm_db.file_data SET data = 'junk' WHERE parent_id = 2",
-         "UPDATE vezdm_db.file_data SET data = %1 WHERE parent_id = 2", true},
+         "UPDATE vezdm_db.file_data SET data = %1 WHERE parent_id = 2", true, 0},
         {"the rows' table cannot be read", "RENAME TABLE vezdm_db.file_data TO vezdm_db.file_data_away",
-         "RENAME TABLE vezdm_db.file_data_away TO vezdm_db.file_data", false},
+         "RENAME TABLE vezdm_db.file_data_away TO vezdm_db.file_data", false, 0},
+        {"the rows stop short of the header's last question",
+         "UPDATE vezdm_db.file_info SET last_quest_num = 4 WHERE razdel_id = 810",
+         "UPDATE vezdm_db.file_info SET last_quest_num = 3 WHERE razdel_id = 810", false, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,6 +222,12 @@ TEST_F(QuestEditorSaveTest, ANodeNotReadWholeIsShownReadOnlyAndNeverWrittenOver)
         EXPECT_EQ(tag->text(), shown);
         EXPECT_FALSE(doc.IsModified());
         EXPECT_FALSE(editor->form()->control(CQuestFormView::kSave)->isEnabled());
+        if (c.missing > 0) {
+            // its number shows nothing, never another question's items
+            ASSERT_GE(editor->form()->combo()->count(), c.missing);
+            editor->form()->selectQuestion(c.missing - 1);
+            EXPECT_EQ(doc.currentItem, nullptr);
+        }
 
         std::string repair = c.repair;
         if (const auto at = repair.find("%1"); at != std::string::npos) {
@@ -240,6 +252,92 @@ TEST_F(QuestEditorSaveTest, ANodeNotReadWholeIsShownReadOnlyAndNeverWrittenOver)
         EXPECT_TRUE(editor->form()->control(kSaveToFile)->isEnabled());
         EXPECT_FALSE(tag->isReadOnly());
     }
+}
+
+TEST_F(QuestEditorSaveTest, ANodeWhoseReadTheLinkCutIsShownReadOnlyAndNothingUnreadIsDeleted)
+{
+    // a node of many questions: its items are far more than the sockets' buffers hold
+    constexpr int kQuestions = 400;
+    {
+        mysqlpp::Query q = dbConnection().query();
+        q << "INSERT INTO file_data (data, info_id, is_flash, parent_id) VALUES ";
+        for (int n = 2; n <= kQuestions; ++n)
+            q << (n > 2 ? ", (" : "(") << mysqlpp::quote << bodyImage(n) << ", " << infoId() << ", 0, " << n << ")";
+        q.execute();
+    }
+    execStatement("UPDATE razdel_rec SET numb_vopr = " + std::to_string(kQuestions) + " WHERE id = 810");
+    execStatement("UPDATE file_info SET last_quest_num = " + std::to_string(kQuestions) +
+                  ", object_count = " + std::to_string(kQuestions) + " WHERE razdel_id = 810");
+    const auto storedNode = [] {
+        std::string out;
+        for (const char* sql : {"SELECT id, last_quest_num, object_count FROM file_info WHERE razdel_id = 810",
+                                "SELECT d.id, d.parent_id, d.is_flash, MD5(d.data) FROM file_data d JOIN file_info i "
+                                "ON i.id = d.info_id WHERE i.razdel_id = 810 ORDER BY d.id",
+                                "SELECT numb_vopr FROM razdel_rec WHERE id = 810",
+                                "SELECT question_num, help_tag FROM help_rec WHERE section_id = 810 ORDER BY 1"}) {
+            for (const mysqlpp::Row& row : dbConnection().query(sql).store()) {
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    out += std::string(row[i].data(), row[i].length()) + "|";
+                out += "\n";
+            }
+            out += "--\n";
+        }
+        return out;
+    };
+    const std::string before = storedNode();
+    ASSERT_EQ(itemRows(), kQuestions);
+    const long long bytes = std::stoll(firstText("SELECT SUM(LENGTH(data)) FROM file_data"));
+
+    // the link is cut half-way through the node's items, as the section list opens it again
+    vez::test::TcpProxy proxy(vez::test::TestServer::instance().port());
+    vez::test::TestServer::instance().connectGlobal(proxy.port());
+    proxy.cutClientsAfter(bytes / 2);
+    {
+        vez::test::CerrCapture err;
+        modal::queueAnswer(Answer::button(loadLangString(2853), IDOK));
+        editor->form()->reloadQuestionList();
+    }
+    ASSERT_TRUE(proxy.cutDone());
+    CDocQuest& doc = *editor->document();
+    EXPECT_TRUE(doc.incomplete);
+    EXPECT_LT(doc.items().size(), std::size_t(kQuestions)) << "the cut landed while the items arrived";
+
+    // nothing takes an edit, and no save writes the part over the node
+    typeTag(QStringLiteral("help.html"));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(clickButton(CQuestFormView::kSave));
+    doc.SetModifiedFlag(true);
+    modal::queueAnswer(Answer::button(loadLangString(7003), IDOK));
+    EXPECT_NE(doc.saveToDb(kNode), 0);
+    doc.SetModifiedFlag(false);
+    vez::test::TestServer::instance().connectGlobal();
+    EXPECT_EQ(storedNode(), before);
+
+    // read whole on the next opening: every question, editable
+    editor->form()->reloadQuestionList();
+    EXPECT_FALSE(doc.incomplete);
+    EXPECT_EQ(editor->form()->combo()->count(), kQuestions);
+    EXPECT_EQ(doc.items().size(), std::size_t(kQuestions));
+}
+
+// The node's question count is stored from the questions the save stores, not from the list the
+// editor showed: a header that listed fewer than its rows hold leaves no count that disagrees.
+TEST_F(QuestEditorSaveTest, TheStoredCountIsTheQuestionsTheSaveStores)
+{
+    for (int n : {2, 3}) {
+        int row = 0;
+        ASSERT_EQ(insertFileData(bodyImage(n), infoId(), false, n, row), 0);
+    }
+    execStatement("UPDATE razdel_rec SET numb_vopr = 2 WHERE id = 810");
+    execStatement("UPDATE file_info SET last_quest_num = 2, object_count = 3 WHERE razdel_id = 810");
+    editor->form()->reloadQuestionList();
+    ASSERT_FALSE(editor->document()->incomplete);
+    typeTag(QStringLiteral("t"));
+    ASSERT_TRUE(clickButton(CQuestFormView::kSave));
+    EXPECT_FALSE(editor->document()->IsModified());
+    EXPECT_EQ(itemRows(), 3);
+    EXPECT_EQ(firstText("SELECT last_quest_num FROM file_info WHERE razdel_id = 810"), "3");
+    EXPECT_EQ(firstText("SELECT numb_vopr FROM razdel_rec WHERE id = 810"), "3");
 }
 
 TEST_F(QuestEditorSaveTest, ASaveOfANodeDeletedElsewhereFailsAndWritesNothing)

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -50,21 +51,22 @@ int connectLoopback(int port)
     return s;
 }
 
-// Copies what is readable on from to to; false when from is closed or failed.
-bool pump(int from, int to)
+// Copies what is readable on from to to, at most limit bytes; the bytes copied, 0 when from is
+// closed or failed.
+ssize_t pump(int from, int to, long long limit = 16384)
 {
     char buf[16384];
-    const ssize_t n = ::read(from, buf, sizeof buf);
+    const ssize_t n = ::read(from, buf, static_cast<size_t>(std::min<long long>(limit, sizeof buf)));
     if (n <= 0)
-        return false;
+        return 0;
     ssize_t off = 0;
     while (off < n) {
         const ssize_t w = ::write(to, buf + off, static_cast<size_t>(n - off));
         if (w <= 0)
-            return false;
+            return 0;
         off += w;
     }
-    return true;
+    return n;
 }
 
 }  // namespace
@@ -83,6 +85,8 @@ struct TcpProxy::Impl {
     std::mutex mutex;
     std::condition_variable done;
     bool cutAsked = false;
+    long long cutAfter = -1;  // server bytes still to pass before a cut; -1 for none asked
+    bool cutHappened = false;
     std::atomic<bool> stop{false};
     std::thread thread;
 
@@ -103,7 +107,11 @@ struct TcpProxy::Impl {
             }
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                if (cutAsked) {
+                if (cutAsked || cutAfter == 0) {
+                    if (cutAfter == 0) {
+                        cutAfter = -1;
+                        cutHappened = true;
+                    }
                     for (const Link& l : links) {
                         ::shutdown(l.client, SHUT_RDWR);
                         ::close(l.client);
@@ -133,9 +141,17 @@ struct TcpProxy::Impl {
                 const pollfd& ps = fds.size() > 3 + 2 * i ? fds[3 + 2 * i] : pollfd{};
                 bool alive = true;
                 if (pc.fd == l.client && pc.revents)
-                    alive = pump(l.client, l.server);
-                if (alive && ps.fd == l.server && ps.revents)
-                    alive = pump(l.server, l.client);
+                    alive = pump(l.client, l.server) > 0;
+                if (alive && ps.fd == l.server && ps.revents) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    // once the asked bytes have passed, nothing more does: the cut comes next
+                    if (cutAfter != 0) {
+                        const ssize_t n = pump(l.server, l.client, cutAfter > 0 ? cutAfter : 16384);
+                        alive = n > 0;
+                        if (alive && cutAfter > 0)
+                            cutAfter -= n;
+                    }
+                }
                 if (alive) {
                     kept.push_back(l);
                 } else {
@@ -171,6 +187,20 @@ TcpProxy::~TcpProxy()
     ::close(impl_->listener);
     ::close(impl_->wake[0]);
     ::close(impl_->wake[1]);
+}
+
+void TcpProxy::cutClientsAfter(long long bytes)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->cutHappened = false;
+    impl_->cutAfter = std::max(bytes, 0LL);
+    (void)!::write(impl_->wake[1], "x", 1);
+}
+
+bool TcpProxy::cutDone() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->cutHappened;
 }
 
 int TcpProxy::port() const

@@ -18,6 +18,11 @@ public:
     int port() const;
     // Returns once every carried link's client side is closed.
     void cutClients();
+    // Cuts as cutClients does once bytes more have gone from the server to the clients: a result
+    // that is longer breaks off part-way, whatever the client does meanwhile. Returns at once.
+    void cutClientsAfter(long long bytes);
+    // Whether a cut asked by cutClientsAfter has happened.
+    bool cutDone() const;
 
 private:
     struct Impl;
