@@ -8,6 +8,7 @@
 
 #include "data/DbConnection.h"
 #include "shell/AnsweringWork.h"
+#include "shell/ExamState.h"
 #include "shell/LangLibrary.h"
 #include "support_qt/WmDesk.h"
 
@@ -91,54 +92,64 @@ protected:
 }  // namespace
 
 // A wrong answer and Return while the answers' table is held; meanwhile the key of the question
-// and Return again. Only the first answer is stored and judged; the box on it waits for its own
-// OK; the answer box keeps what was typed before.
+// and Return again. Only the first answer is stored and judged. In a control test the box on it
+// waits for its own OK and the answer box keeps what was typed before; in an attestation without
+// words on the answers the next question shows, untouched.
 TEST_F(RunStoreInputWmTest, KeysWhileAnAnswerWaitsAreDropped)
 {
-    const auto rows = makeTicket(3, 3, 10);
-    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
-    wmdesk::settle();
-    QLineEdit* box = answerBox();
-    ASSERT_NE(box, nullptr);
-    wmdesk::clickInto(box);
-    wmdesk::typeText(QStringLiteral("9"));
-    ASSERT_EQ(box->text(), QStringLiteral("9"));
-
-    bool boxShut = false;
-    bool boxAnswered = false;
-    modal::queueAnswer(Answer::action(kWrong, [&](QDialog& d) {
-        boxAnswered = true;
-        // the keys sent during the store would reach the box now
+    ASSERT_EQ(attestMode(), 0);
+    for (const int kind : {kRunKindControl, kRunKindAttestation}) {
+        SCOPED_TRACE(kind);
+        sesstest::emptyTables();
+        const bool control = kind == kRunKindControl;
+        const auto rows = makeTicket(3, 3, 10);
+        ASSERT_NE(open(kind, rows.ticket), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
         wmdesk::settle();
-        QTest::qWait(300);
-        boxShut = !d.isVisible();
-        if (!boxShut)
-            d.done(IDOK);
-    }));
-    const bool sent = whileHeld(
-        "wopr_rec", "INSERT INTO wopr_rec", 3430, [] { wmdesk::pressKeyUnread(Qt::Key_Return); },
-        [] {
-            wmdesk::typeTextUnread(QStringLiteral("1"), 30);
-            wmdesk::pressKeyUnread(Qt::Key_Return, 30);
-            wmdesk::pressKeyUnread(Qt::Key_Return, 30);
-        });
-    ASSERT_TRUE(sent) << "the answer was never stored";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswered; }, 10000));
-    QTest::qWait(300);
-    wmdesk::settle();
+        QLineEdit* box = answerBox();
+        ASSERT_NE(box, nullptr);
+        wmdesk::clickInto(box);
+        wmdesk::typeText(QStringLiteral("9"));
+        ASSERT_EQ(box->text(), QStringLiteral("9"));
 
-    EXPECT_FALSE(boxShut) << "a key typed during the store closed the box on the answer";
-    EXPECT_EQ(modal::queuedAnswers(), 0);
-    EXPECT_EQ(count("wopr_rec"), 1);
-    EXPECT_EQ(count("wopr_rec WHERE error_otvet = '9'"), 1);
-    ASSERT_FALSE(window.isNull());
-    EXPECT_EQ(form().answerCount, 1);
-    EXPECT_EQ(form().current, 0);
-    EXPECT_EQ(box->text(), QStringLiteral("9"));
-    expectProtocol();
-    form().OnFinish();
-    flush();
+        bool boxShut = false;
+        bool boxAnswered = !control;
+        if (control)
+            modal::queueAnswer(Answer::action(kWrong, [&](QDialog& d) {
+                boxAnswered = true;
+                // the keys sent during the store would reach the box now
+                wmdesk::settle();
+                QTest::qWait(300);
+                boxShut = !d.isVisible();
+                if (!boxShut)
+                    d.done(IDOK);
+            }));
+        const bool sent = whileHeld(
+            "wopr_rec", "INSERT INTO wopr_rec", 3430, [] { wmdesk::pressKeyUnread(Qt::Key_Return); },
+            [] {
+                wmdesk::typeTextUnread(QStringLiteral("1"), 30);
+                wmdesk::pressKeyUnread(Qt::Key_Return, 30);
+                wmdesk::pressKeyUnread(Qt::Key_Return, 30);
+            });
+        ASSERT_TRUE(sent) << "the answer was never stored";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswered; }, 10000));
+        // what the keys would do, done
+        QTest::qWait(300);
+        wmdesk::settle();
+
+        EXPECT_FALSE(boxShut) << "a key typed during the store closed the box on the answer";
+        EXPECT_EQ(modal::queuedAnswers(), 0);
+        EXPECT_EQ(count("wopr_rec"), 1);
+        EXPECT_EQ(count("wopr_rec WHERE error_otvet = '9'"), 1);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(form().answerCount, 1);
+        EXPECT_EQ(form().current, control ? 0 : 1);
+        EXPECT_EQ(box->text(), control ? QStringLiteral("9") : QString());
+        expectProtocol();
+        form().OnFinish();
+        flush();
+        VEZAdmin::getInstance().closeSession();
+    }
 }
 
 // Завершить clicked while the runs' table is held; meanwhile Return, twice. The result is stored;
