@@ -6,9 +6,12 @@
 #include "ExamFixture.h"
 #include "HeldTable.h"
 
+#include "data/DbConnection.h"
 #include "shell/AnsweringWork.h"
 #include "shell/ExamState.h"
 #include "shell/LangLibrary.h"
+#include "shell/VEZAdmin.h"
+#include "support/TestServer.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -194,4 +197,44 @@ TEST_F(RunStoreWaitTest, TheLimitReachedWhileAnAnswerWaitsEndsTheRunAtTheLimit)
     EXPECT_EQ(count("wopr_rec WHERE error_otvet = ''"), 3);
     EXPECT_EQ(count("wopr_rec WHERE t_con > " + std::to_string(begun + 60)), 0);
     EXPECT_EQ(lastRunValue("otwetow"), 1);
+}
+
+// The program's link is ended (KILL) while an answer waits for the held table: once the table is
+// free the answer goes out on a new link, stored once, before the word on it; nothing of it is left
+// waiting in the run.
+TEST_F(RunStoreWaitTest, AnAnswerWhoseLinkEndsWhileItWaitsIsStoredOnTheNewLink)
+{
+    const auto rows = makeTicket(3, 3, 10);
+    ASSERT_NE(open(kRunKindControl, rows.ticket), nullptr);
+    const unsigned long link = dbConnection().currentLink().thread;
+    long long storedAtTheWord = -1;
+    modal::queueAnswer(Answer::action(kWrong, [&](QDialog& d) {
+        storedAtTheWord = count("wopr_rec");
+        d.done(IDOK);
+    }));
+    bool killed = false;
+    const Seen seen = whileHeld(
+        "wopr_rec", kSavingAnswer, 0,
+        [&](const Seen&) {
+            if (killed)
+                return true;
+            vez::test::TestServer::instance().killThread(link);
+            killed = true;
+            return false;
+        },
+        [&] { typeAndReturn("9"); });
+
+    EXPECT_TRUE(killed) << "the windows stood still while the answer waited";
+    EXPECT_TRUE(seen.status);
+    EXPECT_NE(dbConnection().currentLink().thread, link);
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    EXPECT_EQ(storedAtTheWord, 1);
+    EXPECT_EQ(count("wopr_rec WHERE error_otvet = '9'"), 1);
+    EXPECT_EQ(VEZAdmin::getInstance().pendingAnswers(), 0u);
+    EXPECT_EQ(form().answerCount, 1);
+    EXPECT_EQ(form().wrongCount, 1);
+    expectProtocol();
+    form().OnFinish();
+    flush();
+    EXPECT_EQ(count("wopr_rec"), 1);
 }
