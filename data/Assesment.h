@@ -53,6 +53,8 @@ public:
     int submitAnswer(const CQuestResultRow& row);
     // Attempts waiting to be stored.
     std::size_t pendingAnswers() const { return pending_.size(); }
+    // Writes the waiting attempts (oldest first, as submitAnswer does): 0 when none is left.
+    int storePending() { return writePending(); }
     // The session's student was lost to another workstation (his lock could not be taken again
     // on a new link): every store of the run gives 83 from then on, the waiting attempts dropped.
     bool studentLost() const;

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -46,6 +47,8 @@ constexpr int kTextAnswerRoom = 2945;
 constexpr int kTextQuestionsLoaded = 2743;
 constexpr int kTextQuestionsNotRead = 3271;
 constexpr int kTextNotAVariant = 3166;
+constexpr int kTextSavingAnswer = 3430;
+constexpr int kTextSavingResult = 3431;
 
 std::function<std::int64_t()>& clockSource()
 {
@@ -282,6 +285,15 @@ void examReadStoredAside(const QObject* caller, const std::vector<CQuestionRec>&
         if (rowsNotRead(stored[i].found) || rowsNotRead(stored[i].rowsRead))
             failed.push_back(i);
     indexes.swap(failed);
+}
+
+// A store of the run done aside: the clocks tick and the windows answer however long another
+// workstation holds the table, the status bar says what is stored once it has taken a second,
+// and keys and clicks made meanwhile are dropped.
+int examStoreAside(const QObject* caller, int textId, const std::function<int()>& store)
+{
+    return answering::runAnswering([&store](const answering::Done&) { return store(); },
+                                   [textId](std::size_t) { return loadLangString(textId); }, caller);
 }
 
 }  // namespace
@@ -901,7 +913,11 @@ int CControlFormView::recordAnswer(std::size_t state, int sectionId, int questNu
     row.answer = s;
     VEZAdmin& admin = VEZAdmin::getInstance();
     const std::size_t before = admin.pendingAnswers();
-    const int rc = admin.submitAnswer(row);
+    int rc = examStoreAside(this, kTextSavingAnswer, [&admin, &row] { return admin.submitAnswer(row); });
+    // The worker's checks are quiet: the question about the server comes here, and the try the
+    // failed link left waiting goes out on the new one.
+    if (rowsNotRead(rc) && admin.pendingAnswers() > before && dataHooks().checkDbConnection(false))
+        rc = examStoreAside(this, kTextSavingAnswer, [&admin] { return admin.storePendingAnswers(); });
     if (rc == RC_STUDENT_LOST) {
         onStudentLost();
         return rc;
@@ -1071,9 +1087,19 @@ void CControlFormView::finishTest()
     }
 
     VEZAdmin& admin = VEZAdmin::getInstance();
+    const auto save = [&admin, &detail] { return admin.saveAssesment(detail); };
     for (;;) {
-        if (admin.saveAssesment(detail) == 0)
+        int rc = examStoreAside(this, kTextSavingResult, save);
+        // as for an answer: the server is asked about here, and the result goes out on the new link
+        if (rowsNotRead(rc) && dataHooks().checkDbConnection(false))
+            rc = examStoreAside(this, kTextSavingResult, save);
+        if (rc == 0)
             break;
+        if (rc == RC_STUDENT_LOST || m_lost) {
+            // nothing more is stored for him: no offer to try again, he is told and the window closes
+            endForLostStudent();
+            return;
+        }
         CTcxMsgBox box(CMainFrame::instance());
         box.setText(loadLangString(2001));
         box.setStandardIcon(StandardIcon::Error);

@@ -306,6 +306,12 @@ std::size_t VEZAdmin::pendingAnswers() const
     return a ? a->pendingAnswers() : 0;
 }
 
+int VEZAdmin::storePendingAnswers()
+{
+    CAssesment* a = currentAssesment();
+    return a ? a->storePending() : RC_NOT_LOADED;
+}
+
 int VEZAdmin::submitAnswer(const CQuestResultRow& row)
 {
     CAssesment* a = currentAssesment();

@@ -99,6 +99,8 @@ public:
     int submitAnswer(const CQuestResultRow& row);
     // Tries of the current assessment the server has not taken yet; 0 without one.
     std::size_t pendingAnswers() const;
+    // Writes those tries (after the link came back); 0 when none waits, 60 without an assessment.
+    int storePendingAnswers();
     int saveAssesment(const CKontrDetailRec& detail);
     int closeAssesment();
     // The run never showed its first question because the server failed it: the assessment is

@@ -3,20 +3,27 @@
 // user, stores nothing more (what was stored stays), and the session ends.
 
 #include "ExamFixture.h"
+#include "HeldTable.h"
 #include "SecondWorkstationFixture.h"
 
 #include "data/SettingsStore.h"
 #include "data/StudentLock.h"
+#include "shell/AnsweringWork.h"
 #include "shell/DbReconnect.h"
+#include "shell/LangLibrary.h"
 
 #include <mysql++.h>
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sys/types.h>
 
 using namespace examtest;
@@ -162,6 +169,56 @@ TEST_F(StudentLostTest, ALossFoundUnderAnOpenBoxIsToldWhenItCloses)
     QTest::qWait(100);
     EXPECT_TRUE(told);
     expectStudentGivenUp(2);
+}
+
+// The student is lost while Завершить waits for the runs' table another workstation holds: once
+// the table is free the result is not stored and no try again is offered; the user is told.
+TEST_F(StudentLostTest, ALossWhileTheRunsEndWaitsForItsTableIsToldOnceTheWaitIsOver)
+{
+    runWithOneAnswer();
+    frame->show();  // its status bar speaks only when it is seen
+    answering::setStatusDelayForTests(100);
+    bool taken = false;
+    // as otherWorkstationTakesHim, with nothing asked of the program's link, lent to the store
+    const unsigned long link = dbConnection().serverThreadId();
+    const std::string take = "GET_LOCK(" + sqlQuoted(studentLockName(pupil)) + ", 20)";
+    {
+        HeldTable held("kontr_rec");
+        QTimer look;
+        look.setInterval(50);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (taken || frame->statusBar()->currentMessage() != loadLangString(3431))
+                return;
+            taken = true;
+            // the other workstation already waits for him when the link ends: the program's own
+            // reconnect, at once, comes too late
+            b = TestServer::instance().secondConnection();
+            long long got = -1;
+            std::thread waiting([&] { got = onB(take); });
+            auto watch = TestServer::instance().secondConnection();
+            for (int i = 0; i < 500; ++i) {
+                mysqlpp::StoreQueryResult r =
+                    watch->query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT GET_LOCK%'")
+                        .store();
+                if (!r.empty() && r[0][0].conv<long long>(0) > 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            TestServer::instance().killThread(link);
+            waiting.join();
+            EXPECT_EQ(got, 1);
+            held.release();
+        });
+        modal::queueAnswer(Answer::result(kLost, IDOK));
+        look.start();
+        QTest::mouseClick(button(CControlFormView::kFinish), Qt::LeftButton);
+        look.stop();
+    }
+    answering::setStatusDelayForTests(-1);
+    EXPECT_TRUE(taken) << "the windows stood still while the result waited";
+    EXPECT_EQ(modal::queuedAnswers(), 0);
+    QTest::qWait(50);  // the main window ends the session from its loop
+    expectStudentGivenUp();
 }
 
 namespace {
