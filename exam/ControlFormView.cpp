@@ -1109,6 +1109,9 @@ void CControlFormView::endForLostStudent()
     m_finished = true;
     m_timer.stop();
     timerId = 0;
+    // lost before his first question (during the load): the run was never his, nor its attempt
+    if (startTime == 0)
+        VEZAdmin::getInstance().closeAssesmentNotTaken();
     closeHelp();
     notice(kTextStudentLost, StandardIcon::Error, QString());
     closeTest();
