@@ -3,6 +3,7 @@
 #include "data/Card.h"
 #include "data/DataCall.h"
 #include "data/DataHooks.h"
+#include "data/DbConnection.h"
 #include "data/Instructor.h"
 #include "data/ResultCode.h"
 #include "data/ServerTime.h"
@@ -25,6 +26,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,8 @@ constexpr int kTextNoTickets = 319;
 constexpr int kTextSimulator = 419;
 constexpr int kTextNoLimit = 420;
 constexpr int kTextNotStarted = 2102;
+// the start was not read: the link failed, the attempt is not counted
+constexpr int kTextLinkFailed = 3271;
 // the status bar's word while a chosen ticket's start is read
 constexpr int kTextStarting = 2744;
 constexpr int kColumnTexts[] = {516, 418, 409, 412};
@@ -251,35 +255,42 @@ void CBiletListDlg::OnOK()
         hideBeforeWork(*this);
         // one read of the settings and of the server's clock serves the whole start, the
         // examination window's opening included
-        CKeyValueReadScope settings;
-        CServerClockScope clock;
+        std::optional<CKeyValueReadScope> settings(std::in_place);
+        std::optional<CServerClockScope> clock(std::in_place);
         VEZAdmin& admin = VEZAdmin::getInstance();
-        // The day's counters, the attempt, the run's row, the draw and its check, read aside as the
-        // run's questions are: another workstation holding a table never freezes the windows. The
-        // run's own draw is checked here and taken by the examination window.
-        int problem = 0;
-        std::vector<CKeptDataBoxes::Box> kept;
-        const int begun = answering::runAnswering(
-            [&](const answering::Done&) {
-                CKeptDataBoxes boxes;
-                // one ping for the start's reads, not one before each
-                const CPingScope onePing;
-                resetDailyCountersIfNewDay();
-                const int rc = admin.beginCard(ticketId);
-                if (rc == RC_OK)
-                    admin.drawAndCheckCurrentQuestions(problem);
-                kept = boxes.take();
-                return rc;
-            },
-            [](std::size_t) { return loadLangString(kTextStarting); });
+        Start start = beginAside(ticketId);
+        if (start.linkFailed) {
+            // The server failed the start, not the ticket: what the start wrote goes, its attempt
+            // is given back, and it is made once more on the new link (settings and clock read
+            // again there: the failed link may not have read them).
+            const bool server = dataHooks().checkDbConnection(false);
+            admin.abandonCardStart();
+            if (server) {
+                clock.reset();
+                settings.reset();
+                settings.emplace();
+                clock.emplace();
+                start = beginAside(ticketId);
+                if (start.linkFailed) {
+                    dataHooks().checkDbConnection(false);
+                    admin.abandonCardStart();
+                }
+            }
+            if (!server || start.linkFailed) {
+                langMessageBox(kTextLinkFailed, MB_OK | MB_ICONWARNING);
+                showDialog();
+                m_busy = false;
+                return;
+            }
+        }
         // the worker's checks were quiet: the question about the server comes here
-        if (rowsNotRead(begun))
+        if (rowsNotRead(start.rc))
             dataHooks().checkDbConnection(false);
-        for (const CKeptDataBoxes::Box& box : kept)
+        for (const CKeptDataBoxes::Box& box : start.kept)
             langMessageBox(box.id, box.flags);
-        if (afterBegin(begun)) {
-            if (problem) {
-                messageBox(problem, MB_OK);
+        if (afterBegin(start.rc)) {
+            if (start.problem) {
+                messageBox(start.problem, MB_OK);
                 // the run was written when the ticket began: it must not stay open and empty
                 admin.closeAssesment();
             } else {
@@ -289,6 +300,43 @@ void CBiletListDlg::OnOK()
         }
     }
     m_busy = false;
+}
+
+CBiletListDlg::Start CBiletListDlg::beginAside(int ticketId)
+{
+    // The day's counters, the attempt, the run's row, the draw and its check, read aside as the
+    // run's questions are: another workstation holding a table never freezes the windows. The
+    // run's own draw is checked here and taken by the examination window.
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    Start start;
+    bool linkChanged = false;
+    int drawn = RC_OK;
+    start.rc = answering::runAnswering(
+        [&](const answering::Done&) {
+            CKeptDataBoxes boxes;
+            // one ping for the start's reads, not one before each
+            const CPingScope onePing;
+            pingShared();
+            // a statement the link failed may be swallowed by its reader; the link it leaves
+            // behind (a new one, made by the next ping or by the client) tells
+            CDbConnection& link = dbConnection();
+            const std::uint64_t generation = link.generation();
+            const unsigned long thread = link.serverThreadId();
+            resetDailyCountersIfNewDay();
+            const int rc = admin.beginCard(ticketId);
+            if (rc == RC_OK)
+                drawn = admin.drawAndCheckCurrentQuestions(start.problem);
+            linkChanged = link.generation() != generation || link.serverThreadId() != thread;
+            start.kept = boxes.take();
+            return rc;
+        },
+        [](std::size_t) { return loadLangString(kTextStarting); });
+    // a student lost meanwhile is no failed link: his end is told as such
+    start.linkFailed = start.rc != RC_STUDENT_LOST &&
+                       (rowsNotRead(start.rc) || rowsNotRead(drawn) || (linkChanged && start.rc != RC_ATTEMPTS_EXHAUSTED));
+    if (start.linkFailed)
+        start.problem = 0;
+    return start;
 }
 
 void CBiletListDlg::endChoice()

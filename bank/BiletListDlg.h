@@ -7,7 +7,9 @@
 // id once saved. The dialog hides while a window opened from it is open; once a choice ends it (a
 // run opened, or a ticket that failed its check), it stays hidden and leaves the parent dialogs.
 
+#include "data/DataHooks.h"
 #include "data/Records.h"
+#include "data/ResultCode.h"
 #include "shell/DialogBase.h"
 #include "shell/SortedList.h"
 #include "shell/VEZAdmin.h"
@@ -56,6 +58,15 @@ private:
     // After a begin that gave rc: the message and the list again for a refusal; true for 0.
     bool afterBegin(int rc);
     void openExamination();
+    // One start of the chosen ticket, aside: its result, the kept boxes of its data calls, the
+    // draw's message, and whether the link failed it (nothing of it then counts).
+    struct Start {
+        int rc = RC_OK;
+        int problem = 0;
+        bool linkFailed = false;
+        std::vector<CKeptDataBoxes::Box> kept;
+    };
+    Start beginAside(int ticketId);
     // The choice is over (a run opened or refused): the list hides and leaves the parent dialogs.
     void endChoice();
     void sizeColumns();

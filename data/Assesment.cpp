@@ -19,6 +19,7 @@
 #include <mysql++.h>
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -107,9 +108,11 @@ int CAssesment::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
         return rc;
     if (const int rc = openCard(ticketId, std::move(drawn)); rc != RC_OK)
         return rc;
-    // A failed insert leaves id 0, which the read-back below does not find.
-    if (insertRow(session->getId(), ticketId) == RC_STUDENT_LOST)
-        return RC_STUDENT_LOST;
+    id_ = 0;
+    const int inserted = insertRow(session->getId(), ticketId);
+    insertUnanswered_ = inserted == RC_DB_ERROR || inserted == RC_NO_CONNECTION;
+    if (inserted != RC_OK)
+        return inserted;
     CBiletRec ticket;
     card_->getInfo(ticket);
     return checkedCall([&] {
@@ -133,6 +136,29 @@ int CAssesment::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
             count = 0;
         execStatement("UPDATE  kontr_rec SET rating =" + floatText(rating) + ", woprocow = " + sqlNumber(count) +
                       ", bilet_id = " + sqlNumber(ticketId) + "\tWHERE id = " + sqlNumber(id_));
+        return int(RC_OK);
+    });
+}
+
+int CAssesment::dropBegunRun()
+{
+    std::shared_ptr<CSession> session = session_.lock();
+    const std::int32_t id = std::exchange(id_, 0);
+    const std::int32_t ticket = card_ ? card_->getId() : 0;
+    const bool unanswered = std::exchange(insertUnanswered_, false);
+    if (!session)
+        return RC_NOT_LOADED;
+    if (id > 0)
+        return markDeleted(id);
+    if (!unanswered || ticket < 1)
+        return RC_OK;
+    // the insert's row, if the server stored it: its provisional end and no question count, which
+    // the start's update sets (a run shown or ended has both)
+    return checkedCall([&] {
+        execStatement("UPDATE kontr_rec" + forceIndex(dbindex::kRunsOfSession) +
+                      " SET is_deleted = 1 WHERE id_time_rec = " + sqlNumber(session->getId()) +
+                      " AND bilet_id = " + sqlNumber(ticket) +
+                      " AND is_deleted = 0 AND woprocow = 0 AND otwetow = 0 AND tkkon = tknach + 60");
         return int(RC_OK);
     });
 }

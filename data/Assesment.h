@@ -65,6 +65,11 @@ public:
     CCard* getCard() const { return card_.get(); }
     std::int32_t getId() const { return id_; }
 
+    // After a start the server failed: the row it wrote is marked deleted, and when the insert's
+    // answer was lost, the rows of the session's ticket that no start completed; the assessment
+    // may begin a ticket again. 60 when the session is gone.
+    int dropBegunRun();
+
     // Sets is_deleted; 50 for an id below 1. No right is checked here: the student's cancel
     // uses it too.
     static int markDeleted(std::int32_t id);
@@ -74,6 +79,8 @@ public:
 private:
     int openCard(int ticketId, std::unique_ptr<CCard> drawn);
     int insertRow(std::int32_t sessionId, std::int32_t ticketId);
+
+    bool insertUnanswered_ = false;  // the last insert failed: its row may be stored all the same
 
     // An attempt not yet stored; sentOn is the link its last insert went out on (none before).
     struct PendingTry {

@@ -179,7 +179,10 @@ int CCard::setId(int id)
     editState_ = kCardStored;
     if (id <= 0)
         return RC_BAD_ARG;
-    if (loadHeader(id) != RC_OK)
+    // a header the link failed to read is no unknown ticket
+    if (const int rc = loadHeader(id); rc == RC_DB_ERROR || rc == RC_NO_CONNECTION)
+        return rc;
+    else if (rc != RC_OK)
         return RC_UNKNOWN_TICKET;
     id_ = id;
     return RC_OK;
@@ -188,8 +191,10 @@ int CCard::setId(int id)
 int CCard::loadHeader(int id)
 {
     std::vector<CBiletRec> found;
-    loadByQuery("SELECT m.*, s.speciality FROM bilet_rec m, spec_rec s WHERE m.spec_id = s.kod AND m.id = " + sqlNumber(id),
-                found);
+    if (const int rc = loadByQuery(
+            "SELECT m.*, s.speciality FROM bilet_rec m, spec_rec s WHERE m.spec_id = s.kod AND m.id = " + sqlNumber(id), found);
+        rc != RC_OK)
+        return rc;
     if (found.empty())
         return RC_NOT_LOADED;
     const CBiletRec& rec = found.front();

@@ -63,9 +63,9 @@ public:
     // Inserts a new ticket with rec's values. 50 for a speciality below 1.
     int create(const CBiletRec& rec);
     // 50 for an id not above 0; -1 when the ticket (or its speciality) does not exist, the old id
-    // kept.
+    // kept; 10 or 20 when the header was not read.
     int setId(int id);
-    // The header of ticket id into the object; 60 when it cannot be read.
+    // The header of ticket id into the object; 60 when there is none, 10 or 20 when it was not read.
     int loadHeader(int id);
     // 60 while the object has no id. rec's flag is left alone.
     int getInfo(CBiletRec& rec) const;
@@ -101,7 +101,9 @@ public:
     // Assembles the question objects of the ticket from its selectors (random picks drawn anew).
     int buildQuestionList();
     // 0 when the assembled list is sound, else the language text number of the message to show.
-    int validate() const;
+    // unread, when given, tells that the documents' check was not read (the link failed): the
+    // message then blames the read, not the ticket.
+    int validate(bool* unread = nullptr) const;
     // The validation's message for a list whose size or numbers do not fit the ticket.
     static int countMessage();
     // Builds the list and appends one record per question (number, section id, section name).

@@ -313,9 +313,11 @@ int CCard::countMessage()
     return kTextCount;
 }
 
-int CCard::validate() const
+int CCard::validate(bool* unread) const
 {
     int text = 0;
+    if (unread)
+        *unread = false;
     if (hasDuplicateQuestions())
         text = kTextDuplicates;
     else if (static_cast<long long>(questions_.size()) != count_vopr_ || hasQuestionBeyondSection())
@@ -332,6 +334,8 @@ int CCard::validate() const
         CQuestionRec rec;
         question->getInfo(rec);
         const int rc = checked.at(rec.sectionId);
+        if (unread && (rc == RC_DB_ERROR || rc == RC_NO_CONNECTION))
+            *unread = true;
         if (rc == RC_FLASH_ITEM)
             text = kTextFlash;
         else if (rc != RC_OK)

@@ -1119,6 +1119,7 @@ void CControlFormView::onStudentLost()
     if (m_lost || m_closed)
         return;
     m_lost = true;
+    m_lostUnshown = startTime == 0;
     m_timer.stop();  // timerId stays: no time-out is read into the stop
     m_timeOutPending = false;
     if (m_busy == 0)
@@ -1135,6 +1136,9 @@ void CControlFormView::endForLostStudent()
     m_finished = true;
     m_timer.stop();
     timerId = 0;
+    // lost before his first question (during the load): the run was never his, nor its attempt
+    if (startTime == 0 || m_lostUnshown)
+        VEZAdmin::getInstance().closeAssesmentNotTaken();
     closeHelp();
     notice(kTextStudentLost, StandardIcon::Error, QString());
     closeTest();

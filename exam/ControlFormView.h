@@ -214,6 +214,7 @@ private:
     bool m_finished = false;
     bool m_closed = false;
     bool m_lost = false;
+    bool m_lostUnshown = false;  // lost before the first question was shown (during the load)
     bool m_lossTold = false;
     int m_adminListener = 0;
 };

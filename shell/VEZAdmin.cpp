@@ -245,15 +245,20 @@ int VEZAdmin::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
     int count = 0, limit = 0;
     if (const int rc = attemptLimit(ticketId, applies, count, limit); rc != RC_OK)
         return rc;
+    m_attemptCountedFor = applies ? ticketId : 0;
+    m_attemptsBefore = count;
     if (applies) {
-        if (count >= limit)
+        if (count >= limit) {
+            m_attemptCountedFor = 0;
             return RC_ATTEMPTS_EXHAUSTED;
+        }
         // counted before the ticket opens: an attempt whose ticket fails to open still counts
         CUserRec student;
         getStudentData(student);
-        CSession::setAttemptCount(ticketId, student.Pupil_ID, count + 1);
+        // a write the link failed may have been stored all the same: given back, it is looked at
+        if (const int rc = CSession::setAttemptCount(ticketId, student.Pupil_ID, count + 1); rc != RC_OK)
+            return rc;
     }
-    m_attemptCountedFor = applies ? ticketId : 0;
     return currentAssesment()->beginCard(ticketId, std::move(drawn));
 }
 
@@ -293,8 +298,15 @@ int VEZAdmin::drawAndCheckCurrentQuestions(int& message)
     CCard* card = m_session ? m_session->getCurrentCard() : nullptr;
     if (!card)
         return RC_NOT_LOADED;
-    card->buildQuestionList();
-    message = card->validate();
+    // a draw the link cut short is no ticket short of questions
+    if (const int rc = card->buildQuestionList(); rc == RC_DB_ERROR || rc == RC_NO_CONNECTION)
+        return rc;
+    bool unread = false;
+    message = card->validate(&unread);
+    if (unread) {
+        message = 0;
+        return RC_DB_ERROR;
+    }
     if (message == 0)
         card->keepQuestionList();
     return RC_OK;
@@ -328,17 +340,31 @@ int VEZAdmin::closeAssesment()
     return m_session ? m_session->closeAssesment() : RC_NOT_LOADED;
 }
 
+void VEZAdmin::giveBackAttempt()
+{
+    const int ticket = std::exchange(m_attemptCountedFor, 0);
+    CUserRec student;
+    if (ticket < 1 || getStudentData(student) != RC_OK)
+        return;
+    // the table as it is now, not a read scope's copy: the start's write may have been stored
+    // though its answer was lost, or not at all; another workstation may have counted since
+    loadKeyValues();
+    const int count = CSession::getAttemptCount(ticket, student.Pupil_ID);
+    if (count > m_attemptsBefore)
+        CSession::setAttemptCount(ticket, student.Pupil_ID, count - 1);
+}
+
 int VEZAdmin::closeAssesmentNotTaken()
 {
-    if (const int ticket = std::exchange(m_attemptCountedFor, 0); ticket > 0) {
-        CUserRec student;
-        if (getStudentData(student) == RC_OK) {
-            const int count = CSession::getAttemptCount(ticket, student.Pupil_ID);
-            if (count > 0)
-                CSession::setAttemptCount(ticket, student.Pupil_ID, count - 1);
-        }
-    }
+    giveBackAttempt();
     return closeAssesment();
+}
+
+int VEZAdmin::abandonCardStart()
+{
+    giveBackAttempt();
+    CAssesment* a = currentAssesment();
+    return a ? a->dropBegunRun() : RC_NOT_LOADED;
 }
 
 int VEZAdmin::getAssesments(std::vector<CKontrRec>& out)

@@ -94,7 +94,8 @@ public:
     // when it was kept is not checked again: that check decided the start.
     int validateCurrentQuestions(int& message);
     // Draws the current ticket's questions and checks them (message as validateCurrentQuestions);
-    // a sound draw is the one the run's loadCurrentQuestionTexts takes next.
+    // a sound draw is the one the run's loadCurrentQuestionTexts takes next. 10 or 20, with no
+    // message, when the draw or its check was not read: the link failed, not the ticket.
     int drawAndCheckCurrentQuestions(int& message);
     int submitAnswer(const CQuestResultRow& row);
     // Tries of the current assessment the server has not taken yet; 0 without one.
@@ -106,6 +107,10 @@ public:
     // The run never showed its first question because the server failed it: the assessment is
     // dropped as by closeAssesment and the attempt its ticket's start counted is given back.
     int closeAssesmentNotTaken();
+    // The ticket's start failed for the server: the run row it wrote (or may have written) is
+    // marked deleted and the attempt it counted is given back; the assessment stays for the next
+    // start.
+    int abandonCardStart();
     int getAssesments(std::vector<CKontrRec>& out);
     int getLastAssesmentInfo(CKontrRec& out);
     int getLastCardInfo(CBiletRec& out);
@@ -169,6 +174,8 @@ private:
 
     std::shared_ptr<CSession> m_session;
     int m_attemptCountedFor = 0;  // the ticket whose start counted an attempt, 0 when none
+    int m_attemptsBefore = 0;     // its count before that start
+    void giveBackAttempt();
     struct ParentEntry {
         IParentDialog* dialog;
         QPointer<QObject> window;  // set when the dialog is a QObject

@@ -195,3 +195,25 @@ TEST_F(RunLoadLinkTest, AStudentTakenDuringTheLoadIsGivenUpAsSoonAsTheLoadEnds)
     EXPECT_EQ(b->query("SELECT IS_USED_LOCK(" + lockName + ") = CONNECTION_ID()").store()[0][0].conv<int>(0), 1)
         << "the other workstation lost the student";
 }
+
+// The same loss during an attestation's load: no question was ever shown, so the run is not his
+// and neither is the attempt; nothing reads as a run taken.
+TEST_F(RunLoadLinkTest, AStudentTakenDuringTheLoadKeepsHisAttemptAndLeavesNoRun)
+{
+    CUserRec s;
+    s.Pupil_ID = pupil;
+    ASSERT_TRUE(CStudentLock().lock(s));
+    const std::string lockName = sqlQuoted(studentLockName(pupil));
+    killAtRead(3, false, [this, lockName] { b->query("SELECT GET_LOCK(" + lockName + ", 5)").store(); });
+    modal::queueAnswer(Answer::result(kLostText, IDOK));
+    open(kRunKindAttestation, rows.ticket);
+    dbConnection().setRoundTripObserver(nullptr);
+    joinKiller();
+    QTest::qWait(100);
+    flush();
+    EXPECT_TRUE(window.isNull()) << "the run's window stays open";
+    EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
+    EXPECT_EQ(count(kRunSessionEnded), 1);
+    EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0"), 0) << "a run never shown reads as taken";
+    EXPECT_EQ(attempts(), 0) << "a run never shown cost the student an attempt";
+}
