@@ -1,5 +1,6 @@
 #include "shell/InstructorWindows.h"
 
+#include "shell/HelpWindow.h"
 #include "shell/VEZAdmin.h"
 
 #include <QApplication>
@@ -11,12 +12,14 @@
 
 namespace {
 
-// A window a person works in: not a menu, a tip, a splash or a bar of the main window.
+// A window a person works in: not a menu, a tip, a splash or a bar of the main window. Help
+// windows keep their own rule (closeAllHelpWindows): a study book goes, the program's own help is
+// everybody's and stays.
 bool isWorkWindow(const QWidget& w)
 {
     if (qobject_cast<const QMdiSubWindow*>(&w))
         return true;
-    if (!w.isWindow() || qobject_cast<const QToolBar*>(&w))
+    if (!w.isWindow() || qobject_cast<const QToolBar*>(&w) || qobject_cast<const CHelpWindow*>(&w))
         return false;
     switch (w.windowType()) {
     case Qt::Popup:

@@ -1,8 +1,8 @@
 #pragma once
 
 // What an instructor leaves goes with him. Every window shown while an instructor is logged in
-// (a window of its own or a document window of the main window; the main window, its bars, menus
-// and tips aside) is noted as his, whichever window or command opened it; closeAll closes those
+// (a window of its own or a document window of the main window; the main window, its bars, menus,
+// tips and the help windows, which keep their own rule, aside) is noted as his, whichever window or command opened it; closeAll closes those
 // still shown, the newest first (a protocol before the list that opened it), and hides any that
 // refuses, so that nothing of his stays within reach of the next person at the workstation.
 
