@@ -13,6 +13,7 @@
 #include "platform/qt/MenuResource.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/PrintFileTarget.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/DbReconnect.h"
 #include "shell/FindDialog.h"
@@ -93,6 +94,8 @@ bool printSections(QWidget* owner, const std::vector<int>& sectionIds)
         forgetIfShared(printer);
         return false;
     }
+    // a file is written beside the chosen one until the document is whole
+    CPrintFileTarget target(*printer);
     QPainter painter;
     if (!painter.begin(printer)) {
         // no job, so nothing can be printed into it
@@ -103,7 +106,7 @@ bool printSections(QWidget* owner, const std::vector<int>& sectionIds)
     for (int id : sectionIds)
         if (pagePrinter()(id, painter, *printer, first))
             first = false;
-    if (!painter.end()) {
+    if (!painter.end() || !target.keep()) {
         langMessageBox(kTextPrintFailed, MB_OK | MB_ICONERROR);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "data/Instructor.h"
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/PrintFileTarget.h"
 #include "platform/qt/TextCodec.h"
 #include "shell/LangLibrary.h"
 #include "shell/PaneRegistry.h"
@@ -17,7 +18,6 @@
 #include "shell/SharedPrinter.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 
@@ -332,6 +332,8 @@ void CViewQuest::printWithStatus(QPrinter& printer)
     status->setDocument(name, printer);
     status->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // a file is written beside the chosen one until the document is whole
+    CPrintFileTarget target(printer);
     QPainter painter;
     if (!painter.begin(&printer)) {
         status.reset();
@@ -345,12 +347,10 @@ void CViewQuest::printWithStatus(QPrinter& printer)
     });
     if (!whole)
         printer.abort();
-    const bool ended = painter.end();
+    // a stopped print leaves the earlier file as it was and no part of its own
+    const bool ended = painter.end() && whole && target.keep();
     status.reset();
     if (!whole) {
-        // a stopped print leaves no part of a file behind
-        if (!file.isEmpty())
-            QFile::remove(file);
         guard.tellStopped(name, file);
     } else if (!ended) {
         langMessageBox(kTextCannotPrint, MB_OK | MB_ICONERROR);

@@ -16,6 +16,7 @@
 #include "shell/DocTemplates.h"
 #include "shell/FrameMenus.h"
 #include "shell/HelpKeys.h"
+#include "shell/InstructorWindows.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
 #include "shell/MainMenu.h"
@@ -111,6 +112,7 @@ CMainFrame::CMainFrame(QWidget* parent, std::optional<bool> localServerPresent) 
     setAutoRegFlag(getKeyBool("auto_reg"));
     m_localServerPresent = localServerPresent ? *localServerPresent : hasLocalDbServer();
     m_client = new CMFrameClient(this);
+    m_instructorWindows = new CInstructorWindows(this);
 }
 
 CMainFrame::~CMainFrame()

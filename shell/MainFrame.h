@@ -21,6 +21,7 @@
 #include <optional>
 
 class CFrameMenus;
+class CInstructorWindows;
 class ICommandTarget;
 class CMFrameClient;
 class CStudyBook;
@@ -62,6 +63,8 @@ public:
     // instructor out (outside a session) when it closes; nothing is destroyed under the caller. A
     // document that refuses the close keeps the program as it was.
     void closeProgram();
+    // The instructor has left (his log-out, a student's sign-in, a new server): the lists the frame
+    // holds end as their own rules say, then every other window shown while he was logged in closes.
     void closeModelessWindows();
     // The current session's start as the server recorded it; 0 without a session.
     std::int64_t getSessionStartTime();
@@ -199,6 +202,7 @@ private:
     QPointer<QWidget> m_ticketsList;
     QPointer<QWidget> m_studentsDatabase;
     QPointer<QWidget> m_sectionList;
+    CInstructorWindows* m_instructorWindows = nullptr;
     std::unique_ptr<CStudyBook> m_studyBook;
     bool m_localServerPresent = false;
     bool m_fastTicket = false;

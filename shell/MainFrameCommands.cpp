@@ -14,6 +14,7 @@
 #include "shell/HelpKeys.h"
 #include "shell/InstallCheck.h"
 #include "shell/InstructorEditor.h"
+#include "shell/InstructorWindows.h"
 #include "shell/LangDlg.h"
 #include "shell/LangLibrary.h"
 #include "shell/MFrameClient.h"
@@ -436,4 +437,7 @@ void CMainFrame::closeModelessWindows()
     if (auto* dialog = qobject_cast<QDialog*>(m_ticketsList.data()))
         dialog->accept();
     closeAllHelpWindows();
+    // whatever else he opened, from any window: none of it stays for the next person
+    if (m_instructorWindows)
+        m_instructorWindows->closeAll();
 }

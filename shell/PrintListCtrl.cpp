@@ -2,12 +2,12 @@
 
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/PrintFileTarget.h"
 #include "shell/PrintRefusal.h"
 #include "shell/PrintRunGuard.h"
 #include "shell/PrintStatus.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -389,27 +389,28 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
     if (!printerTakesJobs(*m_printer))
         return refuse();
     m_printer->setDocName(title);
+    const QString file = m_printer->outputFileName();
+    // the windows open now stay while the pages turn the event loop (a close cancels the print)
+    CPrintRunGuard guard(title, file);
+    // the page being made, with Cancel; the pages as the view's printing counts them
+    CPrintStatus status(owner);
+    status.setDocument(title, *m_printer);
+    // a file is written beside the chosen one until the document is whole
+    CPrintFileTarget target(*m_printer);
     QPainter painter;
     if (!painter.begin(m_printer.get()))
         return 0;
     m_pageWidth = m_printer->width();
     m_pageHeight = m_printer->height();
     const int limit = rowsLimit();
-    // the windows open now stay while the pages turn the event loop (a close cancels the print)
-    CPrintRunGuard guard(title, m_printer->outputFileName());
-    // a document given up leaves no partial file behind
-    auto abandon = [this, &painter, &guard, &title, file = m_printer->outputFileName()] {
+    // a document given up leaves the earlier file as it was and no part of its own
+    auto abandon = [this, &painter, &guard, &title, &file] {
         m_printer->abort();
         painter.end();
-        if (!file.isEmpty())
-            QFile::remove(file);
         if (m_cancelled)
             guard.tellStopped(title, file);
         return 0;
     };
-    // the page being made, with Cancel; the pages as the view's printing counts them
-    CPrintStatus status(owner);
-    status.setDocument(title, *m_printer);
     status.show();
     const int h = lineHeight(*m_rowsFont);
     const int space = m_pageHeight - h - 10 - (headerBand ? headerBandHeight() : 0) - (footerBand ? footerBandHeight() + 10 : 0);
@@ -453,7 +454,7 @@ int CPrintListCtrl::printAll(QWidget* owner, const QString& title, bool useDefau
             ++row;
         newPage = true;
     }
-    if (!painter.end())
+    if (!painter.end() || !target.keep())
         return 0;
     return printedDocumentTaken(*m_printer) ? 1 : refuse();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/PrintFileTarget.h"
 #include "platform/qt/WindowOwner.h"
 #include "shell/LangLibrary.h"
 #include "shell/PrintRefusal.h"
@@ -11,7 +12,6 @@
 #include "shell/VEZApp.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 
@@ -135,6 +135,8 @@ void CPrinterJob::print()
         return;
     }
 
+    // a file is written beside the chosen one until the document is whole
+    CPrintFileTarget target(printer);
     if (!painter.begin(&printer)) {
         finish();
         messageBox(kCannotStart, MB_OK);
@@ -171,10 +173,8 @@ void CPrinterJob::print()
     }
     if (aborted)
         printer.abort();
-    const bool ended = painter.end();
-    // an aborted document leaves no partial file behind
-    if (aborted && !file.isEmpty())
-        QFile::remove(file);
+    // an aborted document leaves the earlier file as it was and no part of its own
+    const bool ended = painter.end() && !aborted && target.keep();
     finish();
     if (aborted) {
         guard.tellStopped(name, file);

@@ -1,6 +1,7 @@
 #include "shell/ViewPrinting.h"
 
 #include "platform/qt/PrintDialog.h"
+#include "platform/qt/PrintFileTarget.h"
 #include "shell/LangLibrary.h"
 #include "shell/PrintRefusal.h"
 #include "shell/PrintStatus.h"
@@ -78,6 +79,8 @@ int print(IViewPrinting& view, QPrinter& printer)
         view.OnEndPrinting(none, info);
         return refused();
     }
+    // a file is written beside the chosen one until the document is whole
+    CPrintFileTarget target(printer);
     QPainter painter;
     if (!painter.begin(&printer)) {
         view.OnEndPrinting(painter, info);
@@ -89,7 +92,7 @@ int print(IViewPrinting& view, QPrinter& printer)
         painter.end();
         return 0;
     }
-    if (!painter.end())
+    if (!painter.end() || !target.keep())
         return 0;
     return printedDocumentTaken(printer) ? pages : refused();
 }

@@ -10,6 +10,7 @@
 #include "shell/LangLibrary.h"
 #include "shell/SharedPrinter.h"
 #include "../shell/PdfText.h"
+#include "support_qt/PrintOverFile.h"
 
 #include <QImage>
 #include <QPrinter>
@@ -368,5 +369,30 @@ TEST_F(ViewQuestPrintTest, ManyItemsNeverShownAllPrintAndStayAsRead)
             EXPECT_TRUE(static_cast<const CPictureObject*>(item->object())->isDecoded());
         else
             EXPECT_TRUE(static_cast<const CRichTextObject*>(item->object())->isParsed());
+    }
+}
+
+// The node printed into a file that exists, answered Yes to its replacing: Cancel during the pages
+// leaves the earlier file as it was; a print that ends replaces it; nothing else stays beside it.
+TEST_F(ViewQuestPrintTest, APrintReplacesAnExistingFileOnlyWhenItEndsWhole)
+{
+    for (int q = 1; q <= 12; ++q)
+        addItem(*doc, q, 0, 1, {300, -1000});
+    const QByteArray earlier("%PDF-1.4 the earlier complete document");
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "ended");
+        vez::test::writeBytes(pdf(), earlier);
+        std::unique_ptr<vez::test::CancelAtPageTwo> canceller;
+        if (cancel)
+            canceller = std::make_unique<vez::test::CancelAtPageTwo>();
+        modal::queueAnswer(Answer::result(QString::fromLatin1(CPrintDialog::kKey), QDialog::Accepted));
+        questView->printAllQuestions();
+        if (cancel) {
+            EXPECT_TRUE(canceller->clicked()) << "the print's pages were not seen";
+            EXPECT_EQ(vez::test::readBytes(pdf()), earlier);
+        } else {
+            EXPECT_GE(pdfPageCount(pdf()), 12);
+        }
+        EXPECT_EQ(vez::test::filesIn(dir.path()), QStringList{QStringLiteral("q.pdf")});
     }
 }

@@ -7,8 +7,10 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/PrintDialog.h"
+#include "shell/PrintListCtrl.h"
 #include "shell/PrintStatus.h"
 #include "shell/SharedPrinter.h"
+#include "support_qt/PrintOverFile.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -543,4 +548,55 @@ TEST_F(ListPrintTest, TheOwnersFooterAndThePageLineFootEveryPage)
     const QStringList plainLines = plainPages[0].trimmed().split(QLatin1Char('\n'));
     EXPECT_EQ(plainLines.last().trimmed(), QString("Page 1 of %1").arg(plainPages.size()));
     EXPECT_FALSE(plainPages[0].contains("Period"));
+}
+
+// A list printed into a file that exists (the Yes to its replacing given), as a list's print and
+// as the statistics' direct print: Cancel during the pages leaves the earlier file as it was, a
+// print that ends replaces it, nothing else stays beside it, and the next print names that file.
+TEST_F(ListPrintTest, APrintReplacesAnExistingFileOnlyWhenItEndsWhole)
+{
+    addRows(1500);
+    CPrintListCtrl direct;
+    direct.setList(&list);
+    const struct {
+        const char* name;
+        std::function<const QPrinter*()> print;
+    } ways[] = {
+        {"list print", [this]() -> const QPrinter* {
+             CListCtrlPrint job;
+             setUpJob(job);
+             print(job);
+             return &printer;
+         }},
+        {"direct print", [this, &direct]() -> const QPrinter* {
+             if (!direct.printer())
+                 modal::queueAnswer(modal::Answer::action(CPrintDialog::kKey, [this](QDialog& d) {
+                     QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+                     p->setOutputFormat(QPrinter::PdfFormat);
+                     p->setOutputFileName(pdf());
+                     d.done(QDialog::Accepted);
+                 }));
+             direct.printAll(&mainWindow, "Statistics", false);
+             return direct.printer();
+         }},
+    };
+    const QByteArray earlier("%PDF-1.4 the earlier complete document");
+    for (const auto& way : ways)
+        for (const bool cancel : {true, false}) {
+            SCOPED_TRACE(std::string(way.name) + (cancel ? ", cancelled" : ", ended"));
+            vez::test::writeBytes(pdf(), earlier);
+            std::unique_ptr<vez::test::CancelAtPageTwo> canceller;
+            if (cancel)
+                canceller = std::make_unique<vez::test::CancelAtPageTwo>();
+            const QPrinter* used = way.print();
+            if (cancel) {
+                EXPECT_TRUE(canceller->clicked()) << "the print's pages were not seen";
+                EXPECT_EQ(vez::test::readBytes(pdf()), earlier);
+            } else {
+                EXPECT_GE(pdfPageCount(pdf()), 2);
+            }
+            EXPECT_EQ(vez::test::filesIn(dir.path()), QStringList{QStringLiteral("list.pdf")});
+            ASSERT_NE(used, nullptr);
+            EXPECT_EQ(used->outputFileName(), pdf());
+        }
 }
