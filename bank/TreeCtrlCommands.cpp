@@ -418,13 +418,13 @@ void CTreeCtrlBase::addItem(bool child)
         if (!placed)
             index = -1;
         int newId = 0;
-        int stored = 0;
-        if (index < 0 || !insertItemInDb(index, newId, &stored)) {
+        int inserted = 0;
+        if (index < 0 || !insertItemInDb(index, newId, &inserted)) {
             // no record with id 0 stays for children to hang on
             if (index >= 0)
                 m_items.removeAt(index);
             delete item;
-            parentGone = stored == RC_NOT_FOUND;
+            parentGone = inserted == RC_NOT_FOUND;
             langMessageBox(parentGone ? kTextGoneElsewhere : kTextNotStored, MB_OK | MB_ICONERROR);
         } else {
             CTreeItem stored = m_items.items()[index];
