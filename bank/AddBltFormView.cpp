@@ -115,6 +115,7 @@ CAddBltFormView::CAddBltFormView(QWidget* parent) : QWidget(parent)
         m_tree->setMenuFlag(false);
         connect(m_tree, &CTreeCtrlBase::checkToggled, this, &CAddBltFormView::onCheckToggled);
         connect(m_tree, &CTreeCtrlBase::changedElsewhere, this, &CAddBltFormView::readTreeAgain);
+        connect(m_tree, &CTreeCtrlBase::subtreeDropped, this, &CAddBltFormView::onSubtreeDropped);
         connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { onCurrentChanged(); });
     }
     if (m_name)
@@ -427,6 +428,17 @@ void CAddBltFormView::readTreeAgain()
     m_questionTotal = m_tree->reloadKeepingSelections();
     keyRandomSets(sets);
     showTreeRead();
+}
+
+void CAddBltFormView::onSubtreeDropped()
+{
+    // the moved sections' items are new: their random sets follow them by section
+    std::vector<CRandomSetRec> sets;
+    for (const auto& entry : m_randomSets)
+        sets.push_back(entry.second);
+    m_randomSets.clear();
+    keyRandomSets(sets);
+    recountAndShow();
 }
 
 void CAddBltFormView::recountAndShow()
@@ -799,7 +811,14 @@ bool CAddBltFormView::saveBilet()
     in.setCardEditState(kCardStored);
     m_storedName = name;
     CBiletRec header;
-    if (in.getCardInfo(header) == 0)
+    if (in.getCardInfo(header) == 0) {
         m_ticketId = header.id;
+        if (!m_control && header.count_vopr != m_questionTotal) {
+            // the count stored is what the rows ask
+            m_questionTotal = header.count_vopr;
+            if (m_total)
+                m_total->setText(QString::number(m_questionTotal));
+        }
+    }
     return true;
 }

@@ -110,6 +110,8 @@ private:
     void recountAndShow();
     // The sections read again (changed at another workstation), the selections made here kept.
     void readTreeAgain();
+    // A drop in the tree moved sections: the total and the random sets follow them.
+    void onSubtreeDropped();
     void keyRandomSets(const std::vector<CRandomSetRec>& sets);
     // A save refused for sections deleted elsewhere: the tree read again, the sections named.
     void tellSectionsGone(const CBiletSaveRec& refused);

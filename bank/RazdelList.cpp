@@ -226,12 +226,16 @@ void CRazdelList::reloadTree()
 {
     if (!m_tree)
         return;
+    // the rows as they are now, shown as the user left them where they are still there
+    const CTreeCtrlBase::ViewState view = m_tree->viewState();
     m_tree->clear();
     m_tree->checkBoxes = false;
     m_tree->mode = m_listMode == 2 ? 1 : 0;
     m_tree->setMenuFlag(true);
     loadSections();
     onSpecialityChanged(m_combo ? m_combo->currentIndex() : 0);
+    m_tree->restoreViewState(view);
+    onTreeSelectionChanged();
 }
 
 void CRazdelList::selectLastOpenedQuestion()

@@ -31,6 +31,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <set>
@@ -152,8 +153,27 @@ void CTreeCtrlBase::refreshTree()
 
 void CTreeCtrlBase::sortChildren(QTreeWidgetItem* parent)
 {
+    // items taken out and put back lose their open state in the view: kept aside
+    std::vector<QTreeWidgetItem*> open;
+    std::vector<QTreeWidgetItem*> walk{parent};
+    while (!walk.empty()) {
+        QTreeWidgetItem* item = walk.back();
+        walk.pop_back();
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (item->child(i)->isExpanded())
+                open.push_back(item->child(i));
+            walk.push_back(item->child(i));
+        }
+    }
+    sortChildrenOf(parent);
+    for (QTreeWidgetItem* item : open)
+        item->setExpanded(true);
+}
+
+void CTreeCtrlBase::sortChildrenOf(QTreeWidgetItem* parent)
+{
     for (int i = 0; i < parent->childCount(); ++i)
-        sortChildren(parent->child(i));
+        sortChildrenOf(parent->child(i));
     if (parent->childCount() < 2)
         return;
     const bool expanded = parent->isExpanded();
@@ -396,13 +416,44 @@ int CTreeCtrlBase::load(int specialityId, int ticketId, int newMode)
     return readWithSelections(rows);
 }
 
+CTreeCtrlBase::ViewState CTreeCtrlBase::viewState() const
+{
+    ViewState state;
+    for (QTreeWidgetItemIterator it(const_cast<CTreeCtrlBase*>(this)); *it; ++it)
+        if ((*it)->isExpanded())
+            state.open.insert(getItemId(*it));
+    for (const QTreeWidgetItem* up = currentItem(); up; up = up->parent())
+        state.selected.push_back(getItemId(up));
+    return state;
+}
+
+void CTreeCtrlBase::restoreViewState(const ViewState& state)
+{
+    for (const CTreeItem& r : m_items.items())
+        if (r.handle && state.open.count(r.id) > 0)
+            itemOf(r.handle)->setExpanded(true);
+    // the node selected, or the nearest of its ancestors still there
+    for (int id : state.selected) {
+        CTreeItem record;
+        if (id > 0 && m_items.findById(id, &record) >= 0 && record.handle) {
+            QTreeWidgetItem* item = itemOf(record.handle);
+            setCurrentItem(item);
+            scrollToItem(item);
+            return;
+        }
+    }
+}
+
 int CTreeCtrlBase::reloadKeepingSelections()
 {
+    const ViewState view = viewState();
     CardSectionRows made;
     for (const CTreeItem& r : m_items.items())
         if (!r.selection.empty())
             made.emplace_back(r.id, r.selection);
-    return readWithSelections(made);
+    const int total = readWithSelections(made);
+    restoreViewState(view);
+    return total;
 }
 
 int CTreeCtrlBase::readWithSelections(const CardSectionRows& rows)
@@ -583,14 +634,27 @@ bool CTreeCtrlBase::dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
         m_items.setItemHandle(i, handleOf(item));
         if (r.level <= kMaxTreeLevel)
             m_levelParents[r.level] = item;
-        showBold(item);
+        if (checkBoxes)
+            showCheckState(item, r.checkState);
+        else
+            showBold(item);
     }
-    if (movedQuestions > 0) {
+    if (checkBoxes) {
+        // the moved nodes keep their checks and selections: the ancestors they left and joined show
+        // what lies below them now, and the captions are counted again as a click counts them (the
+        // ticket editor counts its own on subtreeDropped)
+        m_items.restateChain(targetIndex);
+        if (oldParent)
+            m_items.restateChain(recordIndex(oldParent));
+        m_selectedQuestions = m_items.recount(true);
+        updateCaptions(firstTopLevelItem(), false);
+    } else if (movedQuestions > 0) {
         addQuestions(oldParent, false, movedQuestions);
         addQuestions(target, true, movedQuestions);
     }
     target->setExpanded(true);
     modified = true;
+    emit subtreeDropped();
     return true;
 }
 

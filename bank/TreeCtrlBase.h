@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,15 @@ public:
     // sections still there: the selected total.
     int reloadKeepingSelections();
 
+    // The open branches and the selected node (with its ancestors) by section id: a fresh read
+    // shows them again where they still exist.
+    struct ViewState {
+        std::set<int> open;
+        std::vector<int> selected;  // the selected node first, then up to the top
+    };
+    ViewState viewState() const;
+    void restoreViewState(const ViewState& state);
+
     // ---- commands ----
     // Runs a command of the trees' menu that this tree handles; false when it does not.
     virtual bool runCommand(int id);
@@ -167,7 +177,8 @@ public:
     QMenu* buildContextMenu(QWidget* parent);
     // Drops source on target: false when nothing moved. A drop the add commands would refuse
     // (into a question node, into its own subtree, deeper than a tree may be) moves nothing; the
-    // question counts of the old and the new ancestors follow the move at once.
+    // question counts of the old and the new ancestors follow the move at once; with check boxes
+    // the moved items keep their checks and selections and the ancestors' checks follow.
     bool dropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) override;
     bool canDropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) const override;
     // A section that holds questions of its own: it gets no sub-sections.
@@ -180,6 +191,8 @@ signals:
     void checkToggled(QTreeWidgetItem* item);
     // An edit, delete or insert command ran (whether or not it changed anything).
     void itemsEdited();
+    // A drop moved a subtree: its items are new (an owner that keys anything by item keys it again).
+    void subtreeDropped();
     // A command found the rows changed at another workstation since the tree was read: the owner
     // reads them again.
     void changedElsewhere();
@@ -204,13 +217,16 @@ private:
     // Inserts a control item under parent at its natural position.
     QTreeWidgetItem* insertSorted(QTreeWidgetItem* parent, const QString& caption, const std::string& name);
     void setImages(QTreeWidgetItem* item, bool marked);
+    // Each level below parent in natural order; open branches stay open.
     void sortChildren(QTreeWidgetItem* parent);
+    void sortChildrenOf(QTreeWidgetItem* parent);
     void deleteSectionFromDb(QTreeWidgetItem* item, bool& deleted);
     bool storeItem(QTreeWidgetItem* item, const CTreeItem& record);
     // Stores the parents and levels the subtree at source will have under target (list indexes),
     // all or none; false (said to the user) when the database did not take them.
     bool storeMovedPlaces(int source, int target);
-    bool insertItemInDb(int index, int& newId);
+    // stored (when given) gets insertSection's result.
+    bool insertItemInDb(int index, int& newId, int* stored = nullptr);
     // Fills from the sections as the instructor reads them, with the speciality's checks and these
     // selections (those of sections gone are left out): the selected total.
     int readWithSelections(const CardSectionRows& rows);

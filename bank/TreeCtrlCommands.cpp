@@ -8,6 +8,7 @@
 #include "data/Card.h"
 #include "data/Instructor.h"
 #include "data/Records.h"
+#include "data/ResultCode.h"
 #include "data/Section.h"
 #include "data/TextSearch.h"
 #include "platform/qt/MenuResource.h"
@@ -293,6 +294,12 @@ bool CTreeCtrlBase::storeMovedPlaces(int source, int target)
         return true;
     const int result = storeSectionPlaces(places);
     checkConnectionOn(result);
+    if (result == RC_NOT_FOUND) {
+        // the node or its new parent was deleted in another window or at another workstation
+        langMessageBox(kTextGoneElsewhere, MB_OK | MB_ICONERROR);
+        emit changedElsewhere();
+        return false;
+    }
     if (result != 0) {
         langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
         return false;
@@ -347,7 +354,7 @@ void CTreeCtrlBase::OnEditItem()
     addQuestions(item, true, 0);
 }
 
-bool CTreeCtrlBase::insertItemInDb(int index, int& newId)
+bool CTreeCtrlBase::insertItemInDb(int index, int& newId, int* stored)
 {
     const CTreeItem& r = m_items.items()[index];
     CRazdelRec rec;
@@ -360,6 +367,8 @@ bool CTreeCtrlBase::insertItemInDb(int index, int& newId)
     newId = 0;
     const int result = insertSection(rec, newId);
     checkConnectionOn(result);
+    if (stored)
+        *stored = result;
     return result == 0 && newId > 0;
 }
 
@@ -387,6 +396,7 @@ void CTreeCtrlBase::addItem(bool child)
     request.situation = parentIndex >= 0 && m_items.items()[parentIndex].situation != 0;
     childMode = child;
     const TreeItemDialogResult answer = runTreeItemDialog(request);
+    bool parentGone = false;
     if (answer.accepted) {
         if (child && selected && parentIndex >= 0) {
             // the section stops holding questions of its own
@@ -413,12 +423,14 @@ void CTreeCtrlBase::addItem(bool child)
         if (!placed)
             index = -1;
         int newId = 0;
-        if (index < 0 || !insertItemInDb(index, newId)) {
+        int inserted = 0;
+        if (index < 0 || !insertItemInDb(index, newId, &inserted)) {
             // no record with id 0 stays for children to hang on
             if (index >= 0)
                 m_items.removeAt(index);
             delete item;
-            langMessageBox(kTextNotStored, MB_OK | MB_ICONERROR);
+            parentGone = inserted == RC_NOT_FOUND;
+            langMessageBox(parentGone ? kTextGoneElsewhere : kTextNotStored, MB_OK | MB_ICONERROR);
         } else {
             CTreeItem stored = m_items.items()[index];
             stored.id = newId;
@@ -428,6 +440,12 @@ void CTreeCtrlBase::addItem(bool child)
             item->setData(0, kRecordIndexRole, index);
             setCurrentItem(item);
         }
+    }
+    if (parentGone) {
+        // deleted in another window or at another workstation: the tree as it is now
+        setFocus();
+        emit changedElsewhere();
+        return;
     }
     if (child && selected) {
         sortChildren(selected);

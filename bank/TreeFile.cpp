@@ -453,6 +453,17 @@ void CTreeFile::markAncestors(int index, int state)
         m_items[p].checkState = static_cast<std::uint8_t>(state);
 }
 
+void CTreeFile::restateChain(int index)
+{
+    for (int p = index; inRange(p); p = parentIndex(p)) {
+        if (subtreeEnd(p) == p + 1)
+            continue;
+        if (m_items[p].questionCount == 0 && selectionLeadingNumber(m_items[p].selection) != 0)
+            continue;
+        m_items[p].checkState = static_cast<std::uint8_t>(stateFromDescendants(p));
+    }
+}
+
 void CTreeFile::applyCountSelections()
 {
     for (int i = 0; i < size(); ++i) {

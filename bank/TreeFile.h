@@ -128,6 +128,10 @@ public:
     void keepChecked();
     void resetDescendants(int index, int state, bool clearNumbers);
     void markAncestors(int index, int state);
+    // The item and each ancestor take the state of what lies below them now (a subtree moved in or
+    // out): an item without descendants, and an inner section that takes a count of questions
+    // (partly checked whatever is below it), keep theirs.
+    void restateChain(int index);
     // Inner sections whose selection begins with a count: partly checked, nothing below checked,
     // every ancestor partly checked.
     void applyCountSelections();

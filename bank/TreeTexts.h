@@ -22,6 +22,7 @@ inline constexpr int kTextPrintJob = 522;
 inline constexpr int kTextNoFile = 543;
 
 inline constexpr int kTextNotStored = 2201;     // the database did not take a new or changed node
+inline constexpr int kTextGoneElsewhere = 3450;  // a node moved or added under was deleted meanwhile
 inline constexpr int kTextTreeNotSaved = 2202;  // %1% the file, %2% the reason
 inline constexpr int kTextTreeFilter = 2203;    // the save dialog's filter of tree files
 inline constexpr int kTextTreeSaveTitle = 3106;  // the save dialog's title

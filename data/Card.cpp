@@ -10,6 +10,7 @@
 
 #include <mysql++.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -56,10 +57,10 @@ new_card newCardRow(const CBiletRec& rec)
                     static_cast<mysqlpp::sql_int_unsigned>(rec.is_control_blt));
 }
 
-// Whether every section the ticket names is still in the bank, its row held until the end of the
-// transaction: a section deleted meanwhile at another workstation gets no ticket row, and its
-// deletion waits for this transaction and then finds the ticket's row.
-bool ticketSectionsStillStored(const CBiletSaveRec& data)
+// The stored question count of every section the ticket names, each row held until the end of
+// the transaction: a section deleted meanwhile at another workstation gets no ticket row, and its
+// deletion waits for this transaction and then finds the ticket's row. False when one is gone.
+bool lockTicketSections(const CBiletSaveRec& data, std::map<std::int32_t, int>& questions)
 {
     std::set<std::int32_t> ids;
     for (const auto& row : data.sections)
@@ -70,8 +71,10 @@ bool ticketSectionsStillStored(const CBiletSaveRec& data)
     for (std::int32_t id : ids)
         list += (list.empty() ? "" : ",") + sqlNumber(id);
     const mysqlpp::StoreQueryResult found =
-        dbConnection().query("SELECT id FROM razdel_rec WHERE id IN (" + list + ") LOCK IN SHARE MODE").store();
-    return found.num_rows() == ids.size();
+        dbConnection().query("SELECT id, numb_vopr FROM razdel_rec WHERE id IN (" + list + ") LOCK IN SHARE MODE").store();
+    for (const mysqlpp::Row& row : found)
+        questions[static_cast<std::int32_t>(row["id"])] = static_cast<int>(row["numb_vopr"]);
+    return questions.size() == ids.size();
 }
 
 void insertSectionRowsOf(int ticketId, const CardSectionRows& rows)
@@ -263,8 +266,12 @@ int CCard::save(const CBiletSaveRec& data)
         // a ticket deleted meanwhile gets no child rows
         if (!lockRowById("bilet_rec", "id", id_))
             return int(RC_NOT_FOUND);
-        if (!ticketSectionsStillStored(data))
+        std::map<std::int32_t, int> questions;
+        if (!lockTicketSections(data, questions))
             return int(RC_CARD_SECTION_GONE);
+        // the count stored beside the rows is what they ask, whatever the window counted
+        if (!data.is_control_blt)
+            count_vopr_ = questionsAskedBy(data.sections, questions);
         writeHeaderRow();
         clearRandomSets();
         const int rc = writeRandomSetRows(data.randomSets);

@@ -33,6 +33,10 @@ struct CBiletSaveRec {
     std::vector<CRandomSetRec> randomSets;
 };
 
+// The questions the rows ask as the assembly draws them: a whole section its stored count (from
+// sectionQuestions, by id), a list its numbers, a count its number.
+int questionsAskedBy(const CardSectionRows& rows, const std::map<std::int32_t, int>& sectionQuestions);
+
 // CCard::save's refusal: a section the ticket names is no longer in the bank; nothing stored.
 enum : int { RC_CARD_SECTION_GONE = 73 };
 
@@ -71,7 +75,8 @@ public:
     int getInfo(CBiletRec& rec) const;
     // Header, random sets and section rows in one transaction: all or nothing, the first failure
     // is the result; 30 when the ticket's row is gone, RC_CARD_SECTION_GONE when a section it
-    // names is. Simulator flag and speciality never change.
+    // names is. The question count stored is what the rows ask (read with them), a control
+    // ticket's as given. Simulator flag and speciality never change.
     int save(const CBiletSaveRec& data);
     // 30 when the ticket's row is gone.
     int updateHeader();

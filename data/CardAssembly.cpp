@@ -70,6 +70,32 @@ constexpr int kTextReadFailure = 2963;
 
 }  // namespace
 
+int questionsAskedBy(const CardSectionRows& rows, const std::map<std::int32_t, int>& sectionQuestions)
+{
+    long long sum = 0;
+    for (const auto& [section, selector] : rows) {
+        if (isWhole(selector)) {
+            const auto found = sectionQuestions.find(section);
+            sum += found == sectionQuestions.end() ? 0 : std::max(0, found->second);
+            continue;
+        }
+        const std::string_view text = workingCopy(selector);
+        if (!isList(text)) {
+            sum += std::max(0, atoiSaturated(text));
+            continue;
+        }
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t end = std::min(text.find_first_of(",!", start), text.size());
+            const std::string_view piece = text.substr(start, end - start);
+            if (!piece.empty() && atoiSaturated(piece) > 0)
+                ++sum;
+            start = end + 1;
+        }
+    }
+    return static_cast<int>(std::min<long long>(sum, INT_MAX));
+}
+
 int CCard::buildQuestionList()
 {
     DataCallScope scope;

@@ -342,16 +342,29 @@ int loadGroupSubtree(const std::string& storedName, std::vector<CGroupRec>& out)
     return RC_OK;
 }
 
-int insertGroup(const CGroupRec& rec)
+int insertGroup(const CGroupRec& rec, int* result)
 {
     int id = 0;
     const int rc = checkedCall([&] {
+        CDbTransaction transaction;
+        // the parent held until the group is in: a delete of it meanwhile waits and then finds
+        // its subgroup, or has gone before and the group is not stored
+        if (rec.parentId > 0 && dbConnection()
+                                        .query("SELECT gr_id FROM groups_rec WHERE gr_id = " + sqlNumber(rec.parentId) +
+                                               " LOCK IN SHARE MODE")
+                                        .store()
+                                        .num_rows() == 0)
+            return int(RC_NOT_FOUND);
         mysqlpp::Query q = dbConnection().query();
         q << "INSERT INTO groups_rec (gr_create, gr_name, gr_parent_id) VALUES (" << kSqlServerNow << ", "
           << mysqlpp::quote << rec.name << ", " << static_cast<mysqlpp::sql_int_unsigned>(rec.parentId) << ")";
-        id = static_cast<int>(q.execute().insert_id());
-        return RC_OK;
+        const int inserted = static_cast<int>(q.execute().insert_id());
+        transaction.commit();
+        id = inserted;
+        return int(RC_OK);
     });
+    if (result)
+        *result = rc;
     return rc == RC_OK ? id : 0;
 }
 

@@ -117,8 +117,10 @@ int loadLeafGroupsUnder(const std::string& storedName, std::vector<CGroupRec>& o
 // stored. 0; 30 when no group has the name; 10 on a failure (what was read stays).
 int loadGroupSubtree(const std::string& storedName, std::vector<CGroupRec>& out);
 // Inserts a group named rec.name (stored form) under rec.parentId with the server's clock as its
-// creation time. The new gr_id, 0 on a failure.
-int insertGroup(const CGroupRec& rec);
+// creation time, the parent read locked with it. The new gr_id, 0 on a failure; result (when
+// given) gets 0, 30 when the parent is gone (deleted at another workstation: nothing stored) or
+// the failure's code.
+int insertGroup(const CGroupRec& rec, int* result = nullptr);
 // Writes creation time, name (stored form) and parent of the row with rec.id. 30 when there is
 // no such row.
 int updateGroup(const CGroupRec& rec);

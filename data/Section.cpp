@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -200,6 +203,19 @@ int loadBankNodes(const std::string& select, bool whole, std::vector<CRazdelRec>
     });
 }
 
+// Whether every one of the nodes is stored, each held by a shared lock to the end of the
+// transaction: a delete of one waits for it and then finds what was stored under it.
+bool sectionsHeld(const std::set<std::int32_t>& ids)
+{
+    std::string list;
+    for (std::int32_t id : ids)
+        list += (list.empty() ? "" : ",") + sqlNumber(id);
+    return dbConnection()
+               .query("SELECT id FROM razdel_rec WHERE id IN (" + list + ") LOCK IN SHARE MODE")
+               .store()
+               .num_rows() == ids.size();
+}
+
 }  // namespace
 
 int loadSectionList(int type, std::vector<CRazdelRec>& list)
@@ -296,6 +312,13 @@ int storeSectionPlaces(const std::vector<CSectionPlace>& places)
             distinct.insert(p.id);
         if (found.num_rows() != distinct.size())
             return static_cast<int>(RC_NOT_FOUND);
+        // the parents outside the moved rows are held too: one deleted meanwhile takes no rows
+        std::set<std::int32_t> parents;
+        for (const CSectionPlace& p : places)
+            if (p.parentId > 0 && distinct.count(p.parentId) == 0)
+                parents.insert(p.parentId);
+        if (!parents.empty() && !sectionsHeld(parents))
+            return static_cast<int>(RC_NOT_FOUND);
         for (const CSectionPlace& p : places)
             execStatement("UPDATE razdel_rec SET id_parent = " + sqlNumber(p.parentId) +
                           ", tree_lvl = " + sqlNumber(p.treeLevel) + " WHERE id = " + sqlNumber(p.id));
@@ -312,6 +335,8 @@ int insertSection(const CRazdelRec& rec, int& newId)
         // narrowed value would be stored as another one. The node and its identifiers are written
         // together or not at all.
         CDbTransaction tx;
+        if (rec.id_parent > 0 && !sectionsHeld({rec.id_parent}))
+            return static_cast<int>(RC_NOT_FOUND);  // the parent was deleted meanwhile
         const mysqlpp::SimpleResult r =
             dbConnection()
                 .query("INSERT INTO razdel_rec (razdel, file, situation, id_parent, tree_lvl, numb_vopr) VALUES (" +

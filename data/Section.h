@@ -52,9 +52,10 @@ struct CSectionPlace {
     std::int32_t treeLevel = 0;
 };
 // Writes the parents and levels of a moved subtree together, in one transaction: 30 (nothing
-// written) when a node is no longer there, 50 for an empty list or an id below 1.
+// written) when a node or its new parent is no longer there, 50 for an empty list or an id below 1.
 int storeSectionPlaces(const std::vector<CSectionPlace>& places);
-// Inserts the node and gives it its identifier; newId = the new node's id.
+// Inserts the node and gives it its identifier; newId = the new node's id. 30 (nothing stored)
+// when its parent is no longer there.
 int insertSection(const CRazdelRec& rec, int& newId);
 // Records the deletion, then deletes this one row (not the nodes below) with its questions: the
 // stored document, help tags and attributes, and the specialities' rows naming it, all in one

@@ -30,6 +30,7 @@ constexpr int kTreeMenu = 133;
 constexpr int kTextBlankName = 379;
 constexpr int kTextAllStudents = 552;
 constexpr int kTextNothingStored = 2601;
+constexpr int kTextGroupParentGone = 3451;  // %1% the group deleted meanwhile
 constexpr int kImageRole = Qt::UserRole + 10;
 
 // Trailing blanks are not part of a group's name (the database ignores them anyway).
@@ -299,7 +300,14 @@ int CTreeCtrlGroup::addGroupItem(bool child, const std::string& displayName)
     rec.name = fromQString(name);  // never either name of the unnamed group: stored as it stands
     const CGroup* parentGroup = groupOf(parent);
     rec.parentId = parentGroup ? parentGroup->getId() : 0;
-    rec.id = insertGroup(rec);
+    int stored = 0;
+    rec.id = insertGroup(rec, &stored);
+    if (rec.id == 0 && stored == RC_NOT_FOUND) {
+        // the parent was deleted at another workstation: every window shows the groups as they are
+        messageBox(formatLangText(loadLangString(kTextGroupParentGone), parent->text(0)), MB_OK | MB_ICONERROR);
+        groupsChangedElsewhere();
+        return 2;
+    }
     if (rec.id == 0) {
         dbRefused();
         return 2;

@@ -23,6 +23,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <set>
+#include <vector>
+
 namespace {
 
 constexpr int kTextDeleteEmptyGroup = 2602;  // 351 asks about a speciality
@@ -396,6 +399,20 @@ void CGroupsDlg::reloadGroups()
     // one selected
     const CGroup* selected = m_tree->groupOf(m_tree->currentItem());
     const int selectedId = selected ? selected->getId() : 0;
+    // the branches open now stay open where their groups are still there
+    std::set<int> open;
+    std::vector<QTreeWidgetItem*> walk;
+    if (QTreeWidgetItem* root = m_tree->rootItem())
+        walk.push_back(root);
+    while (!walk.empty()) {
+        QTreeWidgetItem* item = walk.back();
+        walk.pop_back();
+        const CGroup* group = m_tree->groupOf(item);
+        if (group && item->isExpanded())
+            open.insert(group->getId());
+        for (int i = 0; i < item->childCount(); ++i)
+            walk.push_back(item->child(i));
+    }
     m_tree->setCurrentItem(nullptr);
     if (rowsNotRead(m_tree->loadGroups()))
         tellRowsNotRead(true);
@@ -403,6 +420,16 @@ void CGroupsDlg::reloadGroups()
     if (!root)
         return;
     root->setExpanded(true);
+    walk.assign(1, root);
+    while (!walk.empty()) {
+        QTreeWidgetItem* item = walk.back();
+        walk.pop_back();
+        const CGroup* group = m_tree->groupOf(item);
+        if (group && open.count(group->getId()) > 0)
+            item->setExpanded(true);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk.push_back(item->child(i));
+    }
     if (selectedId != 0)
         m_tree->selectGroupById(selectedId);
     if (QTreeWidgetItem* item = m_tree->currentItem()) {

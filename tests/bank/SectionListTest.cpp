@@ -3,6 +3,7 @@
 #include "bank/QuestListForm.h"
 #include "bank/RazdelList.h"
 #include "bank/TreeTexts.h"
+#include "data/DataCall.h"
 #include "data/QuestionDocumentCheck.h"
 #include "data/Speciality.h"
 #include "shell/ComboBox.h"
@@ -16,6 +17,7 @@
 #include "shell/SplashWnd.h"
 #include "platform/qt/PopupMenuSeam.h"
 #include "support_qt/RccWriter.h"
+#include "support_qt/TreeDrag.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -289,6 +291,83 @@ TEST_F(SectionListTest, ADeleteFindsWhatAnotherWorkstationStoredWhileItAsked)
         list.reset();
         dbConnection().query("DELETE FROM bilet_razdel_rec").execute();
         dbConnection().query("DELETE FROM razdel_rec WHERE razdel = 'x'").execute();
+    }
+}
+
+// Another workstation deletes the folder a node is dragged onto, or added inside of, while the
+// list still shows it: nothing is stored under the gone id, the refusal is said, and the list is
+// read again with the branches that were open still open and the selection where it was.
+TEST_F(SectionListTest, ADropOrAnAddOntoAFolderDeletedElsewhereIsRefusedAndTheListKeepsItsShape)
+{
+    const int folderA = addSection("Папка A", -1, 0);
+    const int folderC = addSection("Папка C", -1, 0);
+    const int folderD = addSection("Папка D", -1, 0);
+    const struct {
+        const char* what;
+        const char* source;  // dragged onto the target; none: added inside it
+        int target;
+        const char* selectedAfter;
+    } cases[] = {
+        {"an empty folder dropped", "Папка A", folderC, "Папка A"},
+        {"a node with questions dropped", "1.1 Вопросы", folderD, "1.1 Вопросы"},
+        // the folder selected by the right click is gone: the first node is
+        {"a section added inside", nullptr, folderC, "Глава 1"},
+    };
+    setTreeItemDialogEntry([](const TreeItemDialogRequest&) {
+        TreeItemDialogResult r;
+        r.accepted = true;
+        r.name = QStringLiteral("New");
+        return r;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int id : {folderC, folderD})
+            execStatement("INSERT IGNORE INTO razdel_rec (id, razdel, id_parent, tree_lvl, numb_vopr) VALUES (" +
+                          std::to_string(id) + ", 'Folder', -1, 0, 0)");
+        execStatement("UPDATE razdel_rec SET razdel = '" + utf8ToCp1251("Папка C") + "' WHERE id = " +
+                      std::to_string(folderC));
+        execStatement("UPDATE razdel_rec SET razdel = '" + utf8ToCp1251("Папка D") + "' WHERE id = " +
+                      std::to_string(folderD));
+        auto list = makeList();
+        CTreeCtrlBase& tree = *list->tree();
+        findItem(tree, "Глава 2")->setExpanded(false);
+        tree.setCurrentItem(findItem(tree, "Глава 2"));
+        QTreeWidgetItem* target = findItem(tree, c.target == folderC ? "Папка C" : "Папка D");
+        ASSERT_NE(target, nullptr);
+        vez::test::TestServer::instance().secondConnection()->query(
+            "DELETE FROM razdel_rec WHERE id IN (" + std::to_string(folderC) + ", " + std::to_string(folderD) + ")")
+            .execute();
+
+        modal::queueAnswer(Answer::button(loadLangString(kTextGoneElsewhere), IDOK));
+        if (c.source)
+            vez::test::dragItemOnto(tree, findItem(tree, c.source), target);
+        else
+            ASSERT_TRUE(chooseFromContextMenu(tree, target, treecmd::AddChild));
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+        modal::takeUnusedAnswers();
+
+        const mysqlpp::StoreQueryResult orphans =
+            dbConnection()
+                .query("SELECT r.id FROM razdel_rec r LEFT JOIN razdel_rec p ON p.id = r.id_parent "
+                       "WHERE r.id_parent > 0 AND p.id IS NULL")
+                .store();
+        EXPECT_EQ(orphans.num_rows(), 0u) << "a node was stored under a folder that is gone";
+        CRazdelRec rec;
+        ASSERT_EQ(loadSectionById(folderA, rec), 0);
+        EXPECT_EQ(rec.id_parent, -1);
+        ASSERT_EQ(loadSectionById(questions, rec), 0);
+        EXPECT_EQ(rec.id_parent, chapter1);
+        EXPECT_EQ(rec.tree_lvl, 1);
+        // the list as it is now, shaped as the user left it
+        EXPECT_EQ(findItem(tree, "Папка C"), nullptr) << "the list was not read again";
+        EXPECT_EQ(findItem(tree, "Папка D"), nullptr);
+        ASSERT_NE(findItem(tree, "Глава 1"), nullptr);
+        EXPECT_TRUE(findItem(tree, "Глава 1")->isExpanded()) << "an open branch was closed";
+        EXPECT_FALSE(findItem(tree, "Глава 2")->isExpanded());
+        ASSERT_NE(tree.currentItem(), nullptr);
+        EXPECT_EQ(tree.currentItem()->text(0).section(QStringLiteral("    "), 0, 0), QString::fromUtf8(c.selectedAfter));
+        EXPECT_FALSE(tree.modified);
+        list.reset();
     }
 }
 

@@ -180,6 +180,44 @@ TEST_F(CardTest, SaveWritesHeaderSetsAndRowsTogether)
     EXPECT_EQ(none.save(data), 60);
 }
 
+// The count stored beside the rows is what they ask, whatever count the window handed over: a
+// whole section its stored questions (as they are at the save), a count its number, a list its
+// numbers; the assembly then draws exactly that many. A control ticket keeps its thirty.
+TEST_F(CardTest, TheStoredQuestionCountIsWhatTheRowsAsk)
+{
+    execStatement("UPDATE razdel_rec SET numb_vopr = 6 WHERE id = " + std::to_string(kNodeC));
+    const struct {
+        const char* what;
+        CardSectionRows rows;
+        int control;
+        int given, stored;
+    } cases[] = {
+        {"counts", {{kNodeA, "2"}, {kNodeB, "3"}}, 0, 2, 5},
+        {"whole sections and a list", {{kFolder, "*"}, {kNodeC, "#"}, {kNodeB, "1,3!4,,x"}}, 0, 40, 9},
+        {"nothing asked", {}, 0, 5, 0},
+        {"control", {{kNodeA, "*"}}, 1, 30, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int ticket = addTicket("T", 1);
+        CCard card;
+        ASSERT_EQ(card.setId(ticket), 0);
+        CBiletSaveRec data;
+        data.card_name = "T";
+        data.count_vopr = c.given;
+        data.is_control_blt = c.control;
+        data.sections = c.rows;
+        ASSERT_EQ(card.save(data), 0);
+        EXPECT_EQ(scalarText("SELECT count_vopr FROM bilet_rec WHERE id = " + std::to_string(ticket)),
+                  std::to_string(c.stored));
+        CBiletRec header;
+        ASSERT_EQ(card.getInfo(header), 0);
+        EXPECT_EQ(header.count_vopr, c.stored);
+        execStatement("DELETE FROM bilet_rec");
+        execStatement("DELETE FROM bilet_razdel_rec");
+    }
+}
+
 TEST_F(CardTest, AFailedSaveLeavesEverythingAsItWas)
 {
     const int ticket = addTicket("Kept", 5);

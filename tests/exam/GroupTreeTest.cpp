@@ -67,7 +67,12 @@ TEST_F(GroupTreeTest, LoadingShowsTheStoredHierarchyUnderTheRootNode)
              addGroup("A", b);
          },
          "  C\n    B\n      A\n"},
-        {"unknown parent", [] { addGroup("Orphan", 9999); }, "  Orphan\n"},
+        // (a row a damaged database holds: the program stores no group under a parent that is gone)
+        {"unknown parent",
+         [] {
+             dbConnection().query("INSERT INTO groups_rec (gr_name, gr_parent_id) VALUES ('Orphan', 9999)").execute();
+         },
+         "  Orphan\n"},
         {"unnamed group first, natural order",
          [] {
              addGroup(cp(u8"Я"));

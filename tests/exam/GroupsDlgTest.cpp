@@ -790,6 +790,60 @@ TEST_F(GroupsDlgTest, AGroupGivenASubgroupWhileItsDeleteIsAskedIsNotDeleted)
     }
 }
 
+// Another workstation deletes the group a new group goes under while the dialog still shows it:
+// the add inside it, or beside its subgroup, is refused with a word, no group is stored under the
+// gone id, and the tree is read again with the branches that were open still open.
+TEST_F(GroupsDlgTest, AGroupAddedUnderAGroupDeletedElsewhereIsRefusedAndTheTreeKeepsItsShape)
+{
+    const struct {
+        const char* what;
+        const char* selected;
+        int command;
+        const char* deleted;  // with its subgroups
+    } cases[] = {
+        {"inside", "G", groupcmd::AddSubgroup, "G"},
+        {"beside its subgroup", "H1", groupcmd::AddGroup, "H"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbConnection().query("DELETE FROM groups_rec").execute();
+        addGroup("G");
+        addGroup("H1", addGroup("H"));
+        addGroup("K1", addGroup("K"));
+        open();
+        item("H")->setExpanded(true);
+        item("K")->setExpanded(true);
+        auto other = vez::test::TestServer::instance().secondConnection();
+        other->query(std::string("DELETE FROM groups_rec WHERE gr_name = '") + c.deleted + "' OR gr_parent_id IN "
+                     "(SELECT gr_id FROM (SELECT gr_id FROM groups_rec WHERE gr_name = '" + c.deleted + "') d)")
+            .execute();
+
+        modal::queueAnswer(Answer::action(QString::number(CGropPropDlg::kTemplate), [](QDialog& props) {
+            auto* name = props.findChild<QLineEdit*>("c1243");
+            name->selectAll();
+            QTest::keyClicks(name, "New");
+            QTest::mouseClick(props.findChild<QPushButton*>("c1"), Qt::LeftButton);
+        }));
+        modal::queueAnswer(Answer::button(q("Группу «%1»").arg(QString::fromUtf8(c.deleted)), IDOK));
+        ASSERT_TRUE(vez::test::chooseFromContextMenu(tree(), item(c.selected), c.command));
+        EXPECT_EQ(modal::queuedAnswers(), 0) << "the refusal was not said";
+        modal::takeUnusedAnswers();
+
+        const mysqlpp::StoreQueryResult orphans =
+            dbConnection()
+                .query("SELECT g.gr_id FROM groups_rec g LEFT JOIN groups_rec p ON p.gr_id = g.gr_parent_id "
+                       "WHERE g.gr_parent_id > 0 AND p.gr_id IS NULL")
+                .store();
+        EXPECT_EQ(orphans.num_rows(), 0u) << "a group was stored under a group that is gone";
+        EXPECT_EQ(item(c.deleted), nullptr) << "the tree was not read again";
+        ASSERT_NE(item("K"), nullptr);
+        EXPECT_TRUE(item("K")->isExpanded()) << "an open branch was closed";
+        if (item("H"))
+            EXPECT_TRUE(item("H")->isExpanded()) << "an open branch was closed";
+        dialog.reset();
+    }
+}
+
 // A group renamed in place with a name over the limit is refused naming the field, as every other
 // refusal does: a longer stored name changed, and a paste over the name.
 TEST_F(GroupsDlgTest, ANameOverTheLimitTypedInPlaceIsRefusedNamingTheField)
