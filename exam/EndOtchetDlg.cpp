@@ -64,6 +64,8 @@ bool CEndOtchetDlg::OnInitDialog()
         content.push_back(std::move(row));
     }
     list->listModel()->setRows(std::move(content));
+    // as wide as its captions and values, up to the screen
+    widenToWholeColumns(*list);
     return true;
 }
 
@@ -73,9 +75,9 @@ void CEndOtchetDlg::sizeColumns()
     if (!list || list->GetColumnCount() < 2)
         return;
     // two thirds and one third of the list, but a caption or a value (a long group name) shows
-    // whole: the list scrolls sideways then
+    // whole: the list scrolls sideways then (only where the screen is too narrow for the box)
     const int width = list->viewport()->width();
-    fitColumnsWhole(*list, {std::max(1, width * 2 / 3), std::max(1, width / 3)});
+    fitColumnsWhole(*list, {std::max(1, width * 2 / 3), std::max(1, width / 3)}, LongCells::Whole);
 }
 
 void CEndOtchetDlg::showEvent(QShowEvent* event)
@@ -104,4 +106,7 @@ void CEndOtchetDlg::print()
     job.leftHeader = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     job.pageFormat = loadLangString(kTextPageFormat);
     job.print();
+    // Return means OK again, not the print button clicked last
+    if (CListCtrl* l = reportList())
+        l->setFocus();
 }

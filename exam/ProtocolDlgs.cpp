@@ -126,14 +126,21 @@ bool CContrOtchetDlg::OnInitDialog()
     setButtonText(*this, 1220, m_buttonCaption + kMore);
     fillSummary();
     m_summaryRowCount = l->GetItemCount();
+    // as wide as its captions and values, up to the screen
+    widenToWholeColumns(*l);
     return true;
 }
 
 void CContrOtchetDlg::showEvent(QShowEvent* event)
 {
     CDialogBase::showEvent(event);
+    fitColumns();
+}
+
+void CContrOtchetDlg::fitColumns()
+{
     // two thirds and one third of the list as it shows, but every caption and value whole: the
-    // list scrolls sideways then
+    // list scrolls sideways then (only where the screen is too narrow for the box)
     if (CListCtrl* l = list(); l && l->GetColumnCount() == 2) {
         const int width = l->viewport()->width();
         fitColumnsWhole(*l, {std::max(1, width * 2 / 3), std::max(1, width / 3)}, LongCells::Whole);
@@ -170,6 +177,10 @@ void CContrOtchetDlg::toggleDetails()
         fillProtocolList(*l, rows);
     }
     m_detailsShown = !m_detailsShown;
+    if (isVisible()) {
+        widenToWholeColumns(*l);
+        fitColumns();
+    }
 }
 
 void CContrOtchetDlg::print()
@@ -186,6 +197,9 @@ void CContrOtchetDlg::print()
                      QStringLiteral("\r\n") + loadLangString(433);
     job.pageFormat = loadLangString(152);
     job.print();
+    // Return means OK again, not the print button clicked last
+    if (CListCtrl* l = list())
+        l->setFocus();
 }
 
 // ---- a stored run -------------------------------------------------------------------------------
@@ -229,6 +243,8 @@ bool CContrDetalDlg::OnInitDialog()
     m_buttonCaption = buttonText(*this, 1220);
     setButtonText(*this, 1220, m_buttonCaption + kMore);
     fill();
+    if (CListCtrl* l = list())
+        widenToWholeColumns(*l);
     return true;
 }
 
@@ -282,6 +298,8 @@ void CContrDetalDlg::print()
     job.setParentWindow(this);
     job.setDocumentName(loadLangString(434) + (surname.isEmpty() ? QString() : QStringLiteral(" ") + surname));
     job.print();
+    if (CListCtrl* l = list())
+        l->setFocus();
 }
 
 void CContrDetalDlg::OnCancel()

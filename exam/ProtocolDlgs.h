@@ -42,6 +42,7 @@ protected:
 
 private:
     void fillSummary();
+    void fitColumns();
 
     int m_runMode;
     bool m_detailsShown = false;

@@ -3,11 +3,15 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstddef>
@@ -106,4 +110,47 @@ void fitColumnsWhole(QTableView& view, const std::vector<int>& widths, LongCells
     const std::vector<int> fitted = fitColumnWidths(shown, available, least);
     for (std::size_t i = 0; i < columns.size(); ++i)
         view.setColumnWidth(columns[i], fitted[i]);
+}
+
+void widenToWholeColumns(QTableView& view, LongCells longCells)
+{
+    QWidget* window = view.window();
+    if (!window || window == &view)
+        return;
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    int columns = 0;
+    for (int width : wholeColumnWidths(view, longCells))
+        columns += width;
+    // the frame, the row headings and a vertical scroll bar, which a longer list shows
+    int needed = columns + 2 * view.frameWidth();
+    if (!view.verticalHeader()->isHidden())
+        needed += view.verticalHeader()->sizeHint().width();
+    if (view.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        needed += view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.verticalScrollBar());
+    const int wider = needed - view.width();
+    if (wider <= 0)
+        return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const int frame = window->isVisible()                ? window->frameGeometry().width() - window->width()
+                      : owner && owner->isVisible() ? owner->frameGeometry().width() - owner->width()
+                                                         : 0;
+    const int room = screen->availableGeometry().width() - frame;
+    const int width = std::min(window->width() + wider, std::max(room, window->width()));
+    if (width <= window->width())
+        return;
+    window->resize(width, window->height());
+    // a shown window that now reaches past the screen's edge comes back onto it
+    if (window->isVisible()) {
+        const QRect area = screen->availableGeometry();
+        QRect placed = window->frameGeometry();
+        if (placed.right() > area.right())
+            placed.moveRight(area.right());
+        if (placed.left() < area.left())
+            placed.moveLeft(area.left());
+        window->move(placed.topLeft());
+    }
 }

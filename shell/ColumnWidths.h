@@ -42,3 +42,8 @@ std::vector<int> wholeColumnWidths(const QTableView& view, LongCells longCells =
 // column past the end of widths keeps its own width as the one asked for. Before the view is
 // shown, the widths asked for together are its width.
 void fitColumnsWhole(QTableView& view, const std::vector<int>& widths, LongCells longCells = LongCells::GiveWay);
+
+// Widens the view's window (a box of caption and value) so that the view shows its columns at the
+// widths wholeColumnWidths gives, up to the screen's available width (its frame guessed as its
+// owner's); the view scrolls sideways only past that. Never narrows it.
+void widenToWholeColumns(QTableView& view, LongCells longCells = LongCells::Whole);

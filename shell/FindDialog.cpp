@@ -26,8 +26,10 @@ namespace {
 
 // The window manager gives the keyboard back to a window that had it, the box's modal owner, after
 // raising that window's owner with its own windows (a click on the main window the dialog shuts
-// out): the program sees no change of its active window, only the X server's focus event. Each box
-// whose window is active then comes just above it again.
+// out), and stacks the modal dialog over its own boxes then: the program sees no change of its
+// active window, only the X server's focus event or, when the dialog had the keyboard already, the
+// window manager's message that hands it the focus again. Each box whose window is active then
+// comes just above it again.
 class FindBoxRaise : public QAbstractNativeEventFilter {
 public:
     static void install()
@@ -42,9 +44,12 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        constexpr std::uint8_t kFocusIn = 9;  // the X protocol's FocusIn event
-        if (eventType != "xcb_generic_event_t" || !message ||
-            (*static_cast<const std::uint8_t*>(message) & 0x7f) != kFocusIn || m_pending)
+        constexpr std::uint8_t kFocusIn = 9;  // the X protocol's FocusIn and ClientMessage events
+        constexpr std::uint8_t kClientMessage = 33;
+        if (eventType != "xcb_generic_event_t" || !message || m_pending)
+            return false;
+        const std::uint8_t type = *static_cast<const std::uint8_t*>(message) & 0x7f;
+        if (type != kFocusIn && type != kClientMessage)
             return false;
         m_pending = true;
         QMetaObject::invokeMethod(

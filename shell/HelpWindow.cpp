@@ -26,8 +26,9 @@ namespace {
 const QString kScheme = QStringLiteral("chm");
 constexpr int kTextBack = 3020;
 constexpr int kTextForward = 3021;
-// Narrower than this the help window is not squeezed beside a dialog.
+// Narrower or shorter than this the help window is not squeezed beside a window.
 constexpr int kNarrowestBeside = 360;
+constexpr int kShortestBeside = 240;
 
 // Windows keyed by the help file's full path; a closed or destroyed window reads null.
 std::map<QString, QPointer<CHelpWindow>>& registry()
@@ -386,25 +387,56 @@ void CHelpWindow::followModal()
     }
 }
 
-void CHelpWindow::placeBeside(const QWidget& modal)
+bool CHelpWindow::placeBeside(const QWidget& other, bool evenWithoutRoom)
 {
-    const QScreen* screen = modal.screen();
+    const QScreen* screen = other.screen();
     if (!screen)
-        return;
-    const QRect avoid = modal.frameGeometry();
+        return false;
+    const QRect avoid = other.frameGeometry();
     const QRect room = screen->availableGeometry();
-    const int left = avoid.left() - room.left();
-    const int right = room.right() - avoid.right();
-    if (std::max(left, right) < kNarrowestBeside)
-        return;
-    // framed as the dialog is
-    const QSize frame = avoid.size() - modal.size();
-    const int width = std::min(this->width() + frame.width(), std::max(left, right));
-    const int height = std::min(this->height() + frame.height(), room.height());
-    const int x = right >= left ? avoid.right() + 1 : avoid.left() - width;
-    const int y = std::clamp(avoid.center().y() - height / 2, room.top(), room.bottom() + 1 - height);
-    resize(width - frame.width(), height - frame.height());
-    move(x, y);
+    // framed as the other window is, until it is shown itself
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : avoid.size() - other.size();
+    const QSize whole = size() + frame;
+    // right, left, below, above the other window
+    const QRect sides[] = {
+        QRect(QPoint(avoid.right() + 1, room.top()), room.bottomRight()),
+        QRect(room.topLeft(), QPoint(avoid.left() - 1, room.bottom())),
+        QRect(QPoint(room.left(), avoid.bottom() + 1), room.bottomRight()),
+        QRect(room.topLeft(), QPoint(room.right(), avoid.top() - 1)),
+    };
+    const auto areaOf = [](const QSize& s) { return static_cast<long long>(std::max(0, s.width())) * std::max(0, s.height()); };
+    // the side that shows the most of it, squeezed no narrower or shorter than readable
+    int side = -1;
+    for (int i = 0; i < 4; ++i) {
+        const QSize fits = whole.boundedTo(sides[i].size());
+        if (fits.width() >= kNarrowestBeside && fits.height() >= kShortestBeside &&
+            (side < 0 || areaOf(fits) > areaOf(whole.boundedTo(sides[side].size()))))
+            side = i;
+    }
+    const bool beside = side >= 0;
+    if (!beside) {
+        if (!evenWithoutRoom)
+            return false;
+        // against the edge past which the most of it shows
+        side = 0;
+        for (int i = 1; i < 4; ++i)
+            if (areaOf(sides[i].size()) > areaOf(sides[side].size()))
+                side = i;
+    }
+    const QSize size = beside ? whole.boundedTo(sides[side].size()) : whole.boundedTo(room.size());
+    const QRect strip = beside ? sides[side] : room;
+    const int middleX = std::clamp(avoid.center().x() - size.width() / 2, room.left(), room.right() + 1 - size.width());
+    const int middleY = std::clamp(avoid.center().y() - size.height() / 2, room.top(), room.bottom() + 1 - size.height());
+    QPoint at;
+    switch (side) {
+    case 0: at = QPoint(beside ? strip.left() : strip.right() + 1 - size.width(), middleY); break;
+    case 1: at = QPoint(beside ? strip.right() + 1 - size.width() : strip.left(), middleY); break;
+    case 2: at = QPoint(middleX, beside ? strip.top() : strip.bottom() + 1 - size.height()); break;
+    default: at = QPoint(middleX, beside ? strip.bottom() + 1 - size.height() : strip.top()); break;
+    }
+    resize(size - frame);
+    move(at);
+    return beside;
 }
 
 void CHelpWindow::followModalAll()
@@ -455,8 +487,10 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
     QWidget* described = activate ? nullptr : QApplication::activeWindow();
     if (qobject_cast<CHelpWindow*>(described))
         described = nullptr;
+    // Where the screen has no room beside it, a help window that appears goes against the edge past
+    // which it shows most, under the window it tells about; one already shown stays where it is.
     if (described && (!isVisible() || frameGeometry().intersects(described->frameGeometry())))
-        placeBeside(*described);
+        placeBeside(*described, !isVisible());
 
     if (!isVisible()) {
         // read when the native window is made, as is the owner: the window manager reads both when
@@ -492,6 +526,10 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
         for (QWidget* modal : modalWindows())
             if (frameGeometry().intersects(modal->frameGeometry()))
                 modal->raise();
+        // nor over the controls of the window it tells about (but the windows it stays in front of)
+        if (!described->isModal() && !HelpModalWatch::instance().isUnder(described) &&
+            frameGeometry().intersects(described->frameGeometry()))
+            described->raise();
     } else {
         // in front of the windows under it even when the keyboard stays with the window it was
         // asked from, which stays in front of the help, as every dialog does

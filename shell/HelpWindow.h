@@ -69,7 +69,10 @@ private:
     // Brings every shown help window in front of the windows under it (not the keyboard), then the
     // program's other windows in front of it again.
     static void raiseAll();
-    void placeBeside(const QWidget& modal);
+    // Beside the other window where the screen has room for it (on the side that shows the most of
+    // it, squeezed no further than readable); false when no side has. Without room, evenWithoutRoom
+    // puts it against the screen's edge past which the most of it shows.
+    bool placeBeside(const QWidget& other, bool evenWithoutRoom = false);
     friend class HelpModalWatch;
 
     std::filesystem::path m_file;

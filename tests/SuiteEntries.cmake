@@ -7,7 +7,8 @@
 # list), ENV (the entries' environment), TIMEOUT, SPLIT, XVFB_SUITES (the suites run on a display
 # of their own, through XVFB_RUN when it was found), WM_SUITES (those run on a display of their own
 # with a window manager started in it by WM_RUN, when both were found), WM_NOT_RUN (what such a suite
-# prints when it cannot run there: its entry is then reported as not run, not as passed).
+# prints when it cannot run there: its entry is then reported as not run, not as passed), SCREEN_SUITES
+# ("Suite=WxH": a suite given a display of that size instead of 1280x1024).
 
 if(NOT EXISTS "${EXE}")
   add_test("${NAME}_NOT_BUILT" "${NAME}_NOT_BUILT")
@@ -91,7 +92,13 @@ if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}" OR "${CMAKE_CURRENT_LI
     list(FIND XVFB_SUITES "${_bare}" _onDisplay)
     list(FIND WM_SUITES "${_bare}" _withWm)
     if(XVFB_RUN AND (_onDisplay GREATER -1 OR _withWm GREATER -1))
-      set(_run "[=[${XVFB_RUN}]=] -a -s [=[-screen 0 1280x1024x24]=] ")
+      set(_screen 1280x1024)
+      foreach(_s IN LISTS SCREEN_SUITES)
+        if(_s MATCHES "^(.+)=([0-9]+x[0-9]+)$" AND CMAKE_MATCH_1 STREQUAL _bare)
+          set(_screen ${CMAKE_MATCH_2})
+        endif()
+      endforeach()
+      set(_run "[=[${XVFB_RUN}]=] -a -s [=[-screen 0 ${_screen}x24]=] ")
       if(_withWm GREATER -1 AND WM_RUN)
         string(APPEND _run "[=[${WM_RUN}]=] ")
       endif()

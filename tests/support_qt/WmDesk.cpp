@@ -4,12 +4,14 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
 #include <X11/Xatom.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -453,6 +455,47 @@ bool waitManaged(const QWidget* widget, int maxMs)
         QTest::qWait(25);
     }
     return false;
+}
+
+bool useScreenArea(const QSize& size)
+{
+    Display* d = wmDeskDisplay();
+    if (!d)
+        return false;
+    const int width = DisplayWidth(d, DefaultScreen(d));
+    const int height = DisplayHeight(d, DefaultScreen(d));
+    const QSize area = size.isEmpty() ? QSize(width, height) : size;
+    if (area.width() > width || area.height() > height)
+        return false;
+    // a dock of one pixel in the corner that claims the edges, never the keyboard
+    static const Window strut = [d, width, height] {
+        const Window w = XCreateSimpleWindow(d, wmDeskRoot(), width - 1, height - 1, 1, 1, 0, 0, 0);
+        Atom dock = wmDeskAtom("_NET_WM_WINDOW_TYPE_DOCK");
+        XChangeProperty(d, w, wmDeskAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&dock), 1);
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = False;
+        XSetWMHints(d, w, &hints);
+        return w;
+    }();
+    // left, right, top, bottom, then the start and end of each along its edge
+    long partial[12] = {0, width - area.width(), 0, height - area.height(), 0, 0, 0, height - 1, 0, 0, 0, width - 1};
+    XChangeProperty(d, strut, wmDeskAtom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(partial), 12);
+    XChangeProperty(d, strut, wmDeskAtom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(partial), 4);
+    XMapWindow(d, strut);
+    XSync(d, False);
+    const QRect wanted(QPoint(0, 0), area);
+    const bool reported = QTest::qWaitFor(
+        [&] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            return screen && screen->availableGeometry() == wanted;
+        },
+        20000);
+    settle();
+    return reported;
 }
 
 XId idOf(const QWidget* widget)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <Qt>
 
@@ -57,6 +58,12 @@ void typeTextUnread(const QString& text, int pauseMs = 0);
 void settle(int quietMs = 200, int maxMs = 4000);
 // Waits until the window manager manages (lists) the widget's top-level window.
 bool waitManaged(const QWidget* widget, int maxMs = 20000);
+
+// The screen a person has: the work area narrowed to `size` at the display's top-left (a strut of
+// the harness's own along the right and bottom edges, as a panel takes room), the whole display for
+// an empty size. Waits until the window manager and the program's screen report it; false when they
+// do not, or the display is smaller.
+bool useScreenArea(const QSize& size);
 
 // What the window manager reports.
 XId idOf(const QWidget* widget);           // the X window of the widget's top-level window

@@ -26,6 +26,7 @@ void pressKeyUnread(Qt::Key, int) {}
 void typeTextUnread(const QString&, int) {}
 void settle(int quietMs, int) { QTest::qWait(quietMs); }
 bool waitManaged(const QWidget*, int) { return false; }
+bool useScreenArea(const QSize&) { return false; }
 XId idOf(const QWidget* widget) { return widget ? widget->window()->internalWinId() : 0; }
 XId activeWindow() { return 0; }
 QWidget* activeWidget() { return nullptr; }
