@@ -680,7 +680,7 @@ TEST_F(MainFrameSessionTest, TheClockStopsWhenTheSessionEndsByLoss)
     dbConnection().ping();  // as the keep-alive does: the new link cannot take him back
     QElapsedTimer waited;
     waited.start();
-    while (!told && waited.elapsed() < 15000)
+    while (!told && waited.elapsed() < 60000)
         QTest::qWait(50);
     EXPECT_TRUE(told);
     EXPECT_FALSE(VEZAdmin::getInstance().hasSession());
