@@ -223,9 +223,9 @@ TEST_F(DocQuestDbTest, TheServerStoppedMidSaveKeepsTheStoredDocument)
         {
             auto watcher = TestServer::instance().secondConnection();
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (watcher->query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User sleep'")
-                           .store()[0][0]
-                           .conv<int>(0) == 0 &&
+            const char* held = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                               "AND COMMAND IN ('Query', 'Execute') AND TIME >= 1";
+            while (watcher->query(held).store()[0][0].conv<int>(0) == 0 &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -89,8 +89,15 @@ protected:
             alsoDone = !also;
             b->query("LOCK TABLES file_info WRITE, file_data WRITE").execute();
             killer = std::thread([this, link, also, first = n == nth] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 try {
+                    // the read has reached the server and waits for the table
+                    auto watcher = TestServer::instance().secondConnection();
+                    const std::string waits = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                                              std::to_string(link) + " AND COMMAND = 'Query'";
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (watcher->query(waits).store()[0][0].conv<int>(0) == 0 &&
+                           std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     TestServer::instance().killThread(link);
                 } catch (const mysqlpp::Exception&) {
                     // a link that went already
