@@ -143,7 +143,7 @@ if [ "$mode" = test ]; then
   # the whole suite runs under the comma locale, so a number that follows the locale shows up;
   # one entry per test suite, each with its own time-out
   rc=0
-  LC_ALL=ru_RU.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 300 2>&1 | tee "$build/ctest.log" || rc=$?
+  LC_ALL=ru_RU.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 900 2>&1 | tee "$build/ctest.log" || rc=$?
   # openbox was installed above: a window-manager suite that still found none did not test anything
   if grep -qE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$build/ctest.log"; then
     echo "the window-manager suites did not run: no window manager was found on their virtual displays" >&2

@@ -40,14 +40,14 @@ using modal::Answer;
 namespace {
 
 // Lets the event loop turn until every queued box has been shown (the window says some only after
-// its own posted work), at most five seconds; on a loaded machine that is later than a fixed wait.
+// its own posted work), at most a minute; on a loaded machine that is later than a fixed wait.
 void kitBoxesShown()
 {
     QElapsedTimer waited;
     waited.start();
     do
         QTest::qWait(10);
-    while (modal::queuedAnswers() > 0 && waited.elapsed() < 5000);
+    while (modal::queuedAnswers() > 0 && waited.elapsed() < 60000);
 }
 
 // Specialities S1 and S2 (leaves), tickets A1, A2 (S1) and B1 (S2), simulator ticket Sim (S1); kit
@@ -525,8 +525,10 @@ TEST_F(BiletsListTest, KitMenuHoldsNewRenameAndDeleteAndRowZeroOpensNone)
     QListWidget* kits = window->kitList();
     window->show();
     int shown = 0;
+    int looked = 0;
     auto closeMenuSoon = [&] {
         QTimer::singleShot(50, [&] {
+            ++looked;
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 ++shown;
                 popup->close();
@@ -536,10 +538,11 @@ TEST_F(BiletsListTest, KitMenuHoldsNewRenameAndDeleteAndRowZeroOpensNone)
     kits->setFixedWidth(400);  // room beside the label
     const QRect row0 = kits->visualItemRect(kits->item(0));
     for (const QPoint at : {QPoint(row0.right() - 2, row0.center().y()), QPoint(row0.left() + 4, row0.center().y())}) {
+        const int before = looked;
         closeMenuSoon();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, kits->viewport()->mapToGlobal(at));
         QApplication::sendEvent(kits->viewport(), &event);
-        QTest::qWait(80);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looked > before; }, 30000));
     }
     EXPECT_EQ(shown, 1);
 }

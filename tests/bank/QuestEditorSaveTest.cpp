@@ -494,7 +494,8 @@ TEST_F(QuestEditorSaveTest, GivingUpTheServerWhileAnEditKeepsTheProgramLeavesAWa
         // the program's close asks the editor again; its save fails as well and it stays
         modal::queueAnswer(Answer::button(loadLangString(325), IDYES));
         modal::queueAnswer(Answer::button(loadLangString(2304), IDOK));
-        QTest::qWait(500);
+        EXPECT_TRUE(QTest::qWaitFor([] { return modal::queuedAnswers() == 0; }, 60000));
+        QTest::qWait(500);  // nothing more is asked or said
         EXPECT_EQ(modal::queuedAnswers(), 0);
     }
     ASSERT_FALSE(editorClosed());

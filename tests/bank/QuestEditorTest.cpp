@@ -448,8 +448,7 @@ TEST_F(QuestEditorTest, TheReviewPassShowsEveryNodeOnceAndLeavesTheWindowsOwn)
     press(1203);
     EXPECT_TRUE(form->reviewing());
     EXPECT_FALSE(form->control(CQuestFormView::kAddQuestion)->isEnabled());
-    for (int i = 0; i < 200 && form->reviewing(); ++i)
-        QTest::qWait(5);
+    QTest::qWaitFor([&] { return !form->reviewing(); }, 60000);
     CQuestFormView::reviewInterval() = 500;
     ASSERT_FALSE(form->reviewing());
     std::vector<int> expected;

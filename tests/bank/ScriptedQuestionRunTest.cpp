@@ -64,7 +64,7 @@ TEST_F(ScriptedQuestionRunTest, AQuestionWrittenBeforeALogOutIsSavedOnTheWayOut)
                              "menu 32900\n"
                              "menu 32879\n"
                              "answer box button 6\n");
-    vez::test::ScriptedProgram::waitForEnd(*process, 60000);
+    vez::test::ScriptedProgram::waitForEnd(*process, 180000);
     const QStringList report = vez.report();
     EXPECT_EQ(process->exitCode(), 0) << report.join('|').toStdString();
     EXPECT_TRUE(report.contains("logged-out")) << report.join('|').toStdString();

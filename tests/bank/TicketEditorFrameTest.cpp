@@ -574,7 +574,8 @@ TEST_F(TicketEditorInFrameTest, GivingUpTheServerShowsOneBoxAtATime)
         // then the program's close asks again; that save fails as well, said once, and it stays
         modal::queueAnswer(Answer::button(QStringLiteral("box"), IDYES));
         modal::queueAnswer(Answer::button(failed, IDOK));
-        QTest::qWait(3 * CMainFrame::kCloseDelayMs);
+        EXPECT_TRUE(QTest::qWaitFor([] { return modal::queuedAnswers() == 0; }, 60000));
+        QTest::qWait(3 * CMainFrame::kCloseDelayMs);  // nothing more is asked or said
         EXPECT_EQ(modal::queuedAnswers(), 0);
     }
     EXPECT_EQ(main->client()->subWindowList().size(), 1);

@@ -206,7 +206,7 @@ TEST_F(AnswerLinkTest, AnInsertCutOffIsStoredExactlyOnce)
             auto watcher = TestServer::instance().secondConnection();
             const std::string inTrigger = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
                                          std::to_string(thread) + " AND STATE = 'User sleep'";
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (static_cast<long long>(watcher->query(inTrigger).store()[0][0]) == 0 &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -221,7 +221,7 @@ TEST_F(AnswerLinkTest, AnInsertCutOffIsStoredExactlyOnce)
         }
         breaker.join();
         if (how == kCutAndArrived) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             auto watcher = TestServer::instance().secondConnection();
             const std::string rowsOfRun =
                 "SELECT COUNT(*) FROM wopr_rec WHERE id_kontr_rec = " + std::to_string(run->getId());

@@ -383,7 +383,7 @@ protected:
             auto watcher = TestServer::instance().secondConnection();
             const std::string sleeping = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
                                          std::to_string(thread) + " AND STATE = 'User sleep'";
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (static_cast<long long>(watcher->query(sleeping).store()[0][0]) == 0 &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

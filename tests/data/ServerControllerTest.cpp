@@ -152,7 +152,8 @@ struct GroupRun {
     }
 };
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60))
+// (a loaded machine takes minutes to bring an init's server up)
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(240))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

@@ -76,7 +76,7 @@ inline void killConnection(mysqlpp::Connection& by, long long thread)
 {
     const std::string id = std::to_string(thread);
     by.query("KILL " + id).execute();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         mysqlpp::StoreQueryResult r =
             by.query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id).store();

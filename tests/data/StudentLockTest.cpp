@@ -213,7 +213,7 @@ TEST_F(StudentLockDb, ANetworkCutKeepsTheLockAtThisWorkstation)
                 q << "SELECT GET_LOCK(" << mysqlpp::quote << studentLockName(student.Pupil_ID) << ", 20)";
                 waited = static_cast<long long>(q.store()[0][0]);
             });
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (number("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(cLink) +
                           " AND INFO LIKE 'SELECT GET_LOCK%'") != 1 &&
                    std::chrono::steady_clock::now() < deadline)

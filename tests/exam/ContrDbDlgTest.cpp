@@ -292,7 +292,10 @@ TEST_F(ContrDbDlgTest, AClosedBrowserOrItsStatusWindowStopsThePrint)
         poll.stop();
         ASSERT_TRUE(closed) << "the print's pages were not seen";
         EXPECT_FALSE(QFile::exists(pdf)) << "the print ran to its end";
-        QTest::qWait(50);
+        if (way == Close::Browser)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible() && said; }, 30000));
+        else
+            QTest::qWait(50);  // the browser stays: nothing more comes
         EXPECT_EQ(d.isVisible(), way != Close::Browser);
         EXPECT_EQ(said, way == Close::Browser);
     }

@@ -109,7 +109,8 @@ protected:
             }
         });
         wmdesk::clickAtUnread(ok->mapToGlobal(ok->rect().center()));
-        QTest::qWait(400);
+        // the click reaches the list and the run opens, however late a loaded machine gets there
+        QTest::qWaitFor([&] { return sent && qobject_cast<CControlFrame*>(frame->client()->currentSubWindow()); }, 60000);
         dbConnection().setRoundTripObserver(nullptr);
         ASSERT_TRUE(sent) << "the OK started nothing";
         window = qobject_cast<CControlFrame*>(frame->client()->currentSubWindow());
@@ -119,7 +120,7 @@ protected:
     // The run as it opened: at its first question, nothing stored, the answer box empty.
     void expectUntouchedRun(const char* what)
     {
-        QTest::qWait(300);
+        QTest::qWait(300);  // keys made meanwhile have come, and done nothing
         wmdesk::settle();
         ASSERT_FALSE(window.isNull()) << what;
         EXPECT_EQ(form().current, 0) << what << ": questions were skipped unseen";

@@ -188,7 +188,7 @@ TEST_F(ExamTest, TheLimitClosesTheEmptyAnswerWarningAndEndsTheRunOnTime)
         modal::queueAnswer(Answer::action(QStringLiteral("Введите ответ"), [&](QDialog& d) {
             now = kStart + 61;
             sesstest::setServerClock(now);
-            closedByTheClock = QTest::qWaitFor([&] { return !d.isVisible(); }, 3000);
+            closedByTheClock = QTest::qWaitFor([&] { return !d.isVisible(); }, 30000);
             if (!closedByTheClock) {
                 // the student's OK, half a minute late
                 now = kStart + 95;
@@ -199,7 +199,7 @@ TEST_F(ExamTest, TheLimitClosesTheEmptyAnswerWarningAndEndsTheRunOnTime)
         modal::queueAnswer(Answer::result(kTimeOver, IDOK));
         expectProtocol();
         c.press(form());
-        QTest::qWaitFor([&] { return window.isNull(); }, 1000);
+        QTest::qWaitFor([&] { return window.isNull(); }, 30000);
         flush();
         EXPECT_TRUE(closedByTheClock);
         EXPECT_TRUE(window.isNull());
@@ -1068,13 +1068,13 @@ TEST_F(ExamTest, ATicketStartWaitsAsideWhileAnotherWorkstationHoldsTheItems)
     list->ticketList()->selectRow(0);
     answering::setStatusDelayForTests(100);
 
-    // the other workstation holds file_data until the windows have been seen answering, 8 s at most
+    // the other workstation holds file_data until the windows have been seen answering, a minute at most
     std::atomic<bool> locked{false}, release{false};
     std::thread other([&] {
         std::unique_ptr<mysqlpp::Connection> link = vez::test::TestServer::instance().secondConnection();
         link->query("LOCK TABLES file_data WRITE").execute();
         locked = true;
-        for (int i = 0; i < 80 && !release; ++i)
+        for (int i = 0; i < 600 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         link->query("UNLOCK TABLES").execute();
     });

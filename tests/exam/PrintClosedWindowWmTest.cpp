@@ -343,7 +343,7 @@ TEST_F(PrintClosedWindowWmTest, TheMainWindowsCloseBoxAsksFirstAndNamesThePrint)
         EXPECT_TRUE(waitFor([&] { return !aStatusWindowIsShown(); }, 60000)) << "the print went on for ever";
         if (c.answer == IDNO) {
             EXPECT_TRUE(QFile::exists(pdf)) << "Нет stopped the print";
-            QTest::qWait(300);
+            QTest::qWait(300);  // nothing more comes: the program stays
             EXPECT_TRUE(frame->isVisible()) << "Нет ended the program";
             EXPECT_TRUE(report && report->isVisible()) << "the report went";
             EXPECT_TRUE(report && report->view()->control(1277)->isEnabled());

@@ -72,7 +72,7 @@ protected:
         ProgressSeen seen;
         std::atomic<bool> pressed{false};
         CWorkProgressDlg::setProgressObserverForTests([&pressed, cancelAt](std::size_t n) {
-            for (int i = 0; cancelAt > 0 && n == cancelAt && !pressed && i < 1000; ++i)
+            for (int i = 0; cancelAt > 0 && n == cancelAt && !pressed && i < 6000; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         });
         QTimer look;

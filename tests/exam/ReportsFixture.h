@@ -98,7 +98,7 @@ protected:
         CancelledWrite seen;
         std::atomic<bool> pressed{false};
         CWorkProgressDlg::setProgressObserverForTests([&pressed, atRow](std::size_t n) {
-            for (int i = 0; n == atRow && !pressed && i < 1000; ++i)
+            for (int i = 0; n == atRow && !pressed && i < 6000; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         });
         QTimer poll;

@@ -72,7 +72,7 @@ TEST_F(RestartHoldTest, AnotherWorkstationCannotSignInTheStudentRightAfterAResta
                                           "menu 32879\n"
                                           "answer box button 6\n")
                                .arg(QStringLiteral("Повторите")));
-    vez::test::ScriptedProgram::waitForEnd(*other, 60000);
+    vez::test::ScriptedProgram::waitForEnd(*other, 180000);
     const QStringList report = vez.report();
     EXPECT_TRUE(report.contains("refused")) << report.join('|').toStdString();
     EXPECT_EQ(count("time_rec WHERE man_id = " + std::to_string(pupil)), 1) << "the other program opened a session";

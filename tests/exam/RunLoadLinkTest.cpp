@@ -73,7 +73,7 @@ protected:
                 return;
             if (!statement) {
                 // the worker's ping after the kill (its reconnection) waits for what `also` does
-                for (int i = 0; i < 500 && killed && !alsoDone; ++i)
+                for (int i = 0; i < 6000 && killed && !alsoDone; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 return;
             }
@@ -89,8 +89,15 @@ protected:
             alsoDone = !also;
             b->query("LOCK TABLES file_info WRITE, file_data WRITE").execute();
             killer = std::thread([this, link, also, first = n == nth] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 try {
+                    // the read has reached the server and waits for the table
+                    auto watcher = TestServer::instance().secondConnection();
+                    const std::string waits = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                                              std::to_string(link) + " AND COMMAND = 'Query'";
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (watcher->query(waits).store()[0][0].conv<int>(0) == 0 &&
+                           std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     TestServer::instance().killThread(link);
                 } catch (const mysqlpp::Exception&) {
                     // a link that went already
@@ -170,7 +177,7 @@ TEST_F(RunLoadLinkTest, AStudentTakenDuringTheLoadIsGivenUpAsSoonAsTheLoadEnds)
     s.Pupil_ID = pupil;
     ASSERT_TRUE(CStudentLock().lock(s));
     const std::string lockName = sqlQuoted(studentLockName(pupil));
-    killAtRead(3, false, [this, lockName] { b->query("SELECT GET_LOCK(" + lockName + ", 5)").store(); });
+    killAtRead(3, false, [this, lockName] { b->query("SELECT GET_LOCK(" + lockName + ", 60)").store(); });
     long long endedWhenTold = -1;
     modal::queueAnswer(Answer::action(kLostText, [&](QDialog& d) {
         endedWhenTold = count(kRunSessionEnded);
@@ -185,7 +192,9 @@ TEST_F(RunLoadLinkTest, AStudentTakenDuringTheLoadIsGivenUpAsSoonAsTheLoadEnds)
     std::cerr.rdbuf(errorLog);
     EXPECT_EQ(said.str().find("in use by another thread"), std::string::npos)
         << "the session's end was tried on the lent connection:\n" << said.str();
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return endedWhenTold != -1 && window.isNull() && !VEZAdmin::getInstance().hasSession(); }, 60000))
+        << "the loss was not told and the run not ended";
     flush();
     EXPECT_EQ(endedWhenTold, 1) << "the session was not ended in the database when the load ended";
     EXPECT_TRUE(window.isNull()) << "the run's window stays open";

@@ -28,7 +28,7 @@ protected:
     QStringList run(const QString& script)
     {
         auto process = vez.start(script);
-        vez::test::ScriptedProgram::waitForEnd(*process, 60000);
+        vez::test::ScriptedProgram::waitForEnd(*process, 180000);
         const QStringList report = vez.report();
         EXPECT_EQ(process->exitCode(), 0) << report.join('|').toStdString();
         EXPECT_TRUE(report.contains("finished 0")) << report.join('|').toStdString();

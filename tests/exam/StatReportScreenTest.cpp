@@ -94,7 +94,6 @@ protected:
     // What the screen shows of the preview's page: white paper with dark print on it.
     static bool pageOnScreen(QDialog& preview)
     {
-        QTest::qWait(50);
         const QImage shot = preview.screen()->grabWindow(preview.winId()).toImage();
         long white = 0;
         long dark = 0;
@@ -105,6 +104,11 @@ protected:
                 dark += grey < 100;
             }
         return white > 1000 && dark > 10;
+    }
+    // The screen shows a page once the repaints have come, however late.
+    static bool pageShown(QDialog& preview)
+    {
+        return vez::test::waitUntil([&] { return pageOnScreen(preview); }, 30000);
     }
 
     QTemporaryDir folder;
@@ -131,13 +135,13 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
                 next = b;
         auto* box = d.findChild<QSpinBox*>();
         ASSERT_TRUE(next && box);
-        ASSERT_TRUE(vez::test::waitUntil([&] { return pageOnScreen(d); }, 10000)) << "page 1 is not shown";
+        ASSERT_TRUE(pageShown(d)) << "page 1 is not shown";
         const int estimate = preview.pageCount();
         ASSERT_GT(estimate, 1000);
 
         QTest::mouseClick(next, Qt::LeftButton);
         EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == 2; }));
-        EXPECT_TRUE(pageOnScreen(d));
+        EXPECT_TRUE(pageShown(d));
 
         for (int i = 0; i < 30; ++i)
             QTest::mouseClick(next, Qt::LeftButton);
@@ -146,7 +150,7 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
 
         typePage(box, 900);
         EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == 900; })) << preview.currentPage();
-        EXPECT_TRUE(pageOnScreen(d));
+        EXPECT_TRUE(pageShown(d));
 
         // Отмена clicked in the status window of a far jump: the preview stays on its page
         bool cancelled = false;
@@ -161,16 +165,17 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
         typePage(box, estimate - 1);
         EXPECT_TRUE(vez::test::waitUntil([&] { return cancelled && !shownStatus(); }));
         poll.stop();
-        QTest::qWait(100);
+        QTest::qWait(100);  // nothing more comes: the cancelled jump stays undone
         EXPECT_EQ(preview.currentPage(), 900);
         EXPECT_EQ(box->value(), 900);
-        EXPECT_TRUE(pageOnScreen(d));
+        EXPECT_TRUE(pageShown(d));
 
         // ▸ held down: the pages step on while it is held, and stop
         QTest::mousePress(next, Qt::LeftButton);
-        QTest::qWait(1500);
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() > 902; })) << "the held button stood still";
         QTest::mouseRelease(next, Qt::LeftButton);
-        QTest::qWait(200);
+        // the page asked for last is drawn; then nothing more comes
+        EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == box->value() && !shownStatus(); }));
         const int held = preview.currentPage();
         EXPECT_GT(held, 902);
         QTest::qWait(500);
@@ -189,15 +194,15 @@ TEST_F(StatReportScreenTest, ThePreviewTurnsJumpsAndCancelsAsTheScreenRepaints)
         EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() > held && !shownStatus(); }));
         poll.stop();
         EXPECT_TRUE(resized) << "the layout was not seen";
-        EXPECT_TRUE(pageOnScreen(d));
+        EXPECT_TRUE(pageShown(d));
 
         // to the last page by its number (the estimate is corrected there) and back to the first
         typePage(box, preview.pageCount());
         EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == preview.pageCount() && !shownStatus(); }));
-        EXPECT_TRUE(pageOnScreen(d));
+        EXPECT_TRUE(pageShown(d));
         typePage(box, 1);
         EXPECT_TRUE(vez::test::waitUntil([&] { return preview.currentPage() == 1; }));
-        EXPECT_TRUE(pageOnScreen(d));
+        EXPECT_TRUE(pageShown(d));
         for (auto* b : d.findChildren<QPushButton*>())
             if (b->text() == "Закрыть")
                 QTest::mouseClick(b, Qt::LeftButton);

@@ -92,7 +92,7 @@ TEST_F(StatReportUnderMainFrameTest, TheMainWindowsCloseAsksFirstAndNoLetsThePri
     EXPECT_TRUE(printRanWhileAsked) << "the print had ended before the question";
     EXPECT_TRUE(asked.contains(QStringLiteral("«%1»").arg(statistics->windowTitle()))) << asked.toStdString();
     EXPECT_TRUE(QFile::exists(pdf)) << "Нет stopped the print";
-    QTest::qWait(200);
+    QTest::qWait(200);  // nothing more comes: the windows stay
     ASSERT_TRUE(report);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(statistics->isVisible()) << "the report was hidden";

@@ -91,6 +91,14 @@ protected:
     // stored before the loss.
     void expectStudentGivenUp(int stored = 1)
     {
+        // the main window ends the session from its loop: a busy machine gets there late
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                return window.isNull() && !VEZAdmin::getInstance().hasSession() &&
+                       paneRegistry().currentMode() == CPaneRegistry::kMainWindow && !CStudentLock().lost(student());
+            },
+            60000))
+            << "the session was not ended";
         flush();
         EXPECT_TRUE(window.isNull()) << "the run's window stays open";
         EXPECT_EQ(count("wopr_rec"), stored) << "an answer was stored after the loss";
@@ -122,7 +130,6 @@ TEST_F(StudentLostTest, CheckPressedAfterTheLossStoresNothingAndTellsTheUser)
     QTest::keyClicks(edit, QString::fromStdString(key()));
     modal::queueAnswer(Answer::result(kLost, IDOK));
     QTest::mouseClick(button(CControlFormView::kCheck), Qt::LeftButton);
-    QTest::qWait(50);  // the main window ends the session from its loop
     expectStudentGivenUp();
 }
 
@@ -144,7 +151,6 @@ TEST_F(StudentLostTest, TheKeepAliveFindsTheLossWithoutAnyStore)
         QTest::qWait(50);
     ASSERT_TRUE(told) << "nothing told after " << clock.elapsed() << " ms";
     RecordProperty("toldMs", static_cast<int>(clock.elapsed()));
-    QTest::qWait(50);
     expectStudentGivenUp();
 }
 
@@ -157,7 +163,7 @@ TEST_F(StudentLostTest, ALossFoundUnderAnOpenBoxIsToldWhenItCloses)
     modal::queueAnswer(Answer::action(kRight, [&](QDialog& d) {
         otherWorkstationTakesHim();
         dbConnection().ping();  // as the keep-alive does meanwhile
-        QTest::qWait(50);
+        QTest::qWait(50);  // nothing is told while the box is open
         EXPECT_FALSE(told) << "told over the open box";
         d.done(IDOK);
     }));
@@ -166,8 +172,7 @@ TEST_F(StudentLostTest, ALossFoundUnderAnOpenBoxIsToldWhenItCloses)
         d.done(IDOK);
     }));
     answer(key());
-    QTest::qWait(100);
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 60000));
     expectStudentGivenUp(2);
 }
 

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using namespace examtest;
 
@@ -54,6 +56,22 @@ QImage choiceScreenGrab(const QRect& area)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// The area once the screen holds still there (two grabs a moment apart alike): the paints a loaded
+// machine makes late have come.
+QImage choiceScreenSettled(const QRect& area)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QImage last = choiceScreenGrab(area);
+    for (;;) {
+        QTest::qWait(200);
+        QImage now = choiceScreenGrab(area);
+        if (now == last || waited.elapsed() > 30000)
+            return now;
+        last = std::move(now);
+    }
 }
 
 class TicketChoiceScreenTest : public ExamTest {
@@ -96,23 +114,21 @@ TEST_F(TicketChoiceScreenTest, TheChosenListLeavesTheScreenAndTheCursorIsBusyBef
     loadKeyValues();
     showAndSignIn();
     ASSERT_TRUE(VEZAdmin::getInstance().hasSession());
-    QTest::qWait(300);  // the sign-in gone from the screen
-    const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // the sign-in gone from the screen
+    const QImage screenBefore = choiceScreenSettled(QGuiApplication::primaryScreen()->geometry());
     ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::ControlTest));
     QPointer<CBiletListDlg> list = qobject_cast<CBiletListDlg*>(frame->studentTicketListWindow());
     ASSERT_TRUE(list);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.data()));
-    QTest::qWait(300);  // the list painted on the screen
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.data(), 30000));
 
     CUserCtrl* tickets = list->ticketList();
     const int row = rowWithData(*tickets, rows.ticket);
     ASSERT_GE(row, 0);
     QTest::mouseClick(tickets->viewport(), Qt::LeftButton, {}, tickets->visualRect(tickets->model()->index(row, 1)).center());
-    QTest::qWait(100);
 
-    // the area the list covers, inside its frame
+    // the area the list covers, inside its frame, painted with the row chosen
     const QRect area(list->mapToGlobal(QPoint(0, 0)), list->size());
-    const QImage listShown = choiceScreenGrab(area);
+    const QImage listShown = choiceScreenSettled(area);
 
     // what a person sees when the run's first statement leaves for the server
     std::optional<QImage> atWork;

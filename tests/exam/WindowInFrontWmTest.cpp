@@ -290,6 +290,8 @@ TEST_F(WindowInFrontWmTest, AClosedBoxGivesTheKeyboardBackToItsWindow)
         vez::test::waitForDialogEnd(d);
     }));
     wmdesk::clickInto(button(students, CDatabaseDlg::Edit));
+    // the click reaches the window through the X server, however late a loaded machine gets there
+    QTest::qWaitFor([] { return modal::queuedAnswers() == 0; }, 60000);
     modal::takeUnusedAnswers();
     EXPECT_TRUE(looked) << "the student's dialog opened";
     wmdesk::settle();

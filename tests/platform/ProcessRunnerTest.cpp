@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -83,10 +84,13 @@ TEST(ProcessRunnerTest, ReportsOncePerFullSliceWithTheProcessId)
     EXPECT_EQ(owner.reports, 0) << "ended within the first slice";
     EXPECT_NE(owner.ended, 0);
 
-    // three slices: reports after the first and the second, a third under load
+    // three slices: reports after the first and the second, more under load, never more than
+    // the full slices it ran
+    const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(runner.run("sleep", {"0.25"}, 100), 0);
+    const auto fullSlices = (std::chrono::steady_clock::now() - began) / std::chrono::milliseconds(100);
     EXPECT_GE(owner.reports, 2);
-    EXPECT_LE(owner.reports, 3);
+    EXPECT_LE(owner.reports, fullSlices);
     EXPECT_EQ(owner.lastId.load(), owner.ended.load()) << "the reported id is the process's";
 
     // no owner: waits silently

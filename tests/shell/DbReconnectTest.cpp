@@ -75,7 +75,7 @@ int isFreeLock(int pupilId)
 int isFreeLockSoon(int pupilId)
 {
     int free = isFreeLock(pupilId);
-    for (int i = 0; free != 1 && i < 100; ++i) {
+    for (int i = 0; free != 1 && i < 1200; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         free = isFreeLock(pupilId);
     }

@@ -186,7 +186,7 @@ TEST_F(IndexBuildTest, TheLaterOfTwoStartsWaitsForTheOthersBuild)
                    .store()[0][0]
                    .conv<int>(0) > 0;
     };
-    for (int i = 0; i < 200 && !firstWaits(); ++i)
+    for (int i = 0; i < 2400 && !firstWaits(); ++i)
         QTest::qWait(25);
     ASSERT_TRUE(firstWaits());
     QElapsedTimer since;

@@ -52,6 +52,7 @@ using modal::Answer;
 
 namespace {
 
+// Turns the event loop for a while: only where nothing more may come (the close refused).
 void pumpFor(int milliseconds)
 {
     QElapsedTimer t;
@@ -389,7 +390,7 @@ TEST_F(MainFrameTest, ExitAsksAndClosesAfterAPause)
     frame->close();
     pumpFor(150);
     EXPECT_TRUE(frame->isVisible()) << "closes only after the pause";
-    pumpFor(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed > 0; }, 30000));
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(frame->slot4Timer(), 0);
@@ -413,7 +414,7 @@ TEST_F(MainFrameTest, ATicketEditorThatRefusesKeepsTheProgramRunning)
     editor.agrees = true;
     modal::queueAnswer(Answer::button(loadLangString(330), IDYES));
     EXPECT_TRUE(frame->runCommand(cmd::Exit));
-    pumpFor(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed > 0; }, 30000));
     EXPECT_EQ(closed, 1);
 }
 
@@ -426,7 +427,7 @@ TEST_F(MainFrameTest, ForcedCloseLogsTheInstructorOutWithoutAsking)
     QObject::connect(frame.get(), &CMainFrame::closed, [&] { ++closed; });
     frame->closeProgram();
     EXPECT_EQ(closed, 0) << "nothing is closed under the caller";
-    pumpFor(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed > 0; }, 30000));
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(VEZAdmin::getInstance().isInstructorLoggedIn());
 }
@@ -680,7 +681,7 @@ TEST_F(MainFrameSessionTest, TheClockStopsWhenTheSessionEndsByLoss)
     dbConnection().ping();  // as the keep-alive does: the new link cannot take him back
     QElapsedTimer waited;
     waited.start();
-    while (!told && waited.elapsed() < 15000)
+    while (!told && waited.elapsed() < 60000)
         QTest::qWait(50);
     EXPECT_TRUE(told);
     EXPECT_FALSE(VEZAdmin::getInstance().hasSession());

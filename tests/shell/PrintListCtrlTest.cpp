@@ -369,6 +369,6 @@ TEST_F(PrintListCtrlTest, DirectPrintStopsWhenItsWindowIsClosedAndTheWindowClose
     EXPECT_TRUE(printer.cancelled());
     EXPECT_FALSE(QFile::exists(pdf())) << "a stopped print leaves no file";
     EXPECT_TRUE(list.isVisible()) << "closed under the print";
-    QTest::qWait(50);
-    EXPECT_FALSE(list.isVisible()) << "the close asked for did not come after the print";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list.isVisible(); }, 30000))
+        << "the close asked for did not come after the print";
 }

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cerrno>
 #include <chrono>
@@ -98,8 +99,7 @@ TEST_F(SingleInstanceTest, AHolderThatDoesNotAnswerStillKeepsTheNextStartAway)
     EXPECT_EQ(other.acquire(300), SingleInstance::Outcome::OtherBusy);
     EXPECT_FALSE(other.holdsLock());
     EXPECT_TRUE(first.holdsLock());
-    for (int i = 0; i < 50 && shown == 0; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWaitFor([&] { return shown > 0; }, 30000);
     EXPECT_EQ(shown, 1) << "the holder shows itself when it can";
 }
 

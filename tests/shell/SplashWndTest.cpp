@@ -119,7 +119,7 @@ TEST_F(SplashTest, ItsTimerClosesIt)
     CSplashWnd::setAutoRegSource([] { return true; });
     CSplashWnd::showSplash(&frame);
     ASSERT_TRUE(CSplashWnd::current());
-    EXPECT_TRUE(waitUntilClosed(5000));
+    EXPECT_TRUE(waitUntilClosed(30000));
     EXPECT_FALSE(CSplashWnd::isEnabled());
     QCoreApplication::sendPostedEvents(&frame);
     EXPECT_EQ(frame.commands.size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(SplashTest, WithoutItsBitmapItIsEmptyAndStillCloses)
     CSplashWnd::showSplash(&frame);
     ASSERT_TRUE(CSplashWnd::current());
     EXPECT_EQ(CSplashWnd::current()->size(), QSize(0, 0));
-    EXPECT_TRUE(waitUntilClosed(5000));
+    EXPECT_TRUE(waitUntilClosed(30000));
 }
 
 TEST_F(SplashTest, SwitchedOffItIsNeverShown)

@@ -76,7 +76,7 @@ protected:
     Outcome finish(QProcess& process, const QString& name = "a")
     {
         Outcome o;
-        ScriptedProgram::waitForEnd(process, 30000);
+        ScriptedProgram::waitForEnd(process, 120000);  // a loaded machine starts and ends it slowly
         o.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
         o.report = vez.report(name);
         o.log = readText(program.filePath("vez.err"));
@@ -136,7 +136,7 @@ TEST_F(StartUpTest, AFileNameOnTheCommandLineOnlyKeepsTheSplashAway)
 TEST_F(StartUpTest, SecondStartShowsTheFirstAndKeepsItsLog)
 {
     auto first = start("mark first instance\nawait show\n" + kExit, {}, "first");
-    for (int i = 0; i < 300 && !readText(program.filePath("first.report")).contains("started"); ++i)
+    for (int i = 0; i < 2400 && !readText(program.filePath("first.report")).contains("started"); ++i)
         first->waitForFinished(50);
     ASSERT_TRUE(readText(program.filePath("first.report")).contains("started"));
 
@@ -171,7 +171,7 @@ TEST_F(StartUpTest, AShowDuringTheStartUpWaitsForTheFrame)
 {
     writeIni("NOT_SET");
     auto first = start("answer 390 await show fill 1259 127.0.0.1 click 1261 click 1015\n" + kExit, {}, "first");
-    for (int i = 0; i < 300 && !readText(program.filePath("first.report")).contains("awaiting show"); ++i)
+    for (int i = 0; i < 2400 && !readText(program.filePath("first.report")).contains("awaiting show"); ++i)
         first->waitForFinished(50);
     ASSERT_TRUE(readText(program.filePath("first.report")).contains("awaiting show"));
 
@@ -509,7 +509,7 @@ TEST_F(StartUpTest, AServerGivenUpIsAskedAboutOnceAndTheProgramEnds)
         SCOPED_TRACE(r.what);
         QFile::remove(stopped);
         auto p = start(r.before + "report ready\nawait file " + stopped + "\n" + r.after);
-        for (int i = 0; i < 300 && !readText(program.filePath("a.report")).contains("ready"); ++i)
+        for (int i = 0; i < 2400 && !readText(program.filePath("a.report")).contains("ready"); ++i)
             p->waitForFinished(50);
         ASSERT_TRUE(readText(program.filePath("a.report")).contains("ready"));
         TestServer::instance().stop();
@@ -527,7 +527,7 @@ TEST_F(StartUpTest, AServerGivenUpIsAskedAboutOnceAndTheProgramEnds)
 TEST_F(StartUpTest, ASecondStartWhileTheFirstIsBusyEndsAndTheFirstComesForward)
 {
     auto first = start("report ready\nbusy 5000\nawait show\n" + kExit, {}, "first");
-    for (int i = 0; i < 300 && !readText(program.filePath("first.report")).contains("ready"); ++i)
+    for (int i = 0; i < 2400 && !readText(program.filePath("first.report")).contains("ready"); ++i)
         first->waitForFinished(50);
     ASSERT_TRUE(readText(program.filePath("first.report")).contains("ready"));
 
@@ -550,7 +550,7 @@ TEST_F(StartUpTest, ASecondStartWhileTheFirstIsBusyEndsAndTheFirstComesForward)
 TEST_F(StartUpTest, ALockLeftByADeadProgramIsTakenOver)
 {
     auto crashed = start("report ready\n", {}, "crashed");
-    for (int i = 0; i < 300 && !readText(program.filePath("crashed.report")).contains("ready"); ++i)
+    for (int i = 0; i < 2400 && !readText(program.filePath("crashed.report")).contains("ready"); ++i)
         crashed->waitForFinished(50);
     crashed->kill();
     crashed->waitForFinished();
