@@ -259,33 +259,27 @@ void CBiletListDlg::OnOK()
         std::optional<CServerClockScope> clock(std::in_place);
         VEZAdmin& admin = VEZAdmin::getInstance();
         Start start = beginAside(ticketId);
-        if (start.linkFailed) {
+        if (linkFailed(start)) {
             // The server failed the start, not the ticket: what the start wrote goes, its attempt
             // is given back, and it is made once more on the new link (settings and clock read
             // again there: the failed link may not have read them).
-            const bool server = dataHooks().checkDbConnection(false);
             admin.abandonCardStart();
-            if (server) {
-                clock.reset();
-                settings.reset();
-                settings.emplace();
-                clock.emplace();
-                start = beginAside(ticketId);
-                if (start.linkFailed) {
-                    dataHooks().checkDbConnection(false);
-                    admin.abandonCardStart();
-                }
-            }
-            if (!server || start.linkFailed) {
+            clock.reset();
+            settings.reset();
+            settings.emplace();
+            clock.emplace();
+            start = beginAside(ticketId);
+            if (linkFailed(start)) {
+                admin.abandonCardStart();
                 langMessageBox(kTextLinkFailed, MB_OK | MB_ICONWARNING);
                 showDialog();
                 m_busy = false;
                 return;
             }
         }
-        // the worker's checks were quiet: the question about the server comes here
-        if (rowsNotRead(start.rc))
-            dataHooks().checkDbConnection(false);
+        // a student lost to another workstation meanwhile was shown nothing of the ticket
+        if (start.rc == RC_STUDENT_LOST)
+            admin.abandonCardStart();
         for (const CKeptDataBoxes::Box& box : start.kept)
             langMessageBox(box.id, box.flags);
         if (afterBegin(start.rc)) {
@@ -320,23 +314,31 @@ CBiletListDlg::Start CBiletListDlg::beginAside(int ticketId)
             // a statement the link failed may be swallowed by its reader; the link it leaves
             // behind (a new one, made by the next ping or by the client) tells
             CDbConnection& link = dbConnection();
-            const std::uint64_t generation = link.generation();
-            const unsigned long thread = link.serverThreadId();
+            start.generation = link.generation();
+            start.thread = link.serverThreadId();
             resetDailyCountersIfNewDay();
             const int rc = admin.beginCard(ticketId);
             if (rc == RC_OK)
                 drawn = admin.drawAndCheckCurrentQuestions(start.problem);
-            linkChanged = link.generation() != generation || link.serverThreadId() != thread;
+            linkChanged = link.generation() != start.generation || link.serverThreadId() != start.thread;
             start.kept = boxes.take();
             return rc;
         },
         [](std::size_t) { return loadLangString(kTextStarting); });
     // a student lost meanwhile is no failed link: his end is told as such
-    start.linkFailed = start.rc != RC_STUDENT_LOST &&
-                       (rowsNotRead(start.rc) || rowsNotRead(drawn) || (linkChanged && start.rc != RC_ATTEMPTS_EXHAUSTED));
-    if (start.linkFailed)
-        start.problem = 0;
+    start.failed = start.rc != RC_STUDENT_LOST && start.rc != RC_ATTEMPTS_EXHAUSTED &&
+                   (rowsNotRead(start.rc) || rowsNotRead(drawn) || linkChanged);
     return start;
+}
+
+bool CBiletListDlg::linkFailed(const Start& start)
+{
+    if (!start.failed)
+        return false;
+    // the worker's checks were quiet: the question about the server comes here
+    const bool server = dataHooks().checkDbConnection(false);
+    CDbConnection& link = dbConnection();
+    return !server || link.generation() != start.generation || link.serverThreadId() != start.thread;
 }
 
 void CBiletListDlg::endChoice()
@@ -364,7 +366,11 @@ int CBiletListDlg::openBiletById(int ticketId, std::unique_ptr<CCard> drawn)
     CBiletRec ticket;
     if (loadBiletById(ticketId, ticket) != RC_OK || ticket.id != ticketId || ticketId <= 0)
         return RC_NOT_FOUND;
-    const int rc = VEZAdmin::getInstance().beginCard(ticketId, std::move(drawn));
+    VEZAdmin& admin = VEZAdmin::getInstance();
+    const int rc = admin.beginCard(ticketId, std::move(drawn));
+    // a start the server failed leaves no run and costs no attempt
+    if (rowsNotRead(rc) || rc == RC_STUDENT_LOST)
+        admin.abandonCardStart();
     if (!afterBegin(rc))
         return rc;
     openExamination();

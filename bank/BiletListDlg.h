@@ -14,6 +14,7 @@
 #include "shell/SortedList.h"
 #include "shell/VEZAdmin.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -63,10 +64,15 @@ private:
     struct Start {
         int rc = RC_OK;
         int problem = 0;
-        bool linkFailed = false;
+        bool failed = false;  // a statement failed, or the link changed under the start
+        std::uint64_t generation = 0;  // the link the start began on
+        unsigned long thread = 0;
         std::vector<CKeptDataBoxes::Box> kept;
     };
     Start beginAside(int ticketId);
+    // After a failed start: whether the link failed it (asking about the server when it is gone),
+    // rather than a statement the server refused.
+    static bool linkFailed(const Start& start);
     // The choice is over (a run opened or refused): the list hides and leaves the parent dialogs.
     void endChoice();
     void sizeColumns();

@@ -108,11 +108,12 @@ int CAssesment::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
         return rc;
     if (const int rc = openCard(ticketId, std::move(drawn)); rc != RC_OK)
         return rc;
+    // A failed insert leaves id 0, which the read-back below does not find.
     id_ = 0;
     const int inserted = insertRow(session->getId(), ticketId);
     insertUnanswered_ = inserted == RC_DB_ERROR || inserted == RC_NO_CONNECTION;
-    if (inserted != RC_OK)
-        return inserted;
+    if (inserted == RC_STUDENT_LOST)
+        return RC_STUDENT_LOST;
     CBiletRec ticket;
     card_->getInfo(ticket);
     return checkedCall([&] {

@@ -444,3 +444,40 @@ TEST_F(AssesmentTest, AFailedInsertIsFoundByTheReadBack)
     EXPECT_EQ(kontrRows(), 0);
     EXPECT_EQ(session->saveAssesment(CKontrDetailRec{}), 60) << "a run without row has nothing to complete";
 }
+
+// A start the server failed is dropped: the row it wrote, or, when the insert's answer was lost
+// (the server may have stored it), the session's rows of that ticket that no start completed;
+// never a run that was begun or ended, nor another session's.
+TEST_F(AssesmentTest, ADroppedStartTakesOnlyTheRowsItMayHaveWritten)
+{
+    const TicketRows t = addTicket(kod, 3, 3);
+    const TicketRows other = addTicket(kod, 3, 3, false, false, "Other");
+    auto run = startRun(1);
+    ASSERT_EQ(run->beginCard(t.ticket), 0);
+    const std::int32_t begun = run->getId();
+    ASSERT_EQ(run->dropBegunRun(), 0);
+    EXPECT_EQ(kontr(begun, "is_deleted"), "1");
+    EXPECT_EQ(run->getId(), 0);
+
+    const std::string s = std::to_string(session->getId());
+    const auto addRow = [](const std::string& sessionId, int ticket, long long end, int questions) {
+        execStatement("INSERT INTO kontr_rec (id_time_rec, bilet_id, tknach, tkkon, woprocow, is_deleted) VALUES (" +
+                      sessionId + ", " + std::to_string(ticket) + ", 1000, " + std::to_string(end) + ", " +
+                      std::to_string(questions) + ", 0)");
+        return static_cast<std::int32_t>(lastId());
+    };
+    const std::int32_t stored = addRow(s, t.ticket, 1060, 0);      // the insert the server took
+    const std::int32_t shown = addRow(s, t.ticket, 1060, 3);       // a run whose start completed
+    const std::int32_t ended = addRow(s, t.ticket, 1500, 0);       // a run that ended
+    const std::int32_t otherTicket = addRow(s, other.ticket, 1060, 0);
+    const std::int32_t otherSession = addRow(std::to_string(session->getId() + 1), t.ticket, 1060, 0);
+    {
+        RefusedAssesmentInserts refused;
+        vez::test::CerrCapture err;
+        EXPECT_NE(run->beginCard(t.ticket), 0);
+    }
+    ASSERT_EQ(run->dropBegunRun(), 0);
+    EXPECT_EQ(kontr(stored, "is_deleted"), "1");
+    for (std::int32_t kept : {shown, ended, otherTicket, otherSession})
+        EXPECT_EQ(kontr(kept, "is_deleted"), "0") << kept;
+}
