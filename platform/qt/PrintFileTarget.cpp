@@ -29,7 +29,13 @@ CPrintFileTarget::CPrintFileTarget(QPrinter& printer) : m_printer(printer), m_fi
 {
     if (m_file.isEmpty())
         return;
-    const QFileInfo chosen(m_file);
+    // a link is followed: the file it names is the one replaced, the link stays
+    const QFileInfo named(m_file);
+    m_replaced = named.isSymLink() && named.exists() ? named.canonicalFilePath() : m_file;
+    const QFileInfo chosen(m_replaced);
+    // a file the user may not write stays his to refuse: the print fails on it as before
+    if (chosen.exists() && (!chosen.isFile() || !chosen.isWritable()))
+        return;
     for (int attempt = 0; attempt < 8 && m_part.isEmpty(); ++attempt) {
         const QString name = partBeside(chosen);
         QFile made(name);
@@ -56,11 +62,11 @@ bool CPrintFileTarget::keep()
 {
     if (m_part.isEmpty())
         return true;  // written in place, or on paper
-    if (QFileInfo::exists(m_file))
-        QFile::setPermissions(m_part, QFile::permissions(m_file));
+    if (QFileInfo::exists(m_replaced))
+        QFile::setPermissions(m_part, QFile::permissions(m_replaced));
     std::error_code ec;
     // one step: the chosen file is either the earlier one or the whole new one
-    std::filesystem::rename(fsPath(m_part), fsPath(m_file), ec);
+    std::filesystem::rename(fsPath(m_part), fsPath(m_replaced), ec);
     if (ec)
         return false;  // the part goes with this object
     m_part.clear();

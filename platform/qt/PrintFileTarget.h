@@ -31,5 +31,6 @@ private:
 
     QPrinter& m_printer;
     QString m_file;
+    QString m_replaced;  // the file a link names, else the chosen one
     QString m_part;
 };

@@ -1,10 +1,11 @@
 // What an instructor opened goes with him: every window reached through his menus and the windows
-// those open (the section list, the tickets list, the students database with the statistics, the
-// sessions list, a protocol and its question viewer) is gone once he leaves, whichever way he
+// those open (the section list with its find box, the tickets list, the students database with the
+// statistics, the sessions list, a protocol and its question viewer) is gone once he leaves, whichever way he
 // leaves: a student signed in from the menu, his log-out, or a new server that logs him out.
 
 #include "BankWindowsFixture.h"
 
+#include "bank/TreeCtrlBase.h"
 #include "bank/VoprFrame.h"
 #include "exam/DatabaseDlg.h"
 #include "exam/TimeDbDlg.h"
@@ -111,6 +112,13 @@ protected:
         ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::SectionList));
         ASSERT_TRUE(frame->sectionListWindow() && frame->sectionListWindow()->isVisible());
         opened << frame->sectionListWindow();
+        // its find box, from the tree's menu
+        auto* tree = frame->sectionListWindow()->findChild<CTreeCtrlBase*>();
+        ASSERT_TRUE(tree && tree->topLevelItem(0));
+        tree->setCurrentItem(tree->topLevelItem(0));
+        ASSERT_TRUE(vez::test::chooseFromContextMenu(*tree, tree->topLevelItem(0), treecmd::Find));
+        ASSERT_TRUE(tree->findDialog() && tree->findDialog()->isVisible()) << "the find box";
+        opened << tree->findDialog();
         ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::TicketsList));
         ASSERT_TRUE(frame->ticketsListWindow() && frame->ticketsListWindow()->isVisible());
         opened << frame->ticketsListWindow();
@@ -166,7 +174,7 @@ TEST_P(InstructorLeavesTest, NoWindowOfHisStaysForTheNextPerson)
     openHisWindows();
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(opened.size(), 7);
+    ASSERT_EQ(opened.size(), 8);
     ASSERT_FALSE(shownWindows().isEmpty());
 
     switch (GetParam()) {

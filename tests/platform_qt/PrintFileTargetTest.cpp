@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -106,4 +107,26 @@ TEST_F(PrintFileTargetTest, AFolderThatDoesNotExistLeavesThePrinterAsItWas)
     EXPECT_EQ(printer.outputFileName(), missing);
     EXPECT_FALSE(drawPage());
     EXPECT_TRUE(files().isEmpty());
+}
+
+// A link to a file: the file it names takes the document, the link stays a link.
+TEST_F(PrintFileTargetTest, ALinkKeepsPointingAtTheReplacedFile)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("kept"));
+    const QString real = dir.filePath("kept/real.pdf");
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kEarlier);
+    }
+    ASSERT_TRUE(QFile::link(real, file()));
+    {
+        CPrintFileTarget target(printer);
+        ASSERT_TRUE(drawPage());
+        EXPECT_TRUE(target.keep());
+    }
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_TRUE(bytes().startsWith("%PDF-1.4\n"));
+    EXPECT_EQ(QDir(dir.filePath("kept")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("real.pdf")});
+    EXPECT_EQ(printer.outputFileName(), file());
 }
