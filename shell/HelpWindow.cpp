@@ -29,6 +29,8 @@ constexpr int kTextForward = 3021;
 // Narrower or shorter than this the help window is not squeezed beside a window.
 constexpr int kNarrowestBeside = 360;
 constexpr int kShortestBeside = 240;
+// The size a help window opens with.
+constexpr QSize kOpeningSize(800, 600);
 
 // Windows keyed by the help file's full path; a closed or destroyed window reads null.
 std::map<QString, QPointer<CHelpWindow>>& registry()
@@ -304,7 +306,7 @@ CHelpWindow::CHelpWindow(const std::filesystem::path& file, QString key, QWidget
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(800, 600);
+    resize(kOpeningSize);
 
     m_bar = new QToolBar(this);
     m_bar->setObjectName(QStringLiteral("navigation"));
@@ -396,7 +398,8 @@ bool CHelpWindow::placeBeside(const QWidget& other, bool evenWithoutRoom)
     const QRect room = screen->availableGeometry();
     // framed as the other window is, until it is shown itself
     const QSize frame = isVisible() ? frameGeometry().size() - size() : avoid.size() - other.size();
-    const QSize whole = size() + frame;
+    // (one not shown yet is placed at its opening size, however an earlier placement squeezed it)
+    const QSize whole = (isVisible() ? size() : kOpeningSize) + frame;
     // right, left, below, above the other window
     const QRect sides[] = {
         QRect(QPoint(avoid.right() + 1, room.top()), room.bottomRight()),
