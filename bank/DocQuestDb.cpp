@@ -307,11 +307,11 @@ int CDocQuest::takeStored(Stored& stored, int questFilter, std::vector<CQuestCli
     int lastRead = 0;
     for (const CQuestItemRow& row : stored.rows)
         lastRead = std::max(lastRead, row.parentId);
-    const bool short_ = questFilter < 1 && lastRead < stored.header.lastQuestNum;
+    const bool stopsShort = questFilter < 1 && lastRead < stored.header.lastQuestNum;
     // the images are items now
     std::vector<CQuestItemRow>().swap(stored.rows);
     // a filtered load reads one question: it is no document to save either
-    incomplete = rc != RC_OK || questFilter >= 1 || short_;
+    incomplete = rc != RC_OK || questFilter >= 1 || stopsShort;
     emit updateAllViews(0, nullptr);
     return rc;
 }
