@@ -264,15 +264,23 @@ void CBiletListDlg::OnOK()
             // is given back, and it is made once more on the new link (settings and clock read
             // again there: the failed link may not have read them).
             admin.abandonCardStart();
-            clock.reset();
-            settings.reset();
-            settings.emplace();
-            clock.emplace();
-            start = beginAside(ticketId);
-            if (linkFailed(start)) {
-                admin.abandonCardStart();
-                langMessageBox(kTextLinkFailed, MB_OK | MB_ICONWARNING);
-                showDialog();
+            // the user gave the server up: the program closes, nothing more is tried or told
+            bool failed = serverGivenUp();
+            if (!failed) {
+                clock.reset();
+                settings.reset();
+                settings.emplace();
+                clock.emplace();
+                start = beginAside(ticketId);
+                failed = linkFailed(start);
+                if (failed)
+                    admin.abandonCardStart();
+            }
+            if (failed) {
+                if (!serverGivenUp()) {
+                    langMessageBox(kTextLinkFailed, MB_OK | MB_ICONWARNING);
+                    showDialog();
+                }
                 m_busy = false;
                 return;
             }

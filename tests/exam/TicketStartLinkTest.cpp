@@ -12,11 +12,14 @@
 #include "data/SettingsStore.h"
 #include "data/StudentLock.h"
 #include "platform/qt/ListCtrl.h"
+#include "shell/BiletCtrl.h"
+#include "shell/MFrameClient.h"
 #include "support/TestServer.h"
 
 #include <mysql++.h>
 
 #include <QAbstractButton>
+#include <QMdiArea>
 #include <QStringList>
 #include <QTest>
 
