@@ -33,7 +33,7 @@ CPrintFileTarget::CPrintFileTarget(QPrinter& printer) : m_printer(printer), m_fi
     const QFileInfo named(m_file);
     m_replaced = named.isSymLink() && named.exists() ? named.canonicalFilePath() : m_file;
     const QFileInfo chosen(m_replaced);
-    // a file the user may not write stays his to refuse: the print fails on it as before
+    // a file the user may not write is not replaced from beside it: the print fails on it as before
     if (chosen.exists() && (!chosen.isFile() || !chosen.isWritable()))
         return;
     for (int attempt = 0; attempt < 8 && m_part.isEmpty(); ++attempt) {
