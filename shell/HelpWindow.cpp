@@ -400,12 +400,12 @@ bool CHelpWindow::placeBeside(const QWidget& other, bool evenWithoutRoom)
     const QSize frame = isVisible() ? frameGeometry().size() - size() : avoid.size() - other.size();
     // (one not shown yet is placed at its opening size, however an earlier placement squeezed it)
     const QSize whole = (isVisible() ? size() : kOpeningSize) + frame;
-    // right, left, below, above the other window
+    // right, left, below, above the other window, on the screen
     const QRect sides[] = {
-        QRect(QPoint(avoid.right() + 1, room.top()), room.bottomRight()),
-        QRect(room.topLeft(), QPoint(avoid.left() - 1, room.bottom())),
-        QRect(QPoint(room.left(), avoid.bottom() + 1), room.bottomRight()),
-        QRect(room.topLeft(), QPoint(room.right(), avoid.top() - 1)),
+        QRect(QPoint(avoid.right() + 1, room.top()), room.bottomRight()).intersected(room),
+        QRect(room.topLeft(), QPoint(avoid.left() - 1, room.bottom())).intersected(room),
+        QRect(QPoint(room.left(), avoid.bottom() + 1), room.bottomRight()).intersected(room),
+        QRect(room.topLeft(), QPoint(room.right(), avoid.top() - 1)).intersected(room),
     };
     const auto areaOf = [](const QSize& s) { return static_cast<long long>(std::max(0, s.width())) * std::max(0, s.height()); };
     // the side that shows the most of it, squeezed no narrower or shorter than readable
