@@ -272,9 +272,6 @@ void CBiletListDlg::OnOK()
                 return rc;
             },
             [](std::size_t) { return loadLangString(kTextStarting); });
-        // the worker's checks were quiet: the question about the server comes here
-        if (rowsNotRead(begun))
-            dataHooks().checkDbConnection(false);
         for (const CKeptDataBoxes::Box& box : kept)
             langMessageBox(box.id, box.flags);
         if (afterBegin(begun)) {
