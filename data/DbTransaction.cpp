@@ -40,6 +40,8 @@ void beginOnLiveLink(CDbConnection& db)
     setAutoReconnect(false);
     try {
         db.query("START TRANSACTION").execute();
+        // the statement makes a link whose last connect failed anew, with the reconnection on
+        setAutoReconnect(false);
         return;
     } catch (const mysqlpp::Exception& e) {
         setAutoReconnect(true);
@@ -49,6 +51,7 @@ void beginOnLiveLink(CDbConnection& db)
     setAutoReconnect(false);
     try {
         db.query("START TRANSACTION").execute();
+        setAutoReconnect(false);
     } catch (...) {
         setAutoReconnect(true);
         throw;
