@@ -64,7 +64,8 @@ public:
     Aside(const Aside&) = delete;
     Aside& operator=(const Aside&) = delete;
 
-    // Starts the work on its worker (once); ended, when given, is told the result there last.
+    // Starts the work on its worker (once); ended, when given, is told the result there last
+    // (here, at once, when the Aside was refused).
     void start(std::function<int()> work, std::function<void(int result)> ended = {});
     bool finished() const { return m_finished; }
     // Turns the event loop until the work ends; look runs on this thread every lookMs meanwhile.
