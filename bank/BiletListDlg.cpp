@@ -313,6 +313,9 @@ CBiletListDlg::Start CBiletListDlg::beginAside(int ticketId)
     Start start;
     bool linkChanged = false;
     int drawn = RC_OK;
+    // the question about the server comes from linkFailed, which also sees a link changed quietly
+    answering::Asking quiet;
+    quiet.asks = false;
     start.rc = answering::runAnswering(
         [&](const answering::Done&) {
             CKeptDataBoxes boxes;
@@ -332,7 +335,7 @@ CBiletListDlg::Start CBiletListDlg::beginAside(int ticketId)
             start.kept = boxes.take();
             return rc;
         },
-        [](std::size_t) { return loadLangString(kTextStarting); });
+        [](std::size_t) { return loadLangString(kTextStarting); }, nullptr, &quiet);
     // a student lost meanwhile is no failed link: his end is told as such
     start.failed = start.rc != RC_STUDENT_LOST && start.rc != RC_ATTEMPTS_EXHAUSTED &&
                    (rowsNotRead(start.rc) || rowsNotRead(drawn) || linkChanged);

@@ -277,18 +277,22 @@ bool CViewQuest::loadQuestion(int razdelId, int questFilter, Read read)
     lastShownItem = nullptr;
     // read aside, the windows answering meanwhile (a large node or a slow server takes seconds)
     CDocQuest::Stored stored;
-    if (read == Read::InPlace)
+    // what the link failed to read: a lost server is asked about once the read has ended
+    const auto notRead = [&stored] {
+        return rowsNotRead(stored.found) ? stored.found : rowsNotRead(stored.rowsRead) ? stored.rowsRead : int(RC_OK);
+    };
+    if (read == Read::InPlace) {
         CDocQuest::fetchStored(razdelId, questFilter, stored);
-    else
+        if (notRead() != RC_OK)
+            checkDbConnection(false);
+    } else {
         answering::runAnswering(
             [&](const answering::Done&) {
                 CDocQuest::fetchStored(razdelId, questFilter, stored);
-                return int(RC_OK);
+                return notRead();
             },
             [](std::size_t) { return loadLangString(kTextReadingQuestions); });
-    // the worker's checks were quiet: a lost server is asked about here
-    if (rowsNotRead(stored.found) || rowsNotRead(stored.rowsRead))
-        checkDbConnection(false);
+    }
     bool ok = m_doc->takeStored(stored, questFilter, nullptr) == RC_OK;
     if (!ok)
         ok = loadQuestionFile(razdelId) == RC_OK;

@@ -31,6 +31,33 @@ void setAutoReconnect(bool on)
     }
 }
 
+// START TRANSACTION with the client's own reconnection already off: a link gone since its last use
+// then fails here, instead of being replaced unseen by one that the first statement inside would
+// find changed. The link is found anew as a ping finds it (announced to the listeners) and the
+// transaction begins there; a server that does not answer fails the transaction's start.
+void beginOnLiveLink(CDbConnection& db)
+{
+    setAutoReconnect(false);
+    try {
+        db.query("START TRANSACTION").execute();
+        // the statement makes a link whose last connect failed anew, with the reconnection on
+        setAutoReconnect(false);
+        return;
+    } catch (const mysqlpp::Exception& e) {
+        setAutoReconnect(true);
+        if (classifyDbFailure(e) != DbFailure::Link || !db.ping())
+            throw;
+    }
+    setAutoReconnect(false);
+    try {
+        db.query("START TRANSACTION").execute();
+        setAutoReconnect(false);
+    } catch (...) {
+        setAutoReconnect(true);
+        throw;
+    }
+}
+
 bool linkChanged(const State& s)
 {
     CDbConnection& db = dbConnection();
@@ -44,8 +71,7 @@ CDbTransaction::CDbTransaction()
     State& s = state();
     if (s.depth == 0) {
         CDbConnection& db = dbConnection();
-        db.query("START TRANSACTION").execute();
-        setAutoReconnect(false);
+        beginOnLiveLink(db);
         db.pinLink();
         outermost_ = true;
         s.rollbackOnly = false;

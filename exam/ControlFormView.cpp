@@ -264,22 +264,29 @@ std::int64_t CControlFormView::limitEnd() const
 namespace {
 
 // Reads the stored rows of list's questions at indexes aside; leaves in indexes those the link
-// failed.
+// failed. A failed read is followed by the question about the server when asking says so.
 void examReadStoredAside(const QObject* caller, const std::vector<CQuestionRec>& list,
-                         std::vector<std::size_t>& indexes, std::vector<CDocQuest::Stored>& stored)
+                         std::vector<std::size_t>& indexes, std::vector<CDocQuest::Stored>& stored,
+                         answering::Asking& asking)
 {
     const std::size_t total = list.size();
     const std::size_t before = total - indexes.size();
     answering::runAnswering(
         [&](const answering::Done& done) {
+            int notRead = RC_OK;
             for (std::size_t n = 0; n < indexes.size(); ++n) {
                 const std::size_t i = indexes[n];
                 CDocQuest::fetchStored(list[i].sectionId, list[i].questNum, stored[i]);
+                if (rowsNotRead(stored[i].found))
+                    notRead = stored[i].found;
+                else if (rowsNotRead(stored[i].rowsRead))
+                    notRead = stored[i].rowsRead;
                 done(before + n + 1);
             }
-            return int(RC_OK);
+            return notRead;
         },
-        [total](std::size_t done) { return formatLangText(loadLangString(kTextQuestionsLoaded), done, total); }, caller);
+        [total](std::size_t done) { return formatLangText(loadLangString(kTextQuestionsLoaded), done, total); }, caller,
+        &asking);
     std::vector<std::size_t> failed;
     for (std::size_t i : indexes)
         if (rowsNotRead(stored[i].found) || rowsNotRead(stored[i].rowsRead))
@@ -292,8 +299,10 @@ void examReadStoredAside(const QObject* caller, const std::vector<CQuestionRec>&
 // and keys and clicks made meanwhile are dropped.
 int examStoreAside(const QObject* caller, int textId, const std::function<int()>& store)
 {
+    // the callers ask about the server themselves: only they know whether a try waits to go again
+    answering::Asking quiet{false};
     return answering::runAnswering([&store](const answering::Done&) { return store(); },
-                                   [textId](std::size_t) { return loadLangString(textId); }, caller);
+                                   [textId](std::size_t) { return loadLangString(textId); }, caller, &quiet);
 }
 
 }  // namespace
@@ -447,12 +456,15 @@ int CControlFormView::loadRun()
         std::vector<std::size_t> unread(list.size());
         for (std::size_t i = 0; i < unread.size(); ++i)
             unread[i] = i;
-        examReadStoredAside(this, list, unread, stored);
-        // The worker's checks were quiet: the question about the server comes here. What the
-        // failed link did not read is read again on the new one; a read that fails again is
-        // the link's, never a question missing from the bank.
-        if (!unread.empty() && dataHooks().checkDbConnection(false))
-            examReadStoredAside(this, list, unread, stored);
+        // After a failed read the server is asked about. What the failed link did not read is
+        // read again on the new one; a read that fails again is the link's, never a question
+        // missing from the bank.
+        answering::Asking asking;
+        examReadStoredAside(this, list, unread, stored, asking);
+        if (!unread.empty() && asking.serverBack) {
+            answering::Asking once{false};
+            examReadStoredAside(this, list, unread, stored, once);
+        }
         if (!unread.empty()) {
             m_refusal = kLinkFailed;
             return built;

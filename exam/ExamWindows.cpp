@@ -32,22 +32,20 @@ public:
     {
         setTotal(items);
         setWork(std::move(store));
+        // a failed store is the editor's to tell, after the lost-server question
+        setTellsFailedRead(false);
     }
 };
 
 int saveNodeWithProgress(QWidget* owner, std::size_t items, const NodeSaveWork& work)
 {
     int result = RC_OK;
-    // the window hears only whether the work was stopped: a failed store is the editor's to tell
     CNodeSaveProgressDlg dialog(items, [&](const CWorkProgressDlg::Progress& progress) {
         result = work(progress);
-        return result == RC_CANCELLED ? int(RC_CANCELLED) : int(RC_OK);
+        return result;
     }, owner ? owner->window() : nullptr);
-    // a node stored within half a second shows no window
+    // a node stored within half a second shows no window (the busy cursor shows meanwhile)
     dialog.runShown(500);
-    // the check the worker could not make: the lost-server question, before the editor's word
-    if (rowsNotRead(result))
-        checkDbConnection(false);
     return result;
 }
 

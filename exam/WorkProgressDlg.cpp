@@ -142,6 +142,8 @@ void CWorkProgressDlg::run()
         if (!m_lends)
             policy.onException = RC_BAD_ARG;  // a file that failed, not the server: nothing to ask about
         policy.takesInput = this;  // its Cancel
+        // a failed read asks about the server once the work has ended, this window out of sight
+        policy.asksAboutServer = m_lends;
         answering::Aside aside(this, policy);
         aside.start([this] {
             return m_work ? m_work([this](std::size_t n) {
@@ -160,14 +162,17 @@ void CWorkProgressDlg::run()
             showCount();
         }, 50);
         workResult = aside.result();
+        if (m_lends && workFailed())
+            hide();
     }
     m_running = false;
     showCount();
     if (workFailed()) {
-        // the worker's checks were quiet: the question and the word come here, and nothing
-        // read in part is shown as the result
+        // the helper has asked about the server; the word comes here, and nothing read in part
+        // is shown as the result
         hide();
-        tellRowsNotRead(false);
+        if (m_tellsFailedRead)
+            tellRowsNotRead(m_lends);
     }
     done(workDone() ? IDOK : IDCANCEL);
 }

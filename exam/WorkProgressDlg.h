@@ -49,6 +49,9 @@ protected:
     void setTotal(std::size_t total);
     // Work that never touches the database leaves the connection to this thread.
     void setLendsConnection(bool lends) { m_lends = lends; }
+    // Whether a failed read ends with the window's word that nothing was read (the lost-server
+    // question comes either way); off where the caller has its own word.
+    void setTellsFailedRead(bool tells) { m_tellsFailedRead = tells; }
     // Whether the ended work counts as done; by default, when not cancelled and its result is 0.
     virtual bool workDone() const { return !m_cancelled && workResult == 0; }
     bool cancelled() const { return m_cancelled; }
@@ -70,6 +73,7 @@ private:
     QProgressBar* m_bar = nullptr;
     std::size_t m_total = 0;
     bool m_lends = true;
+    bool m_tellsFailedRead = true;
     std::atomic<std::size_t> m_count{0};
     std::atomic<bool> m_cancelled{false};
     bool m_started = false;

@@ -1,9 +1,11 @@
 #include "shell/AnsweringWork.h"
 
 #include "data/ConnectionLending.h"
+#include "data/DataHooks.h"
 #include "data/ResultCode.h"
 #include "platform/core/CrashHandler.h"
 #include "platform/qt/WaitCursor.h"
+#include "shell/DbReconnect.h"
 #include "shell/MainFrame.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace answering {
@@ -88,6 +91,7 @@ public:
     }
 
     int works = 0;   // Aside objects begun and not yet ended
+    int busyCursors = 0;  // the busy cursors they set and did not take back yet
     int holds = 0;   // input holds, the works' own included
     std::vector<QPointer<const QWidget>> keepInput;
     std::vector<std::function<void()>> waiting;
@@ -111,13 +115,35 @@ public:
         keepInput.clear();
     }
 
+    void pushBusy()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            ++busyCursors;
+        }
+    }
+    void popBusy()
+    {
+        if (busyCursors > 0) {
+            --busyCursors;
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+
+    // In the order they arrived; one that throws costs neither the others nor the program.
     void runWaiting()
     {
         while (works == 0 && !waiting.empty()) {
             std::function<void()> call = std::move(waiting.front());
             waiting.erase(waiting.begin());
-            if (call)
-                call();
+            try {
+                if (call)
+                    call();
+            } catch (const std::exception& e) {
+                std::cerr << "Error: " << e.what() << std::endl;
+            } catch (...) {
+                std::cerr << "Error: unknown exception" << std::endl;
+            }
         }
     }
 
@@ -125,11 +151,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::DeferredDelete && works > 0) {
+            // the code that waits may belong to it (the caller, a window above): it goes after
+            QPointer<QObject> later(watched);
+            waiting.emplace_back([later] {
+                if (later)
+                    later->deleteLater();
+            });
+            return true;
+        }
         if (type == QEvent::Show) {
             // a box or a progress window opened meanwhile is answered as usual
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->isWindow() && widget->isModal())
-                keepInput.emplace_back(widget);
+            if (widget && widget->isWindow() && (widget->isModal() || keeps(widget))) {
+                if (widget->isModal())
+                    keepInput.emplace_back(widget);
+                // the window says what the busy cursor hinted at, and it takes clicks
+                if (works > 0)
+                    while (busyCursors > 0)
+                        popBusy();
+            }
             return false;
         }
         if (type == QEvent::Close && event->spontaneous() && works > 0) {
@@ -164,27 +205,64 @@ private:
 Aside::Aside(const QObject* caller, Policy policy)
     : m_caller(caller), m_hadCaller(caller != nullptr), m_policy(policy), m_wake(std::make_unique<QObject>())
 {
+    // What can fail comes first: an Aside that cannot begin leaves no filter, count or cursor.
+    if (m_policy.lendsConnection) {
+        try {
+            m_lending = std::make_unique<CConnectionLending>();
+        } catch (const std::logic_error& e) {
+            std::cerr << "Error: work aside refused: " << e.what()
+                      << " (work aside begun while other work aside holds it)" << std::endl;
+            m_refused = true;
+            m_result = m_policy.onRefused;
+            m_finished = true;
+            return;
+        }
+    }
     AnsweringQuiet& quiet = AnsweringQuiet::get();
-    ++quiet.works;
-    quiet.beginHold();
+    // a window of the work shown already takes clicks: no busy cursor over it
+    if (!(m_policy.takesInput && m_policy.takesInput->isVisible())) {
+        quiet.pushBusy();
+        m_busy = true;
+    }
     if (m_policy.takesInput)
         quiet.keepInput.emplace_back(m_policy.takesInput);
-    if (m_policy.lendsConnection)
-        m_lending = std::make_unique<CConnectionLending>();
+    ++quiet.works;
+    quiet.beginHold();
+    m_installed = true;
 }
 
 Aside::~Aside()
 {
     join();
     m_lending.reset();
+    if (!m_installed)
+        return;
     AnsweringQuiet& quiet = AnsweringQuiet::get();
     quiet.endHold();
     --quiet.works;
     quiet.runWaiting();
+    if (m_busy)
+        quiet.popBusy();
+    if (m_policy.asksAboutServer && rowsNotRead(m_result)) {
+        bool answered = false;
+        try {
+            if (const DataHooks& hooks = dataHooks(); hooks.checkDbConnection)
+                answered = hooks.checkDbConnection(false);
+        } catch (const std::exception& e) {
+            std::cerr << "Error: " << e.what() << std::endl;
+        }
+        if (m_answerTo)
+            *m_answerTo = answered;
+    }
 }
 
 void Aside::start(std::function<int()> work, std::function<void(int result)> ended)
 {
+    if (m_refused) {
+        if (ended)
+            ended(m_result);
+        return;
+    }
     if (m_worker.joinable() || m_finished)
         return;
     m_worker = std::thread(withAltStack([this, work = std::move(work), ended = std::move(ended)] {
@@ -283,7 +361,7 @@ void setStatusDelayForTests(int milliseconds)
     answeringStatusDelay() = milliseconds < 0 ? kAnsweringStatusDelayMs : milliseconds;
 }
 
-int runAnswering(const Work& work, const Status& status, const QObject* caller)
+int runAnswering(const Work& work, const Status& status, const QObject* caller, Asking* asking)
 {
     WaitCursor busy;
     std::atomic<std::size_t> done{0};
@@ -292,8 +370,14 @@ int runAnswering(const Work& work, const Status& status, const QObject* caller)
         bar = main->statusBar();
     bool told = false;
     int result = RC_OK;
+    if (asking)
+        asking->serverBack = false;
     {
-        Aside aside(caller);
+        Policy policy;
+        policy.asksAboutServer = !asking || asking->asks;
+        Aside aside(caller, policy);
+        if (asking)
+            aside.tellServerAnswer(&asking->serverBack);
         aside.start([&] { return work ? work([&done](std::size_t n) { done = n; }) : int(RC_OK); });
         QElapsedTimer since;
         since.start();
@@ -306,9 +390,9 @@ int runAnswering(const Work& work, const Status& status, const QObject* caller)
             },
             kAnsweringLookMs);
         result = aside.result();
+        if (told && bar)
+            bar->clearMessage();
     }
-    if (told && bar)
-        bar->clearMessage();
     return result;
 }
 

@@ -146,6 +146,42 @@ TEST_F(EditorServerLostTest, ASaveWithoutTheServerKeepsTheEditorAndItsChanges)
     }
 }
 
+TEST_F(EditorServerLostTest, TheFirstSaveAfterTheServerIsBackStores)
+{
+    // The server stopped and started under the open editor, the program's link left as the stop
+    // broke it: the save finds the new link, and no box says it was not saved.
+    const struct {
+        const char* what;
+        bool failedSaveBetween;  // a save tried while the server was down
+    } cases[] = {{"a save tried meanwhile", true}, {"no save meanwhile", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tag = QStringLiteral("back%1").arg(++n);
+        edit(tag);
+        auto* save = form->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(CQuestFormView::kSave));
+        ASSERT_NE(save, nullptr);
+        {
+            vez::test::CerrCapture err;
+            TestServer::instance().stop();
+            if (c.failedSaveBetween) {
+                const CheckCount checks;
+                modal::queueAnswer(Answer::button(loadLangString(kEditorSaveFailed), IDOK));
+                save->click();
+                ASSERT_TRUE(frame->document()->IsModified());
+            }
+            TestServer::instance().start();
+        }
+        const CheckCount checks;
+        vez::test::CerrCapture err;
+        ASSERT_TRUE(save->isEnabled());
+        save->click();
+        EXPECT_FALSE(frame->document()->IsModified()) << err.text();
+        EXPECT_NE(storedTags().find(tag.toStdString()), std::string::npos) << storedTags();
+        EXPECT_EQ(err.errorLines(), 0) << err.text();
+    }
+}
+
 TEST_F(TicketEditorTest, ASaveWithoutTheServerKeepsTheTicketModified)
 {
     check("A");

@@ -355,6 +355,42 @@ TEST_F(TransactionTest, ReconnectInsideFailsInsteadOfGoingOn)
     EXPECT_FALSE(has("t_after"));
 }
 
+TEST_F(TransactionTest, ALinkGoneBeforeTheTransactionBeginsIsFoundAnew)
+{
+    // the server restarted while the program's link was idle; nothing pinged since (a store sends
+    // its transaction without a ping of its own)
+    TestServer::instance().stop();
+    TestServer::instance().start();
+    int heard = 0;
+    const int token = dbConnection().addReconnectListener([&] { ++heard; });
+    CerrCapture err;
+    const int rc = guardedChecked([] {
+        CDbTransaction t;
+        put("t_back");
+        t.commit();
+        return 0;
+    });
+    dbConnection().removeReconnectListener(token);
+    EXPECT_EQ(rc, 0) << err.text();
+    EXPECT_EQ(heard, 1) << "the new link is announced";
+    EXPECT_TRUE(has("t_back"));
+    EXPECT_EQ(CDbTransaction::depth(), 0);
+
+    // with the server still down the transaction does not begin, and nothing is left open
+    TestServer::instance().stop();
+    EXPECT_EQ(guardedChecked([] {
+                  CDbTransaction t;
+                  put("t_down");
+                  t.commit();
+                  return 0;
+              }),
+              10);
+    EXPECT_EQ(CDbTransaction::depth(), 0);
+    TestServer::instance().start();
+    TestServer::instance().connectGlobal();
+    EXPECT_FALSE(has("t_down"));
+}
+
 // Failures met on the real server, told apart: a broken link or a busy server may pass when the
 // statement is sent again, a refusal never does.
 class FailureKindTest : public DbTest {

@@ -8,6 +8,8 @@
 #include "exam/WorkProgressDlg.h"
 #include "platform/qt/MessageBoxIds.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -136,4 +138,41 @@ TEST_F(QuestEditorSaveProgressTest, CancelInTheProgressWindowStoresNothingAndThe
     EXPECT_NE(headerId(), header);
     EXPECT_EQ(itemRows(), rows);
     EXPECT_EQ(storedTag(), "brakes.html");
+}
+
+TEST_F(QuestEditorSaveProgressTest, TheBusyCursorShowsFromTheClickUntilTheProgressWindowShows)
+{
+    typeTag(QStringLiteral("signals.html"));
+    std::atomic<bool> windowSeen{false};
+    // the store waits at its first item until the window has shown
+    CWorkProgressDlg::setProgressObserverForTests([&windowSeen](std::size_t n) {
+        for (int i = 0; n == 1 && !windowSeen && i < 1000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    bool busyBefore = false;
+    bool busyWithWindow = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        const bool busy = cursor && cursor->shape() == Qt::WaitCursor;
+        bool shown = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown = shown || (qobject_cast<CWorkProgressDlg*>(w) && w->isVisible());
+        if (shown) {
+            windowSeen = true;
+            busyWithWindow = busyWithWindow || busy;
+        } else if (!windowSeen) {
+            busyBefore = busyBefore || busy;
+        }
+    });
+    look.start(5);
+    EXPECT_TRUE(clickButton(CQuestFormView::kSave));
+    look.stop();
+    CWorkProgressDlg::setProgressObserverForTests({});
+    EXPECT_TRUE(windowSeen);
+    EXPECT_TRUE(busyBefore) << "typing meanwhile is lost without a sign";
+    EXPECT_FALSE(busyWithWindow) << "the window's Cancel takes a click";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(editor->document()->IsModified());
+    EXPECT_EQ(storedTag(), "signals.html");
 }
