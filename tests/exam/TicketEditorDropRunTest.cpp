@@ -8,8 +8,10 @@
 #include "bank/BiletsList.h"
 #include "bank/TreeCtrlBase.h"
 #include "bank/ViewQuest.h"
+#include "platform/core/Cp1251.h"
 #include "shell/BiletCtrl.h"
 #include "shell/CommandEnabling.h"
+#include "shell/MFrameClient.h"
 #include "support_qt/MenuChoice.h"
 #include "support_qt/TreeDrag.h"
 
