@@ -8,8 +8,10 @@
 #include "bank/BiletsList.h"
 #include "bank/TreeCtrlBase.h"
 #include "bank/ViewQuest.h"
+#include "platform/core/Cp1251.h"
 #include "shell/BiletCtrl.h"
 #include "shell/CommandEnabling.h"
+#include "shell/MFrameClient.h"
 #include "support_qt/MenuChoice.h"
 #include "support_qt/TreeDrag.h"
 
@@ -24,7 +26,7 @@ using namespace examtest;
 
 namespace {
 
-// Раздел 1 { Раздел 2 (6), Раздел 7 (6) } and the empty folder Empty B, all of the student's
+// Раздел 1 { Раздел 2 (6), Раздел 7 (6), the empty folder Empty B }, all of the student's
 // speciality; Билет 1 takes 3 questions of Раздел 2 and 3 of Раздел 7.
 class TicketEditorDropRunTest : public BankWindowsExamTest {
 protected:
@@ -35,7 +37,7 @@ protected:
         folder = addNode("Раздел 1", -1, 0, 0);
         second = addNode("Раздел 2", folder, 1, 6);
         seventh = addNode("Раздел 7", folder, 1, 6);
-        emptyB = addNode("Empty B", -1, 0, 0);
+        emptyB = addNode("Empty B", folder, 1, 0);
         for (int id : {folder, second, seventh, emptyB})
             execStatement("INSERT INTO listquest_rec (kod_spec, kod_vopros) VALUES (" + std::to_string(spec) + ", " +
                           std::to_string(id) + ")");
@@ -137,7 +139,9 @@ TEST_F(TicketEditorDropRunTest, ADroppedSectionKeepsItsCheckAndTheTicketItsCount
     EXPECT_EQ(moved->data(0, Qt::CheckStateRole).isValid(), true) << "the check box is gone";
     EXPECT_NE(node(tree, "Empty B")->checkState(0), Qt::Unchecked);
     EXPECT_TRUE(node(tree, "Empty B")->text(0).contains(of)) << node(tree, "Empty B")->text(0).toStdString();
-    EXPECT_TRUE(node(tree, "Раздел 1")->text(0).contains(of)) << node(tree, "Раздел 1")->text(0).toStdString();
+    // Раздел 1 still holds both sections: its six of twelve
+    const QString chapterOf = QStringLiteral(" [6] ") + loadLangString(517) + QStringLiteral(" [12]");
+    EXPECT_TRUE(node(tree, "Раздел 1")->text(0).endsWith(chapterOf)) << node(tree, "Раздел 1")->text(0).toStdString();
     EXPECT_EQ(total->text(), QStringLiteral("6"));
 
     // saved from the menu: the count stored is what the rows ask
