@@ -698,7 +698,7 @@ TEST_F(CardTest, AStoppedServerGivesTheSafeAnswers)
     EXPECT_EQ(loadBilets(0, 0, 6, list), 10);
 
     CCard card;
-    EXPECT_EQ(card.setId(ticket), -1);
+    EXPECT_EQ(card.setId(ticket), 10) << "a header not read is no unknown ticket";
     TestServer::instance().start();
     TestServer::instance().connectGlobal();
     EXPECT_EQ(countRows("bilet_rec"), 1);
