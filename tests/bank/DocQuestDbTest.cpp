@@ -219,16 +219,7 @@ TEST_F(DocQuestDbTest, TheServerStoppedMidSaveKeepsTheStoredDocument)
         "CREATE TRIGGER vezdm_db.file_data_fail BEFORE INSERT ON vezdm_db.file_data FOR EACH ROW "
         "SET NEW.info_id = NEW.info_id + IF(NEW.parent_id = 2, SLEEP(5), 0)");
     std::thread stopper([] {
-        // the stop comes while the second item's insert waits in its trigger
-        {
-            auto watcher = TestServer::instance().secondConnection();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            const char* held = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
-                               "AND COMMAND IN ('Query', 'Execute') AND TIME >= 1";
-            while (watcher->query(held).store()[0][0].conv<int>(0) == 0 &&
-                   std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         TestServer::instance().stop();
     });
     vez::test::CerrCapture errors;

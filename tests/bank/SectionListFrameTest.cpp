@@ -322,6 +322,8 @@ TEST_F(SectionListFrameTest, TheListComesBackInFrontAndKeepsTheEditorsCommandsFr
     QCoreApplication::processEvents();
     EXPECT_TRUE(editor.isNull());
     EXPECT_TRUE(list->isVisible());
+    // the activation comes back from the X server, late on a loaded machine
+    QTest::qWaitFor([&] { return QApplication::activeWindow() == list; }, 30000);
     EXPECT_EQ(QApplication::activeWindow(), list);
     EXPECT_TRUE(list->inFront());
 

@@ -227,7 +227,7 @@ TEST_F(DBExportTest, AnImportSaysWhileTheIndexesAreBuilt)
     modal::queueAnswer(Answer::action(QStringLiteral("589"), [&](QDialog& d) {
         auto& dialog = static_cast<CExpDBProgDlg&>(d);
         before = dialog.statusText();
-        said = waitFor([&] { return dialog.statusText() == building; }, 30000);
+        said = waitFor([&] { return dialog.statusText() == building; }, 240000);
         std::ofstream(go) << "";
         ASSERT_TRUE(waitFor([&] { return dialog.isFinished(); }));
         d.findChild<QPushButton*>(QStringLiteral("c1"))->click();

@@ -434,7 +434,14 @@ void settle(int quietMs, int maxMs)
             order = std::move(nowOrder);
             quiet.restart();
         } else if (quiet.elapsed() >= quietMs) {
-            break;
+            // quiet, and still so once the window manager has handled what the program asked of
+            // it meanwhile (a loaded machine keeps it waiting longer than the quiet lasts)
+            wmDeskCaughtUp(30000);
+            if (activeWindow() == active && stacking() == order)
+                break;
+            active = activeWindow();
+            order = stacking();
+            quiet.restart();
         }
     }
 }
