@@ -5,6 +5,7 @@
 // question. Skipped where no window manager runs.
 
 #include "BankWindowsFixture.h"
+#include "ExamWmFixture.h"
 
 #include "bank/BiletListDlg.h"
 #include "data/DbConnection.h"
@@ -41,29 +42,8 @@ CControlFormView* examFormOnScreen()
     return nullptr;
 }
 
-class ExamLoadInputWmTest : public ExamTest {
+class ExamLoadInputWmTest : public ExamWmTest {
 protected:
-    void SetUp() override
-    {
-        const std::string reason = wmdesk::skipReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-        ExamTest::SetUp();
-        frame->setGeometry(0, 0, 1100, 800);
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        ASSERT_TRUE(wmdesk::waitManaged(frame.get()));
-        wmdesk::settle();
-    }
-    void TearDown() override
-    {
-        if (!wmdesk::skipReason().empty())
-            return;
-        dbConnection().setRoundTripObserver(nullptr);
-        VEZAdmin::getInstance().closeSession();
-        ExamTest::TearDown();
-    }
-
     // The student signed in chooses the ticket in the control test's list and presses its OK
     // through the X server, then goes on with the keys (a few tens of milliseconds apart) while
     // the program starts the run; the run opens untouched.

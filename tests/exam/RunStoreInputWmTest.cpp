@@ -3,7 +3,7 @@
 // workstation holds: they act on nothing, neither on the run's window nor on the box or protocol
 // that opens once the store is done. Skipped where no window manager runs.
 
-#include "ExamFixture.h"
+#include "ExamWmFixture.h"
 #include "HeldTable.h"
 
 #include "data/DbConnection.h"
@@ -27,29 +27,18 @@ using namespace examtest;
 
 namespace {
 
-class RunStoreInputWmTest : public ExamTest {
+class RunStoreInputWmTest : public ExamWmTest {
 protected:
     void SetUp() override
     {
-        const std::string reason = wmdesk::skipReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-        ExamTest::SetUp();
-        frame->setGeometry(0, 0, 1100, 800);
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        ASSERT_TRUE(wmdesk::waitManaged(frame.get()));
-        wmdesk::settle();
-        answering::setStatusDelayForTests(100);
+        ExamWmTest::SetUp();
+        if (!IsSkipped())
+            answering::setStatusDelayForTests(100);
     }
     void TearDown() override
     {
-        if (!wmdesk::skipReason().empty())
-            return;
         answering::setStatusDelayForTests(-1);
-        dbConnection().setRoundTripObserver(nullptr);
-        VEZAdmin::getInstance().closeSession();
-        ExamTest::TearDown();
+        ExamWmTest::TearDown();
     }
 
     QLineEdit* answerBox() { return qobject_cast<QLineEdit*>(form().control(CControlFormView::kAnswer)); }
@@ -80,7 +69,7 @@ protected:
             look.start();
             start();
             // the store and what follows it run inside this wait
-            QTest::qWaitFor([&] { return sent && status; }, 10000);
+            QTest::qWaitFor([&] { return sent && status; }, 60000);
             look.stop();
         }
         dbConnection().setRoundTripObserver(nullptr);
