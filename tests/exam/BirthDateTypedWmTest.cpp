@@ -159,13 +159,17 @@ protected:
         case DateReach::Tab:
         case DateReach::TabOntoNoDate:
         case DateReach::CtrlV: {
-            // from the patronymic one Tab, as a person goes through the dialog
-            wmdesk::clickInto(d.control<QLineEdit>(1006));
+            // from the patronymic one Tab, as a person goes through the dialog; the Tab waits until
+            // the click has given the dialog the keyboard (late from a loaded window manager)
+            QLineEdit* patronymic = d.control<QLineEdit>(1006);
+            wmdesk::clickInto(patronymic);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return d.isActiveWindow() && QApplication::focusWidget() == patronymic; }, 30000));
             wmdesk::pressKey(Qt::Key_Tab);
             if (noDate)
-                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == picker->checkBox(); }));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == picker->checkBox(); }, 30000));
             else
-                ASSERT_TRUE(QTest::qWaitFor(inField)) << "Tab reached "
+                ASSERT_TRUE(QTest::qWaitFor(inField, 30000)) << "Tab reached "
                                                      << (QApplication::focusWidget()
                                                              ? QApplication::focusWidget()->metaObject()->className()
                                                              : "nothing");
