@@ -189,12 +189,16 @@ TEST_F(WindowInFrontWmTest, TheListActivatedComesInFrontOfTheMainWindowsOwn)
     CDatabaseDlg* students = openStudents();
     ASSERT_NE(students, nullptr);
     // each over the list but for its left strip; the help too
-    const QRect area = list->frameGeometry();
+    const QRect area = wmdesk::frameRect(list);
+    ASSERT_FALSE(area.isEmpty()) << wmdesk::describeStacking();
     const QRect room = area.adjusted(40, 0, 0, 0);
     auto placeOver = [&](QWidget* w) {
         const QSize frameSize = w->frameGeometry().size() - w->size();
         w->setGeometry(QRect(room.topLeft() + QPoint(frameSize.width() / 2, frameSize.height()),
                              room.size().boundedTo(QSize(900, 650)) - frameSize));
+        // a loaded machine keeps the window manager waiting
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wmdesk::frameRect(w).left() > area.left() + 20; }, 30000))
+            << w->metaObject()->className() << " left the list's strip: " << wmdesk::describeStacking();
         wmdesk::settle();
     };
     for (QWidget* w : {tickets, static_cast<QWidget*>(students), static_cast<QWidget*>(help())})

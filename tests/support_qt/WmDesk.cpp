@@ -549,6 +549,11 @@ QWidget* onTopAt(const QPoint& global)
     return nullptr;
 }
 
+QRect frameRect(const QWidget* widget)
+{
+    return idOf(widget) ? wmDeskFrameRect(idOf(widget)) : QRect();
+}
+
 XId transientFor(const QWidget* widget)
 {
     Display* d = wmDeskDisplay();
@@ -593,7 +598,8 @@ std::string describeStacking()
             out << " \"" << w->windowTitle().toStdString() << '"';
         if (id == active)
             out << " (active)";
-        out << " < ";
+        const QRect r = wmDeskFrameRect(id);
+        out << " [" << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << "] < ";
     }
     out << "top";
     return out.str();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <Qt>
@@ -75,6 +76,8 @@ bool isAbove(const QWidget* upper, const QWidget* lower);
 // The top-level widget of the program on top at the global point (by the window manager's
 // stacking and the frames' extents), or null.
 QWidget* onTopAt(const QPoint& global);
+// The window's frame on the screen as the window manager has put it; empty while it is not shown.
+QRect frameRect(const QWidget* widget);
 XId transientFor(const QWidget* widget);   // WM_TRANSIENT_FOR, 0 when unset
 QWidget* ownerOf(const QWidget* widget);   // the program's widget it names, or null
 // The window's title (_NET_WM_NAME) as the window manager shows it.
