@@ -164,7 +164,12 @@ int CBiletListDlg::fetch()
 void CBiletListDlg::fill()
 {
     CUserCtrl* list = ticketList();
-    fetch();
+    // a list the server did not give again stays as it was: the student can still choose
+    std::vector<CBiletRec> shown = m_tickets;
+    if (rowsNotRead(fetch()) && !shown.empty()) {
+        m_tickets = std::move(shown);
+        return;
+    }
     if (!list)
         return;
     list->DeleteAllItems();

@@ -103,8 +103,11 @@ int CAssesment::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
     std::shared_ptr<CSession> session = session_.lock();
     if (!session)
         return RC_NOT_LOADED;
-    // The waiting attempts belong to the questions of the ticket about to be replaced.
+    // The waiting attempts belong to the questions of the ticket about to be replaced; a start
+    // dropped before must not read as taken once this one is.
     if (const int rc = writePending(); rc != RC_OK)
+        return rc;
+    if (const int rc = dropLeftRun(); rc != RC_OK)
         return rc;
     if (const int rc = openCard(ticketId, std::move(drawn)); rc != RC_OK)
         return rc;
@@ -143,25 +146,38 @@ int CAssesment::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
 
 int CAssesment::dropBegunRun()
 {
-    std::shared_ptr<CSession> session = session_.lock();
     const std::int32_t id = std::exchange(id_, 0);
     const std::int32_t ticket = card_ ? card_->getId() : 0;
     const bool unanswered = std::exchange(insertUnanswered_, false);
-    if (!session)
-        return RC_NOT_LOADED;
     if (id > 0)
-        return markDeleted(id);
-    if (!unanswered || ticket < 1)
+        leftRun_ = LeftRun{id, 0};
+    else if (unanswered && ticket > 0)
+        leftRun_ = LeftRun{0, ticket};
+    return dropLeftRun();
+}
+
+int CAssesment::dropLeftRun()
+{
+    std::shared_ptr<CSession> session = session_.lock();
+    if (!session) {
+        leftRun_.reset();
+        return RC_NOT_LOADED;
+    }
+    if (!leftRun_)
         return RC_OK;
+    const LeftRun left = *leftRun_;
     // the insert's row, if the server stored it: its provisional end and no question count, which
     // the start's update sets (a run shown or ended has both)
-    return checkedCall([&] {
+    const int rc = left.id > 0 ? markDeleted(left.id) : checkedCall([&] {
         execStatement("UPDATE kontr_rec" + forceIndex(dbindex::kRunsOfSession) +
                       " SET is_deleted = 1 WHERE id_time_rec = " + sqlNumber(session->getId()) +
-                      " AND bilet_id = " + sqlNumber(ticket) +
+                      " AND bilet_id = " + sqlNumber(left.ticket) +
                       " AND is_deleted = 0 AND woprocow = 0 AND otwetow = 0 AND tkkon = tknach + 60");
         return int(RC_OK);
     });
+    if (rc == RC_OK)
+        leftRun_.reset();
+    return rc;
 }
 
 int CAssesment::saveResult(const CKontrDetailRec& result)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,11 @@ public:
 
     // After a start the server failed: the row it wrote is marked deleted, and when the insert's
     // answer was lost, the rows of the session's ticket that no start completed; the assessment
-    // may begin a ticket again. 60 when the session is gone.
+    // may begin a ticket again. 60 when the session is gone. What the server did not take stays to
+    // be done by dropLeftRun (the next ticket's start does it first).
     int dropBegunRun();
+    // The drop of dropBegunRun that the server did not take, done now; 0 when none waits.
+    int dropLeftRun();
 
     // Sets is_deleted; 50 for an id below 1. No right is checked here: the student's cancel
     // uses it too.
@@ -81,6 +85,13 @@ private:
     int insertRow(std::int32_t sessionId, std::int32_t ticketId);
 
     bool insertUnanswered_ = false;  // the last insert failed: its row may be stored all the same
+    // A dropped start's row not yet marked deleted: its id, or (id 0) its ticket, whose insert
+    // went unanswered.
+    struct LeftRun {
+        std::int32_t id = 0;
+        std::int32_t ticket = 0;
+    };
+    std::optional<LeftRun> leftRun_;
 
     // An attempt not yet stored; sentOn is the link its last insert went out on (none before).
     struct PendingTry {

@@ -107,6 +107,9 @@ VEZAdmin& VEZAdmin::getInstance()
 int VEZAdmin::openSession(int pupilId)
 {
     const bool had = static_cast<bool>(m_session);
+    // what the old session's student left to give back is his, not the new one's
+    m_attemptCountedFor = 0;
+    m_giveBackLeft = false;
     // the old session is replaced without closing its row
     m_session = std::make_shared<CSession>();
     const int rc = m_session->start(pupilId);
@@ -123,6 +126,8 @@ int VEZAdmin::closeSession()
 {
     if (!m_session)
         return RC_NOT_LOADED;
+    finishDroppedStart();
+    m_giveBackLeft = false;
     const int rc = m_session->endSession();
     m_session.reset();
     notify(Event::SessionClosed);
@@ -188,6 +193,7 @@ int VEZAdmin::getSessionInfo(CTimeRec& out)
 
 int VEZAdmin::startAssesment(int runKind)
 {
+    finishDroppedStart();
     return m_session ? m_session->startAssesment(runKind) : RC_NOT_LOADED;
 }
 
@@ -241,6 +247,9 @@ int VEZAdmin::beginCard(int ticketId)
 
 int VEZAdmin::beginCard(int ticketId, std::unique_ptr<CCard> drawn)
 {
+    // a start the server failed before is undone first: its attempt never counts with this one
+    if (const int rc = finishDroppedStart(); rc != RC_OK)
+        return rc;
     bool applies = false;
     int count = 0, limit = 0;
     if (const int rc = attemptLimit(ticketId, applies, count, limit); rc != RC_OK)
@@ -337,34 +346,55 @@ int VEZAdmin::saveAssesment(const CKontrDetailRec& detail)
 
 int VEZAdmin::closeAssesment()
 {
+    finishDroppedStart();
     return m_session ? m_session->closeAssesment() : RC_NOT_LOADED;
 }
 
-void VEZAdmin::giveBackAttempt()
+int VEZAdmin::giveBackAttempt()
 {
-    const int ticket = std::exchange(m_attemptCountedFor, 0);
+    const int ticket = m_attemptCountedFor;
     CUserRec student;
-    if (ticket < 1 || getStudentData(student) != RC_OK)
-        return;
+    if (ticket < 1 || getStudentData(student) != RC_OK) {
+        m_attemptCountedFor = 0;
+        m_giveBackLeft = false;
+        return RC_OK;
+    }
     // the table as it is now, not a read scope's copy: the start's write may have been stored
     // though its answer was lost, or not at all; another workstation may have counted since
-    loadKeyValues();
-    const int count = CSession::getAttemptCount(ticket, student.Pupil_ID);
-    if (count > m_attemptsBefore)
-        CSession::setAttemptCount(ticket, student.Pupil_ID, count - 1);
+    int rc = loadKeyValues();
+    if (rc == RC_OK) {
+        const int count = CSession::getAttemptCount(ticket, student.Pupil_ID);
+        if (count > m_attemptsBefore)
+            rc = CSession::setAttemptCount(ticket, student.Pupil_ID, count - 1);
+    }
+    // one the server did not take is given back at the next chance (the next start first)
+    m_giveBackLeft = rc != RC_OK;
+    if (rc == RC_OK)
+        m_attemptCountedFor = 0;
+    return rc;
 }
 
 int VEZAdmin::closeAssesmentNotTaken()
 {
-    giveBackAttempt();
+    // given back by the assessment's end, with what a dropped start left
+    m_giveBackLeft = m_attemptCountedFor > 0;
     return closeAssesment();
 }
 
 int VEZAdmin::abandonCardStart()
 {
-    giveBackAttempt();
+    const int attempt = giveBackAttempt();
     CAssesment* a = currentAssesment();
-    return a ? a->dropBegunRun() : RC_NOT_LOADED;
+    const int run = a ? a->dropBegunRun() : RC_NOT_LOADED;
+    return attempt != RC_OK ? attempt : run;
+}
+
+int VEZAdmin::finishDroppedStart()
+{
+    const int attempt = m_giveBackLeft ? giveBackAttempt() : RC_OK;
+    CAssesment* a = currentAssesment();
+    const int run = a ? a->dropLeftRun() : RC_OK;
+    return attempt != RC_OK ? attempt : run;
 }
 
 int VEZAdmin::getAssesments(std::vector<CKontrRec>& out)
@@ -570,6 +600,8 @@ void VEZAdmin::notify(Event event)
 void VEZAdmin::resetForTests()
 {
     m_session.reset();
+    m_attemptCountedFor = 0;
+    m_giveBackLeft = false;
     CInstructor::getInstance().loggedIn = false;
     m_parentDialogs.clear();
 }

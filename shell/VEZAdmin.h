@@ -111,6 +111,10 @@ public:
     // marked deleted and the attempt it counted is given back; the assessment stays for the next
     // start.
     int abandonCardStart();
+    // What abandonCardStart could not do (the server was away) done now: the attempt given back,
+    // the run marked deleted; 0 when nothing waits. The next ticket's start, the assessment's end
+    // and the session's end do it first.
+    int finishDroppedStart();
     int getAssesments(std::vector<CKontrRec>& out);
     int getLastAssesmentInfo(CKontrRec& out);
     int getLastCardInfo(CBiletRec& out);
@@ -175,7 +179,8 @@ private:
     std::shared_ptr<CSession> m_session;
     int m_attemptCountedFor = 0;  // the ticket whose start counted an attempt, 0 when none
     int m_attemptsBefore = 0;     // its count before that start
-    void giveBackAttempt();
+    bool m_giveBackLeft = false;  // a dropped start's attempt the server did not take back yet
+    int giveBackAttempt();
     struct ParentEntry {
         IParentDialog* dialog;
         QPointer<QObject> window;  // set when the dialog is a QObject

@@ -1,8 +1,9 @@
-// The program's link to the server killed at each statement of a ticket's start, from the ticket
-// list's OK to the run's first question: what the failed link did not carry is done again on the
-// new link and the run opens as ever, one attempt counted and one run stored; a link that keeps
-// failing is told as such, costs no attempt and leaves no run that reads as taken. No box blames
-// the ticket for a read that failed.
+// The program's link to the server killed, or the server restarted, at each statement of a
+// ticket's start, from the ticket list's OK to the run's first question: what the failed link did
+// not carry is done again on the new link and the run opens as ever, one attempt counted and one
+// run stored; a link that keeps failing is told as such, costs no attempt and leaves no run that
+// reads as taken, once the server is back if not before. No box blames the ticket for a read that
+// failed.
 
 #include "ExamFixture.h"
 
@@ -79,21 +80,30 @@ protected:
         ExamTest::TearDown();
     }
 
-    // The student chooses the ticket in the attestation's list and presses OK. At the nth
-    // statement the start sends aside (0: none) the link is killed while the statement waits for
-    // the tables another workstation holds; every: at each statement from the nth on that shows
-    // its text.
-    StartSeen start(int nth, bool every)
+    // What happens to the link under the waiting statement.
+    enum class Fault { Kill, Restart };
+
+    // The student signs in, chooses the ticket in the attestation's list and presses OK.
+    StartSeen start(int nth, bool every, Fault fault = Fault::Kill)
     {
-        StartSeen seen;
         VEZAdmin& admin = VEZAdmin::getInstance();
         EXPECT_EQ(admin.openSession(pupil), 0);
         EXPECT_EQ(admin.startAssesment(kRunKindAttestation), 0);
         list.reset(CBiletListDlg::create(frame.get(), kRunKindAttestation));
         if (!list) {
             ADD_FAILURE() << "no ticket list";
-            return seen;
+            return {};
         }
+        return pressOk(nth, every, fault);
+    }
+
+    // OK in the list with the ticket chosen. At the nth statement the start sends aside (0: none)
+    // the fault comes while the statement waits for the tables another workstation holds; every:
+    // at each statement from the nth on that shows its text.
+    StartSeen pressOk(int nth, bool every, Fault fault)
+    {
+        StartSeen seen;
+        VEZAdmin& admin = VEZAdmin::getInstance();
         list->ticketList()->selectRow(0);
         for (int i = 0; i < 4; ++i)
             modal::queueAnswer(Answer::action(QStringLiteral("*"), [&seen](QDialog& d) {
@@ -122,6 +132,14 @@ protected:
             const unsigned long link = dbConnection().serverThreadId();
             joinKiller();
             b->query(lockAll).execute();
+            if (fault == Fault::Restart) {
+                killer = std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    TestServer::instance().stop();
+                    TestServer::instance().start();
+                });
+                return;
+            }
             killer = std::thread([this, link] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 try {
@@ -135,6 +153,8 @@ protected:
         QTest::mouseClick(list->control<QAbstractButton>(IDOK), Qt::LeftButton);
         dbConnection().setRoundTripObserver(nullptr);
         joinKiller();
+        if (fault == Fault::Restart)
+            b = TestServer::instance().secondConnection();
         modal::takeUnusedAnswers();
         flush();
         window = qobject_cast<CControlFrame*>(frame->client()->currentSubWindow());
@@ -254,6 +274,47 @@ TEST_F(TicketStartLinkTest, ALinkThatKeepsFailingIsToldAndCostsNothing)
         EXPECT_EQ(seen.liveRuns, 0) << "a run never shown reads as taken";
         EXPECT_TRUE(seen.listShown) << "the student cannot choose again";
         EXPECT_TRUE(seen.session);
+        endStart();
+    }
+}
+
+// The server itself stopped under each statement of the start and started again: the run opens
+// whole, or the student is told the link failed and the start truly cost nothing, however long the
+// server took: OK once more opens the ticket with one attempt counted, and the list's Cancel leaves
+// no attempt and no run.
+TEST_F(TicketStartLinkTest, AServerRestartedUnderAStatementCostsTheStudentNothing)
+{
+    const StartSeen clean = start(0, false);
+    ASSERT_TRUE(clean.opened);
+    const int statements = startStatements(clean.statements);
+    ASSERT_GE(statements, 10);
+    endStart();
+    const QString linkFailed = loadLangString(3271);
+    for (int nth = 1; nth <= statements; ++nth) {
+        SCOPED_TRACE("restarted at statement " + std::to_string(nth) + ": " + clean.statements[nth - 1].substr(0, 80));
+        const StartSeen seen = start(nth, false, Fault::Restart);
+        EXPECT_EQ(ticketBlamed(seen.boxes), QStringList());
+        if (seen.opened) {
+            EXPECT_TRUE(seen.boxes.isEmpty()) << seen.boxes.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(seen.questions, kQuestions);
+            EXPECT_EQ(seen.attempts, 1);
+            EXPECT_EQ(seen.liveRuns, 1);
+        } else if (nth % 2 == 1) {
+            EXPECT_EQ(seen.boxes, QStringList(linkFailed));
+            ASSERT_TRUE(seen.listShown);
+            const StartSeen again = pressOk(0, false, Fault::Kill);
+            EXPECT_TRUE(again.boxes.isEmpty()) << again.boxes.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(again.opened) << "the start told as not counted did not open again";
+            EXPECT_EQ(again.attempts, 1) << "the failed start's attempt was counted";
+            EXPECT_EQ(again.liveRuns, 1) << "the failed start's run reads as taken";
+        } else {
+            EXPECT_EQ(seen.boxes, QStringList(linkFailed));
+            ASSERT_TRUE(seen.listShown);
+            QTest::mouseClick(list->control<QAbstractButton>(IDCANCEL), Qt::LeftButton);
+            flush();
+            EXPECT_EQ(CSession::getAttemptCount(rows.ticket, pupil), 0) << "the failed start's attempt was counted";
+            EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0"), 0) << "the failed start's run reads as taken";
+        }
         endStart();
     }
 }
