@@ -107,7 +107,10 @@ VEZAdmin& VEZAdmin::getInstance()
 int VEZAdmin::openSession(int pupilId)
 {
     const bool had = static_cast<bool>(m_session);
-    // what the old session's student left to give back is his, not the new one's
+    // what the old session left undone is done while its student is known; the rest is his, not
+    // the new one's
+    if (had)
+        finishDroppedStart();
     m_attemptCountedFor = 0;
     m_giveBackLeft = false;
     // the old session is replaced without closing its row
@@ -347,7 +350,15 @@ int VEZAdmin::saveAssesment(const CKontrDetailRec& detail)
 int VEZAdmin::closeAssesment()
 {
     finishDroppedStart();
-    return m_session ? m_session->closeAssesment() : RC_NOT_LOADED;
+    if (!m_session)
+        return RC_NOT_LOADED;
+    const CAssesment* a = currentAssesment();
+    const std::int32_t run = a ? a->getId() : 0;
+    const int rc = m_session->closeAssesment();
+    // a run the server did not mark deleted is marked at the next chance, never left as taken
+    if (run > 0 && (rc == RC_DB_ERROR || rc == RC_NO_CONNECTION))
+        m_runsLeft.push_back(run);
+    return rc;
 }
 
 int VEZAdmin::giveBackAttempt()
@@ -391,10 +402,15 @@ int VEZAdmin::abandonCardStart()
 
 int VEZAdmin::finishDroppedStart()
 {
-    const int attempt = m_giveBackLeft ? giveBackAttempt() : RC_OK;
+    int rc = m_giveBackLeft ? giveBackAttempt() : RC_OK;
+    while (!m_runsLeft.empty() && rc == RC_OK) {
+        rc = CAssesment::markDeleted(m_runsLeft.back());
+        if (rc == RC_OK)
+            m_runsLeft.pop_back();
+    }
     CAssesment* a = currentAssesment();
     const int run = a ? a->dropLeftRun() : RC_OK;
-    return attempt != RC_OK ? attempt : run;
+    return rc != RC_OK ? rc : run;
 }
 
 int VEZAdmin::getAssesments(std::vector<CKontrRec>& out)

@@ -180,6 +180,7 @@ private:
     int m_attemptCountedFor = 0;  // the ticket whose start counted an attempt, 0 when none
     int m_attemptsBefore = 0;     // its count before that start
     bool m_giveBackLeft = false;  // a dropped start's attempt the server did not take back yet
+    std::vector<std::int32_t> m_runsLeft;  // runs ended here that the server did not mark deleted
     int giveBackAttempt();
     struct ParentEntry {
         IParentDialog* dialog;

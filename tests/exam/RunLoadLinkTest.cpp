@@ -1,7 +1,7 @@
-// The program's link to the server killed while a ticket's questions load: what the failed link
-// did not read is read again on the new one and the run opens at its first question; a link that
-// keeps failing is told to the student, and the run, never shown, costs him no attempt and leaves
-// no row that reads as a run taken. A student taken by another workstation meanwhile is given up
+// The program's link to the server killed, or the server stopped, while a ticket's questions load:
+// what the failed link did not read is read again on the new one and the run opens at its first
+// question; a link that keeps failing is told to the student, and the run, never shown, costs him
+// no attempt and leaves no row that reads as a run taken (once the server is back, if not before). A student taken by another workstation meanwhile is given up
 // as soon as the load has ended, his session ended in the database before anything is shown.
 
 #include "ExamFixture.h"
@@ -64,11 +64,11 @@ protected:
     // Kills the program's link while the load's nth item read runs (every one from the nth on
     // when `every`): the table held from another connection keeps the read waiting on the server
     // until the kill; then, when given, runs `also` there (the first time).
-    void killAtRead(int nth, bool every, std::function<void()> also = {})
+    void killAtRead(int nth, bool every, std::function<void()> also = {}, bool stopServer = false)
     {
         b = TestServer::instance().secondConnection();
         const std::thread::id windows = std::this_thread::get_id();
-        dbConnection().setRoundTripObserver([this, nth, every, also, windows](const char* statement) {
+        dbConnection().setRoundTripObserver([this, nth, every, also, stopServer, windows](const char* statement) {
             if (std::this_thread::get_id() == windows)
                 return;
             if (!statement) {
@@ -88,6 +88,15 @@ protected:
             killed = true;
             alsoDone = !also;
             b->query("LOCK TABLES file_info WRITE, file_data WRITE").execute();
+            if (stopServer) {
+                // the server itself stops under the waiting read
+                killer = std::thread([this] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    TestServer::instance().stop();
+                    alsoDone = true;
+                });
+                return;
+            }
             killer = std::thread([this, link, also, first = n == nth] {
                 try {
                     // the read has reached the server and waits for the table
@@ -225,4 +234,55 @@ TEST_F(RunLoadLinkTest, AStudentTakenDuringTheLoadKeepsHisAttemptAndLeavesNoRun)
     EXPECT_EQ(count(kRunSessionEnded), 1);
     EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0"), 0) << "a run never shown reads as taken";
     EXPECT_EQ(attempts(), 0) << "a run never shown cost the student an attempt";
+}
+
+// The server itself stopped under the load's reads and started again only once the student was
+// told the link failed: then nothing of the run is his, neither the attempt nor a run that reads
+// as taken, whether he starts the ticket again or ends his session.
+TEST_F(RunLoadLinkTest, AServerStoppedDuringTheLoadCostsNothingOnceItIsBack)
+{
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "the ticket started again" : "the session ended");
+        reads = 0;
+        killed = false;
+        killAtRead(2, false, {}, true);
+        bool told = false;
+        modal::queueAnswer(Answer::action(kLinkFailedText, [&](QDialog& d) {
+            told = true;
+            TestServer::instance().start();
+            d.done(IDOK);
+        }));
+        open(kRunKindAttestation, rows.ticket);
+        dbConnection().setRoundTripObserver(nullptr);
+        joinKiller();
+        modal::takeUnusedAnswers();
+        flush();
+        TestServer::instance().start();
+        b = TestServer::instance().secondConnection();
+        ASSERT_TRUE(told);
+        ASSERT_TRUE(window.isNull()) << "a run opened without its questions";
+        if (again) {
+            // the attestation chosen again in the same session
+            VEZAdmin& a = VEZAdmin::getInstance();
+            ASSERT_EQ(a.startAssesment(kRunKindAttestation), 0);
+            ASSERT_EQ(a.beginCard(rows.ticket), 0);
+            window = qobject_cast<CControlFrame*>(getDocTemplate(doctemplate::Examination)->openDocumentFile());
+            ASSERT_FALSE(window.isNull());
+            flush();
+            EXPECT_EQ(attempts(), 1) << "the failed load's attempt counts too";
+            EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0"), 1) << "the failed load's run reads as taken";
+            for (int i = 0; i < 3; ++i)
+                modal::queueAnswer(Answer::result(QStringLiteral("*"), IDOK));
+            form().OnFinish();
+            modal::takeUnusedAnswers();
+            flush();
+        } else {
+            VEZAdmin::getInstance().closeSession();
+            EXPECT_EQ(attempts(), 0) << "the failed load cost the student an attempt";
+            EXPECT_EQ(count("kontr_rec WHERE is_deleted = 0"), 0) << "the failed load's run reads as taken";
+        }
+        VEZAdmin::getInstance().closeSession();
+        execStatement("DELETE FROM kontr_rec");
+        CSession::setAttemptCount(rows.ticket, pupil, 0);
+    }
 }
