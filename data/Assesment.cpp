@@ -149,6 +149,10 @@ int CAssesment::dropBegunRun()
     const std::int32_t id = std::exchange(id_, 0);
     const std::int32_t ticket = card_ ? card_->getId() : 0;
     const bool unanswered = std::exchange(insertUnanswered_, false);
+    if (session_.expired()) {
+        leftRun_.reset();
+        return RC_NOT_LOADED;
+    }
     if (id > 0)
         leftRun_ = LeftRun{id, 0};
     else if (unanswered && ticket > 0)
@@ -158,13 +162,13 @@ int CAssesment::dropBegunRun()
 
 int CAssesment::dropLeftRun()
 {
+    if (!leftRun_)
+        return RC_OK;
     std::shared_ptr<CSession> session = session_.lock();
     if (!session) {
         leftRun_.reset();
         return RC_NOT_LOADED;
     }
-    if (!leftRun_)
-        return RC_OK;
     const LeftRun left = *leftRun_;
     // the insert's row, if the server stored it: its provisional end and no question count, which
     // the start's update sets (a run shown or ended has both)
