@@ -444,6 +444,12 @@ void settle(int quietMs, int maxMs)
             quiet.restart();
         }
     }
+    // and the program has heard which window the window manager made active: a person's keys
+    // follow once the window shows it has them, and the program's keys go to the window it
+    // believes active
+    QWidget* now = wmDeskWidgetOf(activeWindow());
+    if (now && now->windowType() != Qt::Popup && now->windowType() != Qt::ToolTip)
+        QTest::qWaitFor([now] { return QApplication::activeWindow() == now; }, 10000);
 }
 
 bool waitManaged(const QWidget* widget, int maxMs)
