@@ -51,6 +51,16 @@ struct StartSeen {
     std::vector<std::string> statements;  // sent aside, in order (the text, empty when streamed)
 };
 
+// The statements of a start up to the check of its questions' documents, the last before the
+// items are read (their reads have tests of their own).
+int startStatements(const std::vector<std::string>& statements)
+{
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        if (statements[i].find("is_flash") != std::string::npos)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
 class TicketStartLinkTest : public ExamTest {
 protected:
     void SetUp() override
@@ -170,6 +180,19 @@ protected:
         return seen;
     }
 
+    // The statements a start with no fault sends, up to the check of its documents; the start
+    // opened and counted once, and is ended.
+    std::vector<std::string> cleanStatements()
+    {
+        const StartSeen clean = start(0, false);
+        EXPECT_TRUE(clean.opened);
+        EXPECT_EQ(clean.attempts, 1);
+        endStart();
+        std::vector<std::string> statements = clean.statements;
+        statements.resize(clean.opened ? startStatements(clean.statements) : 0);
+        return statements;
+    }
+
     // Whatever the start opened is closed, and the next start begins as the first did.
     void endStart()
     {
@@ -215,30 +238,16 @@ protected:
     std::thread killer;
 };
 
-// The statements of a start up to the check of its questions' documents, the last before the
-// items are read (their reads have tests of their own).
-int startStatements(const std::vector<std::string>& statements)
-{
-    for (std::size_t i = 0; i < statements.size(); ++i)
-        if (statements[i].find("is_flash") != std::string::npos)
-            return static_cast<int>(i) + 1;
-    return 0;
-}
-
 }  // namespace
 
 // Killed once at each statement of the start: the run opens at its first question with all its
 // questions, one attempt counted, one run stored, and nothing said.
 TEST_F(TicketStartLinkTest, AStatementTheLinkFailedIsDoneAgainOnTheNewLink)
 {
-    const StartSeen clean = start(0, false);
-    ASSERT_TRUE(clean.opened);
-    ASSERT_EQ(clean.attempts, 1);
-    const int statements = startStatements(clean.statements);
-    ASSERT_GE(statements, 10) << "the start's statements were not seen";
-    endStart();
-    for (int nth = 1; nth <= statements; ++nth) {
-        SCOPED_TRACE("killed at statement " + std::to_string(nth) + ": " + clean.statements[nth - 1].substr(0, 80));
+    const std::vector<std::string> statements = cleanStatements();
+    ASSERT_GE(statements.size(), 10u) << "the start's statements were not seen";
+    for (int nth = 1; nth <= static_cast<int>(statements.size()); ++nth) {
+        SCOPED_TRACE("killed at statement " + std::to_string(nth) + ": " + statements[nth - 1].substr(0, 80));
         const StartSeen seen = start(nth, false);
         EXPECT_GE(static_cast<int>(seen.statements.size()), nth);
         EXPECT_TRUE(seen.boxes.isEmpty()) << seen.boxes.join(QStringLiteral(" | ")).toStdString();
@@ -256,16 +265,13 @@ TEST_F(TicketStartLinkTest, AStatementTheLinkFailedIsDoneAgainOnTheNewLink)
 // is there to choose again.
 TEST_F(TicketStartLinkTest, ALinkThatKeepsFailingIsToldAndCostsNothing)
 {
-    const StartSeen clean = start(0, false);
-    ASSERT_TRUE(clean.opened);
-    const int statements = startStatements(clean.statements);
-    ASSERT_GE(statements, 10);
-    endStart();
+    const std::vector<std::string> statements = cleanStatements();
+    ASSERT_GE(statements.size(), 10u);
     const QString linkFailed = loadLangString(3271);
-    for (int nth = 1; nth <= statements; ++nth) {
-        if (clean.statements[nth - 1].empty() || clean.statements[nth - 1].find("LOCK") != std::string::npos)
+    for (int nth = 1; nth <= static_cast<int>(statements.size()); ++nth) {
+        if (statements[nth - 1].empty() || statements[nth - 1].find("LOCK") != std::string::npos)
             continue;
-        SCOPED_TRACE("killed from statement " + std::to_string(nth) + ": " + clean.statements[nth - 1].substr(0, 80));
+        SCOPED_TRACE("killed from statement " + std::to_string(nth) + ": " + statements[nth - 1].substr(0, 80));
         const StartSeen seen = start(nth, true);
         EXPECT_EQ(ticketBlamed(seen.boxes), QStringList());
         EXPECT_EQ(seen.boxes, QStringList(linkFailed));
@@ -284,14 +290,11 @@ TEST_F(TicketStartLinkTest, ALinkThatKeepsFailingIsToldAndCostsNothing)
 // no attempt and no run.
 TEST_F(TicketStartLinkTest, AServerRestartedUnderAStatementCostsTheStudentNothing)
 {
-    const StartSeen clean = start(0, false);
-    ASSERT_TRUE(clean.opened);
-    const int statements = startStatements(clean.statements);
-    ASSERT_GE(statements, 10);
-    endStart();
+    const std::vector<std::string> statements = cleanStatements();
+    ASSERT_GE(statements.size(), 10u);
     const QString linkFailed = loadLangString(3271);
-    for (int nth = 1; nth <= statements; ++nth) {
-        SCOPED_TRACE("restarted at statement " + std::to_string(nth) + ": " + clean.statements[nth - 1].substr(0, 80));
+    for (int nth = 1; nth <= static_cast<int>(statements.size()); ++nth) {
+        SCOPED_TRACE("restarted at statement " + std::to_string(nth) + ": " + statements[nth - 1].substr(0, 80));
         const StartSeen seen = start(nth, false, Fault::Restart);
         EXPECT_EQ(ticketBlamed(seen.boxes), QStringList());
         if (seen.opened) {
