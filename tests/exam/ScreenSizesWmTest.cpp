@@ -211,6 +211,12 @@ protected:
     {
         ASSERT_EQ(help(), nullptr) << "the help closed before";
         ASSERT_EQ(wmdesk::activeWidget(), window) << wmdesk::describeStacking();
+        // what the program believed when the key went
+        const QWidget* qtActive = QApplication::activeWindow();
+        const QWidget* qtFocus = QApplication::focusWidget();
+        const std::string believed = std::string(" (the program's active window at F1: ") +
+                                     (qtActive ? qtActive->metaObject()->className() : "none") + ", its focus in: " +
+                                     (qtFocus ? qtFocus->window()->metaObject()->className() : "none") + ")";
         wmdesk::pressKeys("F1");
         ASSERT_NE(help(), nullptr) << "F1 opened the help";
         ASSERT_TRUE(wmdesk::waitManaged(help()));
@@ -223,7 +229,7 @@ protected:
         for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
             if (b->isVisible() && b->window() == window)
                 EXPECT_EQ(wmdesk::onTopAt(b->mapToGlobal(b->rect().center())), window)
-                    << "the help over \"" << b->text().toStdString() << "\": " << wmdesk::describeStacking();
+                    << "the help over \"" << b->text().toStdString() << "\": " << wmdesk::describeStacking() << believed;
         EXPECT_EQ(wmdesk::onTopAt(placed.center()), window) << wmdesk::describeStacking();
         // beside it where the screen has room for a help window to read (360 px wide, 240 px high),
         // else under it
