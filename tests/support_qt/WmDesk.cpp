@@ -446,13 +446,10 @@ void settle(int quietMs, int maxMs)
     }
     // and the program has heard which window the window manager made active: a person's keys
     // follow once the window shows it has them, and the program's keys go to the window it
-    // believes active;
-    // and where the window manager put it (a window just moved or resized)
-    const XId id = activeWindow();
-    QWidget* now = wmDeskWidgetOf(id);
+    // believes active
+    QWidget* now = wmDeskWidgetOf(activeWindow());
     if (now && now->windowType() != Qt::Popup && now->windowType() != Qt::ToolTip)
-        QTest::qWaitFor([now, id] { return QApplication::activeWindow() == now && now->frameGeometry() == wmDeskFrameRect(id); },
-                        10000);
+        QTest::qWaitFor([now] { return QApplication::activeWindow() == now; }, 10000);
 }
 
 bool waitManaged(const QWidget* widget, int maxMs)
