@@ -1,5 +1,7 @@
 #include "shell/ColumnWidths.h"
 
+#include "platform/qt/WindowFrame.h"
+
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QFontMetrics>
@@ -135,8 +137,8 @@ void widenToWholeColumns(QTableView& view, LongCells longCells)
     if (!screen)
         return;
     const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    const int frame = window->isVisible()                ? window->frameGeometry().width() - window->width()
-                      : owner && owner->isVisible() ? owner->frameGeometry().width() - owner->width()
+    const int frame = window->isVisible()                ? winframe::frameOnScreen(*window).width() - window->width()
+                      : owner && owner->isVisible() ? winframe::frameOnScreen(*owner).width() - owner->width()
                                                          : 0;
     const int room = screen->availableGeometry().width() - frame;
     const int width = std::min(window->width() + wider, std::max(room, window->width()));
@@ -146,11 +148,11 @@ void widenToWholeColumns(QTableView& view, LongCells longCells)
     // a shown window that now reaches past the screen's edge comes back onto it
     if (window->isVisible()) {
         const QRect area = screen->availableGeometry();
-        QRect placed = window->frameGeometry();
+        QRect placed = winframe::frameOnScreen(*window);
         if (placed.right() > area.right())
             placed.moveRight(area.right());
         if (placed.left() < area.left())
             placed.moveLeft(area.left());
-        window->move(placed.topLeft());
+        winframe::moveFrameTo(*window, placed.topLeft());
     }
 }

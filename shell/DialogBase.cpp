@@ -4,6 +4,7 @@
 #include "platform/qt/MessageBoxIds.h"
 #include "platform/qt/ModalSeam.h"
 #include "platform/qt/ResourceLibrary.h"
+#include "platform/qt/WindowFrame.h"
 #include "platform/qt/WindowOwner.h"
 #include "shell/LangLibrary.h"
 #include "shell/ScreenPlace.h"
@@ -65,7 +66,8 @@ void CDialogBase::setVisible(bool visible)
         // sized to the screen before it shows, so that its lists take their widths from that size;
         // the frame is guessed as its owner's
         const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-        const QSize frame = owner && owner->isVisible() ? owner->frameGeometry().size() - owner->size() : QSize(0, 0);
+        const QSize frame =
+            owner && owner->isVisible() ? winframe::frameOnScreen(*owner).size() - owner->size() : QSize(0, 0);
         const QSize room = screen()->availableGeometry().size() - frame;
         const QSize size = testAttribute(Qt::WA_Resized) ? this->size() : sizeHint();
         if (size.width() > room.width() || size.height() > room.height())
@@ -74,7 +76,7 @@ void CDialogBase::setVisible(bool visible)
     QDialog::setVisible(visible);
     // the framework centres a dialog over its owner but neither shrinks one larger than the screen
     // nor moves one whose owner is elsewhere: such a dialog comes over its owner, inside the screen
-    if (opening && screen() && !screen()->availableGeometry().contains(frameGeometry()))
+    if (opening && screen() && !screen()->availableGeometry().contains(winframe::frameOnScreen(*this)))
         placeInsideScreen(*this, parentWidget());
 }
 

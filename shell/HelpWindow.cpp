@@ -1,6 +1,7 @@
 #include "shell/HelpWindow.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/qt/WindowFrame.h"
 #include "platform/qt/WindowOwner.h"
 #include "shell/LangLibrary.h"
 #include "shell/StudyBook.h"
@@ -367,7 +368,7 @@ void CHelpWindow::followModal()
     // A window that belongs to the modal one in front is not shut out by it, but the window
     // manager keeps it in front of that window: it belongs to it only where it leaves it seen
     // whole. One that would cover it stays its owner's, behind the modal window until it ends.
-    if (modal && isVisible() && frameGeometry().intersects(modal->frameGeometry()))
+    if (modal && isVisible() && winframe::frameOnScreen(*this).intersects(winframe::frameOnScreen(*modal)))
         modal = nullptr;
     QWidget* target = modal ? modal : owner;
     QWindow* to = target ? target->windowHandle() : nullptr;
@@ -394,10 +395,10 @@ bool CHelpWindow::placeBeside(const QWidget& other, bool evenWithoutRoom)
     const QScreen* screen = other.screen();
     if (!screen)
         return false;
-    const QRect avoid = other.frameGeometry();
+    const QRect avoid = winframe::frameOnScreen(other);
     const QRect room = screen->availableGeometry();
     // framed as the other window is, until it is shown itself
-    const QSize frame = isVisible() ? frameGeometry().size() - size() : avoid.size() - other.size();
+    const QSize frame = isVisible() ? winframe::frameOnScreen(*this).size() - size() : avoid.size() - other.size();
     // (one not shown yet is placed at its opening size, however an earlier placement squeezed it)
     const QSize whole = (isVisible() ? size() : kOpeningSize) + frame;
     // right, left, below, above the other window, on the screen
@@ -438,7 +439,7 @@ bool CHelpWindow::placeBeside(const QWidget& other, bool evenWithoutRoom)
     default: at = QPoint(middleX, beside ? strip.bottom() + 1 - size.height() : strip.top()); break;
     }
     resize(size - frame);
-    move(at);
+    winframe::moveFrameTo(*this, at);
     return beside;
 }
 
@@ -492,7 +493,8 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
         described = nullptr;
     // Where the screen has no room beside it, a help window that appears goes against the edge past
     // which it shows most, under the window it tells about; one already shown stays where it is.
-    if (described && (!isVisible() || frameGeometry().intersects(described->frameGeometry())))
+    if (described &&
+        (!isVisible() || winframe::frameOnScreen(*this).intersects(winframe::frameOnScreen(*described))))
         placeBeside(*described, !isVisible());
 
     if (!isVisible()) {
@@ -508,7 +510,7 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
         if (modal) {
             if (modal != described)
                 placeBeside(*modal);
-            if (geometry().intersects(modal->frameGeometry()))
+            if (geometry().intersects(winframe::frameOnScreen(*modal)))
                 modal = nullptr;
         }
         QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
@@ -527,11 +529,11 @@ void CHelpWindow::showTopic(const QString& topic, bool activate)
         // beside it is left where it is: the window manager raises a modal dialog's owner with it)
         raise();
         for (QWidget* modal : modalWindows())
-            if (frameGeometry().intersects(modal->frameGeometry()))
+            if (winframe::frameOnScreen(*this).intersects(winframe::frameOnScreen(*modal)))
                 modal->raise();
         // nor over the controls of the window it tells about (but the windows it stays in front of)
         if (!described->isModal() && !HelpModalWatch::instance().isUnder(described) &&
-            frameGeometry().intersects(described->frameGeometry()))
+            winframe::frameOnScreen(*this).intersects(winframe::frameOnScreen(*described)))
             described->raise();
     } else {
         // in front of the windows under it even when the keyboard stays with the window it was

@@ -1,5 +1,7 @@
 #include "platform/qt/WaitCursor.h"
 
+#include "platform/qt/WindowFrame.h"
+
 #include <QApplication>
 #include <QRect>
 #include <QWidget>
@@ -25,17 +27,17 @@ void markUncovered(QWidget& widget, const QRect& area)
 
 void hideBeforeWork(QWidget& window)
 {
-    const QRect covered = window.frameGeometry();
+    const QRect covered = winframe::frameOnScreen(window);
     const bool shown = window.isVisible();
     window.hide();
     if (!shown)
         return;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &window || !top->isVisible() || top->isMinimized() || !covered.intersects(top->frameGeometry()))
+        if (top == &window || !top->isVisible() || top->isMinimized() || !covered.intersects(winframe::frameOnScreen(*top)))
             continue;
         markUncovered(*top, covered);
         // painted and sent to the screen now, with every widget marked above
-        const QRect under = covered.intersected(top->frameGeometry());
+        const QRect under = covered.intersected(winframe::frameOnScreen(*top));
         top->repaint(QRect(top->mapFromGlobal(under.topLeft()), under.size()));
     }
 }

@@ -223,8 +223,9 @@ protected:
         wmdesk::settle();
         EXPECT_EQ(wmdesk::activeWidget(), window) << "the window keeps the keyboard: " << wmdesk::describeStacking();
         const QRect area = screenArea();
-        const QRect placed = window->frameGeometry();
-        const QRect shown = help()->frameGeometry();
+        // where the window manager shows them, whatever the program believes
+        const QRect placed = wmdesk::frameRect(window);
+        const QRect shown = wmdesk::frameRect(help());
         EXPECT_TRUE(area.contains(shown)) << "the help inside the screen";
         for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
             if (b->isVisible() && b->window() == window)
@@ -236,38 +237,58 @@ protected:
         const int besideWidth = std::max(placed.left() - area.left(), area.right() - placed.right());
         const int besideHeight = std::max(placed.top() - area.top(), area.bottom() - placed.bottom());
         if (besideWidth >= 360 || besideHeight >= 240)
-            EXPECT_FALSE(shown.intersects(placed)) << "the help over the window with room beside it";
+            EXPECT_FALSE(shown.intersects(placed)) << "the help over the window with room beside it: " << wmdesk::describeStacking();
         else
             EXPECT_TRUE(wmdesk::isAbove(window, help())) << "the help over the window: " << wmdesk::describeStacking();
+    }
+
+    // Учащиеся -> Группы with a centre's groups (the student's long-named one and a short one); look
+    // is given the dialog once the window manager shows it, then Esc closes it.
+    void inGroupsDialog(const std::function<void(QDialog&)>& look)
+    {
+        logIn();
+        for (const std::string& name : {vez::test::cp(kLongGroup), std::string("Masinisti 2024")}) {
+            CGroupRec group;
+            group.name = name;
+            group.createTime = kStart;
+            ASSERT_GT(insertGroup(group), 0);
+        }
+        bool looked = false;
+        modal::queueAnswer(Answer::action(QString::number(CGroupsDlg::kTemplate), [&](QDialog& groups) {
+            ASSERT_TRUE(wmdesk::waitManaged(&groups));
+            wmdesk::settle();
+            ASSERT_NO_FATAL_FAILURE(look(groups));
+            looked = true;
+            // the keys go to the dialog the person sees
+            wmdesk::pressKeys("Esc");
+            vez::test::waitForDialogEnd(groups);
+            EXPECT_FALSE(groups.isVisible()) << "Esc closed the dialog";
+            if (groups.isVisible())
+                groups.done(IDCANCEL);
+        }));
+        ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::Groups));
+        modal::takeUnusedAnswers();
+        EXPECT_TRUE(looked) << "the groups dialog opened";
     }
 };
 
 TEST_P(HelpBesideDialogWmTest, F1InTheGroupsDialogLeavesItSeenWithTheKeyboard)
 {
-    logIn();
-    // a centre's groups: the student's long-named one and a short one
-    for (const std::string& name : {vez::test::cp(kLongGroup), std::string("Masinisti 2024")}) {
-        CGroupRec group;
-        group.name = name;
-        group.createTime = kStart;
-        ASSERT_GT(insertGroup(group), 0);
-    }
-    bool looked = false;
-    modal::queueAnswer(Answer::action(QString::number(CGroupsDlg::kTemplate), [&](QDialog& groups) {
-        ASSERT_TRUE(wmdesk::waitManaged(&groups));
-        wmdesk::settle();
-        ASSERT_NO_FATAL_FAILURE(pressF1In(&groups));
-        looked = true;
-        // the keys go to the dialog the person sees
-        wmdesk::pressKeys("Esc");
-        vez::test::waitForDialogEnd(groups);
-        EXPECT_FALSE(groups.isVisible()) << "Esc closed the dialog";
-        if (groups.isVisible())
-            groups.done(IDCANCEL);
-    }));
-    ASSERT_TRUE(vez::test::chooseFromMenu(*frame, cmd::Groups));
-    modal::takeUnusedAnswers();
-    EXPECT_TRUE(looked) << "the groups dialog opened";
+    inGroupsDialog([&](QDialog& groups) { pressF1In(&groups); });
+}
+
+// A busy window manager may announce a window's frame only after the window has taken its place
+// (the frame then reaches further than the program was told when the window moved there): the help
+// goes beside the frame as it is announced. A thick right and bottom edge leaves the side the help
+// would take beside the bare dialog inside the frame.
+TEST_P(HelpBesideDialogWmTest, F1BesideAFrameAnnouncedAfterTheDialogTookItsPlace)
+{
+    inGroupsDialog([&](QDialog& groups) {
+        ASSERT_TRUE(wmdesk::announceFrame(&groups, QMargins(1, 20, 200, 60)));
+        pressF1In(&groups);
+        EXPECT_EQ(wmdesk::frameRect(&groups), groups.geometry().marginsAdded(QMargins(1, 20, 200, 60)))
+            << "the frame announced still stands";
+    });
 }
 
 TEST_P(HelpBesideDialogWmTest, F1InTheEndOfRunProtocolLeavesItSeenWithTheKeyboard)

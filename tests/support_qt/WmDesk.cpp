@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/XKBlib.h>
@@ -509,6 +510,21 @@ bool useScreenArea(const QSize& size)
         20000);
     settle();
     return reported;
+}
+
+bool announceFrame(const QWidget* window, const QMargins& extents, int maxMs)
+{
+    Display* d = wmDeskDisplay();
+    const XId id = idOf(window);
+    if (!d || !id)
+        return false;
+    // left, right, top, bottom
+    long sides[4] = {extents.left(), extents.right(), extents.top(), extents.bottom()};
+    XChangeProperty(d, id, wmDeskAtom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(sides), 4);
+    XSync(d, False);
+    const QWindow* handle = window->window()->windowHandle();
+    return handle && QTest::qWaitFor([handle, extents] { return handle->frameMargins() == extents; }, maxMs);
 }
 
 XId idOf(const QWidget* widget)

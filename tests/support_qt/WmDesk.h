@@ -7,6 +7,7 @@
 // `wmdesk::skipReason()` and skips when it names one.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -65,6 +66,12 @@ bool waitManaged(const QWidget* widget, int maxMs = 20000);
 // an empty size. Waits until the window manager and the program's screen report it; false when they
 // do not, or the display is smaller.
 bool useScreenArea(const QSize& size);
+
+// A window manager that announces its frame only after the window has taken its place, as a busy
+// one may: the window's _NET_FRAME_EXTENTS become `extents`, the window itself stays where it is.
+// frameRect reads the frame announced. Waits until the program's native window has read it; false
+// when it does not.
+bool announceFrame(const QWidget* window, const QMargins& extents, int maxMs = 20000);
 
 // What the window manager reports.
 XId idOf(const QWidget* widget);           // the X window of the widget's top-level window
