@@ -59,7 +59,7 @@ sudo_cmd=()
 [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
 
 packages=(cmake g++ make ninja-build pkg-config libgtest-dev mariadb-server mariadb-client libmysql++-dev libmariadb-dev
-  libboost-all-dev qt6-base-dev qt6-tools-dev qt6-translations-l10n libqt6opengl6-dev libgsf-1-dev libchm-dev fp-utils-3.2.2 7zip libsodium-dev
+  libboost-all-dev qt6-base-dev qt6-tools-dev qt6-translations-l10n libqt6opengl6-dev libgsf-1-dev libchm-dev libxcb1-dev fp-utils-3.2.2 7zip libsodium-dev
   fonts-liberation poppler-utils locales clang libclang-rt-14-dev zlib1g-dev)
 # the print system's library: whether a printer takes the program's documents
 packages+=(libcups2-dev)

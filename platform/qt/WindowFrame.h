@@ -3,8 +3,8 @@
 // Where a top-level window's frame lies on the screen. A widget keeps the frame it read when its
 // window last moved; a window manager that announces its frame only after the window took its
 // place (a busy machine) leaves the widget believing in no frame until the window moves again,
-// and a window placed beside it would land over its title or its bottom row. The native window
-// reads the frame anew whenever the window manager changes it.
+// and a window placed beside it would land over its title or its bottom row. The frame the window
+// manager announces on the window is read each time.
 
 class QPoint;
 class QRect;
